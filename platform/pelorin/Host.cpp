@@ -1,0 +1,287 @@
+#include "platform/pelorin/Host.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace pelorin {
+
+namespace {
+
+LRESULT mainWindowProcedure(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+using ApiVersionFn = void (*)(const viewer::Version*, viewer::Version*);
+using PluginInfoFn = void (*)(viewer::PluginInfo*);
+using PluginLoadFn = void (*)(int32_t, uint8_t, HWND);
+using VoidFn = void (*)();
+
+template <typename F>
+F exported(void* handle, const char* name) {
+    return handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
+}
+
+} // namespace
+
+Host& host() {
+    static Host instance;
+    return instance;
+}
+
+Host::Host() {
+    mainWindow_ = CreateWindowExW(0, u"PelorinMainWindow", u"Pelorin", 0, 0, 0, 1280, 800, nullptr,
+                                  mainWindowProcedure);
+}
+
+Host::~Host() = default;
+
+void Host::reset() {
+    model.clear();
+    plugins.clear();
+    nextPluginId = 1;
+    groups.clear();
+    buttons.clear();
+    tabSheets.clear();
+    activeTabSheet = clickedButton = drawObjectId = 0;
+    openAnswers.clear();
+    saveAnswers.clear();
+    messageAnswers.clear();
+    progressCancelAt = 0;
+    language = u"en";
+    openDialogFilter.clear();
+    chosenFile.reset();
+    messages.clear();
+    progress = {};
+    progressLog.clear();
+    itemCommands.clear();
+    projectNeedsSave = false;
+    guiTheme = 0;
+    touchMode = false;
+    camera = {{10, -10, 10}, {-1, 1, -1}, {0, 0, 1}};
+    viewRect = {0, 0, 800, 600};
+    invalidations = 0;
+    measureKind = 0;
+    measureEntries.clear();
+    projectEntries.clear();
+    readingEntry.clear();
+    writingEntry.clear();
+    calls.clear();
+    currentProduct = 0;
+}
+
+int32_t Host::registerPlugin(const std::string& name) {
+    int32_t id = nextPluginId++;
+    LoadedPlugin& p = plugins[id];
+    p.id = id;
+    p.path = name;
+    return id;
+}
+
+int32_t Host::loadPlugin(const std::string& path, std::string* error) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        if (error)
+            *error = dlerror();
+        return 0;
+    }
+    auto onLoad = exported<PluginLoadFn>(handle, "on_plugin_load");
+    if (!onLoad) {
+        if (error)
+            *error = path + ": not a Pelorin plug-in (no on_plugin_load)";
+        dlclose(handle);
+        return 0;
+    }
+    int32_t id = registerPlugin(path);
+    LoadedPlugin& p = plugins[id];
+    p.handle = handle;
+    // Pelorin's order: version, information, load.
+    viewer::Version ours{5, 36};
+    if (auto version = exported<ApiVersionFn>(handle, "get_api_verion"))
+        version(&ours, &p.version);
+    if (auto info = exported<PluginInfoFn>(handle, "get_plugin_info"))
+        info(&p.info);
+    onLoad(id, 0, mainWindow_);
+    p.loaded = true;
+    return id;
+}
+
+void Host::unloadPlugin(int32_t id) {
+    auto it = plugins.find(id);
+    if (it == plugins.end())
+        return;
+    LoadedPlugin& p = it->second;
+    if (p.handle) {
+        if (p.loaded)
+            if (auto unload = exported<VoidFn>(p.handle, "on_plugin_unload"))
+                unload();
+        dlclose(p.handle);
+    }
+    std::erase_if(buttons, [id](const RibbonButton& b) { return b.plugin == id; });
+    std::erase_if(groups, [id](const RibbonGroup& g) { return g.plugin == id; });
+    std::erase_if(tabSheets, [id](const TabSheet& t) { return t.plugin == id; });
+    plugins.erase(it);
+}
+
+void Host::unloadAll() {
+    while (!plugins.empty())
+        unloadPlugin(plugins.begin()->first);
+}
+
+LoadedPlugin* Host::plugin(int32_t id) {
+    auto it = plugins.find(id);
+    return it == plugins.end() ? nullptr : &it->second;
+}
+
+LoadedPlugin* Host::firstPlugin() { return plugins.empty() ? nullptr : &plugins.begin()->second; }
+
+bool Host::fire(const std::string& registration) {
+    bool fired = false;
+    // Copy: a callback may register or unload.
+    std::vector<std::pair<int32_t, void*>> targets;
+    for (auto& [id, p] : plugins)
+        for (auto& [name, callback] : p.callbacks)
+            if (name == registration)
+                targets.emplace_back(id, callback);
+    for (auto& [id, callback] : targets) {
+        fired = true;
+        if (registration == "on_tab_sheet_placement" || registration == "on_tab_sheet_change") {
+            // Needs a record; fired through placeTabSheet / changeTabSheet with the plug-in's sheet.
+            for (auto& sheet : tabSheets)
+                if (sheet.plugin == id) {
+                    if (registration == "on_tab_sheet_placement")
+                        placeTabSheet(sheet.handle, 320, 600);
+                    else
+                        changeTabSheet(sheet.handle);
+                    break;
+                }
+        } else if (registration == "on_plugin_message") {
+            reinterpret_cast<MessageCallback>(callback)(0, 0);
+        } else {
+            reinterpret_cast<Callback>(callback)();
+        }
+    }
+    return fired;
+}
+
+void Host::fireModelLoaded() { fire("on_model_load"); }
+
+RibbonButton* Host::button(int32_t id) {
+    for (auto& b : buttons)
+        if (b.id == id)
+            return &b;
+    return nullptr;
+}
+
+void Host::clickButton(int32_t id) {
+    RibbonButton* b = button(id);
+    if (!b || !b->callback)
+        return;
+    clickedButton = id;
+    b->callback();
+}
+
+void Host::openGalleryContextMenu(int32_t item) {
+    clickedButton = item;
+    fire("on_gallery_item_context_menu");
+}
+
+void Host::clickDrawObject(int32_t id) {
+    drawObjectId = id;
+    fire("on_draw_object_click");
+}
+
+void Host::placeTabSheet(int32_t handle, int32_t width, int32_t height) {
+    for (auto& sheet : tabSheets) {
+        if (sheet.handle != handle)
+            continue;
+        win::setWindowBounds(sheet.area, 0, 0, width, height);
+        viewer::TabSheetPlacement record{handle, sheet.area, width, height};
+        if (LoadedPlugin* p = plugin(sheet.plugin))
+            for (auto& [name, callback] : p->callbacks)
+                if (name == "on_tab_sheet_placement")
+                    reinterpret_cast<TabSheetCallback>(callback)(&record);
+    }
+}
+
+void Host::changeTabSheet(int32_t handle) {
+    activeTabSheet = handle;
+    viewer::TabSheetChange record{handle};
+    for (auto& [id, p] : plugins)
+        for (auto& [name, callback] : p.callbacks)
+            if (name == "on_tab_sheet_change")
+                reinterpret_cast<TabSheetCallback>(callback)(&record);
+}
+
+void Host::fireSelectionChanged() { fire("on_selection_change"); }
+
+void Host::selectAll() {
+    for (uint64_t id : model.allIds())
+        model.find(id)->selected = true;
+    fireSelectionChanged();
+}
+
+void Host::selectNone() {
+    for (uint64_t id : model.allIds())
+        model.find(id)->selected = false;
+    currentProduct = 0;
+    fireSelectionChanged();
+}
+
+void Host::selectIds(const std::vector<uint64_t>& ids) {
+    for (uint64_t id : model.allIds())
+        model.find(id)->selected = false;
+    for (uint64_t id : ids)
+        if (Object* o = model.find(id))
+            o->selected = true;
+    currentProduct = ids.empty() ? 0 : ids.back();
+    fireSelectionChanged();
+}
+
+std::vector<uint64_t> Host::selectedIds() const {
+    std::vector<uint64_t> ids;
+    for (uint64_t id : model.allIds())
+        if (model.find(id)->selected)
+            ids.push_back(id);
+    return ids;
+}
+
+int32_t Host::showMessage(std::u16string_view caption, std::u16string_view text, uint32_t flags) {
+    int32_t answer;
+    if (!messageAnswers.empty()) {
+        answer = messageAnswers.front();
+        messageAnswers.pop_front();
+    } else {
+        // Closed without a choice: Windows answers Cancel where there is one, else the box's "no".
+        uint32_t buttons = flags & 0xF;
+        answer = buttons == MB_YESNO ? IDNO : buttons == MB_OK ? IDOK : IDCANCEL;
+    }
+    messages.push_back(MessageShown{std::u16string(caption), std::u16string(text), flags, answer});
+    return answer;
+}
+
+void Host::record(const char* name, std::string arguments) {
+    calls.push_back(HostCall{name, std::move(arguments)});
+}
+
+std::vector<HostCall> Host::takeCalls() {
+    std::vector<HostCall> result;
+    result.swap(calls);
+    return result;
+}
+
+std::string logArg(const char16_t* text) { return text ? "\"" + win::toUtf8(text) + "\"" : "null"; }
+
+std::string logArg(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
+
+std::string logArg(const void* pointer) { return pointer ? "ptr" : "null"; }
+
+std::string logArg(bool value) { return value ? "true" : "false"; }
+
+std::string logArg(double value) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+}
+
+} // namespace pelorin

@@ -1,0 +1,185 @@
+// The stand-in host: its model, the plug-ins it loaded with their callbacks, ribbon items and texts, the
+// answers of its dialogs and progress bar, and the log of every call a plug-in made. Tests reach it
+// through pelorin::host(); the exported functions of Exports.cpp answer from it.
+#pragma once
+
+#include "platform/pelorin/Model.h"
+#include "platform/win/Win_system.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#define PELORIN_EXPORT __attribute__((visibility("default")))
+
+namespace pelorin {
+
+struct HostCall {
+    std::string name;
+    std::string arguments; // comma-separated, as the call log prints them
+};
+
+struct RibbonGroup {
+    int32_t id;
+    int32_t plugin;
+    std::u16string caption;
+};
+
+struct RibbonButton {
+    int32_t id;
+    int32_t plugin;
+    int32_t group; // -1: outside every group
+    Callback callback;
+    std::u16string text, hint, image, smallImage;
+    bool inContextMenu = false;
+};
+
+struct TabSheet {
+    int32_t handle;
+    int32_t plugin;
+    std::u16string caption;
+    HWND area;
+};
+
+struct MessageShown {
+    std::u16string caption, text;
+    uint32_t flags;
+    int32_t answer;
+};
+
+struct ProgressState {
+    bool shown = false;
+    std::u16string caption;
+    int32_t position = 0;
+    int32_t updates = 0; // since the bar was opened
+};
+
+// One measurement entry of a measurement scenario.
+struct MeasureEntry {
+    double value = 0.0;
+    uint64_t objectId = 0;
+    uint64_t secondObjectId = 0;
+    std::vector<uint8_t> detail;
+};
+
+struct LoadedPlugin {
+    int32_t id = 0;
+    std::string path;
+    void* handle = nullptr;
+    viewer::PluginInfo info{};
+    viewer::Version version{};
+    std::vector<std::pair<std::string, void*>> callbacks; // registration name, callback; in order
+    std::unordered_map<std::string, std::u16string> texts;
+    bool loaded = false;
+};
+
+class PELORIN_EXPORT Host {
+public:
+    Host();
+    ~Host();
+
+    // Forgets the model, the plug-ins' registrations, the answers and the log (between tests).
+    void reset();
+
+    Model model;
+
+    // Plug-ins. load() calls the exports in Pelorin's order; answers the plug-in id, 0 on failure.
+    int32_t loadPlugin(const std::string& path, std::string* error = nullptr);
+    void unloadPlugin(int32_t id);
+    void unloadAll();
+    LoadedPlugin* plugin(int32_t id);
+    LoadedPlugin* firstPlugin();
+    // Registers a plug-in that is linked into the program (tests): no library is opened.
+    int32_t registerPlugin(const std::string& name);
+
+    // Events, as Pelorin fires them.
+    bool fire(const std::string& registration); // false when no plug-in registered it
+    void fireModelLoaded();
+    void clickButton(int32_t button);
+    void openGalleryContextMenu(int32_t item);
+    void clickDrawObject(int32_t id);
+    void placeTabSheet(int32_t handle, int32_t width, int32_t height);
+    void changeTabSheet(int32_t handle);
+
+    // Selection and the current object; each change fires the selection event.
+    void selectAll();
+    void selectNone();
+    void selectIds(const std::vector<uint64_t>& ids);
+    std::vector<uint64_t> selectedIds() const;
+    uint64_t currentProduct = 0;
+
+    // Ribbon and tab sheets made by plug-ins.
+    std::vector<RibbonGroup> groups;
+    std::vector<RibbonButton> buttons;
+    std::vector<TabSheet> tabSheets;
+    int32_t activeTabSheet = 0;
+    int32_t clickedButton = 0;
+    int32_t drawObjectId = 0;
+    RibbonButton* button(int32_t id);
+
+    // Answers that the script or a test gives in advance.
+    std::deque<std::u16string> openAnswers;
+    std::deque<std::u16string> saveAnswers;
+    std::deque<int32_t> messageAnswers;
+    int32_t progressCancelAt = 0; // the bar answers 0 at this update (0: never)
+    std::u16string language = u"en";
+    std::u16string openDialogFilter;
+    std::optional<std::u16string> chosenFile;
+    std::vector<MessageShown> messages;
+    ProgressState progress;
+    std::vector<std::u16string> progressLog;
+    std::vector<std::u16string> itemCommands;
+    bool projectNeedsSave = false;
+    uint32_t guiTheme = 0;
+    bool touchMode = false;
+    viewer::Camera camera{{10, -10, 10}, {-1, 1, -1}, {0, 0, 1}};
+    viewer::ViewRect viewRect{0, 0, 800, 600};
+    int32_t invalidations = 0;
+
+    // Measurement scenario.
+    uint32_t measureKind = 0;
+    std::vector<MeasureEntry> measureEntries;
+
+    // Project entries of the open project file.
+    std::map<std::u16string, std::string> projectEntries;
+    std::u16string readingEntry;
+    std::u16string writingEntry;
+
+    // The call log of every host function a plug-in called.
+    std::vector<HostCall> calls;
+    void record(const char* name, std::string arguments);
+    std::vector<HostCall> takeCalls();
+
+    // Pelorin's main window, owner of the plug-ins' windows.
+    HWND mainWindow() const { return mainWindow_; }
+
+    // A message box as Pelorin shows it: answered from messageAnswers, else as closed without a choice.
+    int32_t showMessage(std::u16string_view caption, std::u16string_view text, uint32_t flags);
+
+    int32_t nextPluginId = 1;
+    std::map<int32_t, LoadedPlugin> plugins;
+
+private:
+    void fireSelectionChanged();
+    HWND mainWindow_ = nullptr;
+};
+
+PELORIN_EXPORT Host& host();
+
+// Call-log formatting of one argument.
+PELORIN_EXPORT std::string logArg(const char16_t* text);
+PELORIN_EXPORT std::string logArg(const char* text);
+PELORIN_EXPORT std::string logArg(const void* pointer);
+PELORIN_EXPORT std::string logArg(bool value);
+PELORIN_EXPORT std::string logArg(double value);
+inline std::string logArg(const std::string& formatted) { return formatted; }
+template <typename T>
+    requires std::is_integral_v<T>
+std::string logArg(T value) {
+    return std::to_string(value);
+}
+
+} // namespace pelorin

@@ -1,0 +1,202 @@
+#include "platform/pelorin/Model.h"
+
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+namespace pelorin {
+
+const char16_t* TextPool::wide(std::u16string_view text) {
+    return wide_.emplace(text).first->c_str();
+}
+
+const char* TextPool::narrow(std::string_view text) {
+    if (text.empty())
+        return nullptr;
+    return narrow_.emplace(text).first->c_str();
+}
+
+void TextPool::clear() {
+    wide_.clear();
+    narrow_.clear();
+}
+
+void Model::clear() {
+    objects_.clear();
+    byId_.clear();
+    roots_.clear();
+    classifications_.clear();
+    classificationOrder_.clear();
+    texts_.clear();
+    path.clear();
+    fileTimeStamp.clear();
+    nextId_ = 2;
+    nextHandle_ = 1;
+}
+
+uint64_t Model::add(const ObjectSpec& spec) {
+    uint64_t id = spec.id ? spec.id : nextId_;
+    if (id <= 1 || id == AllObjectsId || id == SelectionId)
+        throw std::invalid_argument("object id reserved by the host");
+    if (byId_.count(id))
+        throw std::invalid_argument("object id used twice");
+    if (id >= nextId_)
+        nextId_ = id + 1;
+    auto object = std::make_unique<Object>();
+    object->id = id;
+    object->kind = spec.kind;
+    object->entity = texts_.wide(spec.entity);
+    object->name = texts_.wide(spec.name);
+    object->description = texts_.wide(spec.description);
+    object->globalId = texts_.wide(spec.globalId);
+    object->layer = texts_.wide(u"");
+    Object* parent = spec.parent ? find(spec.parent) : nullptr;
+    if (parent) {
+        object->parent = parent->id;
+        parent->children.push_back(id);
+    } else {
+        roots_.push_back(id);
+    }
+    byId_[id] = object.get();
+    objects_.push_back(std::move(object));
+    return id;
+}
+
+Object* Model::find(uint64_t id) {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+const Object* Model::find(uint64_t id) const {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+std::vector<uint64_t> Model::allIds() const {
+    std::vector<uint64_t> ids;
+    ids.reserve(objects_.size());
+    std::vector<uint64_t> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        uint64_t id = stack.back();
+        stack.pop_back();
+        ids.push_back(id);
+        const Object* o = find(id);
+        for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return ids;
+}
+
+PropertySet& Model::addPropertySet(uint64_t object, std::u16string_view name, bool quantities) {
+    Object* o = find(object);
+    if (!o)
+        throw std::invalid_argument("no such object");
+    PropertySet set;
+    set.name = texts_.wide(name);
+    set.quantities = quantities;
+    o->propertySets.push_back(std::move(set));
+    return o->propertySets.back();
+}
+
+void Model::addProperty(PropertySet& set, std::u16string_view name, int32_t kind, std::u16string_view text,
+                        double number, std::string_view unit) {
+    set.properties.push_back(Property{texts_.wide(name), kind, texts_.wide(text), number, texts_.narrow(unit)});
+}
+
+namespace {
+
+std::u16string numberText(double value) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::u16string(buffer, end);
+}
+
+} // namespace
+
+void Model::addText(PropertySet& set, std::u16string_view name, std::u16string_view text) {
+    addProperty(set, name, viewer::ValueText, text);
+}
+
+void Model::addReal(PropertySet& set, std::u16string_view name, double value, std::string_view unit) {
+    addProperty(set, name, viewer::ValueReal, numberText(value), value, unit);
+}
+
+void Model::addInteger(PropertySet& set, std::u16string_view name, int64_t value, std::string_view unit) {
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    addProperty(set, name, viewer::ValueInteger, std::u16string(buffer, end), double(value), unit);
+}
+
+void Model::addBoolean(PropertySet& set, std::u16string_view name, bool value) {
+    addProperty(set, name, viewer::ValueBoolean, value ? u"true" : u"false", value ? 1.0 : 0.0);
+}
+
+void Model::setProperty(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
+                        std::u16string_view text, double number, std::string_view unit) {
+    Object* o = find(object);
+    if (!o)
+        return;
+    PropertySet* set = nullptr;
+    for (auto& s : o->propertySets)
+        if (!s.quantities && setName == s.name)
+            set = &s;
+    if (!set)
+        set = &addPropertySet(object, setName);
+    for (auto& p : set->properties) {
+        if (name == p.name) {
+            p = Property{p.name, kind, texts_.wide(text), number, texts_.narrow(unit)};
+            return;
+        }
+    }
+    addProperty(*set, name, kind, text, number, unit);
+}
+
+void Model::addMaterial(uint64_t object, std::u16string_view name, double thickness) {
+    if (Object* o = find(object))
+        o->materials.push_back(Material{texts_.wide(name), thickness});
+}
+
+uint32_t Model::addClassification(std::u16string_view name, std::u16string_view edition, uint32_t handle) {
+    if (!handle)
+        handle = nextHandle_;
+    if (handle >= nextHandle_)
+        nextHandle_ = handle + 1;
+    ClassificationItem item;
+    item.handle = handle;
+    item.isClassification = true;
+    item.name = texts_.wide(name);
+    item.edition = texts_.wide(edition);
+    item.identification = texts_.wide(u"");
+    classifications_[handle] = item;
+    classificationOrder_.push_back(handle);
+    return handle;
+}
+
+uint32_t Model::addReference(uint32_t parent, std::u16string_view identification, std::u16string_view name,
+                             uint32_t handle) {
+    if (!handle)
+        handle = nextHandle_;
+    if (handle >= nextHandle_)
+        nextHandle_ = handle + 1;
+    ClassificationItem item;
+    item.handle = handle;
+    item.parent = parent;
+    item.identification = texts_.wide(identification);
+    item.name = texts_.wide(name);
+    item.edition = texts_.wide(u"");
+    classifications_[handle] = item;
+    classificationOrder_.push_back(handle);
+    return handle;
+}
+
+void Model::classify(uint64_t object, uint32_t reference) {
+    if (Object* o = find(object))
+        o->classificationReferences.push_back(reference);
+}
+
+const ClassificationItem* Model::classificationItem(uint32_t handle) const {
+    auto it = classifications_.find(handle);
+    return it == classifications_.end() ? nullptr : &it->second;
+}
+
+} // namespace pelorin

@@ -1,0 +1,140 @@
+// The stand-in host's model: objects with their tree, property sets, materials, classification
+// references, quantities and display state. Built in code by tests or loaded from IFC files.
+#pragma once
+
+#include "platform/pelorin/Pelorin_api.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace pelorin {
+
+// Texts handed to the plug-in stay valid until the model is cleared: the pool never moves them.
+class TextPool {
+public:
+    const char16_t* wide(std::u16string_view text);
+    const char* narrow(std::string_view text); // null for an empty text
+    void clear();
+
+private:
+    std::unordered_set<std::u16string> wide_;
+    std::unordered_set<std::string> narrow_;
+};
+
+struct Property {
+    const char16_t* name = u"";
+    int32_t valueKind = viewer::ValueNone;
+    const char16_t* text = u"";
+    double number = 0.0;
+    const char* unit = nullptr;
+};
+
+struct PropertySet {
+    const char16_t* name = u"";
+    bool quantities = false; // a quantity set
+    std::vector<Property> properties;
+};
+
+struct Material {
+    const char16_t* name = u"";
+    double thickness = 0.0; // metres
+};
+
+struct Object {
+    uint64_t id = 0;
+    int32_t kind = 0; // 1 for a project object
+    const char16_t* entity = u"";
+    const char16_t* name = u"";
+    const char16_t* description = u"";
+    const char16_t* globalId = u"";
+    const char16_t* layer = u"";
+    uint64_t parent = 0; // 0: under the model's root
+    std::vector<uint64_t> children;
+    std::vector<PropertySet> propertySets;
+    std::vector<Material> materials;
+    std::vector<uint32_t> classificationReferences;
+    bool hasGeometry = false;
+    double volume = 0.0;
+    bool visible = true;
+    bool active = true;
+    bool selected = false;
+    uint32_t color = 0; // ARGB set by the plug-in; 0 = the object's own colour
+};
+
+// A classification (root) or a reference in the one handle space that both share.
+struct ClassificationItem {
+    uint32_t handle = 0;
+    bool isClassification = false;
+    uint32_t parent = 0;                    // references: a reference or a classification
+    const char16_t* identification = u"";   // references
+    const char16_t* name = u"";
+    const char16_t* edition = u"";          // classifications
+};
+
+// What a test or an IFC file gives to create an object.
+struct ObjectSpec {
+    uint64_t id = 0; // 0: the next free id
+    int32_t kind = 0;
+    std::u16string entity;
+    std::u16string name;
+    std::u16string description;
+    std::u16string globalId;
+    uint64_t parent = 0;
+};
+
+class Model {
+public:
+    Model() = default;
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    void clear();
+    TextPool& texts() { return texts_; }
+
+    // Adds an object under its parent (0: a root of the model); answers its id.
+    uint64_t add(const ObjectSpec& spec);
+    Object* find(uint64_t id);
+    const Object* find(uint64_t id) const;
+    // Every object in the model's order: a pre-order of the tree.
+    std::vector<uint64_t> allIds() const;
+    const std::vector<uint64_t>& roots() const { return roots_; }
+    size_t size() const { return objects_.size(); }
+
+    PropertySet& addPropertySet(uint64_t object, std::u16string_view name, bool quantities = false);
+    void addProperty(PropertySet& set, std::u16string_view name, int32_t kind, std::u16string_view text,
+                     double number = 0.0, std::string_view unit = {});
+    void addText(PropertySet& set, std::u16string_view name, std::u16string_view text);
+    void addReal(PropertySet& set, std::u16string_view name, double value, std::string_view unit = {});
+    void addInteger(PropertySet& set, std::u16string_view name, int64_t value, std::string_view unit = {});
+    void addBoolean(PropertySet& set, std::u16string_view name, bool value);
+    // Adds or replaces one property of the given set, adding the set when missing.
+    void setProperty(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
+                     std::u16string_view text, double number, std::string_view unit);
+    void addMaterial(uint64_t object, std::u16string_view name, double thickness);
+
+    uint32_t addClassification(std::u16string_view name, std::u16string_view edition, uint32_t handle = 0);
+    uint32_t addReference(uint32_t parent, std::u16string_view identification, std::u16string_view name,
+                          uint32_t handle = 0);
+    void classify(uint64_t object, uint32_t reference);
+    const ClassificationItem* classificationItem(uint32_t handle) const;
+    const std::vector<uint32_t>& classificationOrder() const { return classificationOrder_; }
+
+    std::u16string path; // the loaded file
+    std::u16string fileTimeStamp;
+
+private:
+    TextPool texts_;
+    std::vector<std::unique_ptr<Object>> objects_; // creation order
+    std::unordered_map<uint64_t, Object*> byId_;
+    std::vector<uint64_t> roots_;
+    std::unordered_map<uint32_t, ClassificationItem> classifications_;
+    std::vector<uint32_t> classificationOrder_;
+    uint64_t nextId_ = 2; // ids 0 and 1 are never objects
+    uint32_t nextHandle_ = 1;
+};
+
+} // namespace pelorin

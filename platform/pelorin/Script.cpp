@@ -1,0 +1,122 @@
+#include "platform/pelorin/Script.h"
+
+#include <charconv>
+#include <iostream>
+
+namespace pelorin {
+
+std::map<std::string, Command>& commands() {
+    static std::map<std::string, Command> table;
+    return table;
+}
+
+CommandRegistration::CommandRegistration(const std::string& name, const std::string& usage,
+                                         CommandHandler handler) {
+    commands()[name] = Command{usage, std::move(handler)};
+}
+
+Arguments splitLine(const std::string& line) {
+    Arguments args;
+    std::string current;
+    bool inWord = false;
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (quote) {
+            if (c == quote) {
+                quote = 0;
+            } else if (c == '\\' && quote == '"' && i + 1 < line.size()) {
+                current += line[++i];
+            } else {
+                current += c;
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            inWord = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            current += line[++i];
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (inWord)
+                args.push_back(current);
+            current.clear();
+            inWord = false;
+        } else if (c == '#' && !inWord) {
+            break;
+        } else {
+            current += c;
+            inWord = true;
+        }
+    }
+    if (quote)
+        throw ScriptError("unterminated quote");
+    if (inWord)
+        args.push_back(current);
+    return args;
+}
+
+ScriptRunner::ScriptRunner(std::istream& in, std::ostream& out, std::ostream& err)
+    : in_(in), out_(out), err_(err), previous_(win::inputSource()) {
+    win::setInputSource(this);
+}
+
+ScriptRunner::~ScriptRunner() { win::setInputSource(previous_); }
+
+int ScriptRunner::run() {
+    while (next()) {
+    }
+    return failures_;
+}
+
+bool ScriptRunner::next() {
+    std::string line;
+    if (!std::getline(in_, line))
+        return false;
+    ++lineNumber_;
+    execute(line);
+    return true;
+}
+
+bool ScriptRunner::execute(const std::string& line) {
+    try {
+        Arguments args = splitLine(line);
+        if (args.empty())
+            return true;
+        auto it = commands().find(args[0]);
+        if (it == commands().end())
+            throw ScriptError("unknown command '" + args[0] + "' (try 'help')");
+        it->second.handler(*this, Arguments(args.begin() + 1, args.end()), out_);
+        out_.flush();
+        return true;
+    } catch (const std::exception& e) {
+        out_.flush();
+        err_ << "line " << lineNumber_ << ": " << e.what() << std::endl;
+        ++failures_;
+        return false;
+    }
+}
+
+uint64_t ScriptRunner::objectId(const std::string& text) {
+    uint64_t value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        begin += 2;
+        base = 16;
+    }
+    auto [ptr, ec] = std::from_chars(begin, end, value, base);
+    if (ec != std::errc() || ptr != end)
+        throw ScriptError("not an object id: '" + text + "'");
+    return value;
+}
+
+int64_t ScriptRunner::integer(const std::string& text) {
+    int64_t value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size())
+        throw ScriptError("not a number: '" + text + "'");
+    return value;
+}
+
+} // namespace pelorin

@@ -1,0 +1,68 @@
+// The host script: one command a line, as a user would drive Pelorin. The runner is the window system's
+// input source, so a command that opens a modal dialog is followed by the lines that answer it.
+#pragma once
+
+#include "platform/pelorin/Host.h"
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pelorin {
+
+class ScriptRunner;
+
+using Arguments = std::vector<std::string>;
+// A command writes its output to out; a failure throws ScriptError with the message for stderr.
+using CommandHandler = std::function<void(ScriptRunner&, const Arguments&, std::ostream& out)>;
+
+struct ScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Command {
+    std::string usage;
+    CommandHandler handler;
+};
+
+// The commands of the language; each part of the host adds its own at start-up.
+PELORIN_EXPORT std::map<std::string, Command>& commands();
+
+struct PELORIN_EXPORT CommandRegistration {
+    CommandRegistration(const std::string& name, const std::string& usage, CommandHandler handler);
+};
+
+// Splits a line like a shell: blanks separate, quotes group, a backslash escapes; '#' starts a comment.
+PELORIN_EXPORT Arguments splitLine(const std::string& line);
+
+class PELORIN_EXPORT ScriptRunner : public win::InputSource {
+public:
+    ScriptRunner(std::istream& in, std::ostream& out, std::ostream& err);
+    ~ScriptRunner() override;
+
+    // Runs the script to its end; answers the number of failed lines.
+    int run();
+    // Runs one line now (also used by tests).
+    bool execute(const std::string& line);
+    bool next() override;
+
+    int failures() const { return failures_; }
+    int lineNumber() const { return lineNumber_; }
+    std::string pluginPath; // default for commands that need a plug-in
+
+    // Parses an object id: decimal or 0x-hexadecimal.
+    static uint64_t objectId(const std::string& text);
+    static int64_t integer(const std::string& text);
+
+private:
+    std::istream& in_;
+    std::ostream& out_;
+    std::ostream& err_;
+    int failures_ = 0;
+    int lineNumber_ = 0;
+    win::InputSource* previous_;
+};
+
+} // namespace pelorin

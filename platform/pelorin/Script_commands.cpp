@@ -1,0 +1,196 @@
+// The host script's commands for plug-ins, the ribbon, events, selection, answers and the call log.
+#include "platform/pelorin/Model_loader.h"
+#include "platform/pelorin/Script.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace pelorin {
+
+namespace {
+
+std::string utf8(const std::u16string& text) { return win::toUtf8(text); }
+std::string utf8(const char16_t* text) { return text ? win::toUtf8(text) : std::string(); }
+
+void expectCount(const Arguments& args, size_t least, size_t most, const char* usage) {
+    if (args.size() < least || args.size() > most)
+        throw ScriptError(std::string("usage: ") + usage);
+}
+
+LoadedPlugin& requirePlugin() {
+    LoadedPlugin* p = host().firstPlugin();
+    if (!p)
+        throw ScriptError("no plug-in is loaded");
+    return *p;
+}
+
+// A button by its id or by its (translated) text.
+int32_t findButton(const std::string& key) {
+    for (const RibbonButton& b : host().buttons)
+        if (std::to_string(b.id) == key || utf8(b.text) == key)
+            return b.id;
+    throw ScriptError("no ribbon button '" + key + "'");
+}
+
+const CommandRegistration help("help", "help: lists the commands", [](ScriptRunner&, const Arguments&,
+                                                                      std::ostream& out) {
+    for (auto& [name, command] : commands())
+        out << command.usage << "\n";
+});
+
+const CommandRegistration echo("echo", "echo TEXT...: prints its arguments",
+                               [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                   for (size_t i = 0; i < args.size(); ++i)
+                                       out << (i ? " " : "") << args[i];
+                                   out << "\n";
+                               });
+
+const CommandRegistration plugin("plugin", "plugin PATH: loads a plug-in library",
+                                 [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                     expectCount(args, 1, 1, "plugin PATH");
+                                     std::string error;
+                                     if (!host().loadPlugin(args[0], &error))
+                                         throw ScriptError("cannot load plug-in: " + error);
+                                 });
+
+const CommandRegistration unload("unload", "unload: unloads every plug-in",
+                                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                     expectCount(args, 0, 0, "unload");
+                                     host().unloadAll();
+                                 });
+
+const CommandRegistration info("info", "info: the plug-in's version and information",
+                               [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                   expectCount(args, 0, 0, "info");
+                                   LoadedPlugin& p = requirePlugin();
+                                   out << "api_version " << p.version.major << "." << p.version.minor << "\n";
+                                   out << "name: " << utf8(p.info.name) << "\n";
+                                   out << "producer: " << utf8(p.info.producer) << "\n";
+                                   out << "web: " << utf8(p.info.web) << "\n";
+                                   out << "email: " << utf8(p.info.email) << "\n";
+                                   out << "description: " << utf8(p.info.description) << "\n";
+                                   out << "data_folder: " << utf8(p.info.dataFolder) << "\n";
+                               });
+
+const CommandRegistration callbacks("callbacks", "callbacks: the registered callbacks, in order",
+                                    [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                        expectCount(args, 0, 0, "callbacks");
+                                        for (auto& [name, callback] : requirePlugin().callbacks)
+                                            out << name << "\n";
+                                    });
+
+void printButton(const RibbonButton& b, std::ostream& out, const char* indent) {
+    out << indent << "button " << b.id << " \"" << utf8(b.text) << "\" hint \"" << utf8(b.hint) << "\"";
+    if (!b.image.empty())
+        out << " image " << std::filesystem::path(utf8(b.image)).filename().string();
+    if (!b.smallImage.empty())
+        out << " small " << std::filesystem::path(utf8(b.smallImage)).filename().string();
+    if (b.inContextMenu)
+        out << " context-menu";
+    out << "\n";
+}
+
+const CommandRegistration ribbon("ribbon", "ribbon: the plug-ins' ribbon groups, buttons and tab sheets",
+                                 [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                     expectCount(args, 0, 0, "ribbon");
+                                     for (const RibbonGroup& g : host().groups) {
+                                         out << "group " << g.id << " \"" << utf8(g.caption) << "\"\n";
+                                         for (const RibbonButton& b : host().buttons)
+                                             if (b.group == g.id)
+                                                 printButton(b, out, "  ");
+                                     }
+                                     for (const RibbonButton& b : host().buttons)
+                                         if (b.group == -1)
+                                             printButton(b, out, "");
+                                     for (const TabSheet& t : host().tabSheets)
+                                         out << "tab-sheet " << t.handle << " \"" << utf8(t.caption) << "\""
+                                             << (host().activeTabSheet == t.handle ? " active" : "") << "\n";
+                                 });
+
+const CommandRegistration click("click", "click BUTTON: clicks a ribbon button (id or text)",
+                                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                     expectCount(args, 1, 1, "click BUTTON");
+                                     host().clickButton(findButton(args[0]));
+                                 });
+
+const CommandRegistration event("event", "event NAME [ID]: fires a registered callback",
+                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                    expectCount(args, 1, 2, "event NAME [ID]");
+                                    const std::string& name = args[0];
+                                    int32_t id = args.size() > 1 ? int32_t(ScriptRunner::integer(args[1])) : 0;
+                                    if (name == "on_gallery_item_context_menu")
+                                        host().clickedButton = id;
+                                    else if (name == "on_draw_object_click")
+                                        host().drawObjectId = id;
+                                    if (!host().fire(name))
+                                        throw ScriptError("no plug-in registered '" + name + "'");
+                                });
+
+const CommandRegistration select("select", "select all|none|ID...: changes the selection",
+                                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                     if (args.empty())
+                                         throw ScriptError("usage: select all|none|ID...");
+                                     if (args[0] == "all" && args.size() == 1) {
+                                         host().selectAll();
+                                     } else if (args[0] == "none" && args.size() == 1) {
+                                         host().selectNone();
+                                     } else {
+                                         std::vector<uint64_t> ids;
+                                         for (const std::string& a : args) {
+                                             uint64_t id = ScriptRunner::objectId(a);
+                                             if (!host().model.find(id))
+                                                 throw ScriptError("no object " + a);
+                                             ids.push_back(id);
+                                         }
+                                         host().selectIds(ids);
+                                     }
+                                 });
+
+const CommandRegistration answer(
+    "answer", "answer open|save PATH | answer message N | answer progress N: answers the next dialog",
+    [](ScriptRunner&, const Arguments& args, std::ostream&) {
+        expectCount(args, 2, 2, "answer open|save PATH | answer message N | answer progress N");
+        const std::string& what = args[0];
+        if (what == "open")
+            host().openAnswers.push_back(win::fromUtf8(args[1]));
+        else if (what == "save")
+            host().saveAnswers.push_back(win::fromUtf8(args[1]));
+        else if (what == "message")
+            host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
+        else if (what == "progress")
+            host().progressCancelAt = int32_t(ScriptRunner::integer(args[1]));
+        else
+            throw ScriptError("answer: unknown dialog '" + what + "'");
+    });
+
+const CommandRegistration messages("messages", "messages: the message boxes shown so far",
+                                   [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                       expectCount(args, 0, 0, "messages");
+                                       for (const MessageShown& m : host().messages)
+                                           out << utf8(m.caption) << "\t" << utf8(m.text) << "\n";
+                                   });
+
+const CommandRegistration log("log", "log: the host calls since the last 'log'",
+                              [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                  expectCount(args, 0, 0, "log");
+                                  for (const HostCall& c : host().takeCalls())
+                                      out << c.name << "(" << c.arguments << ")\n";
+                              });
+
+const CommandRegistration language("language", "language CODE: Pelorin's language for plug-ins loaded next",
+                                   [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                       expectCount(args, 1, 1, "language CODE");
+                                       host().language = win::fromUtf8(args[0]);
+                                   });
+
+const CommandRegistration model("model", "model PATH: loads an IFC model and fires the model-load event",
+                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                    expectCount(args, 1, 1, "model PATH");
+                                    std::string error;
+                                    if (!loadModelFile(host(), args[0], error))
+                                        throw ScriptError(error);
+                                });
+
+} // namespace
+
+} // namespace pelorin

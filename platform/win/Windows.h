@@ -1,0 +1,78 @@
+// The Windows types and services that the system calls, with their Windows names and meanings, on Linux:
+// module handles and exported functions, module file names and known folders. Window handles, messages
+// and the input source live in Win_system.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#define WINAPI
+#define WIN_EXPORT __attribute__((visibility("default")))
+
+using BOOL = int;
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using DWORD = uint32_t;
+using UINT = uint32_t;
+using LONG = int32_t;
+using WCHAR = char16_t;
+using COLORREF = uint32_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using HANDLE = void*;
+using FARPROC = void (*)();
+
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE; // the base address of a loaded module, as on Windows
+struct HWND__;
+using HWND = HWND__*;
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+#define MAX_PATH 260
+
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_LOCAL_APPDATA 0x001c
+#define S_OK 0
+#define E_FAIL ((int32_t)0x80004005)
+
+// Message-box flags and answers as the host's message_box takes and gives them.
+#define MB_OK 0x00000000u
+#define MB_OKCANCEL 0x00000001u
+#define MB_YESNOCANCEL 0x00000003u
+#define MB_YESNO 0x00000004u
+#define MB_ICONERROR 0x00000010u
+#define MB_ICONQUESTION 0x00000020u
+#define MB_ICONWARNING 0x00000030u
+#define MB_ICONINFORMATION 0x00000040u
+#define IDOK 1
+#define IDCANCEL 2
+#define IDYES 6
+#define IDNO 7
+
+WIN_EXPORT HMODULE GetModuleHandleW(const WCHAR* moduleName);
+// The module that holds the given address (code or data of a loaded library or the program).
+WIN_EXPORT HMODULE ModuleOfAddress(const void* address);
+WIN_EXPORT FARPROC GetProcAddress(HMODULE module, const char* name);
+WIN_EXPORT DWORD GetModuleFileNameW(HMODULE module, WCHAR* fileName, DWORD size);
+// Known folders: the XDG data folder stands for the local application data, /var/lib for the common one.
+WIN_EXPORT int32_t SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, WCHAR* path);
+
+namespace win {
+
+// UTF-8 and UTF-16 for file names and texts crossing to the Linux side; invalid input becomes U+FFFD.
+WIN_EXPORT std::u16string fromUtf8(std::string_view text);
+WIN_EXPORT std::string toUtf8(std::u16string_view text);
+
+} // namespace win

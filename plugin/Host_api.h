@@ -1,0 +1,31 @@
+// Pelorin's functions as the plug-in calls them: bound once by name from the program's exports, each
+// behind a wrapper of the same name that answers zero, false, null or 0.0 when Pelorin lacks it.
+#pragma once
+
+#include "platform/pelorin/Pelorin_api.h"
+#include "platform/win/Windows.h"
+
+#include <functional>
+
+#define METROLIS_DECLARE_WRAPPER(result, name, ...) result name(__VA_ARGS__);
+PELORIN_CALLED_FUNCTIONS(METROLIS_DECLARE_WRAPPER)
+#undef METROLIS_DECLARE_WRAPPER
+
+// Binds every name once (later calls change nothing); a name the program does not export stays empty.
+void bindHostApi();
+
+namespace host_api {
+
+constexpr int CalledCount = 84;
+constexpr int NameCount = 254;
+
+// The bound names in the table's order: the called functions, then the others.
+const char* const* names();
+// Whether a name was found when binding.
+bool isBound(const char* name);
+// Binds from another source (tests play a host that lacks some functions); respects the bound flag.
+void bindFrom(const std::function<FARPROC(const char*)>& resolve);
+// Empties the table and clears the bound flag (tests).
+void unbind();
+
+} // namespace host_api

@@ -1,0 +1,93 @@
+// The real metrolis.so in the pelorin program, driven by host scripts.
+#include "tests/support/Run_host.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using testing_support::binaryDir;
+using testing_support::runHost;
+
+namespace {
+
+TEST(PluginEndToEnd, ReportsItsInformationAndRibbon) {
+    auto run = runHost("info\nribbon\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string dataFolder = (binaryDir() / "lib" / "metrolis_data").lexically_normal().string() + "/";
+    EXPECT_EQ(run.out.substr(0, run.out.find("ribbon")),
+              "api_version 5.36\n"
+              "name: Metrolis\n"
+              "producer: Zerkovan\n"
+              "web: https://www.zerkovan.example\n"
+              "email: support@zerkovan.example\n"
+              "description: \n"
+              "data_folder: " + dataFolder + "\n"
+              "group 1 \"Metrolis\"\n"
+              "  button 100 \"Import\" hint \"Import the data workbook (.xlsx)\" image import_32.png small import_16.png\n"
+              "  button 101 \"Measure\" hint \"Take the quantities of the linked objects from the current measurement\" "
+              "image measure_32.png small measure_16.png\n"
+              "  button 103 \"Report\" hint \"Define, preview and export a report of the model\" image report_32.png "
+              "small report_16.png\n"
+              "button 102 \"Metrolis\" hint \"Link a row of the data workbook to the selected objects\" small "
+              "Metrolis_16.png\n"
+              "tab-sheet 1 \"Metrolis\" active\n");
+}
+
+TEST(PluginEndToEnd, RegistersSixteenCallbacksInOrder) {
+    auto run = runHost("callbacks\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "on_measure_change\non_model_load\non_model_clear\non_save_plx\non_selection_change\non_hover\n"
+              "on_draw\non_draw_object_click\non_context_menu\non_gallery_item_context_menu\non_tab_change\n"
+              "on_tab_sheet_placement\non_tab_sheet_change\non_plugin_message\non_property_change\n"
+              "on_object_list_changed\n");
+}
+
+TEST(PluginEndToEnd, ClickAsksTheHostWhichButton) {
+    auto run = runHost("log\nclick Import\nlog\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\nclicked_button(1)\n"), std::string::npos) << run.out;
+}
+
+TEST(PluginEndToEnd, TranslatedTextsFollowTheLanguageWithEnglishFallback) {
+    auto folder = testing_support::scratchFolder("language");
+    fs::copy(binaryDir() / "lib" / "metrolis.so", folder / "metrolis.so");
+    fs::create_directories(folder / "metrolis_data");
+    std::ofstream(folder / "metrolis_data" / "lang.pl") << "ribbon_group=Metrolis PL\nbtn_import=Importuj\n";
+    std::ofstream(folder / "metrolis_data" / "lang.en") << "ribbon_group=Metrolis EN\n";
+    auto polish = runHost("ribbon\n", {"--plugin", (folder / "metrolis.so").string(), "--language", "pl"});
+    EXPECT_NE(polish.out.find("group 1 \"Metrolis PL\"\n  button 100 \"Importuj\""), std::string::npos)
+        << polish.out << polish.err;
+    auto german = runHost("ribbon\n", {"--plugin", (folder / "metrolis.so").string(), "--language", "de"});
+    EXPECT_NE(german.out.find("group 1 \"Metrolis EN\""), std::string::npos) << german.out;
+}
+
+TEST(PluginEndToEnd, DataFolderIsNamedAfterTheLibraryFile) {
+    auto folder = testing_support::scratchFolder("names");
+    for (auto [file, expected] : {std::pair{"a.b.so", "a.b_data/"}, std::pair{"metrolis", "metrolis_data/"}}) {
+        fs::copy(binaryDir() / "lib" / "metrolis.so", folder / file);
+        auto run = runHost("info\n", {"--plugin", (folder / file).string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("data_folder: " + (folder / expected).string() + "\n"), std::string::npos)
+            << run.out;
+    }
+}
+
+TEST(PluginEndToEnd, ErrorsGoToStandardErrorWithTheLineAndFailTheRun) {
+    auto run = runHost("info\nnonsense\nclick NoSuchButton\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("line 2: unknown command 'nonsense'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("line 3: no ribbon button 'NoSuchButton'"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("api_version 5.36"), std::string::npos);
+}
+
+TEST(PluginEndToEnd, UnloadCallsThePluginAndAMissingPluginIsReported) {
+    auto run = runHost("log\nunload\nlog\ninfo\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no plug-in is loaded"), std::string::npos);
+    auto missing = runHost("echo hello\n", {"--plugin", "/nonexistent/metrolis.so"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "hello\n");
+    EXPECT_NE(missing.err.find("cannot load plug-in"), std::string::npos);
+}
+
+} // namespace

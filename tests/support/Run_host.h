@@ -1,0 +1,76 @@
+// Runs the pelorin program with a script, as a user would, and captures what it prints.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct HostRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::filesystem::path binaryDir() {
+    const char* dir = std::getenv("METROLIS_BINARY_DIR");
+    return dir ? dir : METROLIS_BINARY_DIR;
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A fresh folder under the build's test area, removed by the caller when it wants.
+inline std::filesystem::path scratchFolder(const std::string& name) {
+    auto folder = binaryDir() / "test-scratch" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Runs build/bin/pelorin with the arguments and the script text on a file; no shell is involved.
+inline HostRun runHost(const std::string& script, std::vector<std::string> args = {},
+                       const std::vector<std::string>& environment = {}) {
+    static int counter = 0;
+    auto folder = binaryDir() / "test-scratch" / "runs";
+    std::filesystem::create_directories(folder);
+    std::string stem = (folder / ("run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))).string();
+    std::ofstream(stem + ".pls") << script;
+    args.insert(args.begin(), {(binaryDir() / "bin" / "pelorin").string()});
+    args.push_back("--script");
+    args.push_back(stem + ".pls");
+    pid_t child = fork();
+    if (child == 0) {
+        std::freopen((stem + ".out").c_str(), "w", stdout);
+        std::freopen((stem + ".err").c_str(), "w", stderr);
+        for (const std::string& e : environment)
+            ::putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    HostRun run;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readFile(stem + ".out");
+    run.err = readFile(stem + ".err");
+    return run;
+}
+
+} // namespace testing_support
