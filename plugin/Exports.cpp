@@ -30,44 +30,62 @@ BOOL dllEntry(HINSTANCE module, DWORD reason) {
 namespace {
 
 // Each trampoline finds the plug-in object and calls one event operation.
-template <typename F>
-void dispatch(const char* what, F&& f) {
+template <typename F> void dispatch(const char* what, F&& f) {
     if (pluginSingleton)
         guarded(what, [&] { f(*pluginSingleton); });
 }
 
-void measureChangedTrampoline() { dispatch("measure change", [](PluginBase& p) { p.measureChanged(); }); }
-void modelLoadedTrampoline() { dispatch("model load", [](PluginBase& p) { p.modelLoaded(); }); }
-void modelClearedTrampoline() { dispatch("model clear", [](PluginBase& p) { p.modelCleared(); }); }
-void saveProjectTrampoline() { dispatch("project save", [](PluginBase& p) { p.saveProject(); }); }
+void measureChangedTrampoline() {
+    dispatch("measure change", [](PluginBase& p) { p.measureChanged(); });
+}
+void modelLoadedTrampoline() {
+    dispatch("model load", [](PluginBase& p) { p.modelLoaded(); });
+}
+void modelClearedTrampoline() {
+    dispatch("model clear", [](PluginBase& p) { p.modelCleared(); });
+}
+void saveProjectTrampoline() {
+    dispatch("project save", [](PluginBase& p) { p.saveProject(); });
+}
 void selectionChangedTrampoline() {
     dispatch("selection change", [](PluginBase& p) { p.selectionChanged(); });
 }
-void hoverTrampoline() { dispatch("hover", [](PluginBase& p) { p.hover(); }); }
-void drawTrampoline() { dispatch("draw", [](PluginBase& p) { p.draw(); }); }
+void hoverTrampoline() {
+    dispatch("hover", [](PluginBase& p) { p.hover(); });
+}
+void drawTrampoline() {
+    dispatch("draw", [](PluginBase& p) { p.draw(); });
+}
 void drawObjectClickTrampoline() {
-    dispatch("draw-object click",
-             [](PluginBase& p) { p.drawObjectClicked(get_draw_object_id(p.pluginId)); });
+    dispatch("draw-object click", [](PluginBase& p) { p.drawObjectClicked(get_draw_object_id(p.pluginId)); });
 }
-void contextMenuTrampoline() { dispatch("context menu", [](PluginBase& p) { p.contextMenu(); }); }
+void contextMenuTrampoline() {
+    dispatch("context menu", [](PluginBase& p) { p.contextMenu(); });
+}
 void galleryItemContextMenuTrampoline() {
-    dispatch("gallery context menu", [](PluginBase& p) { p.galleryItemContextMenu(clicked_button(p.pluginId)); });
+    dispatch("gallery context menu",
+             [](PluginBase& p) { p.galleryItemContextMenu(clicked_button(p.pluginId)); });
 }
-void tabChangeTrampoline() { dispatch("tab change", [](PluginBase& p) { p.tabChanged(); }); }
+void tabChangeTrampoline() {
+    dispatch("tab change", [](PluginBase& p) { p.tabChanged(); });
+}
 void tabSheetPlacementTrampoline(void* record) {
     dispatch("tab-sheet placement", [record](PluginBase& p) {
         p.tabSheetPlacement(static_cast<const viewer::TabSheetPlacement*>(record));
     });
 }
 void tabSheetChangeTrampoline(void* record) {
-    dispatch("tab-sheet change",
-             [record](PluginBase& p) { p.tabSheetChanged(static_cast<const viewer::TabSheetChange*>(record)); });
+    dispatch("tab-sheet change", [record](PluginBase& p) {
+        p.tabSheetChanged(static_cast<const viewer::TabSheetChange*>(record));
+    });
 }
 bool pluginMessageTrampoline(int32_t a, int32_t b) {
     dispatch("plug-in message", [a, b](PluginBase& p) { p.pluginMessage(a, b); });
     return true;
 }
-void propertyChangeTrampoline() { dispatch("property change", [](PluginBase& p) { p.propertyChanged(); }); }
+void propertyChangeTrampoline() {
+    dispatch("property change", [](PluginBase& p) { p.propertyChanged(); });
+}
 void objectListChangedTrampoline() {
     dispatch("object list change", [](PluginBase& p) { p.objectListChanged(); });
 }

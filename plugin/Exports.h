@@ -18,13 +18,11 @@ PluginBase* createPlugin(HMODULE module);
 void buttonTrampoline();
 
 // Runs an event operation so that no exception reaches Pelorin: a failure is reported to the log.
-template <typename F>
-void guarded(const char* what, F&& f) noexcept;
+template <typename F> void guarded(const char* what, F&& f) noexcept;
 
 void reportFailure(const char* what, const char* message) noexcept;
 
-template <typename F>
-void guarded(const char* what, F&& f) noexcept {
+template <typename F> void guarded(const char* what, F&& f) noexcept {
     try {
         f();
     } catch (const std::exception& e) {

@@ -25,8 +25,7 @@ const char* const functionNames[] = {PELORIN_CALLED_FUNCTIONS(METROLIS_NAME)
 static_assert(std::size(functionNames) == host_api::NameCount);
 
 // Calls the bound function, or answers the empty value of its result type.
-template <typename R, typename... P, typename... A>
-R call(R (*function)(P...), A... args) {
+template <typename R, typename... P, typename... A> R call(R (*function)(P...), A... args) {
     if (!function) {
         if constexpr (std::is_void_v<R>)
             return;
@@ -50,14 +49,18 @@ R call(R (*function)(P...), A... args) {
 #define METROLIS_ARGS_4(t1, t2, t3, t4) a1, a2, a3, a4
 #define METROLIS_ARGS_5(t1, t2, t3, t4, t5) a1, a2, a3, a4, a5
 #define METROLIS_PICK(_1, _2, _3, _4, _5, NAME, ...) NAME
-#define METROLIS_PARAMS(...)                                                                                   \
-    METROLIS_PICK(__VA_ARGS__, METROLIS_PARAMS_5, METROLIS_PARAMS_4, METROLIS_PARAMS_3, METROLIS_PARAMS_2,     \
-                  METROLIS_PARAMS_1)(__VA_ARGS__)
-#define METROLIS_ARGS(...)                                                                                     \
-    METROLIS_PICK(__VA_ARGS__, METROLIS_ARGS_5, METROLIS_ARGS_4, METROLIS_ARGS_3, METROLIS_ARGS_2,             \
-                  METROLIS_ARGS_1)(__VA_ARGS__)
-#define METROLIS_DEFINE_WRAPPER(result, name, ...)                                                             \
-    result name(METROLIS_PARAMS(__VA_ARGS__)) { return call(table.name, METROLIS_ARGS(__VA_ARGS__)); }
+#define METROLIS_PARAMS(...)                                                                                 \
+    METROLIS_PICK(__VA_ARGS__, METROLIS_PARAMS_5, METROLIS_PARAMS_4, METROLIS_PARAMS_3, METROLIS_PARAMS_2,   \
+                  METROLIS_PARAMS_1)                                                                         \
+    (__VA_ARGS__)
+#define METROLIS_ARGS(...)                                                                                   \
+    METROLIS_PICK(__VA_ARGS__, METROLIS_ARGS_5, METROLIS_ARGS_4, METROLIS_ARGS_3, METROLIS_ARGS_2,           \
+                  METROLIS_ARGS_1)                                                                           \
+    (__VA_ARGS__)
+#define METROLIS_DEFINE_WRAPPER(result, name, ...)                                                           \
+    result name(METROLIS_PARAMS(__VA_ARGS__)) {                                                              \
+        return call(table.name, METROLIS_ARGS(__VA_ARGS__));                                                 \
+    }
 PELORIN_CALLED_FUNCTIONS(METROLIS_DEFINE_WRAPPER)
 
 void bindHostApi() {
@@ -67,7 +70,9 @@ void bindHostApi() {
 
 namespace host_api {
 
-const char* const* names() { return functionNames; }
+const char* const* names() {
+    return functionNames;
+}
 
 void bindFrom(const std::function<FARPROC(const char*)>& resolve) {
     if (bound)
@@ -82,11 +87,11 @@ void bindFrom(const std::function<FARPROC(const char*)>& resolve) {
 }
 
 bool isBound(const char* name) {
-#define METROLIS_FIND(result, entry, ...)                                                                      \
-    if (std::strcmp(#entry, name) == 0)                                                                        \
+#define METROLIS_FIND(result, entry, ...)                                                                    \
+    if (std::strcmp(#entry, name) == 0)                                                                      \
         return table.entry != nullptr;
-#define METROLIS_FIND_UNCALLED(entry)                                                                          \
-    if (std::strcmp(#entry, name) == 0)                                                                        \
+#define METROLIS_FIND_UNCALLED(entry)                                                                        \
+    if (std::strcmp(#entry, name) == 0)                                                                      \
         return table.entry != nullptr;
     PELORIN_CALLED_FUNCTIONS(METROLIS_FIND)
     PELORIN_UNCALLED_FUNCTIONS(METROLIS_FIND_UNCALLED)

@@ -5,7 +5,9 @@
 
 #include <string>
 
-cpp::PluginBase* cpp::createPlugin(HMODULE module) { return new Plugin(module); }
+cpp::PluginBase* cpp::createPlugin(HMODULE module) {
+    return new Plugin(module);
+}
 
 Plugin::Plugin(HMODULE module) : cpp::PluginBase(module, u"metrolis") {}
 
@@ -41,4 +43,6 @@ void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     activate_tab_sheet(pluginId, tabSheet);
 }
 
-void Plugin::unload() { cpp::PluginBase::unload(); }
+void Plugin::unload() {
+    cpp::PluginBase::unload();
+}

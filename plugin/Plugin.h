@@ -21,7 +21,8 @@ public:
     int32_t tabSheet = 0;
 
 private:
-    int32_t makeButton(int32_t group, const char* key, const char16_t* largeImage, const char16_t* smallImage);
+    int32_t makeButton(int32_t group, const char* key, const char16_t* largeImage,
+                       const char16_t* smallImage);
 
     std::u16string displayName_ = u"Metrolis";
     std::u16string description_;

@@ -37,9 +37,15 @@ void PluginBase::pluginInfo(viewer::PluginInfo* info) {
     info->dataFolder = dataPath.c_str();
 }
 
-int32_t PluginBase::dragEnter(int32_t, int32_t, int32_t) { return 0; }
-int32_t PluginBase::dragOver(int32_t, int32_t, int32_t) { return 0; }
-int32_t PluginBase::drop(int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t PluginBase::dragEnter(int32_t, int32_t, int32_t) {
+    return 0;
+}
+int32_t PluginBase::dragOver(int32_t, int32_t, int32_t) {
+    return 0;
+}
+int32_t PluginBase::drop(int32_t, int32_t, int32_t, int32_t) {
+    return 0;
+}
 
 void PluginBase::load(int32_t id, uint8_t, HWND owner) {
     pluginId = id;
@@ -72,7 +78,9 @@ void PluginBase::tabSheetPlacement(const viewer::TabSheetPlacement*) {}
 void PluginBase::tabSheetChanged(const viewer::TabSheetChange*) {}
 void PluginBase::pluginMessage(int32_t, int32_t) {}
 
-std::u16string PluginBase::dataFolder() const { return withoutExtension(moduleFileName(instance)) + u"_data"; }
+std::u16string PluginBase::dataFolder() const {
+    return withoutExtension(moduleFileName(instance)) + u"_data";
+}
 
 std::u16string PluginBase::dataFilePath(const char16_t* fileName) const {
     return fileName ? dataPath + fileName : dataPath;
@@ -111,7 +119,8 @@ std::u16string PluginBase::moduleFileName(HMODULE module) {
 
 std::u16string PluginBase::shellFolder(bool local) {
     WCHAR buffer[MAX_PATH];
-    if (SHGetFolderPathW(nullptr, local ? CSIDL_LOCAL_APPDATA : CSIDL_COMMON_APPDATA, nullptr, 0, buffer) != S_OK)
+    if (SHGetFolderPathW(nullptr, local ? CSIDL_LOCAL_APPDATA : CSIDL_COMMON_APPDATA, nullptr, 0, buffer) !=
+        S_OK)
         return {};
     return buffer;
 }

@@ -13,23 +13,29 @@ TEST(PluginEndToEnd, ReportsItsInformationAndRibbon) {
     auto run = runHost("info\nribbon\n");
     ASSERT_EQ(run.status, 0) << run.err;
     std::string dataFolder = (binaryDir() / "lib" / "metrolis_data").lexically_normal().string() + "/";
-    EXPECT_EQ(run.out.substr(0, run.out.find("ribbon")),
-              "api_version 5.36\n"
-              "name: Metrolis\n"
-              "producer: Zerkovan\n"
-              "web: https://www.zerkovan.example\n"
-              "email: support@zerkovan.example\n"
-              "description: \n"
-              "data_folder: " + dataFolder + "\n"
-              "group 1 \"Metrolis\"\n"
-              "  button 100 \"Import\" hint \"Import the data workbook (.xlsx)\" image import_32.png small import_16.png\n"
-              "  button 101 \"Measure\" hint \"Take the quantities of the linked objects from the current measurement\" "
-              "image measure_32.png small measure_16.png\n"
-              "  button 103 \"Report\" hint \"Define, preview and export a report of the model\" image report_32.png "
-              "small report_16.png\n"
-              "button 102 \"Metrolis\" hint \"Link a row of the data workbook to the selected objects\" small "
-              "Metrolis_16.png\n"
-              "tab-sheet 1 \"Metrolis\" active\n");
+    EXPECT_EQ(
+        run.out.substr(0, run.out.find("ribbon")),
+        "api_version 5.36\n"
+        "name: Metrolis\n"
+        "producer: Zerkovan\n"
+        "web: https://www.zerkovan.example\n"
+        "email: support@zerkovan.example\n"
+        "description: \n"
+        "data_folder: " +
+            dataFolder +
+            "\n"
+            "group 1 \"Metrolis\"\n"
+            "  button 100 \"Import\" hint \"Import the data workbook (.xlsx)\" image import_32.png small "
+            "import_16.png\n"
+            "  button 101 \"Measure\" hint \"Take the quantities of the linked objects from the current "
+            "measurement\" "
+            "image measure_32.png small measure_16.png\n"
+            "  button 103 \"Report\" hint \"Define, preview and export a report of the model\" image "
+            "report_32.png "
+            "small report_16.png\n"
+            "button 102 \"Metrolis\" hint \"Link a row of the data workbook to the selected objects\" small "
+            "Metrolis_16.png\n"
+            "tab-sheet 1 \"Metrolis\" active\n");
 }
 
 TEST(PluginEndToEnd, RegistersSixteenCallbacksInOrder) {
@@ -63,7 +69,8 @@ TEST(PluginEndToEnd, TranslatedTextsFollowTheLanguageWithEnglishFallback) {
 
 TEST(PluginEndToEnd, DataFolderIsNamedAfterTheLibraryFile) {
     auto folder = testing_support::scratchFolder("names");
-    for (auto [file, expected] : {std::pair{"a.b.so", "a.b_data/"}, std::pair{"metrolis", "metrolis_data/"}}) {
+    for (auto [file, expected] :
+         {std::pair{"a.b.so", "a.b_data/"}, std::pair{"metrolis", "metrolis_data/"}}) {
         fs::copy(binaryDir() / "lib" / "metrolis.so", folder / file);
         auto run = runHost("info\n", {"--plugin", (folder / file).string()});
         ASSERT_EQ(run.status, 0) << run.err;

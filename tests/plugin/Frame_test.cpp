@@ -56,7 +56,9 @@ std::vector<std::string> attachedEvents;
 } // namespace
 
 // This program plays the plug-in library: attach creates its recording plug-in.
-cpp::PluginBase* cpp::createPlugin(HMODULE) { return new RecordingPlugin(attachedEvents); }
+cpp::PluginBase* cpp::createPlugin(HMODULE) {
+    return new RecordingPlugin(attachedEvents);
+}
 
 namespace {
 
@@ -112,7 +114,8 @@ TEST_F(FrameTest, HostExportsEveryBoundName) {
 }
 
 TEST_F(FrameTest, ApiVersionIs536WhateverTheHostPasses) {
-    for (viewer::Version hostVersion : {viewer::Version{1, 0}, viewer::Version{5, 36}, viewer::Version{9, 99}}) {
+    for (viewer::Version hostVersion :
+         {viewer::Version{1, 0}, viewer::Version{5, 36}, viewer::Version{9, 99}}) {
         viewer::Version ours{-1, -1};
         get_api_verion(&hostVersion, &ours);
         EXPECT_EQ(ours.major, 5);
@@ -122,13 +125,22 @@ TEST_F(FrameTest, ApiVersionIs536WhateverTheHostPasses) {
 
 TEST_F(FrameTest, LoadRegistersSixteenCallbacksInOrderThenLoads) {
     on_plugin_load(id, 0, pelorin::host().mainWindow());
-    std::vector<std::string> expected = {
-        "on_measure_change",   "on_model_load",     "on_model_clear",
-        "on_save_plx",         "on_selection_change", "on_hover",
-        "on_draw",             "on_draw_object_click", "on_context_menu",
-        "on_gallery_item_context_menu", "on_tab_change", "on_tab_sheet_placement",
-        "on_tab_sheet_change", "on_plugin_message", "on_property_change",
-        "on_object_list_changed"};
+    std::vector<std::string> expected = {"on_measure_change",
+                                         "on_model_load",
+                                         "on_model_clear",
+                                         "on_save_plx",
+                                         "on_selection_change",
+                                         "on_hover",
+                                         "on_draw",
+                                         "on_draw_object_click",
+                                         "on_context_menu",
+                                         "on_gallery_item_context_menu",
+                                         "on_tab_change",
+                                         "on_tab_sheet_placement",
+                                         "on_tab_sheet_change",
+                                         "on_plugin_message",
+                                         "on_property_change",
+                                         "on_object_list_changed"};
     EXPECT_EQ(registrations(), expected);
     EXPECT_EQ(events, std::vector<std::string>{"load"});
     EXPECT_EQ(plugin->pluginId, id);

@@ -1,0 +1,253 @@
+#include "platform/vcl/Xml_doc.h"
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <sstream>
+
+namespace {
+
+pugi::xml_node nodeOf(pugi::xml_node_struct* n) {
+    return pugi::xml_node(n);
+}
+
+std::string utf8(const UnicodeString& s) {
+    return s.toUtf8();
+}
+
+bool isChildNode(const pugi::xml_node& n) {
+    return n.type() == pugi::node_element || n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
+}
+
+[[noreturn]] void conversionFailed(const UnicodeString& name, const UnicodeString& text, const char* type) {
+    throw EConvertError(u"Attribute \"" + name + u"\": '" + text + u"' is not a valid " +
+                        UnicodeString::fromUtf8(type));
+}
+
+// Line and column of a byte offset, for parse errors.
+void lineAndColumn(const std::string& text, size_t offset, int& line, int& column) {
+    line = 1;
+    column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+}
+
+} // namespace
+
+UnicodeString IXMLNode::NodeName() const {
+    return UnicodeString::fromUtf8(nodeOf(node_).name());
+}
+
+bool IXMLNode::IsElement() const {
+    return nodeOf(node_).type() == pugi::node_element;
+}
+
+bool IXMLNode::HasAttribute(const UnicodeString& name) const {
+    return node_ && nodeOf(node_).attribute(utf8(name).c_str());
+}
+
+UnicodeString IXMLNode::GetAttribute(const UnicodeString& name) const {
+    if (!node_)
+        return {};
+    return UnicodeString::fromUtf8(nodeOf(node_).attribute(utf8(name).c_str()).value());
+}
+
+void IXMLNode::SetAttribute(const UnicodeString& name, const UnicodeString& value) {
+    pugi::xml_node n = nodeOf(node_);
+    std::string key = utf8(name);
+    pugi::xml_attribute a = n.attribute(key.c_str());
+    if (!a)
+        a = n.append_attribute(key.c_str());
+    a.set_value(utf8(value).c_str());
+}
+
+void IXMLNode::SetAttribute(const UnicodeString& name, bool value) {
+    SetAttribute(name, BoolToStr(value));
+}
+void IXMLNode::SetAttribute(const UnicodeString& name, int32_t value) {
+    SetAttribute(name, IntToStr(value));
+}
+void IXMLNode::SetAttribute(const UnicodeString& name, uint32_t value) {
+    SetAttribute(name, UIntToStr(value));
+}
+void IXMLNode::SetAttribute(const UnicodeString& name, int64_t value) {
+    SetAttribute(name, IntToStr(value));
+}
+void IXMLNode::SetAttribute(const UnicodeString& name, uint64_t value) {
+    SetAttribute(name, UIntToStr(value));
+}
+
+void IXMLNode::SetAttribute(const UnicodeString& name, double value) {
+    TFormatSettings invariant;
+    SetAttribute(name, FloatToStr(value, invariant));
+}
+
+bool IXMLNode::AttributeAsBool(const UnicodeString& name) const {
+    UnicodeString text = GetAttribute(name);
+    try {
+        return StrToBool(text);
+    } catch (const EConvertError&) {
+        conversionFailed(name, text, "boolean value");
+    }
+}
+
+int32_t IXMLNode::AttributeAsInt(const UnicodeString& name) const {
+    UnicodeString text = GetAttribute(name);
+    try {
+        return StrToInt(text);
+    } catch (const EConvertError&) {
+        conversionFailed(name, text, "integer value");
+    }
+}
+
+uint32_t IXMLNode::AttributeAsUInt(const UnicodeString& name) const {
+    UnicodeString text = GetAttribute(name);
+    try {
+        uint64_t v = StrToUInt64(text);
+        if (v > UINT32_MAX)
+            throw EConvertError(text);
+        return uint32_t(v);
+    } catch (const EConvertError&) {
+        conversionFailed(name, text, "unsigned integer value");
+    }
+}
+
+int64_t IXMLNode::AttributeAsInt64(const UnicodeString& name) const {
+    UnicodeString text = GetAttribute(name);
+    try {
+        return StrToInt64(text);
+    } catch (const EConvertError&) {
+        conversionFailed(name, text, "integer value");
+    }
+}
+
+uint64_t IXMLNode::AttributeAsUInt64(const UnicodeString& name) const {
+    UnicodeString text = GetAttribute(name);
+    try {
+        return StrToUInt64(text);
+    } catch (const EConvertError&) {
+        conversionFailed(name, text, "unsigned integer value");
+    }
+}
+
+double IXMLNode::AttributeAsDouble(const UnicodeString& name) const {
+    UnicodeString text = GetAttribute(name);
+    double value = 0;
+    if (!TryStrToFloat(text, value))
+        conversionFailed(name, text, "floating point value");
+    return value;
+}
+
+int IXMLNode::ChildCount() const {
+    int count = 0;
+    for (pugi::xml_node c = nodeOf(node_).first_child(); c; c = c.next_sibling())
+        if (isChildNode(c))
+            ++count;
+    return count;
+}
+
+IXMLNode IXMLNode::Child(int index) const {
+    int i = 0;
+    for (pugi::xml_node c = nodeOf(node_).first_child(); c; c = c.next_sibling())
+        if (isChildNode(c) && i++ == index)
+            return IXMLNode(document_, c.internal_object());
+    return {};
+}
+
+IXMLNode IXMLNode::FindNode(const UnicodeString& name) const {
+    if (!node_)
+        return {};
+    pugi::xml_node c = nodeOf(node_).child(utf8(name).c_str());
+    return c ? IXMLNode(document_, c.internal_object()) : IXMLNode();
+}
+
+IXMLNode IXMLNode::AddChild(const UnicodeString& name) {
+    pugi::xml_node c = nodeOf(node_).append_child(utf8(name).c_str());
+    return IXMLNode(document_, c.internal_object());
+}
+
+IXMLNode IXMLNode::ParentNode() const {
+    pugi::xml_node p = nodeOf(node_).parent();
+    return p && p.type() == pugi::node_element ? IXMLNode(document_, p.internal_object()) : IXMLNode();
+}
+
+UnicodeString IXMLNode::Text() const {
+    std::string text;
+    for (pugi::xml_node c = nodeOf(node_).first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            text += c.value();
+    return UnicodeString::fromUtf8(text);
+}
+
+void IXMLNode::SetText(const UnicodeString& text) {
+    pugi::xml_node n = nodeOf(node_);
+    for (pugi::xml_node c = n.first_child(); c;) {
+        pugi::xml_node next = c.next_sibling();
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            n.remove_child(c);
+        c = next;
+    }
+    if (!text.empty())
+        n.append_child(pugi::node_pcdata).set_value(utf8(text).c_str());
+}
+
+TXMLDocument::TXMLDocument() : document_(std::make_shared<pugi::xml_document>()) {}
+
+TXMLDocument TXMLDocument::Create(const UnicodeString& rootName) {
+    TXMLDocument d;
+    d.CreateRoot(rootName);
+    return d;
+}
+
+IXMLNode TXMLDocument::DocumentElement() const {
+    pugi::xml_node root = document_->document_element();
+    return root ? IXMLNode(document_, root.internal_object()) : IXMLNode();
+}
+
+IXMLNode TXMLDocument::CreateRoot(const UnicodeString& name) {
+    document_->reset();
+    pugi::xml_node root = document_->append_child(utf8(name).c_str());
+    return IXMLNode(document_, root.internal_object());
+}
+
+void TXMLDocument::LoadFromStream(TStream& stream) {
+    std::string text;
+    text.resize(size_t(stream.Size()));
+    stream.SetPosition(0);
+    if (!text.empty())
+        stream.Read(text.data(), int64_t(text.size()));
+    LoadFromXML(text);
+}
+
+void TXMLDocument::LoadFromXML(const std::string& text) {
+    auto document = std::make_shared<pugi::xml_document>();
+    pugi::xml_parse_result result =
+        document->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
+    if (!result || !document->document_element()) {
+        int line, column;
+        lineAndColumn(text, result ? text.size() : size_t(result.offset), line, column);
+        const char* why = result ? "no root element" : result.description();
+        throw EDOMParseError(UnicodeString::fromUtf8(std::string("XML error at line ") +
+                                                     std::to_string(line) + ", column " +
+                                                     std::to_string(column) + ": " + why));
+    }
+    document_ = std::move(document);
+}
+
+std::string TXMLDocument::SaveToXML() const {
+    std::ostringstream out;
+    out << R"(<?xml version="1.0" encoding="UTF-8"?>)";
+    document_->save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.str();
+}
+
+void TXMLDocument::SaveToStream(TStream& stream) const {
+    std::string text = SaveToXML();
+    stream.Write(text.data(), int64_t(text.size()));
+}

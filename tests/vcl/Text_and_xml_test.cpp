@@ -1,0 +1,156 @@
+// Texts, conversions and the XML document of the VCL stand-in.
+#include "platform/vcl/Xml_doc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+namespace {
+
+TEST(UnicodeStringTest, OneBasedMembersCutLikeTheVcl) {
+    UnicodeString s = u"Metrolis";
+    EXPECT_EQ(s.SubString(1, 5), u"Metro");
+    EXPECT_EQ(s.SubString(6, 100), u"lis");
+    EXPECT_EQ(s.SubString(0, 3), u"Me");
+    EXPECT_EQ(s.SubString(9, 1), u"");
+    EXPECT_EQ(s.Pos(u"ro"), 4);
+    EXPECT_EQ(s.Pos(u"x"), 0);
+    EXPECT_EQ(UnicodeString(u"  a b \t").Trim(), u"a b");
+    EXPECT_EQ(UnicodeString(u"Žluťoučký Kůň").UpperCase(), u"ŽLUŤOUČKÝ KŮŇ");
+    EXPECT_EQ(UnicodeString(u"ŽLUŤOUČKÝ KŮŇ").LowerCase(), u"žluťoučký kůň");
+    EXPECT_EQ(UnicodeString(static_cast<const char16_t*>(nullptr)), u"");
+}
+
+TEST(UnicodeStringTest, Utf8RoundTripAndInvalidBytes) {
+    UnicodeString s = u"Kůň 🐎";
+    EXPECT_EQ(UnicodeString::fromUtf8(s.toUtf8()), s);
+    EXPECT_EQ(UnicodeString::fromUtf8("a\xC3"), u"a\uFFFD");
+    EXPECT_EQ(UnicodeString::fromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD"); // overlong
+}
+
+TEST(ConversionTest, FloatsInTheGeneralForm) {
+    struct Case {
+        double value;
+        const char16_t* text;
+    } cases[] = {{0, u"0"},
+                 {1.5, u"1.5"},
+                 {-2.25, u"-2.25"},
+                 {0.1, u"0.1"},
+                 {1e20, u"1E20"},
+                 {1.5e-7, u"1.5E-7"},
+                 {123456789012345.0, u"123456789012345"},
+                 {1.0 / 3, u"0.333333333333333"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatToStr(c.value), c.text) << c.value;
+    TFormatSettings comma;
+    comma.DecimalSeparator = u',';
+    EXPECT_EQ(FloatToStr(2.5, comma), u"2,5");
+    EXPECT_DOUBLE_EQ(StrToFloat(u"2,5", comma), 2.5);
+    EXPECT_DOUBLE_EQ(StrToFloat(u"2.5", comma), 2.5);
+}
+
+TEST(ConversionTest, BadTextsRaiseConvertError) {
+    EXPECT_THROW(StrToFloat(u"12a"), EConvertError);
+    EXPECT_THROW(StrToFloat(u""), EConvertError);
+    EXPECT_THROW(StrToInt(u"99999999999"), EConvertError);
+    EXPECT_THROW(StrToBool(u"maybe"), EConvertError);
+    EXPECT_EQ(StrToInt64(u" -42 "), -42);
+    EXPECT_EQ(StrToUInt64(u"18446744073709551615"), UINT64_MAX);
+    EXPECT_TRUE(StrToBool(u"TRUE"));
+    EXPECT_FALSE(StrToBool(u"0"));
+    EXPECT_TRUE(StrToBool(u"-1"));
+}
+
+TEST(ConversionTest, GuidsInRegistryForm) {
+    TGUID a, b;
+    CreateGUID(a);
+    CreateGUID(b);
+    EXPECT_NE(a, b);
+    UnicodeString text = GUIDToString(a);
+    EXPECT_EQ(text.Length(), 38);
+    EXPECT_EQ(StringToGUID(text), a);
+    EXPECT_EQ(GUIDToString(StringToGUID(u"{0123ABCD-4567-89ab-CDEF-0123456789AB}")),
+              u"{0123ABCD-4567-89AB-CDEF-0123456789AB}");
+    EXPECT_THROW(StringToGUID(u"{0123ABCD-4567-89AB-CDEF-0123456789A}"), EConvertError);
+    EXPECT_THROW(StringToGUID(u"{0123ABCD+4567-89AB-CDEF-0123456789AB}"), EConvertError);
+}
+
+TEST(XmlDocumentTest, RoundTripKeepsMarkupCharactersAndOrder) {
+    TXMLDocument doc = TXMLDocument::Create(u"Root");
+    IXMLNode root = doc.DocumentElement();
+    root.SetAttribute(u"Text", UnicodeString(u"<a & \"b\" 'c'>"));
+    root.SetAttribute(u"Flag", true);
+    root.SetAttribute(u"Big", uint64_t(18446744073709551615ull));
+    root.SetAttribute(u"Real", 0.1);
+    root.AddChild(u"First").SetText(u"ž & <x>");
+    root.AddChild(u"Second");
+    std::string xml = doc.SaveToXML();
+    EXPECT_EQ(xml.rfind(R"(<?xml version="1.0" encoding="UTF-8"?><Root Text=)", 0), 0u) << xml;
+
+    TXMLDocument back;
+    back.LoadFromXML(xml);
+    IXMLNode r = back.DocumentElement();
+    EXPECT_EQ(r.NodeName(), u"Root");
+    EXPECT_EQ(r.GetAttribute(u"Text"), u"<a & \"b\" 'c'>");
+    EXPECT_TRUE(r.AttributeAsBool(u"Flag"));
+    EXPECT_EQ(r.AttributeAsUInt64(u"Big"), 18446744073709551615ull);
+    EXPECT_DOUBLE_EQ(r.AttributeAsDouble(u"Real"), 0.1);
+    ASSERT_EQ(r.ChildCount(), 2);
+    EXPECT_EQ(r.Child(0).Text(), u"ž & <x>");
+    EXPECT_EQ(r.Child(1).NodeName(), u"Second");
+    EXPECT_FALSE(r.Child(2));
+}
+
+TEST(XmlDocumentTest, WhiteSpaceBetweenElementsIsNoChild) {
+    TXMLDocument doc;
+    doc.LoadFromXML("<A>\n  <B/>\n  <C>x</C>\n</A>");
+    IXMLNode a = doc.DocumentElement();
+    EXPECT_EQ(a.ChildCount(), 2);
+    EXPECT_EQ(a.Child(1).NodeName(), u"C");
+    EXPECT_EQ(a.FindNode(u"C").Text(), u"x");
+    EXPECT_FALSE(a.FindNode(u"D"));
+}
+
+TEST(XmlDocumentTest, UnconvertibleAttributesRaiseConvertError) {
+    TXMLDocument doc;
+    doc.LoadFromXML(R"(<A Flag="perhaps" Count="12x" Real="1.5.2" Neg="-1"/>)");
+    IXMLNode a = doc.DocumentElement();
+    EXPECT_THROW(a.AttributeAsBool(u"Flag"), EConvertError);
+    EXPECT_THROW(a.AttributeAsInt(u"Count"), EConvertError);
+    EXPECT_THROW(a.AttributeAsDouble(u"Real"), EConvertError);
+    EXPECT_THROW(a.AttributeAsUInt(u"Neg"), EConvertError);
+    EXPECT_THROW(a.AttributeAsInt(u"Missing"), EConvertError);
+    EXPECT_EQ(a.AttributeAsInt(u"Neg"), -1);
+}
+
+TEST(XmlDocumentTest, ParseErrorsNameLineAndColumn) {
+    TXMLDocument doc;
+    doc.LoadFromXML("<Keep/>");
+    try {
+        doc.LoadFromXML("<A>\n  <B>\n</A>");
+        FAIL() << "no error";
+    } catch (const EDOMParseError& e) {
+        EXPECT_NE(e.Message.Pos(u"line 3"), 0) << e.what();
+    }
+    EXPECT_THROW(doc.LoadFromXML(""), EDOMParseError);
+    EXPECT_THROW(doc.LoadFromXML("not xml"), EDOMParseError);
+    EXPECT_EQ(doc.DocumentElement().NodeName(), u"Keep"); // a failed load keeps the document
+}
+
+TEST(MemoryStreamTest, SavesOverTheOldFileOnlyWhenTheWriteSucceeds) {
+    std::string folder = std::string(METROLIS_BINARY_DIR) + "/test-scratch/streams";
+    std::filesystem::create_directories(folder);
+    TMemoryStream s;
+    s.Write("abc", 3);
+    UnicodeString file = UnicodeString::fromUtf8(folder + "/a.bin");
+    s.SaveToFile(file);
+    TMemoryStream back;
+    back.LoadFromFile(file);
+    EXPECT_EQ(back.Size(), 3);
+    EXPECT_THROW(s.SaveToFile(UnicodeString::fromUtf8(folder + "/missing/a.bin")), Exception);
+    EXPECT_THROW(back.LoadFromFile(UnicodeString::fromUtf8(folder + "/none.bin")), Exception);
+    EXPECT_EQ(back.Size(), 3); // a failed read keeps what the stream held
+}
+
+} // namespace
