@@ -1,0 +1,26 @@
+// Search masks: a wildcard pattern ("*" any run, "?" any one character) turned into a compiled
+// wide-character regular expression, and the replacement routine the conversion is built from.
+#pragma once
+
+#include "platform/vcl/Ustring.h"
+
+#include <boost/regex/icu.hpp>
+#include <memory>
+
+namespace predicate {
+
+using Regex = boost::u32regex;
+
+// A new expression for the mask. A bad pattern (only possible when isRegularExpression is set) gives an
+// expression that finds nothing; no error is raised.
+std::unique_ptr<Regex> makeSearchRegex(const UnicodeString& text, bool matchCase, bool wholeWord,
+                                       bool isRegularExpression);
+
+// Replaces every match of the pattern (Perl syntax, case significant) by the Perl-style format.
+UnicodeString regexReplace(const UnicodeString& text, const UnicodeString& pattern,
+                           const UnicodeString& format);
+
+// Whether the expression finds a hit anywhere in the text; a failed expression finds nothing.
+bool regexSearch(const Regex& regex, const UnicodeString& text);
+
+} // namespace predicate

@@ -1,0 +1,69 @@
+// Wildcard masks turned into regular expressions.
+#include "rules/Search_mask.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using predicate::makeSearchRegex;
+using predicate::regexSearch;
+
+struct MaskCase {
+    const char16_t* mask;
+    bool matchCase;
+    bool wholeWord;
+    const char16_t* text;
+    bool found;
+};
+
+TEST(SearchMaskTest, WildcardMasksFindTheirTexts) {
+    const MaskCase cases[] = {
+        {u"a.b", false, false, u"a.b", true},
+        {u"a.b", false, false, u"axb", false},
+        {u"a?b", false, false, u"a.b", true},
+        {u"a?b", false, false, u"axb", true},
+        {u"1+1", false, false, u"1+1", true},
+        {u"1+1", false, false, u"11", false},
+        {u"(x)", false, false, u"(x)", true},
+        {u"(x)", false, false, u"x", false},
+        {u"[a]{2}|^$-", false, false, u"[a]{2}|^$-", true},
+        {u"wall*type", false, false, u"Wall type", true},
+        {u"wall*type", true, false, u"Wall type", false},
+        {u"net area", false, false, u"Net area", true},
+        {u"net area", false, false, u"net\tarea", true},
+        {u"net area", false, false, u"net\u00A0area", true},
+        {u"net area", false, false, u"net  area", false},
+        {u"area", false, true, u"Net area", true},
+        {u"area", false, true, u"Areas", false},
+        {u"ar*a", false, true, u"Net area", true},
+        {u"ar?a", false, true, u"Net area", true},
+        {u"", false, false, u"anything", true},
+        {u"", false, false, u"", true},
+        {u"a\\b", false, false, u"a\\b", true},
+        {u"a\\b", false, false, u"ab", false},
+        {u"ż*ł", false, false, u"ŻÓŁW", true},
+    };
+    for (const MaskCase& c : cases) {
+        auto regex = makeSearchRegex(c.mask, c.matchCase, c.wholeWord, false);
+        ASSERT_TRUE(regex);
+        EXPECT_EQ(regexSearch(*regex, c.text), c.found)
+            << UnicodeString(c.mask).toUtf8() << " in " << UnicodeString(c.text).toUtf8();
+    }
+}
+
+TEST(SearchMaskTest, BadRegularExpressionFindsNothingAndRaisesNothing) {
+    auto regex = makeSearchRegex(u"(unclosed[", false, false, true);
+    ASSERT_TRUE(regex);
+    EXPECT_FALSE(regexSearch(*regex, u"(unclosed["));
+    auto good = makeSearchRegex(u"^a.c$", true, true, true);
+    EXPECT_TRUE(regexSearch(*good, u"abc"));
+    EXPECT_FALSE(regexSearch(*good, u"ABC"));
+}
+
+TEST(SearchMaskTest, ReplaceUsesPerlFormats) {
+    EXPECT_EQ(predicate::regexReplace(u"a+b.c", u"[+.]", u"\\\\$0"), u"a\\+b\\.c");
+    EXPECT_EQ(predicate::regexReplace(u"x*y*", u"\\*", u".*?"), u"x.*?y.*?");
+    EXPECT_EQ(predicate::regexReplace(u"keep", u"(", u"z"), u"keep");
+}
+
+} // namespace
