@@ -160,6 +160,15 @@ IXMLNode IXMLNode::Child(int index) const {
     return {};
 }
 
+IXMLNode IXMLNode::NextSibling() const {
+    if (!node_)
+        return {};
+    for (pugi::xml_node c = nodeOf(node_).next_sibling(); c; c = c.next_sibling())
+        if (isChildNode(c))
+            return IXMLNode(document_, c.internal_object());
+    return {};
+}
+
 IXMLNode IXMLNode::FindNode(const UnicodeString& name) const {
     if (!node_)
         return {};

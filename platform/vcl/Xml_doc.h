@@ -51,6 +51,9 @@ public:
     // Child nodes in document order: elements and non-blank text.
     int ChildCount() const;
     IXMLNode Child(int index) const;
+    // The next child node of the same parent (element or non-blank text); a null node after the last.
+    // Walking with it reads n children in n steps, where Child(i) takes i.
+    IXMLNode NextSibling() const;
     // The first child element of that name; a null node when there is none.
     IXMLNode FindNode(const UnicodeString& name) const;
     IXMLNode AddChild(const UnicodeString& name);

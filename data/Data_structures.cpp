@@ -1,0 +1,84 @@
+#include "data/Data_structures.h"
+
+#include <algorithm>
+
+namespace {
+
+void readText(const IXMLNode& e, const char16_t* name, UnicodeString& field) {
+    if (e.HasAttribute(name))
+        field = e.GetAttribute(name);
+}
+
+void readNumber(const IXMLNode& e, const char16_t* name, double& field) {
+    if (e.HasAttribute(name))
+        field = e.AttributeAsDouble(name);
+}
+
+void readRow(const IXMLNode& e, size_t index, DataRow& row) {
+    readText(e, u"ElementIFC", row.ElementIFC);
+    readText(e, u"classMetrolis", row.classMetrolis);
+    readText(e, u"BCCA", row.BCCA);
+    readText(e, u"uniclass", row.uniclass);
+    if (e.HasAttribute(u"unitOfRef"))
+        row.unitOfRef = stringToUnit(e.GetAttribute(u"unitOfRef"));
+    IXMLNode description = e.FindNode(u"Description");
+    if (!description)
+        throw Exception(u"DataSheet: row " + UIntToStr(index + 1) + u" has no Description");
+    row.Description = description.Text();
+    readNumber(e, u"environmentalImpactCO2", row.environmentalImpactCO2);
+    readNumber(e, u"environmentalImpactH2O", row.environmentalImpactH2O);
+    readNumber(e, u"environmentalImpactEnergy", row.environmentalImpactEnergy);
+    readNumber(e, u"budget", row.budget);
+}
+
+} // namespace
+
+TXMLDocument DataSheet::createDocument() {
+    return TXMLDocument::Create(u"DataSheet");
+}
+
+bool DataSheet::save(TStream& stream) const {
+    TXMLDocument document = createDocument();
+    IXMLNode root = document.DocumentElement();
+    root.SetAttribute(u"ExcelPath", ExcelPath);
+    root.SetAttribute(u"vecDataRowsCount", UIntToStr(vecDataRows.size()));
+    IXMLNode rows = root.AddChild(u"DataRows");
+    for (const DataRow& row : vecDataRows) {
+        IXMLNode e = rows.AddChild(u"DataRow");
+        e.SetAttribute(u"ElementIFC", row.ElementIFC);
+        e.SetAttribute(u"classMetrolis", row.classMetrolis);
+        e.SetAttribute(u"BCCA", row.BCCA);
+        e.SetAttribute(u"uniclass", row.uniclass);
+        e.SetAttribute(u"unitOfRef", unitToString(row.unitOfRef));
+        e.AddChild(u"Description").SetText(row.Description);
+        e.SetAttribute(u"environmentalImpactCO2", FloatToStr(row.environmentalImpactCO2));
+        e.SetAttribute(u"environmentalImpactH2O", FloatToStr(row.environmentalImpactH2O));
+        e.SetAttribute(u"environmentalImpactEnergy", FloatToStr(row.environmentalImpactEnergy));
+        e.SetAttribute(u"budget", FloatToStr(row.budget));
+    }
+    document.SaveToStream(stream);
+    return true;
+}
+
+bool DataSheet::load(TStream& stream) {
+    TXMLDocument document;
+    document.LoadFromStream(stream);
+    IXMLNode root = document.DocumentElement();
+    readText(root, u"ExcelPath", ExcelPath);
+    IXMLNode rows = root.FindNode(u"DataRows");
+    uint32_t count = root.HasAttribute(u"vecDataRowsCount") ? root.AttributeAsUInt(u"vecDataRowsCount") : 0;
+    if (count > 0 && !rows)
+        throw Exception(u"DataSheet: " + UIntToStr(count) + u" rows announced but no DataRows");
+    // The count comes from the file: the table grows only to the rows the file really holds, so a
+    // damaged count cannot make it allocate without bound.
+    size_t held = count > 0 ? size_t(rows.ChildCount()) : 0;
+    size_t readable = std::min<size_t>(count, held);
+    vecDataRows.resize(readable);
+    IXMLNode e = readable > 0 ? rows.Child(0) : IXMLNode();
+    for (size_t i = 0; i < readable; ++i, e = e.NextSibling())
+        readRow(e, i, vecDataRows[i]);
+    if (held < count)
+        throw Exception(u"DataSheet: " + UIntToStr(count) + u" rows announced, " + UIntToStr(held) +
+                        u" held");
+    return true;
+}

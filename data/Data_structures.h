@@ -1,0 +1,39 @@
+// The data table: the rows of the imported data workbook with the workbook's path, and its project
+// entry "DataSheet.xml".
+#pragma once
+
+#include "data/Conversions.h"
+#include "platform/vcl/Xml_doc.h"
+
+#include <vector>
+
+// One row of the data workbook.
+struct DataRow {
+    UnicodeString ElementIFC;
+    UnicodeString classMetrolis;
+    UnicodeString BCCA;
+    UnicodeString uniclass;
+    UnitOfMeasure unitOfRef = 0;
+    UnicodeString Description;
+    double environmentalImpactCO2 = 0.0;
+    double environmentalImpactH2O = 0.0;
+    double environmentalImpactEnergy = 0.0;
+    double budget = 0.0;
+
+    bool operator==(const DataRow&) const = default;
+};
+
+class DataSheet {
+public:
+    // Rows in workbook order; a row's position is its identity.
+    std::vector<DataRow> vecDataRows;
+    // The workbook last imported or read from the project; empty when none was.
+    UnicodeString ExcelPath;
+
+    // Writes the whole table as one XML document; true.
+    bool save(TStream& stream) const;
+    // Reads such a document over the table, row by row; raises an Exception for a malformed document,
+    // leaving the rows read so far in place.
+    bool load(TStream& stream);
+    static TXMLDocument createDocument();
+};

@@ -1,0 +1,159 @@
+#include "data/Import.h"
+
+#include "plugin/Host_api.h"
+
+namespace {
+
+constexpr uint32_t QuestionYesNo = 36;
+constexpr uint32_t ErrorIcon = 16;
+constexpr int32_t Yes = 6;
+
+// The characters a Windows character classification marks as spaces.
+bool isSpace(char16_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000 || c == 0xFEFF;
+}
+
+UnicodeString withoutSpaces(const UnicodeString& text) {
+    UnicodeString out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+        if (!isSpace(c))
+            out.push_back(c);
+    return out;
+}
+
+UnitOfMeasure unitOfCell(const UnicodeString& cell) {
+    UnicodeString lower = cell.LowerCase();
+    static const char16_t* const units[] = {u"u", u"m", u"m2", u"m3"};
+    for (UnitOfMeasure unit = 0; unit < 4; ++unit)
+        if (lower == units[unit])
+            return unit;
+    return 0;
+}
+
+} // namespace
+
+WorkbookImporter::WorkbookImporter(cpp::PluginBase& plugin, DataSheet& dataSheet)
+    : plugin_(plugin), dataSheet_(dataSheet) {}
+
+UnicodeString WorkbookImporter::text(const char* key) const {
+    return cpp::getTextString(plugin_, key);
+}
+
+void WorkbookImporter::tell(const UnicodeString& message) const {
+    message_box(plugin_.pluginId, plugin_.name.c_str(), message.c_str(), ErrorIcon);
+}
+
+void WorkbookImporter::run() {
+    try {
+        do {
+            chooseAgain_ = false;
+            UnicodeString filter = text("open_xlsx_filter");
+            set_open_dialog_params(plugin_.pluginId, filter.c_str(), 0);
+            if (!open_file_dialog(plugin_.pluginId, false))
+                return;
+            const char16_t* chosen = get_open_dialog_file_nr(plugin_.pluginId, 0);
+            if (!chosen || !*chosen)
+                return;
+            read(chosen);
+        } while (chooseAgain_);
+    } catch (const Exception& e) {
+        tell(e.Message);
+    } catch (const std::exception& e) {
+        tell(UnicodeString::fromUtf8(e.what()));
+    } catch (...) {
+        tell(text("import.invalid_format"));
+    }
+}
+
+bool WorkbookImporter::read(const UnicodeString& path) {
+    TXLSReadWriteII5 workbook(nullptr);
+    workbook.Filename = path;
+    const TXLSWorksheet* sheet = nullptr;
+    try {
+        workbook.Read();
+        sheet = workbook.Sheets(0);
+    } catch (const Exception& e) {
+        UnicodeString intro = text("import.cant_read");
+        throw Exception(intro.IsEmpty() ? e.Message : intro + u"\n" + e.Message);
+    }
+    if (!findColumns(*sheet, path))
+        return false;
+
+    // Rows are gathered apart, so a workbook that fails halfway leaves the table as it was.
+    std::vector<DataRow> rows;
+    UnicodeString element;
+    for (int r = headerRow + 1; r <= sheet->LastRow(); ++r) {
+        UnicodeString bcca = sheet->AsString(colBCCA, r);
+        if (bcca.IsEmpty())
+            continue;
+        DataRow row;
+        UnicodeString cellElement = sheet->AsString(colElementIFC, r);
+        if (!cellElement.IsEmpty())
+            element = std::move(cellElement);
+        else if (element.IsEmpty())
+            throw Exception(text("import.invalid_format"));
+        row.ElementIFC = element;
+        row.classMetrolis = sheet->AsString(colClassMetrolis, r);
+        row.BCCA = std::move(bcca);
+        row.unitOfRef = unitOfCell(sheet->AsString(colUnitOfRef, r));
+        row.uniclass = sheet->AsString(colUniclass, r);
+        row.Description = sheet->AsString(colDescription, r);
+        row.environmentalImpactCO2 = sheet->AsFloat(colCO2, r);
+        row.environmentalImpactH2O = sheet->AsFloat(colH2O, r);
+        row.environmentalImpactEnergy = sheet->AsFloat(colEnergy, r);
+        row.budget = sheet->AsFloat(colBudget, r);
+        rows.push_back(std::move(row));
+    }
+    dataSheet_.vecDataRows.swap(rows);
+    dataSheet_.ExcelPath = path;
+    return true;
+}
+
+bool WorkbookImporter::findColumns(const TXLSWorksheet& sheet, const UnicodeString& path) {
+    const UnicodeString elementTitle = text("txt_excel_elementIFC");
+    for (int c = 1; c <= sheet.LastCol(); ++c)
+        if (headerEquals(sheet.AsString(c, headerRow), elementTitle))
+            colElementIFC = c;
+    if (!headerEquals(sheet.AsString(colElementIFC, headerRow), elementTitle)) {
+        // The table keeps its rows and path: the user has not chosen a usable workbook yet.
+        UnicodeString question = text("import.invalid_format");
+        UnicodeString another = text("import.choose_another");
+        if (!another.IsEmpty())
+            question += u"\n" + another;
+        chooseAgain_ =
+            message_box(plugin_.pluginId, plugin_.name.c_str(), question.c_str(), QuestionYesNo) == Yes;
+        return false;
+    }
+    struct Title {
+        const char* key;
+        int32_t WorkbookImporter::*column;
+    };
+    static const Title others[] = {{"txt_excel_classMetrolis", &WorkbookImporter::colClassMetrolis},
+                                   {"txt_excel_BCCA", &WorkbookImporter::colBCCA},
+                                   {"txt_excel_uniclass", &WorkbookImporter::colUniclass},
+                                   {"txt_excel_unitOfRef", &WorkbookImporter::colUnitOfRef},
+                                   {"txt_excel_description", &WorkbookImporter::colDescription},
+                                   {"txt_excel_CO2ref", &WorkbookImporter::colCO2},
+                                   {"txt_excel_H2Oref", &WorkbookImporter::colH2O},
+                                   {"txt_excel_energyRef", &WorkbookImporter::colEnergy},
+                                   {"txt_excel_budgetRef", &WorkbookImporter::colBudget}};
+    UnicodeString titles[std::size(others)];
+    for (size_t i = 0; i < std::size(others); ++i)
+        titles[i] = withoutSpaces(text(others[i].key)).UpperCase();
+    for (int c = 1; c <= sheet.LastCol(); ++c) {
+        UnicodeString header = withoutSpaces(sheet.AsString(c, headerRow)).UpperCase();
+        for (size_t i = 0; i < std::size(others); ++i)
+            if (header == titles[i]) {
+                this->*others[i].column = c;
+                break;
+            }
+    }
+    return true;
+}
+
+bool WorkbookImporter::headerEquals(const UnicodeString& cell, const UnicodeString& title) {
+    return withoutSpaces(cell).UpperCase() == withoutSpaces(title).UpperCase();
+}

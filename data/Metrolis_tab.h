@@ -1,0 +1,53 @@
+// The data linked to model objects: one record per object (a data row with its measured quantity), the
+// map that holds them, their publishing into the model as the "Metrolis" properties, and the project
+// entry "Metrolismap.xml".
+#pragma once
+
+#include "data/Data_structures.h"
+
+#include <cstdint>
+#include <map>
+
+struct MetrolisDataTab {
+    UnicodeString ExcelFileName;
+    double quantity = 0.0;
+    uint8_t unit = 0; // Pelorin's measure kind of the quantity; 7 for pieces
+    UnicodeString elementIFC;
+    UnicodeString classMetrolis;
+    UnicodeString BCCA;
+    UnicodeString unicode; // the Uniclass code
+    UnicodeString Description;
+    UnitOfMeasure unitOfRef = 0;
+    double CO2reference = 0.0;
+    double H2Oreference = 0.0;
+    double energyReference = 0.0;
+    double budgetReference = 0.0;
+
+    bool operator==(const MetrolisDataTab&) const = default;
+};
+
+// Whether a measurement of the kind fits the record's unit of reference.
+bool unitMatches(const MetrolisDataTab& record, uint8_t measureKind);
+
+class MetrolisMap {
+public:
+    // Records by object id; never removed, only added or overwritten.
+    std::map<uint64_t, MetrolisDataTab> mapMetrolis;
+
+    // The object's record; null when it has none. Valid as long as the map.
+    MetrolisDataTab* find(uint64_t objectId);
+    const MetrolisDataTab* find(uint64_t objectId) const;
+
+    // Links the row (from the given table, whose workbook path the record keeps) to the object; a
+    // quantity measured before is discarded: 1 piece for a piece row, else 0.
+    void assign(uint64_t objectId, const DataRow& row, const DataSheet& sheet);
+    // Writes the object's record into the model as the fifteen properties of the set "Metrolis"; an
+    // object without a record writes nothing.
+    void publish(int32_t pluginId, uint64_t objectId) const;
+
+    bool save(TStream& stream) const;
+    // Reads such a document over the map; raises an Exception for a malformed document, keeping the
+    // records read so far.
+    bool load(TStream& stream);
+    static TXMLDocument createDocument();
+};

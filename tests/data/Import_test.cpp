@@ -1,0 +1,244 @@
+// The import command against workbooks written by another program, with the stand-in host answering
+// the open dialog and the message boxes.
+#include "data/Import.h"
+#include "tests/data/Example_workbook.h"
+#include "tests/data/Host_fixture.h"
+#include "tests/support/Run_host.h"
+
+#include <fstream>
+
+using namespace testing_support;
+
+namespace {
+
+class ImportTest : public HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        folder = scratchFolder("import");
+        // The table as a previous import left it.
+        DataRow old;
+        old.ElementIFC = u"IfcOld";
+        old.BCCA = u"OLD";
+        sheet.vecDataRows = {old};
+        sheet.ExcelPath = u"/previous.xlsx";
+    }
+
+    std::u16string write(const std::string& name, const XlsxRows& rows) {
+        writeWorkbook(folder / name, rows);
+        return UnicodeString::fromUtf8((folder / name).string());
+    }
+
+    // The user picks these files in turn and gives these answers.
+    void runImport(std::vector<std::u16string> files, std::vector<int32_t> answers = {}) {
+        for (auto& f : files)
+            pelorin::host().openAnswers.push_back(f);
+        for (int32_t a : answers)
+            pelorin::host().messageAnswers.push_back(a);
+        WorkbookImporter(*plugin, sheet).run();
+    }
+
+    void expectPreviousTable() {
+        ASSERT_EQ(sheet.vecDataRows.size(), 1u);
+        EXPECT_EQ(sheet.vecDataRows[0].BCCA, u"OLD");
+        EXPECT_EQ(sheet.ExcelPath, u"/previous.xlsx");
+    }
+
+    std::filesystem::path folder;
+    DataSheet sheet;
+};
+
+TEST_F(ImportTest, RowsWithABccaCodeBecomeRowsAndTheElementFillsDown) {
+    XlsxRows rows = dataWorkbook({
+        dataRow("IfcWall", "C1", "B1", "U1", "m2", "Wall", 0.2, 0.3, 0.4, 50),
+        dataRow("", "C2", "B2", "U2", "M2", "Wall 2", 1, 2, 3, 4),
+        dataRow("IfcSlab", "C3", "", "U3", "m3", "no code: skipped, its element not kept", 9, 9, 9, 9),
+        {},
+        dataRow("", "C4", "B4", "U4", "u", "", 0, 0, 0, 0),
+        dataRow("IfcDoor", "", "B5", "", "m3", "Door", 1.25, 0, 0, 0),
+    });
+    rows[0] = dataRow("IfcFirstRow", "", "B0", "", "", "", 0, 0, 0, 0); // the first row is never read
+    std::u16string path = write("rows.xlsx", rows);
+    runImport({path});
+
+    EXPECT_EQ(pelorin::host().openDialogFilter, text("open_xlsx_filter"));
+    EXPECT_TRUE(pelorin::host().messages.empty());
+    EXPECT_EQ(sheet.ExcelPath, path);
+    ASSERT_EQ(sheet.vecDataRows.size(), 4u);
+    const DataRow& a = sheet.vecDataRows[0];
+    EXPECT_EQ(a.ElementIFC, u"IfcWall");
+    EXPECT_EQ(a.classMetrolis, u"C1");
+    EXPECT_EQ(a.BCCA, u"B1");
+    EXPECT_EQ(a.uniclass, u"U1");
+    EXPECT_EQ(a.unitOfRef, 2);
+    EXPECT_EQ(a.Description, u"Wall");
+    EXPECT_EQ(a.environmentalImpactCO2, 0.2);
+    EXPECT_EQ(a.environmentalImpactH2O, 0.3);
+    EXPECT_EQ(a.environmentalImpactEnergy, 0.4);
+    EXPECT_EQ(a.budget, 50.0);
+    EXPECT_EQ(sheet.vecDataRows[1].ElementIFC, u"IfcWall");
+    EXPECT_EQ(sheet.vecDataRows[1].unitOfRef, 2);
+    EXPECT_EQ(sheet.vecDataRows[2].ElementIFC, u"IfcWall");
+    EXPECT_EQ(sheet.vecDataRows[2].BCCA, u"B4");
+    EXPECT_EQ(sheet.vecDataRows[2].unitOfRef, 0);
+    EXPECT_EQ(sheet.vecDataRows[3].ElementIFC, u"IfcDoor");
+    EXPECT_EQ(sheet.vecDataRows[3].unitOfRef, 3);
+    EXPECT_EQ(sheet.vecDataRows[3].environmentalImpactCO2, 1.25);
+}
+
+TEST_F(ImportTest, TitlesMatchWhateverTheirCaseAndWhiteSpace) {
+    struct Case {
+        const char16_t* cell;
+        bool matches;
+    } cases[] = {{u"Element IFC", true},        {u"ELEMENT IFC", true},
+                 {u"element\nifc", true},       {u" Element   IFC ", true},
+                 {u"Element\tI F C\r\n", true}, {u"Element\u00A0IFC", true},
+                 {u"ElementIFC", true},         {u"Element IFC2", false},
+                 {u"Element-IFC", false},       {u"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WorkbookImporter::headerEquals(c.cell, u"Element IFC"), c.matches)
+            << UnicodeString(c.cell).toUtf8();
+    // A missing translation matches only an empty or blank header.
+    EXPECT_TRUE(WorkbookImporter::headerEquals(u" \n", u""));
+}
+
+TEST_F(ImportTest, ColumnsAreFoundByTitleInAnyOrder) {
+    // Columns shuffled, titles spelled loosely, two CO2 columns and no description title.
+    XlsxRows rows = {
+        {},
+        {std::string("ignored"), std::string("budget REFERENCE"), std::string("CO2 reference"),
+         std::string("  bcca\ncode"), std::string("element ifc"), std::string("Unit of  reference"),
+         std::string("CO2Reference"), std::string("Class Metrolis"), std::string("uniclass code"),
+         std::string("H2O reference"), std::string("Energy reference")},
+        {std::string("first column"), 7.0, 1.0, std::string("B1"), std::string("IfcWall"),
+         std::string("m\u00B2"), 2.0, std::string("C"), std::string("U"), 3.0, 4.0},
+    };
+    rows[2][5] = std::string("m\xC2\xB2"); // a superscript two is no unit text
+    runImport({write("shuffled.xlsx", rows)});
+    ASSERT_EQ(sheet.vecDataRows.size(), 1u);
+    const DataRow& r = sheet.vecDataRows[0];
+    EXPECT_EQ(r.ElementIFC, u"IfcWall");
+    EXPECT_EQ(r.BCCA, u"B1");
+    EXPECT_EQ(r.classMetrolis, u"C");
+    EXPECT_EQ(r.uniclass, u"U");
+    EXPECT_EQ(r.unitOfRef, 0);
+    EXPECT_EQ(r.Description, u"first column"); // no title: the first column is read
+    EXPECT_EQ(r.environmentalImpactCO2, 2.0);  // the right-most CO2 column
+    EXPECT_EQ(r.environmentalImpactH2O, 3.0);
+    EXPECT_EQ(r.environmentalImpactEnergy, 4.0);
+    EXPECT_EQ(r.budget, 7.0);
+}
+
+TEST_F(ImportTest, UnitsAndFiguresOfTextCells) {
+    struct Case {
+        std::string unit;
+        UnitOfMeasure expected;
+    } units[] = {{"M2", 2},        {"m2", 2},   {"m3", 3}, {"U", 0}, {"M", 1},
+                 {"m\xC2\xB2", 0}, {" m2 ", 0}, {"", 0},   {"kg", 0}};
+    XlsxRows data;
+    for (const Case& c : units) {
+        auto r = dataRow("IfcWall", "", "B", "", c.unit, "", 0, 0, 0, 0);
+        r[7] = std::string("1,5");
+        r[8] = std::string("2.5");
+        data.push_back(r);
+    }
+    std::u16string path = write("units.xlsx", dataWorkbook(data));
+    runImport({path});
+    ASSERT_EQ(sheet.vecDataRows.size(), std::size(units));
+    for (size_t i = 0; i < std::size(units); ++i) {
+        EXPECT_EQ(sheet.vecDataRows[i].unitOfRef, units[i].expected) << "'" << units[i].unit << "'";
+        EXPECT_EQ(sheet.vecDataRows[i].environmentalImpactCO2, 0.0);
+        EXPECT_EQ(sheet.vecDataRows[i].environmentalImpactH2O, 2.5);
+    }
+    FormatSettings.DecimalSeparator = u',';
+    runImport({path});
+    EXPECT_EQ(sheet.vecDataRows[0].environmentalImpactCO2, 1.5);
+}
+
+TEST_F(ImportTest, ACancelledDialogChangesNothing) {
+    runImport({});
+    expectPreviousTable();
+    EXPECT_TRUE(pelorin::host().messages.empty());
+}
+
+TEST_F(ImportTest, AFileThatIsNoWorkbookKeepsThePreviousTable) {
+    std::ofstream(folder / "broken.xlsx") << "Element IFC;BCCA code\nIfcWall;B1\n";
+    runImport({
+        UnicodeString::fromUtf8((folder / "broken.xlsx").string()),
+    });
+    expectPreviousTable();
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    const pelorin::MessageShown& m = pelorin::host().messages[0];
+    EXPECT_EQ(m.caption, u"metrolis");
+    EXPECT_EQ(m.flags, 16u);
+    EXPECT_EQ(m.text.find(text("import.cant_read")), 0u);
+    EXPECT_NE(m.text.find(u"broken.xlsx"), std::u16string::npos);
+}
+
+TEST_F(ImportTest, AWorkbookWithoutElementTitleIsRefusedAndMayBeReplaced) {
+    XlsxRows noTitle = dataWorkbook({dataRow("IfcWall", "", "B1", "", "", "", 0, 0, 0, 0)});
+    noTitle[1][1] = std::string("Element");
+    std::u16string refused = write("refused.xlsx", noTitle);
+    std::u16string good =
+        write("good.xlsx", dataWorkbook({dataRow("IfcWall", "", "B1", "", "", "", 0, 0, 0, 0)}));
+    const std::u16string question = text("import.invalid_format") + u"\n" + text("import.choose_another");
+
+    // No: nothing changes.
+    runImport({refused}, {7});
+    expectPreviousTable();
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    EXPECT_EQ(pelorin::host().messages[0].flags, 36u);
+    EXPECT_EQ(pelorin::host().messages[0].caption, u"metrolis");
+    EXPECT_EQ(pelorin::host().messages[0].text, question);
+
+    // Yes, then the dialog is cancelled: the same as No.
+    runImport({refused}, {6});
+    expectPreviousTable();
+    EXPECT_EQ(pelorin::host().messages.size(), 2u);
+
+    // Yes, then a good workbook: it replaces the table.
+    runImport({refused, good}, {6});
+    ASSERT_EQ(sheet.vecDataRows.size(), 1u);
+    EXPECT_EQ(sheet.vecDataRows[0].BCCA, u"B1");
+    EXPECT_EQ(sheet.ExcelPath, good);
+    EXPECT_EQ(pelorin::host().messages.size(), 3u);
+}
+
+TEST_F(ImportTest, AnElementTitleInTheFirstColumnIsFound) {
+    XlsxRows rows = {{},
+                     {std::string("Element IFC"), std::string("BCCA code")},
+                     {std::string("IfcWall"), std::string("B1")}};
+    runImport({write("first-column.xlsx", rows)});
+    ASSERT_EQ(sheet.vecDataRows.size(), 1u);
+    EXPECT_EQ(sheet.vecDataRows[0].ElementIFC, u"IfcWall");
+    EXPECT_EQ(sheet.vecDataRows[0].BCCA, u"B1");
+}
+
+TEST_F(ImportTest, AFirstDataRowWithoutElementStopsAndKeepsThePreviousTable) {
+    runImport({write("no-element.xlsx", dataWorkbook({
+                                            dataRow("", "", "", "", "", "", 0, 0, 0, 0),
+                                            dataRow("", "C", "B1", "", "", "", 0, 0, 0, 0),
+                                            dataRow("IfcWall", "", "B2", "", "", "", 0, 0, 0, 0),
+                                        }))});
+    expectPreviousTable();
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    EXPECT_EQ(pelorin::host().messages[0].text, text("import.invalid_format"));
+    EXPECT_EQ(pelorin::host().messages[0].flags, 16u);
+}
+
+TEST_F(ImportTest, TheExampleWorkbookImports) {
+    std::u16string path = UnicodeString::fromUtf8(METROLIS_SOURCE_DIR "/examples/data.xlsx");
+    runImport({path});
+    EXPECT_TRUE(pelorin::host().messages.empty());
+    ASSERT_EQ(sheet.vecDataRows.size(), 5u);
+    EXPECT_EQ(sheet.vecDataRows[1].ElementIFC, u"IfcWall");
+    EXPECT_EQ(sheet.vecDataRows[1].BCCA, u"EFH020");
+    EXPECT_EQ(sheet.vecDataRows[2].unitOfRef, 3);
+    EXPECT_EQ(sheet.vecDataRows[3].ElementIFC, u"IfcDoor");
+    EXPECT_EQ(sheet.vecDataRows[3].unitOfRef, 0);
+    EXPECT_EQ(sheet.vecDataRows[4].Description, u"Steel beam IPE 300");
+    EXPECT_EQ(sheet.vecDataRows[4].budget, 96.4);
+    EXPECT_EQ(sheet.ExcelPath, path);
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+// Linking rows to objects, the "Metrolis" properties published into the model, and the linked data's
+// project entry.
+#include "data/Metrolis_tab.h"
+#include "tests/data/Host_fixture.h"
+
+#include <cmath>
+
+using testing_support::HostFixture;
+
+namespace {
+
+DataRow row(UnitOfMeasure unit) {
+    DataRow r;
+    r.ElementIFC = u"IfcWall";
+    r.classMetrolis = u"Walls";
+    r.BCCA = u"EHA010";
+    r.uniclass = u"Ss_25_10";
+    r.unitOfRef = unit;
+    r.Description = u"Brick wall";
+    r.environmentalImpactCO2 = 0.2;
+    r.environmentalImpactH2O = 0.5;
+    r.environmentalImpactEnergy = 40;
+    r.budget = 95.5;
+    return r;
+}
+
+struct Published {
+    std::u16string name;
+    int32_t kind;
+    std::u16string text;
+    double number;
+    std::string unit;
+};
+
+class LinkedDataTest : public HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        object = pelorin::host().model.add({});
+        sheet.ExcelPath = u"/data/metrolis.xlsx";
+    }
+
+    std::vector<Published> published() {
+        std::vector<Published> out;
+        for (const pelorin::PropertySet& set : pelorin::host().model.find(object)->propertySets)
+            if (std::u16string(set.name) == u"Metrolis")
+                for (const pelorin::Property& p : set.properties)
+                    out.push_back({p.name, p.valueKind, p.valueKind == viewer::ValueText ? p.text : u"",
+                                   p.number, p.unit ? p.unit : ""});
+        return out;
+    }
+
+    uint64_t object = 0;
+    DataSheet sheet;
+    MetrolisMap map;
+};
+
+TEST_F(LinkedDataTest, APieceRowPublishesTheFifteenPropertiesInOrder) {
+    map.assign(object, row(0), sheet);
+    const MetrolisDataTab* r = map.find(object);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ExcelFileName, u"/data/metrolis.xlsx");
+    EXPECT_EQ(r->quantity, 1.0);
+    EXPECT_EQ(r->unit, 7);
+    map.publish(plugin->pluginId, object);
+    const int32_t T = viewer::ValueText, N = viewer::ValueReal;
+    std::vector<Published> expected = {
+        {u"Quantity", N, u"", 1.0, "u"},         {u"Element IFC", T, u"IfcWall", 0, ""},
+        {u"Class Metrolis", T, u"Walls", 0, ""}, {u"BCCA", T, u"EHA010", 0, ""},
+        {u"Unicode", T, u"Ss_25_10", 0, ""},     {u"Description", T, u"Brick wall", 0, ""},
+        {u"Unit of ref.", T, u" ", 0, "u"},      {u"CO2 Reference", N, u"", 0.2, "t/u"},
+        {u"CO2 Total", N, u"", 0.2, "t"},        {u"H2O Reference", N, u"", 0.5, "m3/u"},
+        {u"H2O Total", N, u"", 0.5, "m3"},       {u"Energy Reference", N, u"", 40, "MJ/u"},
+        {u"Energy Total", N, u"", 40, "MJ"},     {u"Budget Reference", N, u"", 95.5, "EUR/u"},
+        {u"Budget Total", N, u"", 95.5, "EUR"},
+    };
+    std::vector<Published> got = published();
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(UnicodeString(expected[i].name).toUtf8());
+        EXPECT_EQ(got[i].name, expected[i].name);
+        EXPECT_EQ(got[i].kind, expected[i].kind);
+        EXPECT_EQ(got[i].text, expected[i].text);
+        EXPECT_DOUBLE_EQ(got[i].number, expected[i].number);
+        EXPECT_EQ(got[i].unit, expected[i].unit);
+    }
+    // Empty texts reach Pelorin as empty texts, and a property is written again in place.
+    DataRow blank = row(3);
+    blank.classMetrolis.clear();
+    map.assign(object, blank, sheet);
+    map.publish(plugin->pluginId, object);
+    got = published();
+    ASSERT_EQ(got.size(), 15u);
+    EXPECT_EQ(got[2].kind, viewer::ValueText);
+    EXPECT_EQ(got[2].text, u"");
+    EXPECT_EQ(got[7].unit, "t/m3");
+    EXPECT_EQ(got[13].unit, "EUR/m3");
+}
+
+TEST_F(LinkedDataTest, LinkingAgainResetsTheMeasuredQuantity) {
+    map.assign(object, row(2), sheet);
+    EXPECT_EQ(map.find(object)->quantity, 0.0);
+    EXPECT_EQ(map.find(object)->unit, 0);
+    map.publish(plugin->pluginId, object);
+    std::vector<Published> got = published();
+    EXPECT_EQ(got[0].number, 0.0);
+    EXPECT_EQ(got[0].unit, ""); // no unit without a quantity
+    for (size_t total : {8u, 10u, 12u, 14u})
+        EXPECT_EQ(got[total].number, 0.0);
+
+    // A measurement of 12.5 m2, then the totals; then a new link discards it.
+    MetrolisDataTab* r = map.find(object);
+    r->quantity = 12.5;
+    r->unit = 11;
+    map.publish(plugin->pluginId, object);
+    got = published();
+    EXPECT_EQ(got[0].unit, "m2");
+    EXPECT_DOUBLE_EQ(got[8].number, 2.5);
+    EXPECT_EQ(got[8].unit, "t");
+    EXPECT_DOUBLE_EQ(got[14].number, 12.5 * 95.5);
+    map.assign(object, row(0), sheet);
+    EXPECT_EQ(map.find(object)->quantity, 1.0);
+    EXPECT_EQ(map.find(object)->unit, 7);
+    map.assign(object, row(1), sheet);
+    EXPECT_EQ(map.find(object)->quantity, 0.0);
+    EXPECT_EQ(map.find(object)->unit, 0);
+    EXPECT_EQ(map.mapMetrolis.size(), 1u);
+}
+
+TEST_F(LinkedDataTest, PublishingWithoutARecordOrWithoutTheHostFunctionWritesNothing) {
+    map.publish(plugin->pluginId, object);
+    EXPECT_TRUE(published().empty());
+    map.assign(object, row(0), sheet);
+    host_api::unbind();
+    host_api::bindFrom([](const char* name) -> FARPROC {
+        return std::string(name) == "add_or_change_object_property"
+                   ? nullptr
+                   : GetProcAddress(GetModuleHandleW(nullptr), name);
+    });
+    map.publish(plugin->pluginId, object);
+    EXPECT_TRUE(published().empty());
+}
+
+std::string saved(const MetrolisMap& map) {
+    TMemoryStream stream;
+    EXPECT_TRUE(map.save(stream));
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
+
+void load(MetrolisMap& map, const std::string& xml) {
+    TMemoryStream stream;
+    stream.Write(xml.data(), int64_t(xml.size()));
+    map.load(stream);
+}
+
+TEST(LinkedDataEntry, WritesTheDocumentFormAndReadsItBack) {
+    MetrolisMap map;
+    EXPECT_EQ(saved(map), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MetrolisMap mapMetroliscount=\"0\"/>");
+    DataSheet sheet;
+    sheet.ExcelPath = u"/d/\"data\" & <more>.xlsx";
+    const uint64_t bigId = 18446744073709551615ull;
+    map.assign(bigId, row(3), sheet);
+    map.assign(9223372036854775808ull, row(0), sheet);
+    map.assign(5, row(1), sheet);
+    map.find(5)->unit = 200; // a measure kind above 127 is written as a signed byte
+    map.find(5)->quantity = 2.75;
+    map.find(5)->Description = u"";
+    std::string xml = saved(map);
+    EXPECT_NE(
+        xml.find("<MetrolisMap mapMetroliscount=\"3\"><FirstParam OBJECT_ID=\"5\"><SecondParam "
+                 "ExcelFileName=\"/d/&quot;data&quot; &amp; &lt;more>.xlsx\" quantity=\"2.75\" unit=\"-56\" "
+                 "elementIFC=\"IfcWall\" classMetrolis=\"Walls\" BCCA=\"EHA010\" unicode=\"Ss_25_10\" "
+                 "unitOfRef=\"m\" CO2reference=\"0.2\" H2Oreference=\"0.5\" energyReference=\"40\" "
+                 "budgetReference=\"95.5\"><Description"),
+        std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<FirstParam OBJECT_ID=\"18446744073709551615\">"), std::string::npos);
+
+    MetrolisMap copy;
+    MetrolisDataTab untouched;
+    untouched.BCCA = u"kept";
+    copy.mapMetrolis[77] = untouched;
+    load(copy, xml);
+    EXPECT_EQ(copy.mapMetrolis.size(), 4u);
+    for (const auto& [id, record] : map.mapMetrolis)
+        EXPECT_EQ(copy.mapMetrolis.at(id), record) << id;
+    EXPECT_EQ(copy.mapMetrolis.at(77).BCCA, u"kept");
+}
+
+TEST(LinkedDataEntry, LoadTakesNodesByPositionAndOverwritesOnlyPresentFields) {
+    MetrolisMap map;
+    map.mapMetrolis[3].BCCA = u"old";
+    map.mapMetrolis[3].quantity = 4;
+    load(map, "<MetrolisMap/>");
+    EXPECT_EQ(map.mapMetrolis.size(), 1u);
+    load(map,
+         "<X mapMetroliscount=\"2\">\n <A OBJECT_ID=\"3\"><SecondParam unitOfRef=\"M3\" elementIFC=\"e\">"
+         "<Description>d</Description></SecondParam></A>\n"
+         " <B OBJECT_ID=\"not a number\"><SecondParam unit=\"7\"><Description/></SecondParam></B></X>");
+    EXPECT_EQ(map.mapMetrolis.at(3).BCCA, u"old");
+    EXPECT_EQ(map.mapMetrolis.at(3).quantity, 4.0);
+    EXPECT_EQ(map.mapMetrolis.at(3).elementIFC, u"e");
+    EXPECT_EQ(map.mapMetrolis.at(3).unitOfRef, 0);
+    EXPECT_EQ(map.mapMetrolis.at(3).Description, u"d");
+    EXPECT_EQ(map.mapMetrolis.at(0).unit, 7); // an id that is no number is id 0
+}
+
+TEST(LinkedDataEntry, DamagedDocumentsRaiseAndKeepWhatWasRead) {
+    const std::string good =
+        "<FirstParam OBJECT_ID=\"10\"><SecondParam BCCA=\"new\"><Description/></SecondParam>"
+        "</FirstParam>";
+    struct Case {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"not xml", "<MetrolisMap"},
+        {"fewer records than counted",
+         "<MetrolisMap mapMetroliscount=\"2000000000\">" + good + "</MetrolisMap>"},
+        {"no OBJECT_ID",
+         "<MetrolisMap mapMetroliscount=\"2\">" + good +
+             "<FirstParam><SecondParam><Description/></SecondParam></FirstParam></MetrolisMap>"},
+        {"no SecondParam",
+         "<MetrolisMap mapMetroliscount=\"2\">" + good + "<FirstParam OBJECT_ID=\"11\"/></MetrolisMap>"},
+        {"no Description", "<MetrolisMap mapMetroliscount=\"2\">" + good +
+                               "<FirstParam OBJECT_ID=\"11\"><SecondParam/></FirstParam></MetrolisMap>"},
+        {"bad number",
+         "<MetrolisMap mapMetroliscount=\"2\">" + good +
+             "<FirstParam OBJECT_ID=\"11\"><SecondParam quantity=\"x\"><Description/></SecondParam>"
+             "</FirstParam></MetrolisMap>"},
+        {"bad count", "<MetrolisMap mapMetroliscount=\"two\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MetrolisMap map;
+        map.mapMetrolis[10].BCCA = u"old";
+        EXPECT_THROW(load(map, c.xml), Exception);
+        EXPECT_EQ(map.mapMetrolis.count(11), 0u); // the failing record leaves nothing behind
+        bool readFirst = c.xml.find("OBJECT_ID=\"10\"") != std::string::npos;
+        EXPECT_EQ(map.mapMetrolis.at(10).BCCA, readFirst ? u"new" : u"old");
+    }
+}
+
+} // namespace
