@@ -1,5 +1,6 @@
 // Pelorin's exported functions, by their exact names, answering from the host's state and model.
 #include "platform/pelorin/Host.h"
+#include "platform/pelorin/Project_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +11,7 @@ using namespace pelorin;
 
 namespace {
 
-template <typename... A>
-std::string joinArgs(const A&... args) {
+template <typename... A> std::string joinArgs(const A&... args) {
     std::string out;
     ((out += (out.empty() ? "" : ", ") + logArg(args)), ...);
     return out;
@@ -20,8 +20,7 @@ std::string joinArgs(const A&... args) {
 #define LOG_CALL(...) host().record(__func__, joinArgs(__VA_ARGS__))
 
 // Count-query protocol A: the count with a null buffer, else at most capacity records.
-template <typename T>
-int32_t answerList(const std::vector<T>& items, T* buffer, int32_t capacity) {
+template <typename T> int32_t answerList(const std::vector<T>& items, T* buffer, int32_t capacity) {
     if (!buffer || capacity <= 0)
         return int32_t(items.size());
     int32_t n = std::min<int32_t>(capacity, int32_t(items.size()));
@@ -38,8 +37,7 @@ std::vector<uint64_t> idsWhere(bool (*test)(const Object&)) {
 }
 
 // Applies an operation to one object, or to all with the all-objects id.
-template <typename F>
-void forObjects(uint64_t object, F f) {
+template <typename F> void forObjects(uint64_t object, F f) {
     Model& m = host().model;
     if (object == AllObjectsId) {
         for (uint64_t id : m.allIds())
@@ -51,47 +49,6 @@ void forObjects(uint64_t object, F f) {
     } else if (Object* o = m.find(object)) {
         f(*o);
     }
-}
-
-std::vector<viewer::PropertySetData> propertyRecords(const Object& o) {
-    std::vector<viewer::PropertySetData> records;
-    auto header = [&](const char16_t* name, int32_t index) {
-        viewer::PropertySetData r{};
-        r.kind = viewer::PropertySetRecord;
-        r.setIndex = index;
-        r.name = name;
-        r.valueKind = viewer::ValueNone;
-        r.textValue = u"";
-        records.push_back(r);
-    };
-    auto value = [&](const Property& p, int32_t set, int32_t index) {
-        viewer::PropertySetData r{};
-        r.kind = viewer::PropertyRecord;
-        r.setIndex = set;
-        r.propertyIndex = index;
-        r.name = p.name;
-        r.valueKind = p.valueKind;
-        r.textValue = p.text;
-        r.numberValue = p.number;
-        r.unit = p.unit;
-        records.push_back(r);
-    };
-    // The pseudo set that every object has, then the object's own sets in their order.
-    TextPool& texts = host().model.texts();
-    header(texts.wide(u" Element Specific"), 0);
-    value(Property{texts.wide(u"IfcEntity"), viewer::ValueText, o.entity, 0, nullptr}, 0, 0);
-    value(Property{texts.wide(u"Name"), viewer::ValueText, o.name, 0, nullptr}, 0, 1);
-    value(Property{texts.wide(u"GlobalId"), viewer::ValueText, o.globalId, 0, nullptr}, 0, 2);
-    value(Property{texts.wide(u"Description"), viewer::ValueText, o.description, 0, nullptr}, 0, 3);
-    int32_t setIndex = 1;
-    for (const PropertySet& set : o.propertySets) {
-        header(set.name, setIndex);
-        int32_t index = 0;
-        for (const Property& p : set.properties)
-            value(p, setIndex, index++);
-        ++setIndex;
-    }
-    return records;
 }
 
 void fillReference(const ClassificationItem& item, viewer::ClassificationReference& r) {
@@ -176,7 +133,8 @@ PELORIN_EXPORT int32_t get_childs(int32_t id, uint64_t object, uint64_t* ids, in
     return o ? answerList(o->children, ids, capacity) : 0;
 }
 
-PELORIN_EXPORT void get_object_info(int32_t id, const uint64_t* ids, viewer::ObjectInfo* records, int32_t count) {
+PELORIN_EXPORT void get_object_info(int32_t id, const uint64_t* ids, viewer::ObjectInfo* records,
+                                    int32_t count) {
     LOG_CALL(id, ids, records, count);
     if (!ids || !records)
         return;
@@ -258,14 +216,18 @@ PELORIN_EXPORT void select_many(int32_t id, const uint64_t* ids, int32_t count, 
             o->selected = true;
 }
 
-PELORIN_EXPORT void apply_select_rules(int32_t id) { LOG_CALL(id); }
+PELORIN_EXPORT void apply_select_rules(int32_t id) {
+    LOG_CALL(id);
+}
 
 PELORIN_EXPORT void invalidate(int32_t id) {
     LOG_CALL(id);
     ++host().invalidations;
 }
 
-PELORIN_EXPORT void zoom_to(int32_t id, uint64_t object) { LOG_CALL(id, object); }
+PELORIN_EXPORT void zoom_to(int32_t id, uint64_t object) {
+    LOG_CALL(id, object);
+}
 
 PELORIN_EXPORT void get_direction_camera(int32_t id, viewer::Camera* camera) {
     LOG_CALL(id, camera);
@@ -328,7 +290,7 @@ PELORIN_EXPORT int32_t get_object_properties(int32_t id, uint64_t object, int32_
     if (!o)
         return 0;
     // Protocol B: as many records as fit; the total with a null buffer.
-    return answerList(propertyRecords(*o), records, capacity);
+    return answerList(propertyRecords(host().model, *o), records, capacity);
 }
 
 PELORIN_EXPORT void add_or_change_object_property(int32_t id, const viewer::PropertyTarget* target,
@@ -365,7 +327,8 @@ PELORIN_EXPORT int32_t get_classifications(int32_t id, viewer::Classification* r
 }
 
 PELORIN_EXPORT int32_t get_classification_references(int32_t id, const char16_t* caption,
-                                                     viewer::ClassificationReference* records, int32_t capacity) {
+                                                     viewer::ClassificationReference* records,
+                                                     int32_t capacity) {
     LOG_CALL(id, caption, records, capacity);
     const Model& m = host().model;
     std::u16string_view wanted = caption ? caption : u"";
@@ -464,11 +427,11 @@ PELORIN_EXPORT int32_t get_detailed_measure_state(int32_t id, int32_t index, voi
 
 // Events: each registers one callback for the plug-in.
 
-#define REGISTRATION(name, type)                                                                               \
-    PELORIN_EXPORT void name(int32_t id, type callback) {                                                      \
-        LOG_CALL(id, reinterpret_cast<const void*>(callback));                                                 \
-        if (LoadedPlugin* p = host().plugin(id))                                                               \
-            p->callbacks.emplace_back(#name, reinterpret_cast<void*>(callback));                               \
+#define REGISTRATION(name, type)                                                                             \
+    PELORIN_EXPORT void name(int32_t id, type callback) {                                                    \
+        LOG_CALL(id, reinterpret_cast<const void*>(callback));                                               \
+        if (LoadedPlugin* p = host().plugin(id))                                                             \
+            p->callbacks.emplace_back(#name, reinterpret_cast<void*>(callback));                             \
     }
 
 REGISTRATION(on_model_load, Callback)
@@ -514,14 +477,17 @@ PELORIN_EXPORT int32_t read_plx(int32_t id, void* buffer, int32_t size) {
 
 PELORIN_EXPORT int32_t begin_write_plx(int32_t id, const char16_t* name) {
     LOG_CALL(id, name);
-    host().writingEntry = name ? name : u"";
+    // A name that could leave the project archive is refused; the writes that follow go nowhere.
+    host().writingEntry = name && safeEntryName(name) ? name : u"";
+    if (host().writingEntry.empty())
+        return 0;
     host().projectEntries[host().writingEntry].clear();
     return 1;
 }
 
 PELORIN_EXPORT int32_t write_plx(int32_t id, const void* data, int32_t size) {
     LOG_CALL(id, data, size);
-    if (!data || size <= 0)
+    if (!data || size <= 0 || host().writingEntry.empty())
         return 0;
     host().projectEntries[host().writingEntry].append(static_cast<const char*>(data), size_t(size));
     return size;
@@ -644,7 +610,8 @@ PELORIN_EXPORT int32_t create_tab_sheet(int32_t id, const char16_t* caption, boo
     if (!host().plugin(id))
         return 0;
     int32_t handle = int32_t(host().tabSheets.size()) + 1;
-    HWND area = CreateWindowExW(0, u"PelorinTabSheet", caption, 0, 0, 0, 320, 600, host().mainWindow(), nullptr);
+    HWND area =
+        CreateWindowExW(0, u"PelorinTabSheet", caption, 0, 0, 0, 320, 600, host().mainWindow(), nullptr);
     host().tabSheets.push_back(TabSheet{handle, id, caption ? caption : u"", area});
     return handle;
 }
@@ -669,8 +636,8 @@ PELORIN_EXPORT int32_t get_draw_object_id(int32_t id) {
 PELORIN_EXPORT uint32_t get_gui_color(int32_t id, int32_t index) {
     LOG_CALL(id, index);
     // A light theme: window, text, face, highlight ... in the Windows order (red in the low byte).
-    static const uint32_t colors[] = {0xFFFFFF, 0x000000, 0xF0F0F0, 0xD77800, 0xFFFFFF, 0xA0A0A0,
-                                      0xE3E3E3, 0x333333, 0xFAFAFA, 0x6D6D6D};
+    static const uint32_t colors[] = {0xFFFFFF, 0x000000, 0xF0F0F0, 0xD77800, 0xFFFFFF,
+                                      0xA0A0A0, 0xE3E3E3, 0x333333, 0xFAFAFA, 0x6D6D6D};
     return index >= 0 && size_t(index) < std::size(colors) ? colors[index] : 0xF0F0F0;
 }
 
@@ -684,7 +651,8 @@ PELORIN_EXPORT bool is_touch_mode(int32_t id) {
     return host().touchMode;
 }
 
-PELORIN_EXPORT int32_t message_box(int32_t id, const char16_t* caption, const char16_t* text, uint32_t flags) {
+PELORIN_EXPORT int32_t message_box(int32_t id, const char16_t* caption, const char16_t* text,
+                                   uint32_t flags) {
     LOG_CALL(id, caption, text, flags);
     return host().showMessage(caption ? caption : u"", text ? text : u"", flags);
 }
@@ -737,10 +705,10 @@ PELORIN_EXPORT int32_t update_progress_bar(int32_t id, int32_t position, const c
 }
 
 // Names that the plug-in binds but never calls: they exist and answer zero.
-#define UNCALLED(name)                                                                                         \
-    PELORIN_EXPORT intptr_t name() {                                                                           \
-        host().record(#name, "");                                                                              \
-        return 0;                                                                                              \
+#define UNCALLED(name)                                                                                       \
+    PELORIN_EXPORT intptr_t name() {                                                                         \
+        host().record(#name, "");                                                                            \
+        return 0;                                                                                            \
     }
 PELORIN_UNCALLED_FUNCTIONS(UNCALLED)
 

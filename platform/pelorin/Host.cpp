@@ -10,15 +10,16 @@ namespace pelorin {
 
 namespace {
 
-LRESULT mainWindowProcedure(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT mainWindowProcedure(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
 
 using ApiVersionFn = void (*)(const viewer::Version*, viewer::Version*);
 using PluginInfoFn = void (*)(viewer::PluginInfo*);
 using PluginLoadFn = void (*)(int32_t, uint8_t, HWND);
 using VoidFn = void (*)();
 
-template <typename F>
-F exported(void* handle, const char* name) {
+template <typename F> F exported(void* handle, const char* name) {
     return handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
 }
 
@@ -133,7 +134,9 @@ LoadedPlugin* Host::plugin(int32_t id) {
     return it == plugins.end() ? nullptr : &it->second;
 }
 
-LoadedPlugin* Host::firstPlugin() { return plugins.empty() ? nullptr : &plugins.begin()->second; }
+LoadedPlugin* Host::firstPlugin() {
+    return plugins.empty() ? nullptr : &plugins.begin()->second;
+}
 
 bool Host::fire(const std::string& registration) {
     bool fired = false;
@@ -164,7 +167,9 @@ bool Host::fire(const std::string& registration) {
     return fired;
 }
 
-void Host::fireModelLoaded() { fire("on_model_load"); }
+void Host::fireModelLoaded() {
+    fire("on_model_load");
+}
 
 RibbonButton* Host::button(int32_t id) {
     for (auto& b : buttons)
@@ -213,7 +218,9 @@ void Host::changeTabSheet(int32_t handle) {
                 reinterpret_cast<TabSheetCallback>(callback)(&record);
 }
 
-void Host::fireSelectionChanged() { fire("on_selection_change"); }
+void Host::fireSelectionChanged() {
+    fire("on_selection_change");
+}
 
 void Host::selectAll() {
     for (uint64_t id : model.allIds())
@@ -270,13 +277,21 @@ std::vector<HostCall> Host::takeCalls() {
     return result;
 }
 
-std::string logArg(const char16_t* text) { return text ? "\"" + win::toUtf8(text) + "\"" : "null"; }
+std::string logArg(const char16_t* text) {
+    return text ? "\"" + win::toUtf8(text) + "\"" : "null";
+}
 
-std::string logArg(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
+std::string logArg(const char* text) {
+    return text ? "\"" + std::string(text) + "\"" : "null";
+}
 
-std::string logArg(const void* pointer) { return pointer ? "ptr" : "null"; }
+std::string logArg(const void* pointer) {
+    return pointer ? "ptr" : "null";
+}
 
-std::string logArg(bool value) { return value ? "true" : "false"; }
+std::string logArg(bool value) {
+    return value ? "true" : "false";
+}
 
 std::string logArg(double value) {
     char buffer[64];

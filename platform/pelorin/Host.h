@@ -175,10 +175,11 @@ PELORIN_EXPORT std::string logArg(const char* text);
 PELORIN_EXPORT std::string logArg(const void* pointer);
 PELORIN_EXPORT std::string logArg(bool value);
 PELORIN_EXPORT std::string logArg(double value);
-inline std::string logArg(const std::string& formatted) { return formatted; }
+inline std::string logArg(const std::string& formatted) {
+    return formatted;
+}
 template <typename T>
-    requires std::is_integral_v<T>
-std::string logArg(T value) {
+requires std::is_integral_v<T> std::string logArg(T value) {
     return std::to_string(value);
 }
 

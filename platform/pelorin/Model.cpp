@@ -1,5 +1,8 @@
 #include "platform/pelorin/Model.h"
 
+#include "platform/pelorin/Ifc_schema.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
@@ -29,6 +32,7 @@ void Model::clear() {
     classificationOrder_.clear();
     texts_.clear();
     path.clear();
+    sourcePath.clear();
     fileTimeStamp.clear();
     nextId_ = 2;
     nextHandle_ = 1;
@@ -49,6 +53,8 @@ uint64_t Model::add(const ObjectSpec& spec) {
     object->name = texts_.wide(spec.name);
     object->description = texts_.wide(spec.description);
     object->globalId = texts_.wide(spec.globalId);
+    object->objectType = texts_.wide(spec.objectType);
+    object->tag = texts_.wide(spec.tag);
     object->layer = texts_.wide(u"");
     Object* parent = spec.parent ? find(spec.parent) : nullptr;
     if (parent) {
@@ -72,6 +78,19 @@ const Object* Model::find(uint64_t id) const {
     return it == byId_.end() ? nullptr : it->second;
 }
 
+const Quantity* Model::quantity(const Object& object, Quantity::Kind kind,
+                                std::initializer_list<std::u16string_view> names) {
+    for (std::u16string_view name : names)
+        for (const Quantity& q : object.quantities)
+            if (q.kind == kind && name == q.name)
+                return &q;
+    if (names.size() == 0)
+        for (const Quantity& q : object.quantities)
+            if (q.kind == kind)
+                return &q;
+    return nullptr;
+}
+
 std::vector<uint64_t> Model::allIds() const {
     std::vector<uint64_t> ids;
     ids.reserve(objects_.size());
@@ -83,6 +102,26 @@ std::vector<uint64_t> Model::allIds() const {
         const Object* o = find(id);
         for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
             stack.push_back(*it);
+    }
+    return ids;
+}
+
+std::vector<uint64_t> Model::idsOfType(std::u16string_view type) const {
+    auto sameName = [](std::u16string_view a, std::u16string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+                   auto lower = [](char16_t c) {
+                       return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+                   };
+                   return lower(x) == lower(y);
+               });
+    };
+    const ifc::EntityType* wanted = ifc::entityType(type);
+    std::vector<uint64_t> ids;
+    for (uint64_t id : allIds()) {
+        std::u16string_view entity = find(id)->entity;
+        // Types the hierarchy does not know match by name only.
+        if (wanted ? ifc::isA(ifc::entityType(entity), wanted) : sameName(entity, type))
+            ids.push_back(id);
     }
     return ids;
 }
@@ -100,7 +139,8 @@ PropertySet& Model::addPropertySet(uint64_t object, std::u16string_view name, bo
 
 void Model::addProperty(PropertySet& set, std::u16string_view name, int32_t kind, std::u16string_view text,
                         double number, std::string_view unit) {
-    set.properties.push_back(Property{texts_.wide(name), kind, texts_.wide(text), number, texts_.narrow(unit)});
+    set.properties.push_back(
+        Property{texts_.wide(name), kind, texts_.wide(text), number, texts_.narrow(unit)});
 }
 
 namespace {
@@ -197,6 +237,49 @@ void Model::classify(uint64_t object, uint32_t reference) {
 const ClassificationItem* Model::classificationItem(uint32_t handle) const {
     auto it = classifications_.find(handle);
     return it == classifications_.end() ? nullptr : &it->second;
+}
+
+std::vector<viewer::PropertySetData> propertyRecords(Model& model, const Object& o) {
+    std::vector<viewer::PropertySetData> records;
+    auto header = [&](const char16_t* name, int32_t index) {
+        viewer::PropertySetData r{};
+        r.kind = viewer::PropertySetRecord;
+        r.setIndex = index;
+        r.name = name;
+        r.valueKind = viewer::ValueNone;
+        r.textValue = u"";
+        records.push_back(r);
+    };
+    auto value = [&](const Property& p, int32_t set, int32_t index) {
+        viewer::PropertySetData r{};
+        r.kind = viewer::PropertyRecord;
+        r.setIndex = set;
+        r.propertyIndex = index;
+        r.name = p.name;
+        r.valueKind = p.valueKind;
+        r.textValue = p.text;
+        r.numberValue = p.number;
+        r.unit = p.unit;
+        records.push_back(r);
+    };
+    // The pseudo set that every object has, then the object's own sets in their order.
+    TextPool& texts = model.texts();
+    header(texts.wide(u" Element Specific"), 0);
+    value(Property{texts.wide(u"IfcEntity"), viewer::ValueText, o.entity, 0, nullptr}, 0, 0);
+    value(Property{texts.wide(u"Name"), viewer::ValueText, o.name, 0, nullptr}, 0, 1);
+    value(Property{texts.wide(u"GlobalId"), viewer::ValueText, o.globalId, 0, nullptr}, 0, 2);
+    value(Property{texts.wide(u"Description"), viewer::ValueText, o.description, 0, nullptr}, 0, 3);
+    value(Property{texts.wide(u"ObjectType"), viewer::ValueText, o.objectType, 0, nullptr}, 0, 4);
+    value(Property{texts.wide(u"Tag"), viewer::ValueText, o.tag, 0, nullptr}, 0, 5);
+    int32_t setIndex = 1;
+    for (const PropertySet& set : o.propertySets) {
+        header(set.name, setIndex);
+        int32_t index = 0;
+        for (const Property& p : set.properties)
+            value(p, setIndex, index++);
+        ++setIndex;
+    }
+    return records;
 }
 
 } // namespace pelorin

@@ -4,6 +4,7 @@
 
 #include "platform/pelorin/Pelorin_api.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,14 @@ struct Material {
     double thickness = 0.0; // metres
 };
 
+// A measured quantity of an object, in SI units (m, m2, m3, kg, s; a count as it is).
+struct Quantity {
+    enum Kind : int32_t { Length, Area, Volume, Weight, Time, Count };
+    Kind kind = Length;
+    const char16_t* name = u"";
+    double value = 0.0;
+};
+
 struct Object {
     uint64_t id = 0;
     int32_t kind = 0; // 1 for a project object
@@ -51,11 +60,14 @@ struct Object {
     const char16_t* name = u"";
     const char16_t* description = u"";
     const char16_t* globalId = u"";
+    const char16_t* objectType = u"";
+    const char16_t* tag = u"";
     const char16_t* layer = u"";
     uint64_t parent = 0; // 0: under the model's root
     std::vector<uint64_t> children;
     std::vector<PropertySet> propertySets;
     std::vector<Material> materials;
+    std::vector<Quantity> quantities;
     std::vector<uint32_t> classificationReferences;
     bool hasGeometry = false;
     double volume = 0.0;
@@ -69,10 +81,10 @@ struct Object {
 struct ClassificationItem {
     uint32_t handle = 0;
     bool isClassification = false;
-    uint32_t parent = 0;                    // references: a reference or a classification
-    const char16_t* identification = u"";   // references
+    uint32_t parent = 0;                  // references: a reference or a classification
+    const char16_t* identification = u""; // references
     const char16_t* name = u"";
-    const char16_t* edition = u"";          // classifications
+    const char16_t* edition = u""; // classifications
 };
 
 // What a test or an IFC file gives to create an object.
@@ -83,6 +95,8 @@ struct ObjectSpec {
     std::u16string name;
     std::u16string description;
     std::u16string globalId;
+    std::u16string objectType;
+    std::u16string tag;
     uint64_t parent = 0;
 };
 
@@ -99,8 +113,14 @@ public:
     uint64_t add(const ObjectSpec& spec);
     Object* find(uint64_t id);
     const Object* find(uint64_t id) const;
+    // The first quantity of that kind whose name is one of names, in the order of names; else the first
+    // of that kind when names is empty. Null when there is none.
+    static const Quantity* quantity(const Object& object, Quantity::Kind kind,
+                                    std::initializer_list<std::u16string_view> names);
     // Every object in the model's order: a pre-order of the tree.
     std::vector<uint64_t> allIds() const;
+    // The objects of an IFC entity type and its subtypes (any letter case), in the model's order.
+    std::vector<uint64_t> idsOfType(std::u16string_view type) const;
     const std::vector<uint64_t>& roots() const { return roots_; }
     size_t size() const { return objects_.size(); }
 
@@ -123,7 +143,8 @@ public:
     const ClassificationItem* classificationItem(uint32_t handle) const;
     const std::vector<uint32_t>& classificationOrder() const { return classificationOrder_; }
 
-    std::u16string path; // the loaded file
+    std::u16string path;       // the loaded file: a model, or a project file that names one
+    std::u16string sourcePath; // the model file itself
     std::u16string fileTimeStamp;
 
 private:
@@ -136,5 +157,9 @@ private:
     uint64_t nextId_ = 2; // ids 0 and 1 are never objects
     uint32_t nextHandle_ = 1;
 };
+
+// The records of an object's properties in the host's order: the pseudo set " Element Specific" with the
+// object's own attributes, then the object's sets; a header record before each set's properties.
+std::vector<viewer::PropertySetData> propertyRecords(Model& model, const Object& object);
 
 } // namespace pelorin

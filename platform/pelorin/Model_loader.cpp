@@ -1,10 +1,60 @@
 #include "platform/pelorin/Model_loader.h"
 
+#include "platform/pelorin/Ifc_reader.h"
+#include "platform/pelorin/Step_reader.h"
+
+#include <filesystem>
+#include <iostream>
+
 namespace pelorin {
 
-bool loadModelFile(Host&, const std::string& path, std::string& error) {
-    error = path + ": reading IFC files is not available yet";
-    return false;
+namespace {
+
+std::string located(const std::string& path, const step::Problem& p) {
+    return path + ":" + std::to_string(p.line) + ": " + p.message;
+}
+
+} // namespace
+
+bool loadModelFile(Host& host, const std::string& path, std::string& error,
+                   std::vector<std::string>& warnings, const std::function<void(Host&)>& beforeLoadEvent) {
+    // The file is read whole before the model is touched, so that a file that cannot be read loses nothing.
+    step::File file;
+    if (!file.read(path)) {
+        const step::Problem& p = file.problems().front();
+        error = p.line ? located(path, p) : path + ": " + p.message;
+        return false;
+    }
+    if (std::string schema = unsupportedSchema(file); !schema.empty()) {
+        error = located(path, {file.schemaLine(), schema});
+        return false;
+    }
+    std::vector<step::Problem> problems = file.problems();
+    if (!host.model.path.empty() || host.model.size())
+        host.fire("on_model_clear");
+    host.model.clear();
+    host.projectEntries.clear();
+    host.measureKind = 0;
+    host.measureEntries.clear();
+    host.currentProduct = 0;
+    std::filesystem::path absolute = std::filesystem::absolute(path);
+    mapIfc(file, 1, win::fromUtf8(absolute.filename().string()), host.model, problems);
+    host.model.path = host.model.sourcePath = win::fromUtf8(absolute.string());
+    host.model.fileTimeStamp = step::decodeStepString(file.headerTimeStamp());
+    for (const step::Problem& p : problems)
+        warnings.push_back(located(path, p));
+    if (beforeLoadEvent)
+        beforeLoadEvent(host);
+    host.fireModelLoaded();
+    return true;
+}
+
+bool loadModelFile(Host& host, const std::string& path, std::string& error) {
+    std::vector<std::string> warnings;
+    bool loaded = loadModelFile(host, path, error, warnings);
+    for (const std::string& w : warnings)
+        std::cerr << "warning: " << w << "\n";
+    return loaded;
 }
 
 } // namespace pelorin

@@ -3,12 +3,21 @@
 
 #include "platform/pelorin/Host.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace pelorin {
 
-// Clears the model (firing the model-clear event), reads the file and fires the model-load event.
-// On failure the message names the file and, where it applies, the line.
+// Clears the model (firing the model-clear event), reads the IFC file and fires the model-load event.
+// A file that is no STEP file, cannot be opened or has an unsupported schema fails with a message naming
+// the file and the line; the model is then left as it was. Damaged parts of a readable file are skipped
+// and reported as warnings ("FILE:LINE: message"); the rest is loaded. beforeLoadEvent runs between the
+// loading and the model-load event.
+PELORIN_EXPORT bool loadModelFile(Host& host, const std::string& path, std::string& error,
+                                  std::vector<std::string>& warnings,
+                                  const std::function<void(Host&)>& beforeLoadEvent = {});
+// The same, with the warnings written to the standard error.
 PELORIN_EXPORT bool loadModelFile(Host& host, const std::string& path, std::string& error);
 
 } // namespace pelorin

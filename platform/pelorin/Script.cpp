@@ -60,7 +60,9 @@ ScriptRunner::ScriptRunner(std::istream& in, std::ostream& out, std::ostream& er
     win::setInputSource(this);
 }
 
-ScriptRunner::~ScriptRunner() { win::setInputSource(previous_); }
+ScriptRunner::~ScriptRunner() {
+    win::setInputSource(previous_);
+}
 
 int ScriptRunner::run() {
     while (next()) {

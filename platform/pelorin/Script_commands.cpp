@@ -1,5 +1,4 @@
 // The host script's commands for plug-ins, the ribbon, events, selection, answers and the call log.
-#include "platform/pelorin/Model_loader.h"
 #include "platform/pelorin/Script.h"
 
 #include <filesystem>
@@ -9,8 +8,12 @@ namespace pelorin {
 
 namespace {
 
-std::string utf8(const std::u16string& text) { return win::toUtf8(text); }
-std::string utf8(const char16_t* text) { return text ? win::toUtf8(text) : std::string(); }
+std::string utf8(const std::u16string& text) {
+    return win::toUtf8(text);
+}
+std::string utf8(const char16_t* text) {
+    return text ? win::toUtf8(text) : std::string();
+}
 
 void expectCount(const Arguments& args, size_t least, size_t most, const char* usage) {
     if (args.size() < least || args.size() > most)
@@ -32,11 +35,11 @@ int32_t findButton(const std::string& key) {
     throw ScriptError("no ribbon button '" + key + "'");
 }
 
-const CommandRegistration help("help", "help: lists the commands", [](ScriptRunner&, const Arguments&,
-                                                                      std::ostream& out) {
-    for (auto& [name, command] : commands())
-        out << command.usage << "\n";
-});
+const CommandRegistration help("help", "help: lists the commands",
+                               [](ScriptRunner&, const Arguments&, std::ostream& out) {
+                                   for (auto& [name, command] : commands())
+                                       out << command.usage << "\n";
+                               });
 
 const CommandRegistration echo("echo", "echo TEXT...: prints its arguments",
                                [](ScriptRunner&, const Arguments& args, std::ostream& out) {
@@ -108,16 +111,17 @@ const CommandRegistration ribbon("ribbon", "ribbon: the plug-ins' ribbon groups,
                                  });
 
 const CommandRegistration click("click", "click BUTTON: clicks a ribbon button (id or text)",
-                                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                     expectCount(args, 1, 1, "click BUTTON");
-                                     host().clickButton(findButton(args[0]));
-                                 });
+                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                    expectCount(args, 1, 1, "click BUTTON");
+                                    host().clickButton(findButton(args[0]));
+                                });
 
 const CommandRegistration event("event", "event NAME [ID]: fires a registered callback",
                                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
                                     expectCount(args, 1, 2, "event NAME [ID]");
                                     const std::string& name = args[0];
-                                    int32_t id = args.size() > 1 ? int32_t(ScriptRunner::integer(args[1])) : 0;
+                                    int32_t id =
+                                        args.size() > 1 ? int32_t(ScriptRunner::integer(args[1])) : 0;
                                     if (name == "on_gallery_item_context_menu")
                                         host().clickedButton = id;
                                     else if (name == "on_draw_object_click")
@@ -126,12 +130,14 @@ const CommandRegistration event("event", "event NAME [ID]: fires a registered ca
                                         throw ScriptError("no plug-in registered '" + name + "'");
                                 });
 
-const CommandRegistration select("select", "select all|none|ID...: changes the selection",
+const CommandRegistration select("select", "select all|none|type TYPE|ID...: changes the selection",
                                  [](ScriptRunner&, const Arguments& args, std::ostream&) {
                                      if (args.empty())
-                                         throw ScriptError("usage: select all|none|ID...");
+                                         throw ScriptError("usage: select all|none|type TYPE|ID...");
                                      if (args[0] == "all" && args.size() == 1) {
                                          host().selectAll();
+                                     } else if (args[0] == "type" && args.size() == 2) {
+                                         host().selectIds(host().model.idsOfType(win::fromUtf8(args[1])));
                                      } else if (args[0] == "none" && args.size() == 1) {
                                          host().selectNone();
                                      } else {
@@ -146,22 +152,22 @@ const CommandRegistration select("select", "select all|none|ID...: changes the s
                                      }
                                  });
 
-const CommandRegistration answer(
-    "answer", "answer open|save PATH | answer message N | answer progress N: answers the next dialog",
-    [](ScriptRunner&, const Arguments& args, std::ostream&) {
-        expectCount(args, 2, 2, "answer open|save PATH | answer message N | answer progress N");
-        const std::string& what = args[0];
-        if (what == "open")
-            host().openAnswers.push_back(win::fromUtf8(args[1]));
-        else if (what == "save")
-            host().saveAnswers.push_back(win::fromUtf8(args[1]));
-        else if (what == "message")
-            host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
-        else if (what == "progress")
-            host().progressCancelAt = int32_t(ScriptRunner::integer(args[1]));
-        else
-            throw ScriptError("answer: unknown dialog '" + what + "'");
-    });
+const CommandRegistration
+    answer("answer", "answer open|save PATH | answer message N | answer progress N: answers the next dialog",
+           [](ScriptRunner&, const Arguments& args, std::ostream&) {
+               expectCount(args, 2, 2, "answer open|save PATH | answer message N | answer progress N");
+               const std::string& what = args[0];
+               if (what == "open")
+                   host().openAnswers.push_back(win::fromUtf8(args[1]));
+               else if (what == "save")
+                   host().saveAnswers.push_back(win::fromUtf8(args[1]));
+               else if (what == "message")
+                   host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
+               else if (what == "progress")
+                   host().progressCancelAt = int32_t(ScriptRunner::integer(args[1]));
+               else
+                   throw ScriptError("answer: unknown dialog '" + what + "'");
+           });
 
 const CommandRegistration messages("messages", "messages: the message boxes shown so far",
                                    [](ScriptRunner&, const Arguments& args, std::ostream& out) {
@@ -182,14 +188,6 @@ const CommandRegistration language("language", "language CODE: Pelorin's languag
                                        expectCount(args, 1, 1, "language CODE");
                                        host().language = win::fromUtf8(args[0]);
                                    });
-
-const CommandRegistration model("model", "model PATH: loads an IFC model and fires the model-load event",
-                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                    expectCount(args, 1, 1, "model PATH");
-                                    std::string error;
-                                    if (!loadModelFile(host(), args[0], error))
-                                        throw ScriptError(error);
-                                });
 
 } // namespace
 

@@ -1,0 +1,717 @@
+#include "platform/pelorin/Ifc_reader.h"
+
+#include "platform/pelorin/Ifc_schema.h"
+#include "platform/win/Windows.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+
+namespace pelorin {
+
+namespace {
+
+using step::Kind;
+using step::Value;
+
+enum class Category : uint8_t {
+    Other,
+    Product,
+    Project,
+    Aggregates,
+    Contained,
+    Voids,
+    Nests,
+    DefinesByProperties,
+    DefinesByType,
+    AssociatesMaterial,
+    AssociatesClassification,
+    Classification,
+    ClassificationReference,
+};
+
+struct TypeInfo {
+    Category category = Category::Other;
+    const ifc::EntityType* entity = nullptr;
+};
+
+TypeInfo classify(std::string_view upper) {
+    static const std::unordered_map<std::string_view, Category> named = {
+        {"IFCPROJECT", Category::Project},
+        {"IFCRELAGGREGATES", Category::Aggregates},
+        {"IFCRELCONTAINEDINSPATIALSTRUCTURE", Category::Contained},
+        {"IFCRELVOIDSELEMENT", Category::Voids},
+        {"IFCRELNESTS", Category::Nests},
+        {"IFCRELDEFINESBYPROPERTIES", Category::DefinesByProperties},
+        {"IFCRELDEFINESBYTYPE", Category::DefinesByType},
+        {"IFCRELASSOCIATESMATERIAL", Category::AssociatesMaterial},
+        {"IFCRELASSOCIATESCLASSIFICATION", Category::AssociatesClassification},
+        {"IFCCLASSIFICATION", Category::Classification},
+        {"IFCCLASSIFICATIONREFERENCE", Category::ClassificationReference},
+    };
+    TypeInfo info;
+    info.entity = ifc::entityType(upper);
+    if (auto it = named.find(upper); it != named.end())
+        info.category = it->second;
+    else if (ifc::isProduct(info.entity))
+        info.category = Category::Product;
+    return info;
+}
+
+// Everything an object is linked to, gathered from the relations before the objects are made.
+struct Links {
+    std::vector<uint32_t> propertySets; // positions, in relation order
+    std::vector<uint32_t> quantitySets;
+    std::vector<uint32_t> classifications;
+    int64_t type = -1;
+    int64_t material = -1;
+};
+
+struct TypeLinks {
+    std::vector<uint32_t> classifications;
+    int64_t material = -1;
+};
+
+struct Unit {
+    std::string spelling;
+    double factor = 1.0; // to the SI unit (m, m2, m3, kg, s, rad)
+};
+
+struct QuantitySet {
+    PropertySet set;
+    std::vector<Quantity> quantities;
+};
+
+double prefixFactor(std::string_view prefix) {
+    static const std::pair<std::string_view, double> prefixes[] = {
+        {"EXA", 1e18},  {"PETA", 1e15},  {"TERA", 1e12},   {"GIGA", 1e9},   {"MEGA", 1e6},   {"KILO", 1e3},
+        {"HECTO", 1e2}, {"DECA", 1e1},   {"DECI", 1e-1},   {"CENTI", 1e-2}, {"MILLI", 1e-3}, {"MICRO", 1e-6},
+        {"NANO", 1e-9}, {"PICO", 1e-12}, {"FEMTO", 1e-15}, {"ATTO", 1e-18}};
+    for (auto& [name, factor] : prefixes)
+        if (name == prefix)
+            return factor;
+    return 1.0;
+}
+
+std::string_view prefixSymbol(std::string_view prefix) {
+    static const std::pair<std::string_view, std::string_view> symbols[] = {
+        {"EXA", "E"},   {"PETA", "P"},  {"TERA", "T"},  {"GIGA", "G"},  {"MEGA", "M"},  {"KILO", "k"},
+        {"HECTO", "h"}, {"DECA", "da"}, {"DECI", "d"},  {"CENTI", "c"}, {"MILLI", "m"}, {"MICRO", "u"},
+        {"NANO", "n"},  {"PICO", "p"},  {"FEMTO", "f"}, {"ATTO", "a"}};
+    for (auto& [name, symbol] : symbols)
+        if (name == prefix)
+            return symbol;
+    return "";
+}
+
+// The symbol of an SI unit name and the power of its prefix (2 for areas, 3 for volumes).
+std::pair<std::string, int> siSymbol(std::string_view name) {
+    static const std::pair<std::string_view, std::string_view> symbols[] = {
+        {"METRE", "m"},           {"SQUARE_METRE", "m2"}, {"CUBIC_METRE", "m3"}, {"GRAM", "g"},
+        {"SECOND", "s"},          {"RADIAN", "rad"},      {"STERADIAN", "sr"},   {"KELVIN", "K"},
+        {"DEGREE_CELSIUS", "°C"}, {"AMPERE", "A"},        {"VOLT", "V"},         {"WATT", "W"},
+        {"NEWTON", "N"},          {"PASCAL", "Pa"},       {"JOULE", "J"},        {"HERTZ", "Hz"},
+        {"LUMEN", "lm"},          {"LUX", "lx"},          {"CANDELA", "cd"},     {"MOLE", "mol"},
+        {"OHM", "Ohm"},           {"COULOMB", "C"},       {"FARAD", "F"},        {"TESLA", "T"},
+        {"WEBER", "Wb"},          {"HENRY", "H"},         {"SIEMENS", "S"},      {"BECQUEREL", "Bq"},
+        {"GRAY", "Gy"},           {"SIEVERT", "Sv"}};
+    for (auto& [n, symbol] : symbols)
+        if (n == name)
+            return {std::string(symbol), name == "SQUARE_METRE" ? 2 : name == "CUBIC_METRE" ? 3 : 1};
+    std::string lower(name);
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return {lower, 1};
+}
+
+// The unit type that a measure's unit comes from.
+std::string_view unitTypeOfMeasure(std::string_view measure) {
+    static const std::unordered_map<std::string_view, std::string_view> types = {
+        {"IFCLENGTHMEASURE", "LENGTHUNIT"},
+        {"IFCPOSITIVELENGTHMEASURE", "LENGTHUNIT"},
+        {"IFCNONNEGATIVELENGTHMEASURE", "LENGTHUNIT"},
+        {"IFCAREAMEASURE", "AREAUNIT"},
+        {"IFCVOLUMEMEASURE", "VOLUMEUNIT"},
+        {"IFCMASSMEASURE", "MASSUNIT"},
+        {"IFCPLANEANGLEMEASURE", "PLANEANGLEUNIT"},
+        {"IFCPOSITIVEPLANEANGLEMEASURE", "PLANEANGLEUNIT"},
+        {"IFCTIMEMEASURE", "TIMEUNIT"},
+        {"IFCTHERMODYNAMICTEMPERATUREMEASURE", "THERMODYNAMICTEMPERATUREUNIT"},
+        {"IFCLUMINOUSINTENSITYMEASURE", "LUMINOUSINTENSITYUNIT"},
+        {"IFCELECTRICCURRENTMEASURE", "ELECTRICCURRENTUNIT"},
+        {"IFCELECTRICVOLTAGEMEASURE", "ELECTRICVOLTAGEUNIT"},
+        {"IFCPOWERMEASURE", "POWERUNIT"},
+        {"IFCFORCEMEASURE", "FORCEUNIT"},
+        {"IFCPRESSUREMEASURE", "PRESSUREUNIT"},
+        {"IFCENERGYMEASURE", "ENERGYUNIT"},
+        {"IFCFREQUENCYMEASURE", "FREQUENCYUNIT"},
+    };
+    auto it = types.find(measure);
+    return it == types.end() ? std::string_view() : it->second;
+}
+
+std::u16string numberText(double value) {
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::u16string(buffer, end);
+}
+
+class Mapper {
+public:
+    Mapper(const step::File& file, uint32_t fileIndex, Model& model, std::vector<step::Problem>& problems)
+        : f_(file), m_(model), problems_(problems), fileIndex_(fileIndex) {}
+
+    void run(std::u16string_view fileName);
+
+private:
+    // Reading parameters.
+    const Value* parameter(const step::Instance& i, size_t index) const {
+        auto p = f_.parameters(i);
+        return index < p.size() ? &p[index] : nullptr;
+    }
+    std::u16string text(const step::Instance& i, size_t index) const {
+        const Value* v = parameter(i, index);
+        if (v && v->kind == Kind::Typed && v->size == 1)
+            v = &f_.items(*v)[0];
+        return v && v->kind == Kind::String ? step::decodeStepString(v->view()) : std::u16string();
+    }
+    // The instance a parameter refers to; a reference to nothing is noted.
+    const step::Instance* target(const step::Instance& from, const Value* v) {
+        if (!v || v->kind != Kind::Ref)
+            return nullptr;
+        const step::Instance* t = f_.find(v->ref);
+        if (!t)
+            note(from, "refers to #" + std::to_string(v->ref) + ", which does not exist");
+        return t;
+    }
+    int64_t position(const step::Instance* i) const { return i ? int64_t(i - f_.instances().data()) : -1; }
+    void note(const step::Instance& at, std::string message) {
+        problems_.push_back({at.line, "#" + std::to_string(at.number) + ": " + message});
+    }
+    const TypeInfo& info(const step::Instance& i) {
+        auto it = types_.find(i.type);
+        if (it == types_.end())
+            it = types_.emplace(i.type, classify(i.type)).first;
+        return it->second;
+    }
+
+    void gather();
+    void readUnits();
+    Unit unitOf(const step::Instance* unit);
+    void relateTree(Category category, size_t relating, size_t related);
+    void linkRelation(const step::Instance& rel, Category category);
+    void makeObject(uint32_t position, uint64_t parent);
+    void makeClassifications();
+    const PropertySet* propertySet(uint32_t position);
+    const QuantitySet* quantitySet(uint32_t position);
+    Property property(const step::Instance& p);
+    void nominal(const Value& v, const Value* ownUnit, Property& out);
+    void materials(Object& object, const step::Instance& material);
+
+    const step::File& f_;
+    Model& m_;
+    std::vector<step::Problem>& problems_;
+    uint32_t fileIndex_;
+    std::unordered_map<std::string_view, TypeInfo> types_;
+
+    std::vector<uint32_t> products_; // positions, in file order
+    std::vector<uint32_t> projects_;
+    std::vector<int32_t> linkIndex_; // by position: index into links_, or -1
+    std::vector<Links> links_;
+    std::vector<int64_t> parent_; // by links index: the parent's position
+    std::vector<std::vector<uint32_t>> children_;
+    std::unordered_map<uint32_t, TypeLinks> typeLinks_;
+    std::vector<uint32_t> relations_[size_t(Category::ClassificationReference) + 1];
+    std::vector<uint32_t> classificationItems_;
+    std::unordered_map<std::string, Unit> units_; // by unit type
+    std::unordered_map<uint32_t, PropertySet> propertySets_;
+    std::unordered_map<uint32_t, QuantitySet> quantitySets_;
+    std::vector<bool> made_;
+    std::u16string fileName_;
+};
+
+void Mapper::gather() {
+    const auto& instances = f_.instances();
+    linkIndex_.assign(instances.size(), -1);
+    for (uint32_t at = 0; at < instances.size(); ++at) {
+        Category c = info(instances[at]).category;
+        switch (c) {
+        case Category::Product:
+        case Category::Project:
+            linkIndex_[at] = int32_t(links_.size());
+            links_.emplace_back();
+            (c == Category::Product ? products_ : projects_).push_back(at);
+            break;
+        case Category::Classification:
+        case Category::ClassificationReference:
+            classificationItems_.push_back(at);
+            break;
+        case Category::Other:
+            break;
+        default:
+            relations_[size_t(c)].push_back(at);
+        }
+    }
+    parent_.assign(links_.size(), -1);
+    children_.resize(links_.size());
+}
+
+Unit Mapper::unitOf(const step::Instance* unit) {
+    Unit u;
+    if (!unit)
+        return u;
+    if (unit->type == "IFCSIUNIT") {
+        const Value* prefix = parameter(*unit, 2);
+        const Value* name = parameter(*unit, 3);
+        std::string_view p = prefix && prefix->kind == Kind::Enum ? prefix->view() : "";
+        auto [symbol, power] = siSymbol(name && name->kind == Kind::Enum ? name->view() : "");
+        u.spelling = std::string(prefixSymbol(p)) + symbol;
+        u.factor = std::pow(prefixFactor(p), power);
+        if (name && name->view() == "GRAM")
+            u.factor *= 0.001; // the SI unit of mass is the kilogram
+    } else if (unit->type == "IFCCONVERSIONBASEDUNIT" || unit->type == "IFCCONVERSIONBASEDUNITWITHOFFSET") {
+        u.spelling = win::toUtf8(text(*unit, 2));
+        if (const step::Instance* measure = target(*unit, parameter(*unit, 3))) {
+            const Value* v = parameter(*measure, 0);
+            if (v && v->kind == Kind::Typed && v->size == 1)
+                v = &f_.items(*v)[0];
+            double value = v && v->kind == Kind::Real      ? v->real
+                           : v && v->kind == Kind::Integer ? double(v->integer)
+                                                           : 1;
+            u.factor = value * unitOf(target(*measure, parameter(*measure, 1))).factor;
+        }
+    } else if (unit->type == "IFCCONTEXTDEPENDENTUNIT") {
+        u.spelling = win::toUtf8(text(*unit, 2));
+    }
+    return u;
+}
+
+void Mapper::readUnits() {
+    if (projects_.empty())
+        return;
+    const step::Instance& project = f_.instances()[projects_.front()];
+    const step::Instance* assignment = target(project, parameter(project, 8));
+    if (!assignment)
+        return;
+    const Value* list = parameter(*assignment, 0);
+    if (!list)
+        return;
+    for (const Value& v : f_.items(*list)) {
+        const step::Instance* unit = target(*assignment, &v);
+        if (!unit)
+            continue;
+        const Value* type = parameter(*unit, 1);
+        if (type && type->kind == Kind::Enum && !units_.count(std::string(type->view())))
+            units_[std::string(type->view())] = unitOf(unit);
+    }
+}
+
+void Mapper::relateTree(Category category, size_t relating, size_t related) {
+    for (uint32_t at : relations_[size_t(category)]) {
+        const step::Instance& rel = f_.instances()[at];
+        const step::Instance* parent = target(rel, parameter(rel, relating));
+        int64_t p = position(parent);
+        if (p < 0 || linkIndex_[size_t(p)] < 0) {
+            if (parent)
+                note(rel, "relates #" + std::to_string(parent->number) + " (" + std::string(parent->type) +
+                              "), which is not an object");
+            continue;
+        }
+        const Value* list = parameter(rel, related);
+        std::span<const Value> items =
+            list && list->kind == Kind::List ? f_.items(*list) : std::span<const Value>(list, list ? 1 : 0);
+        for (const Value& v : items) {
+            const step::Instance* child = target(rel, &v);
+            int64_t c = position(child);
+            if (c < 0)
+                continue;
+            int32_t ci = linkIndex_[size_t(c)];
+            if (ci < 0) {
+                if (!info(*child).entity && !child->type.ends_with("TYPE"))
+                    note(*child, "unknown entity " + std::string(child->type) + ", not an object");
+                continue;
+            }
+            // A second parent loses the object; so does a parent that would close a loop.
+            if (parent_[size_t(ci)] >= 0 || c == p)
+                continue;
+            bool loop = false;
+            for (int64_t up = p; up >= 0 && !loop; up = parent_[size_t(linkIndex_[size_t(up)])])
+                loop = up == c;
+            if (loop) {
+                note(rel, "would make #" + std::to_string(child->number) + " its own ancestor; ignored");
+                continue;
+            }
+            parent_[size_t(ci)] = p;
+            children_[size_t(linkIndex_[size_t(p)])].push_back(uint32_t(c));
+        }
+    }
+}
+
+void Mapper::linkRelation(const step::Instance& rel, Category category) {
+    const step::Instance* relating = target(rel, parameter(rel, 5));
+    const Value* related = parameter(rel, 4);
+    if (!related || related->kind != Kind::List)
+        return;
+    // IFC4 lets one relation give several property sets at once.
+    std::vector<uint32_t> definitions;
+    if (category == Category::DefinesByProperties) {
+        const Value* v = parameter(rel, 5);
+        if (v && v->kind == Kind::List) {
+            for (const Value& item : f_.items(*v))
+                if (const step::Instance* d = target(rel, &item))
+                    definitions.push_back(uint32_t(position(d)));
+        } else if (relating) {
+            definitions.push_back(uint32_t(position(relating)));
+        }
+    } else if (!relating) {
+        return;
+    }
+    for (const Value& v : f_.items(*related)) {
+        const step::Instance* object = target(rel, &v);
+        if (!object)
+            continue;
+        int64_t at = position(object);
+        int32_t li = linkIndex_[size_t(at)];
+        if (category == Category::DefinesByProperties) {
+            if (li < 0)
+                continue;
+            for (uint32_t d : definitions) {
+                if (f_.instances()[d].type == "IFCELEMENTQUANTITY")
+                    links_[size_t(li)].quantitySets.push_back(d);
+                else if (f_.instances()[d].type == "IFCPROPERTYSET")
+                    links_[size_t(li)].propertySets.push_back(d);
+            }
+        } else if (category == Category::DefinesByType) {
+            if (li >= 0 && links_[size_t(li)].type < 0)
+                links_[size_t(li)].type = position(relating);
+        } else if (category == Category::AssociatesMaterial) {
+            int64_t& material = li >= 0 ? links_[size_t(li)].material : typeLinks_[uint32_t(at)].material;
+            if (material < 0)
+                material = position(relating);
+        } else if (category == Category::AssociatesClassification) {
+            // A relation straight to a classification has no reference to give.
+            if (relating->type != "IFCCLASSIFICATIONREFERENCE")
+                continue;
+            auto& list =
+                li >= 0 ? links_[size_t(li)].classifications : typeLinks_[uint32_t(at)].classifications;
+            list.push_back(uint32_t(position(relating)));
+        }
+    }
+}
+
+void Mapper::nominal(const Value& value, const Value* ownUnit, Property& out) {
+    const Value* v = &value;
+    std::string_view type;
+    if (v->kind == Kind::Typed && v->size == 1) {
+        type = v->view();
+        v = &f_.items(*v)[0];
+    }
+    std::string unit;
+    if (ownUnit && ownUnit->kind == Kind::Ref)
+        unit = unitOf(f_.find(ownUnit->ref)).spelling;
+    else if (std::string_view unitType = unitTypeOfMeasure(type); !unitType.empty())
+        if (auto it = units_.find(std::string(unitType)); it != units_.end())
+            unit = it->second.spelling;
+    out.unit = m_.texts().narrow(unit);
+    switch (v->kind) {
+    case Kind::String:
+        out.valueKind = viewer::ValueText;
+        out.text = m_.texts().wide(step::decodeStepString(v->view()));
+        break;
+    case Kind::Integer:
+        out.valueKind =
+            type == "IFCINTEGER" || type == "IFCCOUNTMEASURE" || type == "IFCTIMESTAMP" || type.empty()
+                ? viewer::ValueInteger
+                : viewer::ValueReal;
+        out.number = double(v->integer);
+        out.text = m_.texts().wide(numberText(out.number));
+        break;
+    case Kind::Real: {
+        bool integral =
+            type == "IFCCOUNTMEASURE" && v->real == std::floor(v->real) && std::abs(v->real) < 1e15;
+        out.valueKind = integral ? viewer::ValueInteger : viewer::ValueReal;
+        out.number = v->real;
+        out.text = m_.texts().wide(numberText(v->real));
+        break;
+    }
+    case Kind::Enum: {
+        std::string_view e = v->view();
+        if (e == "T" || e == "F") {
+            out.valueKind = viewer::ValueBoolean;
+            out.number = e == "T" ? 1.0 : 0.0;
+            out.text = e == "T" ? u"true" : u"false";
+        } else if (e == "U" || e == "UNKNOWN") {
+            out.valueKind = viewer::ValueNone;
+        } else {
+            out.valueKind = viewer::ValueText;
+            out.text = m_.texts().wide(win::fromUtf8(e));
+        }
+        break;
+    }
+    default:
+        out.valueKind = viewer::ValueNone;
+    }
+}
+
+Property Mapper::property(const step::Instance& p) {
+    Property out;
+    out.name = m_.texts().wide(text(p, 0));
+    auto params = f_.parameters(p);
+    if (p.type == "IFCPROPERTYSINGLEVALUE" && params.size() >= 3) {
+        nominal(params[2], params.size() > 3 ? &params[3] : nullptr, out);
+    } else if ((p.type == "IFCPROPERTYENUMERATEDVALUE" || p.type == "IFCPROPERTYLISTVALUE") &&
+               params.size() >= 3) {
+        // Several values: the first stands for them.
+        auto values = f_.items(params[2]);
+        if (!values.empty())
+            nominal(values[0], p.type == "IFCPROPERTYLISTVALUE" && params.size() > 3 ? &params[3] : nullptr,
+                    out);
+    } else if (p.type == "IFCPROPERTYBOUNDEDVALUE" && params.size() >= 4) {
+        nominal(params[2].isNull() ? params[3] : params[2], params.size() > 4 ? &params[4] : nullptr, out);
+    }
+    return out;
+}
+
+const PropertySet* Mapper::propertySet(uint32_t position) {
+    if (auto it = propertySets_.find(position); it != propertySets_.end())
+        return &it->second;
+    const step::Instance& pset = f_.instances()[position];
+    PropertySet set;
+    set.name = m_.texts().wide(text(pset, 2));
+    if (const Value* list = parameter(pset, 4))
+        for (const Value& v : f_.items(*list))
+            if (const step::Instance* p = target(pset, &v); p && p->type != "IFCCOMPLEXPROPERTY")
+                set.properties.push_back(property(*p));
+    return &propertySets_.emplace(position, std::move(set)).first->second;
+}
+
+const QuantitySet* Mapper::quantitySet(uint32_t position) {
+    if (auto it = quantitySets_.find(position); it != quantitySets_.end())
+        return &it->second;
+    static const std::pair<std::string_view, std::pair<Quantity::Kind, std::string_view>> kinds[] = {
+        {"IFCQUANTITYLENGTH", {Quantity::Length, "LENGTHUNIT"}},
+        {"IFCQUANTITYAREA", {Quantity::Area, "AREAUNIT"}},
+        {"IFCQUANTITYVOLUME", {Quantity::Volume, "VOLUMEUNIT"}},
+        {"IFCQUANTITYWEIGHT", {Quantity::Weight, "MASSUNIT"}},
+        {"IFCQUANTITYTIME", {Quantity::Time, "TIMEUNIT"}},
+        {"IFCQUANTITYCOUNT", {Quantity::Count, ""}}};
+    const step::Instance& qset = f_.instances()[position];
+    QuantitySet out;
+    out.set.name = m_.texts().wide(text(qset, 2));
+    out.set.quantities = true;
+    if (const Value* list = parameter(qset, 5)) {
+        for (const Value& v : f_.items(*list)) {
+            const step::Instance* q = target(qset, &v);
+            if (!q)
+                continue;
+            auto kind =
+                std::find_if(std::begin(kinds), std::end(kinds), [&](auto& k) { return k.first == q->type; });
+            if (kind == std::end(kinds))
+                continue;
+            Property p;
+            p.name = m_.texts().wide(text(*q, 0));
+            const Value* value = parameter(*q, 3);
+            double number = value && value->kind == Kind::Real      ? value->real
+                            : value && value->kind == Kind::Integer ? double(value->integer)
+                                                                    : NAN;
+            if (std::isnan(number)) {
+                note(*q, "a quantity without a value");
+                continue;
+            }
+            Unit unit;
+            if (const Value* own = parameter(*q, 2); own && own->kind == Kind::Ref)
+                unit = unitOf(f_.find(own->ref));
+            else if (auto it = units_.find(std::string(kind->second.second)); it != units_.end())
+                unit = it->second;
+            p.valueKind = kind->second.first == Quantity::Count ? viewer::ValueInteger : viewer::ValueReal;
+            p.number = number;
+            p.text = m_.texts().wide(numberText(number));
+            p.unit = m_.texts().narrow(kind->second.first == Quantity::Count ? "" : unit.spelling);
+            out.set.properties.push_back(p);
+            double si = kind->second.first == Quantity::Count ? number : number * unit.factor;
+            out.quantities.push_back(Quantity{kind->second.first, p.name, si});
+        }
+    }
+    return &quantitySets_.emplace(position, std::move(out)).first->second;
+}
+
+void Mapper::materials(Object& object, const step::Instance& material) {
+    auto name = [&](const step::Instance* m) {
+        return m ? text(*m, 0) : std::u16string();
+    };
+    auto each = [&](const step::Instance& set, size_t list, auto f) {
+        if (const Value* v = parameter(set, list))
+            for (const Value& item : f_.items(*v))
+                if (const step::Instance* part = target(set, &item))
+                    f(*part);
+    };
+    std::string_view type = material.type;
+    if (type == "IFCMATERIAL") {
+        m_.addMaterial(object.id, name(&material), 0.0);
+    } else if (type == "IFCMATERIALLAYERSETUSAGE" || type == "IFCMATERIALLAYERSET") {
+        const step::Instance* set =
+            type == "IFCMATERIALLAYERSET" ? &material : target(material, parameter(material, 0));
+        if (!set)
+            return;
+        auto it = units_.find("LENGTHUNIT");
+        double toMetres = it == units_.end() ? 1.0 : it->second.factor;
+        each(*set, 0, [&](const step::Instance& layer) {
+            const Value* thickness = parameter(layer, 1);
+            double t = thickness && thickness->kind == Kind::Real      ? thickness->real
+                       : thickness && thickness->kind == Kind::Integer ? double(thickness->integer)
+                                                                       : 0.0;
+            m_.addMaterial(object.id, name(target(layer, parameter(layer, 0))), t * toMetres);
+        });
+    } else if (type == "IFCMATERIALLIST") {
+        each(material, 0, [&](const step::Instance& m) { m_.addMaterial(object.id, name(&m), 0.0); });
+    } else if (type == "IFCMATERIALCONSTITUENTSET" || type == "IFCMATERIALPROFILESET") {
+        each(material, 2, [&](const step::Instance& part) {
+            m_.addMaterial(object.id, name(target(part, parameter(part, 2))), 0.0);
+        });
+    } else if (type.starts_with("IFCMATERIALPROFILESETUSAGE")) {
+        if (const step::Instance* set = target(material, parameter(material, 0)))
+            materials(object, *set);
+    }
+}
+
+void Mapper::makeObject(uint32_t at, uint64_t parent) {
+    const step::Instance& inst = f_.instances()[at];
+    int32_t li = linkIndex_[at];
+    made_[size_t(li)] = true;
+    const TypeInfo& type = info(inst);
+    bool project = type.category == Category::Project;
+    ObjectSpec spec;
+    spec.id = (uint64_t(fileIndex_) << 32) | inst.number;
+    spec.kind = project ? 1 : 0;
+    spec.entity = win::fromUtf8(type.entity ? type.entity->name : inst.type);
+    spec.globalId = text(inst, 0);
+    spec.name = text(inst, 2);
+    spec.description = text(inst, 3);
+    spec.objectType = text(inst, 4);
+    static const ifc::EntityType* element = ifc::entityType(std::string_view("IfcElement"));
+    if (ifc::isA(type.entity, element))
+        spec.tag = text(inst, 7);
+    spec.parent = parent;
+    uint64_t id = m_.add(spec);
+    Object& object = *m_.find(id);
+    const Links& links = links_[size_t(li)];
+
+    if (project) {
+        PropertySet& file = m_.addPropertySet(id, u"File");
+        m_.addText(file, u"FileName", fileName_);
+        m_.addText(file, u"Time Stamp", step::decodeStepString(f_.headerTimeStamp()));
+    } else {
+        const Value* representation = parameter(inst, 6);
+        object.hasGeometry = representation && representation->kind == Kind::Ref;
+    }
+    for (uint32_t p : links.propertySets)
+        object.propertySets.push_back(*propertySet(p));
+    const step::Instance* typeObject = links.type >= 0 ? &f_.instances()[size_t(links.type)] : nullptr;
+    if (typeObject) {
+        // The type's sets add to the occurrence's, which win by name.
+        if (const Value* list = parameter(*typeObject, 5)) {
+            for (const Value& v : f_.items(*list)) {
+                const step::Instance* p = target(*typeObject, &v);
+                if (!p || p->type != "IFCPROPERTYSET")
+                    continue;
+                const PropertySet* set = propertySet(uint32_t(position(p)));
+                bool shadowed = false;
+                for (uint32_t own : links.propertySets)
+                    shadowed = shadowed || std::u16string_view(propertySet(own)->name) == set->name;
+                if (!shadowed)
+                    object.propertySets.push_back(*set);
+            }
+        }
+    }
+    for (uint32_t q : links.quantitySets) {
+        const QuantitySet* set = quantitySet(q);
+        object.propertySets.push_back(set->set);
+        object.quantities.insert(object.quantities.end(), set->quantities.begin(), set->quantities.end());
+    }
+    if (const Quantity* v = Model::quantity(object, Quantity::Volume, {u"NetVolume", u"GrossVolume"}))
+        object.volume = v->value;
+
+    const TypeLinks* typeLinks = nullptr;
+    if (typeObject)
+        if (auto it = typeLinks_.find(uint32_t(links.type)); it != typeLinks_.end())
+            typeLinks = &it->second;
+    int64_t material = links.material >= 0 ? links.material : typeLinks ? typeLinks->material : -1;
+    if (material >= 0)
+        materials(object, f_.instances()[size_t(material)]);
+    auto classify = [&](const std::vector<uint32_t>& references) {
+        for (uint32_t r : references) {
+            uint64_t number = f_.instances()[r].number;
+            if (number <= UINT32_MAX &&
+                std::find(object.classificationReferences.begin(), object.classificationReferences.end(),
+                          uint32_t(number)) == object.classificationReferences.end())
+                m_.classify(id, uint32_t(number));
+        }
+    };
+    classify(links.classifications);
+    if (typeLinks)
+        classify(typeLinks->classifications);
+
+    for (uint32_t child : children_[size_t(li)])
+        makeObject(child, id);
+}
+
+void Mapper::makeClassifications() {
+    for (uint32_t at : classificationItems_) {
+        const step::Instance& item = f_.instances()[at];
+        if (item.number == 0 || item.number > UINT32_MAX) {
+            note(item, "instance number too large for a classification handle; skipped");
+            continue;
+        }
+        if (info(item).category == Category::Classification) {
+            m_.addClassification(text(item, 3), text(item, 1), uint32_t(item.number));
+        } else {
+            const step::Instance* source = target(item, parameter(item, 3));
+            uint32_t parent = source && source->number <= UINT32_MAX ? uint32_t(source->number) : 0;
+            m_.addReference(parent, text(item, 1), text(item, 2), uint32_t(item.number));
+        }
+    }
+}
+
+void Mapper::run(std::u16string_view fileName) {
+    fileName_ = fileName;
+    gather();
+    readUnits();
+    relateTree(Category::Aggregates, 4, 5);
+    relateTree(Category::Contained, 5, 4);
+    relateTree(Category::Voids, 4, 5);
+    relateTree(Category::Nests, 4, 5);
+    for (Category c : {Category::DefinesByProperties, Category::DefinesByType, Category::AssociatesMaterial,
+                       Category::AssociatesClassification})
+        for (uint32_t at : relations_[size_t(c)])
+            linkRelation(f_.instances()[at], c);
+    makeClassifications();
+    made_.assign(links_.size(), false);
+    // The projects' trees first, then whatever no project holds, in file order.
+    for (uint32_t at : projects_)
+        if (parent_[size_t(linkIndex_[at])] < 0)
+            makeObject(at, 0);
+    for (uint32_t at : products_)
+        if (!made_[size_t(linkIndex_[at])] && parent_[size_t(linkIndex_[at])] < 0)
+            makeObject(at, 0);
+}
+
+} // namespace
+
+std::string unsupportedSchema(const step::File& file) {
+    if (file.schemas().empty())
+        return "the file names no schema (FILE_SCHEMA)";
+    std::string schema(file.schemas().front());
+    for (char& c : schema)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (schema.starts_with("IFC2X3") || schema.starts_with("IFC4"))
+        return {};
+    return "unsupported schema '" + std::string(file.schemas().front()) + "' (IFC2X3 and IFC4 are read)";
+}
+
+void mapIfc(const step::File& file, uint32_t fileIndex, std::u16string_view fileName, Model& model,
+            std::vector<step::Problem>& problems) {
+    Mapper(file, fileIndex, model, problems).run(fileName);
+}
+
+} // namespace pelorin

@@ -1,0 +1,101 @@
+#include "platform/pelorin/Measurement.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace pelorin {
+
+namespace {
+
+enum class Group { Volume, Area, Length, Count, None };
+
+Group groupOf(uint32_t kind) {
+    switch (kind) {
+    case 0:
+        return Group::Volume;
+    case 1:
+    case 10:
+    case 11:
+    case 12:
+    case 16:
+        return Group::Area;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 14:
+    case 15:
+    case 20:
+        return Group::Length;
+    case 7:
+        return Group::Count;
+    default:
+        return Group::None;
+    }
+}
+
+std::optional<double> measured(const Object& o, Group group) {
+    const Quantity* q = nullptr;
+    switch (group) {
+    case Group::Volume:
+        q = Model::quantity(o, Quantity::Volume, {u"NetVolume", u"GrossVolume"});
+        if (!q)
+            q = Model::quantity(o, Quantity::Volume, {});
+        if (!q && o.volume > 0)
+            return o.volume; // objects made in code carry only their volume
+        break;
+    case Group::Area:
+        q = Model::quantity(o, Quantity::Area,
+                            {u"NetSideArea", u"NetArea", u"GrossSideArea", u"GrossArea", u"NetFootprintArea",
+                             u"GrossFootprintArea", u"NetFloorArea", u"GrossFloorArea"});
+        if (!q)
+            q = Model::quantity(o, Quantity::Area, {});
+        break;
+    case Group::Length:
+        q = Model::quantity(o, Quantity::Length, {u"Length", u"Perimeter", u"Height", u"Width", u"Depth"});
+        if (!q)
+            q = Model::quantity(o, Quantity::Length, {});
+        break;
+    case Group::Count:
+        return 1.0;
+    case Group::None:
+        break;
+    }
+    return q ? std::optional<double>(q->value) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<uint32_t> measureKindNamed(std::string_view name) {
+    static const std::pair<std::string_view, uint32_t> names[] = {
+        {"volume", 0}, {"area", 1}, {"length", 2}, {"count", 7}};
+    for (auto& [n, kind] : names)
+        if (n == name)
+            return kind;
+    uint32_t kind = 0;
+    auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), kind);
+    if (ec != std::errc() || end != name.data() + name.size() || name.empty() || kind > 255)
+        return std::nullopt;
+    return kind;
+}
+
+void measureSelection(Host& host, uint32_t kind) {
+    host.measureKind = kind;
+    host.measureEntries.clear();
+    Group group = groupOf(kind);
+    for (uint64_t id : host.selectedIds()) {
+        std::optional<double> value = measured(*host.model.find(id), group);
+        if (!value)
+            continue;
+        MeasureEntry e;
+        e.value = *value;
+        e.objectId = id;
+        // The detail of an entry is Pelorin's own; here it is the value's bytes.
+        e.detail.resize(sizeof(double));
+        std::memcpy(e.detail.data(), &e.value, sizeof(double));
+        host.measureEntries.push_back(std::move(e));
+    }
+    host.fire("on_measure_change");
+}
+
+} // namespace pelorin

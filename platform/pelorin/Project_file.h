@@ -1,0 +1,28 @@
+// Project files (.plx): a zip archive holding the path of the model and the plug-ins' named entries.
+#pragma once
+
+#include "platform/pelorin/Host.h"
+
+#include <string>
+#include <vector>
+
+namespace pelorin {
+
+// The archive entry that names the model file.
+inline constexpr std::u16string_view ModelEntry = u"Pelorin/Model.txt";
+
+// A relative name of plain segments: no root, no "." or "..", no backslash or drive, no control
+// characters. Other names could leave the archive's folder when it is unpacked.
+PELORIN_EXPORT bool safeEntryName(std::u16string_view name);
+
+// Fires the save event so that the plug-ins write their entries, then writes the archive through a
+// temporary file in the same folder, so that a failed write leaves the previous file as it was.
+PELORIN_EXPORT bool saveProject(Host& host, const std::string& path, std::string& error);
+
+// Reads the archive, loads the model it names (beside the project file when the stored path is gone),
+// makes the entries readable and fires the model-load event with the project file as the loaded path.
+// Nothing changes when the archive or the model cannot be read.
+PELORIN_EXPORT bool openProject(Host& host, const std::string& path, std::string& error,
+                                std::vector<std::string>& warnings);
+
+} // namespace pelorin

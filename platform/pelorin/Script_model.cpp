@@ -1,0 +1,119 @@
+// The host script's commands for the model: loading it, listing objects, properties and colours,
+// measuring, and project files.
+#include "platform/pelorin/Measurement.h"
+#include "platform/pelorin/Model_loader.h"
+#include "platform/pelorin/Project_file.h"
+#include "platform/pelorin/Script.h"
+
+#include <cstdio>
+#include <iostream>
+#include <ostream>
+
+namespace pelorin {
+
+namespace {
+
+std::string utf8(const char16_t* text) {
+    return text ? win::toUtf8(text) : std::string();
+}
+
+void usage(const Arguments& args, size_t least, size_t most, const char* text) {
+    if (args.size() < least || args.size() > most)
+        throw ScriptError(std::string("usage: ") + text);
+}
+
+// Damaged parts of a file are the user's to know about, but they do not stop the script.
+void warn(const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings)
+        std::cerr << "warning: " << w << "\n";
+}
+
+const CommandRegistration model("model", "model PATH: loads an IFC model and fires the model-load event",
+                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                    usage(args, 1, 1, "model PATH");
+                                    std::string error;
+                                    std::vector<std::string> warnings;
+                                    bool loaded = loadModelFile(host(), args[0], error, warnings);
+                                    warn(warnings);
+                                    if (!loaded)
+                                        throw ScriptError(error);
+                                });
+
+const CommandRegistration objects("objects", "objects [TYPE]: id, entity type and name of the objects",
+                                  [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                      usage(args, 0, 1, "objects [TYPE]");
+                                      Model& m = host().model;
+                                      auto ids =
+                                          args.empty() ? m.allIds() : m.idsOfType(win::fromUtf8(args[0]));
+                                      for (uint64_t id : ids) {
+                                          const Object* o = m.find(id);
+                                          out << id << "\t" << utf8(o->entity) << "\t" << utf8(o->name)
+                                              << "\n";
+                                      }
+                                  });
+
+const CommandRegistration
+    properties("properties", "properties ID: set, name, value and unit of each property of an object",
+               [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                   usage(args, 1, 1, "properties ID");
+                   const Object* o = host().model.find(ScriptRunner::objectId(args[0]));
+                   if (!o)
+                       throw ScriptError("no object " + args[0]);
+                   std::string set;
+                   for (const viewer::PropertySetData& r : propertyRecords(host().model, *o)) {
+                       if (r.kind == viewer::PropertySetRecord) {
+                           set = utf8(r.name);
+                           continue;
+                       }
+                       out << set << "\t" << utf8(r.name) << "\t"
+                           << (r.valueKind == viewer::ValueNone ? "" : utf8(r.textValue)) << "\t"
+                           << (r.unit ? r.unit : "") << "\n";
+                   }
+               });
+
+const CommandRegistration colors("colors",
+                                 "colors: id and colour (0xAARRGGBB) of each object the plug-in coloured",
+                                 [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                     usage(args, 0, 0, "colors");
+                                     for (uint64_t id : host().model.allIds()) {
+                                         uint32_t color = host().model.find(id)->color;
+                                         if (!color)
+                                             continue;
+                                         char hex[16];
+                                         std::snprintf(hex, sizeof hex, "0x%08X", color);
+                                         out << id << "\t" << hex << "\n";
+                                     }
+                                 });
+
+const CommandRegistration measure("measure",
+                                  "measure volume|area|length|count|KIND: measures the selected objects",
+                                  [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                      usage(args, 1, 1, "measure volume|area|length|count|KIND");
+                                      auto kind = measureKindNamed(args[0]);
+                                      if (!kind)
+                                          throw ScriptError("unknown measure kind '" + args[0] + "'");
+                                      measureSelection(host(), *kind);
+                                  });
+
+const CommandRegistration save("save", "save PATH.plx: saves the project file",
+                               [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                   usage(args, 1, 1, "save PATH.plx");
+                                   std::string error;
+                                   if (!saveProject(host(), args[0], error))
+                                       throw ScriptError(error);
+                               });
+
+const CommandRegistration open("open", "open PATH.plx: opens a project file and its model",
+                               [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                   usage(args, 1, 1, "open PATH.plx");
+                                   std::string error;
+                                   std::vector<std::string> warnings;
+                                   bool opened = openProject(host(), args[0], error, warnings);
+                                   warn(warnings);
+                                   if (!opened)
+                                       throw ScriptError(error);
+                               });
+
+} // namespace
+
+} // namespace pelorin
