@@ -1,0 +1,206 @@
+// The library's XML reader and writer.
+#include "zk/util/Isfile.h"
+#include "zk/util/Xml_simple_dom.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+struct Parsed {
+    std::unique_ptr<Xml_Tree> tree = std::make_unique<Xml_Tree>(
+        std::vector<std::string>{"Aktywny", "encoding", "Name", "Item", "Items", "Object", "Property", "Type",
+                                 "version", "xml"});
+    bool ok = false;
+    Xml_Tree_Node* root() const { return tree->root(); }
+};
+
+Parsed parse(std::string_view text) {
+    Parsed p;
+    p.ok = p.tree->parse_memory(text.data(), text.size());
+    return p;
+}
+
+std::string textOf(const Xml_Tree_Node* n) {
+    return n && n->get_text() ? n->get_text() : "";
+}
+
+TEST(XmlReaderTest, ElementsAttributesAndTexts) {
+    Parsed p = parse("<a x='1' y='two'/>");
+    ASSERT_TRUE(p.ok) << p.tree->error();
+    EXPECT_STREQ(p.root()->get_name(), "a");
+    EXPECT_EQ(p.root()->attribute_count(), 2);
+    EXPECT_STREQ(p.root()->get_attribute("y"), "two");
+    EXPECT_EQ(p.root()->get_attribute("Y"), nullptr);
+    EXPECT_EQ(p.root()->get_integer_attribute("x", 7), 1);
+    EXPECT_EQ(p.root()->get_integer_attribute("z", 7), 7);
+    EXPECT_EQ(p.root()->get_text(), nullptr);
+
+    p = parse("<a>  Hello &amp; bye&#33;&LT;</a>");
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(textOf(p.root()), "Hello & bye!<");
+
+    p = parse("<a>one<b/>two</a>");
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(textOf(p.root()), "one"); // text after a child element is not kept
+    EXPECT_STREQ(p.root()->first()->get_name(), "b");
+
+    p = parse("<a>x\ny</a>");
+    EXPECT_EQ(textOf(p.root()), "x\r\ny");
+    p = parse("<a v=\"p\tq\nr\"/>");
+    EXPECT_STREQ(p.root()->get_attribute("v"), "p q\r\nr");
+    p = parse("<a>ok</A>");
+    EXPECT_TRUE(p.ok);
+}
+
+TEST(XmlReaderTest, PrologueCommentsCdataAndNames) {
+    Parsed p = parse("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE x>\n<!-- note -->\n"
+                     "<Object Name=\"n\"><Property Type=\"1\"><![CDATA[a<b\nc]]></Property><Other/></Object>");
+    ASSERT_TRUE(p.ok) << p.tree->error();
+    Xml_Tree_Node* root = p.root();
+    EXPECT_STREQ(root->get_name(), "Object");
+    EXPECT_EQ(root->get_name_id(), 5); // from the index
+    EXPECT_EQ(root->attribute_count(), 1);
+    Xml_Tree_Node* prop = root->first();
+    Xml_Tree_Node* cdata = prop->first();
+    ASSERT_NE(cdata, nullptr);
+    EXPECT_TRUE(cdata->is_cdata());
+    EXPECT_EQ(textOf(cdata), "a<b\nc");
+    EXPECT_STREQ(prop->following()->get_name(), "Other");
+    EXPECT_EQ(prop->following()->get_name_id(), -1);
+    EXPECT_EQ(p.tree->count, 4);
+    EXPECT_EQ(root->dump(), 3);
+
+    p = parse("<a>one<!-- skipped -->two<b/></a>");
+    ASSERT_TRUE(p.ok) << p.tree->error();
+    EXPECT_EQ(textOf(p.root()), "onetwo");
+    EXPECT_STREQ(p.root()->first()->get_name(), "b");
+    EXPECT_EQ(p.root()->first()->following(), nullptr);
+}
+
+TEST(XmlReaderTest, EncodingsAndCharacterReferences) {
+    EXPECT_EQ(textOf(parse("<?xml version=\"1.0\" encoding=\"iso-8859-2\"?><a>\xA1</a>").root()), "\xA5");
+    EXPECT_EQ(textOf(parse("<a>\xC5\x81</a>").root()), "\xA3");
+    EXPECT_EQ(textOf(parse("<?xml version=\"1.0\" encoding=\"none\"?><a>\xC5\x81</a>").root()), "\xC5\x81");
+    // References decode to the code page's letter, not to the low byte of the number.
+    EXPECT_EQ(textOf(parse("<a>&#321;&#x142;&#X104;&#20013;&#65;&#0;</a>").root()), "\xA3\xB3\xA5?A");
+    EXPECT_EQ(textOf(parse("<a>\xC5\x81&#x141;\xC5\x82</a>").root()), "\xA3\xA3\xB3");
+    EXPECT_STREQ(parse("<a v='&#x17B;&#99999999999;'/>").root()->get_attribute("v"), "\xAF?");
+}
+
+TEST(XmlReaderTest, ErrorsNameLineAndColumn) {
+    struct Case {
+        const char* xml;
+        const char* error;
+    } cases[] = {
+        {"", "Missing end tag near line 0, column 0\n"},
+        {"<a x=1/>", "Error in attribute processing near line 0, column 6\n"},
+        {"<a x y='1'/>", "Error in attribute processing near line 0, column 6\n"},
+        {"<a/x>", "Expected > for tag <a/> near line 0, column 4\n"},
+        {"<a>\n</a >", "Mismatched close tag near line 1, column 5\n"},
+        {"<a>&nbsp;</a>", "Unknown entity: nbsp; near line 0, column 9\n"},
+        {"<a>\r\n<b>", "Missing end tag near line 1, column 3\n"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.xml);
+        EXPECT_FALSE(p.ok) << c.xml;
+        EXPECT_EQ(p.tree->error(), c.error) << c.xml;
+    }
+    // What was built before the error stays.
+    Parsed p = parse("<a><b/><c>");
+    EXPECT_FALSE(p.ok);
+    EXPECT_EQ(p.tree->count, 3);
+}
+
+TEST(XmlReaderTest, DeepNestingIsAnErrorNotACrash) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<a>";
+    Parsed p = parse(deep);
+    EXPECT_FALSE(p.ok);
+    EXPECT_NE(p.tree->error().find("nest too deep"), std::string::npos);
+    std::string fine;
+    for (int i = 0; i < 999; ++i)
+        fine += "<a>";
+    for (int i = 0; i < 999; ++i)
+        fine += "</a>";
+    EXPECT_TRUE(parse(fine).ok);
+}
+
+TEST(XmlReaderTest, ParsesAFileAndRefusesAMissingOne) {
+    auto path = std::filesystem::temp_directory_path() / "zk_xml_reader_test.xml";
+    std::ofstream(path) << "<r><x>1</x></r>";
+    Xml_Tree tree;
+    EXPECT_TRUE(tree.parse_file(path.u16string()));
+    EXPECT_EQ(textOf(tree.root()->first()), "1");
+    std::filesystem::remove(path);
+    Xml_Tree missing;
+    EXPECT_FALSE(missing.parse_file(path.u16string()));
+}
+
+TEST(XmlWriterTest, DeclarationAndEscapes) {
+    ZkBuff out;
+    out.append("stale", 5);
+    set_xml_encoding(XML_ENC_NONE);
+    {
+        Xml_Writer w(out);
+        w.escaped("a<b & \"c\" 'd' >\r\n");
+        w.byte('!');
+        w.raw("<x/>");
+    }
+    EXPECT_EQ(out.view(), "<?xml version=\"1.0\"  encoding=\"none\"?>\n"
+                          "a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt;\n!<x/>");
+    set_xml_encoding(XML_ENC_UTF8);
+}
+
+TEST(XmlHelpersTest, NumbersReadLikeScanf) {
+    EXPECT_EQ(xml_to_int(" 42abc"), 42);
+    EXPECT_EQ(xml_to_int("-7"), -7);
+    EXPECT_EQ(xml_to_int("x"), 0);
+    EXPECT_EQ(xml_to_int(nullptr), 0);
+    EXPECT_DOUBLE_EQ(xml_to_double("2.5e1"), 25.0);
+    EXPECT_DOUBLE_EQ(xml_to_double(""), 0.0);
+}
+
+TEST(FileTableTest, DescriptorsAreReusedAndSizesAre64Bit) {
+    auto path = (std::filesystem::temp_directory_path() / "zk_file_table_test.bin").u16string();
+    int fd = file_open(path, ZKFL_WRITE | ZKFL_CREATE | ZKFL_TRUNCATE, ZKSH_DENY_ALL);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(file_write(fd, "hello", 5), 5);
+    EXPECT_TRUE(file_flush(fd));
+    // No sharing: a second opener is refused while the file is open.
+    EXPECT_EQ(file_open(path, ZKFL_READ, ZKSH_DENY_ALL), -1);
+    EXPECT_TRUE(file_close(fd));
+    int again = file_open(path, ZKFL_TEXT, ZKSH_DENY_ALL);
+    EXPECT_EQ(again, fd);
+    EXPECT_EQ(file_size(again), 5);
+    char buf[8] = {};
+    EXPECT_EQ(file_read(again, buf, 8), 5);
+    EXPECT_STREQ(buf, "hello");
+    EXPECT_TRUE(file_close(again));
+    EXPECT_FALSE(file_close(again));
+    EXPECT_FALSE(file_close(-1));
+    EXPECT_EQ(file_size(-1), 0);
+    EXPECT_EQ(file_read(999, buf, 1), 0);
+    EXPECT_EQ(file_open(path + u".missing", ZKFL_READ, 0), -1);
+
+    // A file past 4 GiB reports its whole size (sparse, so it costs no disk).
+    std::filesystem::resize_file(std::filesystem::path(path), (int64_t(1) << 32) + 3);
+    int big = file_open(path, ZKFL_READ, 0);
+    EXPECT_EQ(file_size(big), (int64_t(1) << 32) + 3);
+    file_close(big);
+    std::filesystem::remove(std::filesystem::path(path));
+}
+
+TEST(FileTableTest, TemporaryFilesGoWhenClosed) {
+    auto path = std::filesystem::temp_directory_path() / "zk_file_table_tmp.bin";
+    int fd = file_open(path.u16string(), ZKFL_READ_WRITE | ZKFL_CREATE | ZKFL_TEMPORARY, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(file_write(fd, "x", 1), 1);
+    file_close(fd);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+} // namespace

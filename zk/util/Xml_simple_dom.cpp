@@ -1,0 +1,601 @@
+#include "zk/util/Xml_simple_dom.h"
+
+#include "zk/util/Isfile.h"
+#include "zk/util/Utf8_2_w1250.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+Xml_encoding g_encoding = XML_ENC_UTF8;
+
+const char* const kEncodingNames[] = {"none", "iso-8859-2", "utf-8"};
+
+// The parser's states, numbered as the library numbers them.
+enum State : uint8_t {
+    NONE,
+    TEXT,
+    ENTITY,
+    OPEN_TAG,
+    CLOSE_TAG,
+    START_TAG,
+    ATTRIBUTE_LVALUE,
+    ATTRIBUTE_EQUAL,
+    ATTRIBUTE_RVALUE,
+    QUOTE,
+    IN_TAG,
+    SINGLE_TAG,
+    COMMENT,
+    DONE,
+    DOCTYPE,
+    PRE,
+    CDATA,
+};
+
+// The C library's white space; bytes above 127 are letters of the code page, never white space.
+inline bool is_space(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x != y && std::tolower(x) != std::tolower(y))
+            return false;
+    }
+    return true;
+}
+
+const char* skip_blanks(const char* text) {
+    while (*text && is_space(static_cast<unsigned char>(*text)))
+        ++text;
+    return text;
+}
+
+} // namespace
+
+Xml_encoding xml_encoding() {
+    return g_encoding;
+}
+
+void set_xml_encoding(Xml_encoding kind) {
+    g_encoding = kind;
+}
+
+const char* xml_encoding_name(Xml_encoding kind) {
+    return kEncodingNames[std::clamp(int(kind), 0, 2)];
+}
+
+int xml_to_int(const char* text) {
+    if (!text)
+        return 0;
+    text = skip_blanks(text);
+    if (*text == '+')
+        ++text;
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text, text + std::strlen(text), value);
+    if (ec == std::errc::result_out_of_range)
+        return *text == '-' ? INT32_MIN : INT32_MAX;
+    if (ec != std::errc())
+        return 0;
+    return int(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+double xml_to_double(const char* text) {
+    if (!text)
+        return 0;
+    text = skip_blanks(text);
+    if (*text == '+')
+        ++text;
+    double value = 0;
+    auto [end, ec] = std::from_chars(text, text + std::strlen(text), value);
+    return ec == std::errc() ? value : 0;
+}
+
+// ---- nodes
+
+const Xml_Tree* Xml_Tree_Node::xml_tree() const {
+    return static_cast<const Xml_Tree*>(tree);
+}
+
+void Xml_Tree_Node::set_name(std::string_view name) {
+    own_name_.clear();
+    name_id_ = xml_tree() ? xml_tree()->find_name(name) : -1;
+    if (name_id_ < 0)
+        own_name_ = name;
+}
+
+const char* Xml_Tree_Node::get_name() const {
+    if (name_id_ >= 0 && xml_tree() && name_id_ < xml_tree()->name_count())
+        return xml_tree()->name_at(name_id_).c_str();
+    return own_name_.empty() ? nullptr : own_name_.c_str();
+}
+
+void Xml_Tree_Node::set_text(std::string_view text) {
+    text_.assign(text);
+    convert_encoding(text_, g_encoding);
+}
+
+void Xml_Tree_Node::add_attribute(std::string_view name, std::string_view value) {
+    ATTRIB& a = attributes_.emplace_back();
+    a.name_id = xml_tree() ? xml_tree()->find_name(name) : -1;
+    if (a.name_id < 0)
+        a.own_name = name;
+    a.value = value;
+    convert_encoding(a.value, g_encoding);
+}
+
+const char* Xml_Tree_Node::attribute_name(int i) const {
+    const ATTRIB& a = attributes_[size_t(i)];
+    if (a.name_id >= 0 && xml_tree() && a.name_id < xml_tree()->name_count())
+        return xml_tree()->name_at(a.name_id).c_str();
+    return a.own_name.c_str();
+}
+
+const char* Xml_Tree_Node::get_attribute(std::string_view name) const {
+    for (int i = 0; i < attribute_count(); ++i)
+        if (attribute_name(i) == name)
+            return attributes_[size_t(i)].value.c_str();
+    return nullptr;
+}
+
+int Xml_Tree_Node::get_integer_attribute(std::string_view name, int fallback) const {
+    const char* value = get_attribute(name);
+    return value ? xml_to_int(value) : fallback;
+}
+
+void Xml_Tree_Node::clear() {
+    own_name_.clear();
+    text_.clear();
+    attributes_.clear();
+    name_id_ = -1;
+}
+
+// ---- tree
+
+Xml_Tree::Xml_Tree(const std::vector<std::string>& names) : names_(names), sorted_(names.size()) {
+    for (size_t i = 0; i < sorted_.size(); ++i)
+        sorted_[i] = int32_t(i);
+    std::sort(sorted_.begin(), sorted_.end(), [&](int32_t a, int32_t b) { return names_[size_t(a)] < names_[size_t(b)]; });
+}
+
+int32_t Xml_Tree::find_name(std::string_view name) const {
+    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), name,
+                               [&](int32_t id, std::string_view n) { return names_[size_t(id)] < n; });
+    return it != sorted_.end() && names_[size_t(*it)] == name ? *it : -1;
+}
+
+// ---- parser
+
+class Xml_Parser {
+public:
+    Xml_Parser(Xml_Tree& tree, const char* data, size_t length)
+        : tree_(tree), pos_(reinterpret_cast<const unsigned char*>(data)), end_(pos_ + length) {}
+
+    void parse() { element(nullptr, 0); }
+
+private:
+    enum Result { COMPLETE, SKIPPED };
+
+    Result element(Xml_Tree_Node* parent, int level);
+
+    int read() {
+        if (pushed_)
+            return pushback_[--pushed_];
+        while (pos_ != end_) {
+            unsigned char c = *pos_++;
+            if (c == '\r')
+                continue;
+            if (c == '\n') {
+                ++line_;
+                column_ = 0;
+            } else {
+                ++column_;
+            }
+            return c;
+        }
+        return -1;
+    }
+    void unread(int c) {
+        if (pushed_ < int(sizeof pushback_))
+            pushback_[pushed_++] = static_cast<unsigned char>(c);
+    }
+    // Takes the run of bytes up to the next one of the stops straight into the buffer.
+    template <class IsStop>
+    void take_run(IsStop is_stop) {
+        if (pushed_)
+            return;
+        const unsigned char* start = pos_;
+        while (pos_ != end_ && !is_stop(*pos_))
+            ++pos_;
+        buf_.append(reinterpret_cast<const char*>(start), size_t(pos_ - start));
+        column_ += int(pos_ - start);
+    }
+    void put(int c) {
+        if (c != 0)
+            buf_ += char(c);
+    }
+    [[noreturn]] void fail(const char* format) {
+        char message[160];
+        std::snprintf(message, sizeof message, format, line_, column_);
+        throw Xml_Exception(message);
+    }
+    [[noreturn]] void fail_tag(const char* name) {
+        std::string message(std::strlen(name) + 80, '\0');
+        int n = std::snprintf(message.data(), message.size(), "Expected > for tag <%s/> near line %d, column %d\n",
+                              name, line_, column_);
+        message.resize(size_t(std::max(n, 0)));
+        throw Xml_Exception(message);
+    }
+    // The buffer, converted from the document's encoding where not done yet.
+    std::string& converted() {
+        buf_.resize(converted_ + convert_encoding(buf_.data() + converted_, buf_.size() - converted_, g_encoding));
+        converted_ = buf_.size();
+        return buf_;
+    }
+    void clear_buffer() {
+        buf_.clear();
+        converted_ = 0;
+    }
+    void entity_into_buffer();
+
+    Xml_Tree& tree_;
+    const unsigned char* pos_;
+    const unsigned char* end_;
+    int line_ = 0;
+    int column_ = 0;
+    unsigned char pushback_[16];
+    int pushed_ = 0;
+    std::vector<uint8_t> stack_;
+    std::string buf_;
+    size_t converted_ = 0; // bytes of buf_ already in the library's code page
+    std::string entity_;
+    std::string attribute_name_;
+    char quote_ = '"';
+};
+
+void Xml_Parser::entity_into_buffer() {
+    char c = 0;
+    if (equals_ignoring_case(entity_, "lt"))
+        c = '<';
+    else if (equals_ignoring_case(entity_, "gt"))
+        c = '>';
+    else if (equals_ignoring_case(entity_, "amp"))
+        c = '&';
+    else if (equals_ignoring_case(entity_, "quot"))
+        c = '"';
+    else if (equals_ignoring_case(entity_, "apos"))
+        c = '\'';
+    else if (!entity_.empty() && entity_[0] == '#') {
+        // A character reference names a code point; it becomes the code page's letter, or "?".
+        long long cp = 0;
+        if (entity_.size() > 1 && (entity_[1] == 'x' || entity_[1] == 'X')) {
+            const char* digits = entity_.c_str() + 2;
+            auto [end, ec] = std::from_chars(digits, entity_.c_str() + entity_.size(), cp, 16);
+            if (ec != std::errc())
+                cp = ec == std::errc::result_out_of_range ? -1 : 0;
+        } else {
+            cp = xml_to_int(entity_.c_str() + 1);
+        }
+        if (cp == 0)
+            return;
+        char b = cp > 0 && cp <= 0x10FFFF ? cp1250_from_code_point(char32_t(cp)) : 0;
+        c = b ? b : '?';
+        converted(); // the byte is already in the code page: convert what is before it first
+        buf_ += c;
+        converted_ = buf_.size();
+        return;
+    } else {
+        std::string message(entity_.size() + 80, '\0');
+        int n = std::snprintf(message.data(), message.size(), "Unknown entity: %s; near line %d, column %d\n",
+                              entity_.c_str(), line_, column_);
+        message.resize(size_t(std::max(n, 0)));
+        throw Xml_Exception(message);
+    }
+    buf_ += c;
+}
+
+Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
+    if (level >= Xml_Tree::kMaxDepth)
+        fail("Elements nest too deep near line %d, column %d\n");
+    auto* node = new Xml_Tree_Node;
+    if (parent)
+        parent->append_child(node);
+    else
+        tree_.add_root(node);
+
+    const size_t base = stack_.size();
+    auto push = [&](State s) { stack_.push_back(s); };
+    auto pop = [&]() -> State {
+        if (stack_.size() == base)
+            return PRE;
+        State s = State(stack_.back());
+        stack_.pop_back();
+        return s;
+    };
+    auto finish = [&](Result r) {
+        stack_.resize(base);
+        clear_buffer();
+        return r;
+    };
+    // A comment, declaration or DOCTYPE inside an element is no element: it is dropped.
+    auto skip = [&]() {
+        delete node;
+        return finish(SKIPPED);
+    };
+    auto has_name = [&] { return node->get_name() != nullptr; };
+
+    State state = PRE;
+    bool had_child = false;
+    clear_buffer();
+    for (;;) {
+        int c = read();
+        if (c < 0)
+            fail("Missing end tag near line %d, column %d\n");
+        switch (state) {
+        case PRE:
+            if (c == '<') {
+                push(TEXT);
+                state = START_TAG;
+            }
+            break;
+        case START_TAG:
+            if (c == '/') {
+                state = CLOSE_TAG;
+            } else if (c == '?') {
+            } else if (has_name()) {
+                state = pop();
+                unread(c);
+                unread('<');
+                Result r = element(node, level + 1);
+                clear_buffer();
+                if (r == SKIPPED && !had_child)
+                    break; // back to the text the comment interrupted
+                had_child = true;
+                state = pop();
+            } else {
+                put(c);
+                state = OPEN_TAG;
+            }
+            break;
+        case OPEN_TAG:
+            if (c == '>') {
+                node->set_name(buf_);
+                clear_buffer();
+                state = pop();
+            } else if (c == '/') {
+                state = SINGLE_TAG;
+            } else if (c == '-' && buf_ == "!-") {
+                state = COMMENT;
+            } else if (c == '[' && buf_ == "![CDATA") {
+                clear_buffer();
+                state = CDATA;
+            } else if (c == 'E' && buf_ == "!DOCTYP") {
+                clear_buffer();
+                state = DOCTYPE;
+            } else if (is_space(c)) {
+                node->set_name(buf_);
+                clear_buffer();
+                state = IN_TAG;
+            } else {
+                put(c);
+                if (buf_[0] != '!')
+                    take_run([](unsigned char b) { return b == '>' || b == '/' || b == 0 || is_space(b); });
+            }
+            break;
+        case IN_TAG:
+            if (c == '>')
+                state = pop();
+            else if (c == '/')
+                state = SINGLE_TAG;
+            else if (c == '?')
+                state = DOCTYPE;
+            else if (!is_space(c)) {
+                put(c);
+                state = ATTRIBUTE_LVALUE;
+            }
+            break;
+        case ATTRIBUTE_LVALUE:
+            if (is_space(c) || c == '=') {
+                attribute_name_ = buf_;
+                clear_buffer();
+                state = c == '=' ? ATTRIBUTE_RVALUE : ATTRIBUTE_EQUAL;
+            } else {
+                put(c);
+            }
+            break;
+        case ATTRIBUTE_EQUAL:
+            if (c == '=')
+                state = ATTRIBUTE_RVALUE;
+            else if (!is_space(c))
+                fail("Error in attribute processing near line %d, column %d\n");
+            break;
+        case ATTRIBUTE_RVALUE:
+            if (c == '"' || c == '\'') {
+                quote_ = char(c);
+                state = QUOTE;
+            } else if (!is_space(c)) {
+                fail("Error in attribute processing near line %d, column %d\n");
+            }
+            break;
+        case QUOTE:
+            if (c == quote_) {
+                node->attributes_.push_back({});
+                ATTRIB& a = node->attributes_.back();
+                a.name_id = tree_.find_name(attribute_name_);
+                if (a.name_id < 0)
+                    a.own_name = attribute_name_;
+                a.value = converted();
+                clear_buffer();
+                state = IN_TAG;
+            } else if (c == '\n') {
+                buf_ += "\r\n";
+            } else if (c == ' ' || c == '\t') {
+                buf_ += ' ';
+            } else if (c == '&') {
+                push(QUOTE);
+                entity_.clear();
+                state = ENTITY;
+            } else {
+                put(c);
+                const char q = quote_;
+                take_run([q](unsigned char b) {
+                    return b == q || b == '\n' || b == '\r' || b == '\t' || b == '&' || b == 0;
+                });
+            }
+            break;
+        case TEXT:
+            if (is_space(c) && buf_.empty()) {
+            } else if (c == '<') {
+                push(TEXT);
+                if (!buf_.empty()) {
+                    node->text_ += converted();
+                    clear_buffer();
+                }
+                state = START_TAG;
+            } else if (c == '&') {
+                push(TEXT);
+                entity_.clear();
+                state = ENTITY;
+            } else if (c == '\n') {
+                buf_ += "\r\n";
+            } else {
+                put(c);
+                take_run([](unsigned char b) { return b == '<' || b == '&' || b == '\n' || b == '\r' || b == 0; });
+            }
+            break;
+        case ENTITY:
+            if (c == ';') {
+                state = pop();
+                entity_into_buffer();
+            } else if (c != 0) {
+                entity_ += char(c);
+            }
+            break;
+        case CLOSE_TAG:
+            if (c == '>') {
+                state = pop();
+                const char* name = node->get_name();
+                if (equals_ignoring_case(buf_, name ? name : ""))
+                    return finish(COMPLETE);
+                fail("Mismatched close tag near line %d, column %d\n");
+            }
+            put(c);
+            break;
+        case SINGLE_TAG:
+            if (!has_name()) {
+                node->set_name(buf_);
+                clear_buffer();
+            }
+            if (c == '>')
+                return finish(COMPLETE);
+            fail_tag(node->get_name() ? node->get_name() : "");
+        case COMMENT:
+            if (c == '>' && buf_.size() >= 2 && buf_.ends_with("--")) {
+                clear_buffer();
+                if (parent && !has_name())
+                    return skip();
+                state = pop();
+            } else {
+                put(c);
+                take_run([](unsigned char b) { return b == '>' || b == '\n' || b == '\r' || b == 0; });
+            }
+            break;
+        case DOCTYPE:
+            if (c == '>') {
+                if (const char* enc = node->get_attribute("encoding"))
+                    for (int k = 0; k < 3; ++k)
+                        if (std::strcmp(enc, kEncodingNames[k]) == 0)
+                            g_encoding = Xml_encoding(k);
+                node->clear();
+                if (parent)
+                    return skip();
+                state = pop();
+                if (state == TEXT)
+                    state = PRE;
+            }
+            break;
+        case CDATA:
+            if (c == '>' && buf_.ends_with("]]")) {
+                buf_.resize(buf_.size() - 2);
+                node->set_name_id(Xml_Tree_Node::CDATA_ID);
+                node->text_ = converted();
+                return finish(COMPLETE);
+            }
+            put(c);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+bool Xml_Tree::parse_memory(const char* data, size_t length) {
+    error_.clear();
+    g_encoding = XML_ENC_UTF8;
+    begin_update();
+    struct End_update {
+        Xml_Tree& tree;
+        ~End_update() { tree.end_update(); }
+    } guard{*this};
+    try {
+        Xml_Parser(*this, data, length).parse();
+        return true;
+    } catch (const Xml_Exception& e) {
+        error_ = e.what();
+        return false;
+    }
+}
+
+bool Xml_Tree::parse_file(std::u16string_view path) {
+    int fd = file_open(path, ZKFL_TEXT, ZKSH_DENY_ALL);
+    if (fd < 0) {
+        error_ = "Cannot open the file\n";
+        return false;
+    }
+    std::string data;
+    int64_t size = file_size(fd);
+    data.resize(size_t(std::max<int64_t>(size, 0)));
+    int64_t got = file_read(fd, data.data(), int64_t(data.size()));
+    file_close(fd);
+    if (got < 0) {
+        error_ = "Cannot read the file\n";
+        return false;
+    }
+    data.resize(size_t(got));
+    return parse_memory(data.data(), data.size());
+}
+
+// ---- writer
+
+Xml_Writer::Xml_Writer(ZkBuff& out) : out_(out) {
+    out_.set_length(0);
+    raw("<?xml version=\"1.0\"  encoding=\"");
+    raw(xml_encoding_name(g_encoding));
+    raw("\"?>\n");
+}
+
+void Xml_Writer::escaped(std::string_view text) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* entity;
+        switch (text[i]) {
+        case '"': entity = "&quot;"; break;
+        case '&': entity = "&amp;"; break;
+        case '\'': entity = "&apos;"; break;
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '\r': entity = ""; break;
+        default: continue;
+        }
+        raw(text.substr(start, i - start));
+        raw(entity);
+        start = i + 1;
+    }
+    raw(text.substr(start));
+}

@@ -1,0 +1,119 @@
+// The library's own small XML reader and writer for 8-bit text: a document becomes an Xml_Tree of
+// elements with a tag name, attributes and one text, converted into the library's code page.
+#pragma once
+
+#include "zk/util/Smp_tree.h"
+#include "zk/util/W1250_2_iso2.h"
+#include "zk/util/Zkbuff.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A parse error; the message names the line and the column.
+class Xml_Exception : public std::exception {
+public:
+    explicit Xml_Exception(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// The encoding the reader converts from; set by each parse (and its declaration) and by the writer's user.
+Xml_encoding xml_encoding();
+void set_xml_encoding(Xml_encoding kind);
+const char* xml_encoding_name(Xml_encoding kind);
+
+struct ATTRIB {
+    std::string own_name; // empty when the name is in the tree's index
+    int32_t name_id = -1;
+    std::string value;
+};
+
+class Xml_Tree;
+
+class Xml_Tree_Node : public Smp_Node {
+public:
+    static constexpr int32_t CDATA_ID = -2;
+
+    int dump() const override { return depth * 3 + 3; }
+
+    void set_name(std::string_view name);
+    // The tag name; null when unset.
+    const char* get_name() const;
+    int32_t get_name_id() const { return name_id_; }
+    void set_name_id(int32_t id) { name_id_ = id; }
+    // Stores a copy converted from the current encoding.
+    void set_text(std::string_view text);
+    // The text before the first child element; null when empty.
+    const char* get_text() const { return text_.empty() ? nullptr : text_.c_str(); }
+    void add_attribute(std::string_view name, std::string_view value);
+    // The value of the first attribute of exactly that name; null when there is none.
+    const char* get_attribute(std::string_view name) const;
+    int get_integer_attribute(std::string_view name, int fallback) const;
+    void clear();
+
+    int attribute_count() const { return int(attributes_.size()); }
+    const char* attribute_name(int i) const;
+    const char* attribute_value(int i) const { return attributes_[size_t(i)].value.c_str(); }
+    Xml_Tree_Node* first() const { return static_cast<Xml_Tree_Node*>(first_child); }
+    Xml_Tree_Node* following() const { return static_cast<Xml_Tree_Node*>(next); }
+    bool is_cdata() const { return name_id_ == CDATA_ID; }
+
+private:
+    friend class Xml_Parser;
+    const Xml_Tree* xml_tree() const;
+
+    int32_t name_id_ = -1;
+    std::string own_name_;
+    std::string text_;
+    std::vector<ATTRIB> attributes_;
+};
+
+class Xml_Tree : public Smp_Tree {
+public:
+    // The names the document is expected to use; they are stored as small numbers.
+    explicit Xml_Tree(const std::vector<std::string>& names = {});
+
+    // Reads a file without sharing it; false when it cannot be opened or does not parse.
+    bool parse_file(std::u16string_view path);
+    // Parses one root element; false on a parse error, whose message error() then holds. What was
+    // built before the error stays in the tree.
+    bool parse_memory(const char* data, size_t length);
+    const std::string& error() const { return error_; }
+
+    Xml_Tree_Node* root() const { return static_cast<Xml_Tree_Node*>(first_root); }
+    // The index position of a name, or -1.
+    int32_t find_name(std::string_view name) const;
+    const std::string& name_at(int32_t id) const { return names_[size_t(id)]; }
+    int32_t name_count() const { return int32_t(names_.size()); }
+
+    // Elements nest at most this deep; deeper input is a parse error, not a stack overflow.
+    static constexpr int kMaxDepth = 1000;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<int32_t> sorted_; // indexes of names_ in byte order of the names
+    std::string error_;
+};
+
+// Text to numbers as the library reads them ("%d", "%lf"): leading blanks, then the longest number;
+// 0 when there is none.
+int xml_to_int(const char* text);
+double xml_to_double(const char* text);
+
+// Writes one document into a byte buffer: the declaration of the current encoding first.
+class Xml_Writer {
+public:
+    explicit Xml_Writer(ZkBuff& out);
+    void raw(std::string_view text) { out_.append(text); }
+    // The five markup characters as entities; carriage returns left out.
+    void escaped(std::string_view text);
+    void byte(char b) { out_.append_byte(b); }
+
+private:
+    ZkBuff& out_;
+};
