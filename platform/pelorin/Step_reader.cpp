@@ -409,13 +409,26 @@ bool Parser::instance() {
         skipSpace();
         Value parameters;
         if (p_ < end_ && *p_ == '(') {
-            // A complex instance: its parts are typed values; the first part names it.
-            ok = list(parameters, 0);
-            if (ok && parameters.size > 0 && f_.values_[parameters.first].kind == Kind::Typed) {
-                const Value& part = f_.values_[parameters.first];
-                inst.type = part.view();
-                parameters = part;
+            // A complex instance: typed parts without separators; the first part names it.
+            ++p_;
+            bool first = true;
+            while (ok && (skipSpace(), p_ < end_ && *p_ != ')')) {
+                Value part;
+                ok = value(part, 1) && part.kind == Kind::Typed;
+                if (ok && first) {
+                    inst.type = part.view();
+                    parameters = part;
+                    first = false;
+                } else if (!ok && error_.empty()) {
+                    error_ = "a complex instance holds typed parts only";
+                }
             }
+            if (ok && p_ >= end_) {
+                error_ = "unexpected end of file";
+                ok = false;
+            }
+            if (ok)
+                ++p_;
         } else {
             ok = keyword(inst.type);
             skipSpace();

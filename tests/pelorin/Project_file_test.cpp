@@ -1,0 +1,164 @@
+// Project files: the model's path and the plug-ins' entries, saved and opened again.
+#include "Host_fixture.h"
+
+#include "platform/pelorin/Project_file.h"
+
+#include <zip.h>
+
+using namespace pelorin_test;
+using pelorin::host;
+
+namespace {
+
+void writeEntries() {
+    begin_write_plx(1, u"Metrolis/DataSheet.xml");
+    write_plx(1, "<sheet/>", 8);
+    begin_write_plx(1, u"Metrolis/Metrolismap.xml");
+    write_plx(1, "<map>", 5);
+    write_plx(1, "</map>", 6);
+}
+
+std::string entry(const char16_t* name) {
+    if (!begin_read_plx(1, name))
+        return "(none)";
+    std::string data(size_t(get_plx_size(1)), '\0');
+    read_plx(1, data.data(), int32_t(data.size()));
+    return data;
+}
+
+} // namespace
+
+using ProjectFile = HostTest;
+
+TEST_F(ProjectFile, RoundTripsTheModelAndTheEntries) {
+    on_save_plx(plugin, [] {
+        events().push_back("save");
+        writeEntries();
+    });
+    load(example("house.ifc"));
+    std::string path = (folder / "house.plx").string();
+    std::string error;
+    ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
+    EXPECT_EQ(events().back(), "save");
+
+    host().model.clear();
+    host().projectEntries.clear();
+    events().clear();
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(pelorin::openProject(host(), path, error, warnings)) << error;
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(events(), std::vector<std::string>{"load"});
+    EXPECT_EQ(host().model.size(), 20u);
+    std::u16string loaded = get_loaded_ifc_path(plugin);
+    EXPECT_TRUE(loaded.ends_with(u".plx"));
+    EXPECT_EQ(entry(u"Metrolis/DataSheet.xml"), "<sheet/>");
+    EXPECT_EQ(entry(u"Metrolis/Metrolismap.xml"), "<map></map>");
+    EXPECT_EQ(entry(u"Metrolis/exporter.xml"), "(none)");
+
+    // Loading a plain model forgets the project's entries.
+    load(example("house.ifc"));
+    EXPECT_EQ(entry(u"Metrolis/DataSheet.xml"), "(none)");
+}
+
+TEST_F(ProjectFile, FindsTheModelBesideAMovedProject) {
+    std::filesystem::copy_file(example("house.ifc"), folder / "house.ifc");
+    load((folder / "house.ifc").string());
+    std::string error;
+    ASSERT_TRUE(pelorin::saveProject(host(), (folder / "p.plx").string(), error)) << error;
+    auto moved = folder / "moved";
+    std::filesystem::create_directories(moved);
+    std::filesystem::rename(folder / "house.ifc", moved / "house.ifc");
+    std::filesystem::rename(folder / "p.plx", moved / "p.plx");
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(pelorin::openProject(host(), (moved / "p.plx").string(), error, warnings)) << error;
+    EXPECT_EQ(host().model.size(), 20u);
+}
+
+TEST_F(ProjectFile, FailedSaveKeepsThePreviousFile) {
+    load(example("house.ifc"));
+    std::string path = (folder / "p.plx").string();
+    std::string error;
+    ASSERT_TRUE(pelorin::saveProject(host(), path, error));
+    std::string before = testing_support::readFile(path);
+    // The temporary file cannot be made: a folder has its name.
+    auto blocker = folder / ("p.plx.tmp" + std::to_string(::getpid()));
+    std::filesystem::create_directories(blocker / "inside");
+    EXPECT_FALSE(pelorin::saveProject(host(), path, error));
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_EQ(testing_support::readFile(path), before);
+    std::filesystem::remove_all(blocker);
+
+    // Without a model there is nothing to save.
+    host().model.clear();
+    EXPECT_FALSE(pelorin::saveProject(host(), path, error));
+    EXPECT_EQ(testing_support::readFile(path), before);
+}
+
+TEST_F(ProjectFile, EntryNamesNeverLeaveTheArchive) {
+    struct Case {
+        const char16_t* name;
+        bool safe;
+    } cases[] = {
+        {u"Metrolis/DataSheet.xml", true},
+        {u"a", true},
+        {u"", false},
+        {u"/etc/passwd", false},
+        {u"../x", false},
+        {u"a/../../x", false},
+        {u"a//b", false},
+        {u"a/./b", false},
+        {u"a\\b", false},
+        {u"C:/x", false},
+        {u"a/", false},
+        {u"new\nline", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pelorin::safeEntryName(c.name), c.safe) << win::toUtf8(c.name);
+
+    EXPECT_EQ(begin_write_plx(plugin, u"../escape.xml"), 0);
+    EXPECT_EQ(write_plx(plugin, "x", 1), 0);
+    EXPECT_TRUE(host().projectEntries.empty());
+
+    // A forged archive: the unsafe entry is skipped with a warning, the rest is read.
+    load(example("house.ifc"));
+    std::string path = (folder / "forged.plx").string();
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(z, nullptr);
+    std::string model = example("house.ifc");
+    const char* names[] = {"Pelorin/Model.txt", "../../evil.xml", "Metrolis/exporter.xml"};
+    const std::string contents[] = {model, "evil", "<exporter/>"};
+    for (int i = 0; i < 3; ++i)
+        zip_file_add(z, names[i], zip_source_buffer(z, contents[i].data(), contents[i].size(), 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(pelorin::openProject(host(), path, error, warnings)) << error;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("'../../evil.xml' is not a safe name"), std::string::npos);
+    EXPECT_EQ(host().projectEntries.size(), 1u);
+    EXPECT_EQ(entry(u"Metrolis/exporter.xml"), "<exporter/>");
+}
+
+TEST_F(ProjectFile, UnreadableProjectLeavesTheModelAlone) {
+    load(example("house.ifc"));
+    host().projectEntries[u"Metrolis/DataSheet.xml"] = "kept";
+    events().clear();
+    std::string error;
+    std::vector<std::string> warnings;
+    EXPECT_FALSE(pelorin::openProject(host(), write("bad.plx", "not a zip"), error, warnings));
+    EXPECT_NE(error.find("not a project file"), std::string::npos) << error;
+
+    // An archive without the model's name.
+    std::string path = (folder / "empty.plx").string();
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_file_add(z, "Metrolis/x.xml", zip_source_buffer(z, "x", 1, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    EXPECT_FALSE(pelorin::openProject(host(), path, error, warnings));
+    EXPECT_NE(error.find("names no model"), std::string::npos) << error;
+
+    EXPECT_EQ(host().model.size(), 20u);
+    EXPECT_EQ(host().projectEntries[u"Metrolis/DataSheet.xml"], "kept");
+    EXPECT_TRUE(events().empty());
+}

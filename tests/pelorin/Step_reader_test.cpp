@@ -1,0 +1,186 @@
+// The STEP reader: parameter kinds, string escapes, the header, and damaged input.
+#include "platform/pelorin/Step_reader.h"
+
+#include <gtest/gtest.h>
+
+using namespace pelorin::step;
+
+namespace {
+
+std::string stepFile(const std::string& data, const std::string& schema = "IFC4") {
+    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('a.ifc','2024-05-01T12:00:00',('"
+           "'),(''),'','','');\n"
+           "FILE_SCHEMA(('" +
+           schema + "'));\nENDSEC;\nDATA;\n" + data + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+} // namespace
+
+TEST(StepReader, ReadsEveryKindOfParameter) {
+    File f;
+    ASSERT_TRUE(f.parse(
+        stepFile("#7=IFCTHING($,*,42,-2.5E-3,1.,'it''s',.T.,#12,(1,(2,3),()),IFCLABEL('x'),\"0FF\");\n")));
+    EXPECT_TRUE(f.problems().empty());
+    EXPECT_TRUE(f.complete());
+    const Instance* i = f.find(7);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->type, "IFCTHING");
+    EXPECT_EQ(i->line, 8u);
+    auto p = f.parameters(*i);
+    ASSERT_EQ(p.size(), 11u);
+    EXPECT_EQ(p[0].kind, Kind::Null);
+    EXPECT_EQ(p[1].kind, Kind::Derived);
+    EXPECT_EQ(p[2].kind, Kind::Integer);
+    EXPECT_EQ(p[2].integer, 42);
+    EXPECT_EQ(p[3].kind, Kind::Real);
+    EXPECT_DOUBLE_EQ(p[3].real, -2.5e-3);
+    EXPECT_EQ(p[4].kind, Kind::Real);
+    EXPECT_DOUBLE_EQ(p[4].real, 1.0);
+    EXPECT_EQ(p[5].kind, Kind::String);
+    EXPECT_EQ(decodeStepString(p[5].view()), u"it's");
+    EXPECT_EQ(p[6].kind, Kind::Enum);
+    EXPECT_EQ(p[6].view(), "T");
+    EXPECT_EQ(p[7].kind, Kind::Ref);
+    EXPECT_EQ(p[7].ref, 12u);
+    auto list = f.items(p[8]);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].integer, 1);
+    ASSERT_EQ(f.items(list[1]).size(), 2u);
+    EXPECT_EQ(f.items(list[1])[1].integer, 3);
+    EXPECT_EQ(list[2].kind, Kind::List);
+    EXPECT_TRUE(f.items(list[2]).empty());
+    EXPECT_EQ(p[9].kind, Kind::Typed);
+    EXPECT_EQ(p[9].view(), "IFCLABEL");
+    ASSERT_EQ(f.items(p[9]).size(), 1u);
+    EXPECT_EQ(f.items(p[9])[0].view(), "x");
+    EXPECT_EQ(p[10].kind, Kind::Binary);
+    EXPECT_EQ(p[10].view(), "0FF");
+}
+
+TEST(StepReader, ReadsTheHeader) {
+    File f;
+    ASSERT_TRUE(f.parse(stepFile("", "IFC2X3")));
+    EXPECT_EQ(f.headerName(), "a.ifc");
+    EXPECT_EQ(f.headerTimeStamp(), "2024-05-01T12:00:00");
+    ASSERT_EQ(f.schemas().size(), 1u);
+    EXPECT_EQ(f.schemas()[0], "IFC2X3");
+    EXPECT_EQ(f.schemaLine(), 5u);
+}
+
+TEST(StepReader, DecodesStringEscapes) {
+    struct Case {
+        const char* raw;
+        std::u16string text;
+    } cases[] = {
+        {"plain", u"plain"},
+        {"a''b", u"a'b"},
+        {"back\\\\slash", u"back\\slash"},
+        {"\\S\\D", u"\u00C4"},                           // ISO 8859-1 upper half
+        {"caf\\X\\E9", u"caf\u00E9"},                    // one 8-bit code
+        {"Au\\X2\\00DF\\X0\\enwand", u"Au\u00DFenwand"}, // UTF-16 run
+        {"\\X2\\03A903B1\\X0\\", u"\u03A9\u03B1"},       // two units in one run
+        {"\\X4\\0001F600\\X0\\!", u"\U0001F600!"},       // beyond the basic plane
+        {"gr\xC3\xBC\xC3\x9F", u"gr\u00FC\u00DF"},       // raw UTF-8
+        {"bad\xFF", u"bad\uFFFD"},                       // not UTF-8
+        {"\\X2\\00D", u"\\X2\\00D"},                     // unfinished escape: kept
+        {"\\X2\\00DF", u"\\X2\\00DF"},                   // run without its end: kept
+        {"\\PA\\x", u"x"},                               // code page switch
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeStepString(c.raw), c.text) << c.raw;
+}
+
+TEST(StepReader, SkipsCommentsAndCountsLines) {
+    File f;
+    ASSERT_TRUE(f.parse(stepFile("/* one\ntwo */\n#1=A('multi\nline');\n#2=B(1);\n")));
+    EXPECT_EQ(f.find(1)->line, 10u);
+    EXPECT_EQ(f.find(2)->line, 12u);
+}
+
+TEST(StepReader, ComplexInstanceTakesItsFirstPart) {
+    File f;
+    ASSERT_TRUE(f.parse(stepFile("#3=(IFCA(1,2)IFCB('x'));\n")));
+    const Instance* i = f.find(3);
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->type, "IFCA");
+    EXPECT_EQ(f.parameters(*i).size(), 2u);
+}
+
+TEST(StepReader, DamagedInstancesAreSkippedWithTheirLine) {
+    struct Case {
+        const char* data;
+        uint32_t line;
+        const char* message;
+    } cases[] = {
+        {"#1=A(1);\n#2=B(1,,2);\n#3=C('x;y');\n", 9, "#2: unexpected character ','"},
+        {"#1=A(1);\n#2=B(#);\n#3=C('x;y');\n", 9, "#2: bad instance reference"},
+        {"#1=A(1);\n#2=B(.X);\n#3=C('x;y');\n", 9, "#2: bad enumeration"},
+        {"#1=A(1);\n#2=B(1 2);\n#3=C('x;y');\n", 9, "#2: expected ',' or ')'"},
+        {"#1=A(1);\n#2 B(1);\n#3=C('x;y');\n", 9, "#2: bad instance name"},
+        {"#1=A(1);\n#2=B(1)\n#3=C('x;y');\n", 9, "#2: expected ';'"},
+    };
+    for (const Case& c : cases) {
+        File f;
+        ASSERT_TRUE(f.parse(stepFile(c.data))) << c.data;
+        ASSERT_FALSE(f.problems().empty()) << c.data;
+        EXPECT_EQ(f.problems()[0].line, c.line) << c.data;
+        EXPECT_NE(f.problems()[0].message.find(c.message), std::string::npos) << f.problems()[0].message;
+        EXPECT_NE(f.find(1), nullptr);
+        if (std::string(c.data).find("B(1)\n") == std::string::npos) {
+            EXPECT_NE(f.find(3), nullptr) << c.data; // reading goes on after the damage
+        }
+        EXPECT_TRUE(f.complete());
+    }
+}
+
+TEST(StepReader, TruncatedFileKeepsWhatWasRead) {
+    std::string text = stepFile("#1=A(1);\n#2=B('abc');\n#3=C(1,2,3);\n");
+    for (size_t cut : {text.find("#3=C(1,") + 6, text.find("#2=B('a") + 7, text.find("ENDSEC;\nEND")}) {
+        File f;
+        ASSERT_TRUE(f.parse(text.substr(0, cut)));
+        EXPECT_FALSE(f.complete());
+        ASSERT_FALSE(f.problems().empty());
+        EXPECT_NE(f.problems().back().message.find("truncated"), std::string::npos)
+            << f.problems().back().message;
+        EXPECT_NE(f.find(1), nullptr);
+    }
+}
+
+TEST(StepReader, RefusesWhatIsNoStepFile) {
+    for (const char* text : {"", "hello", "<?xml version='1.0'?>", "ISO-10303-21"}) {
+        File f;
+        EXPECT_FALSE(f.parse(text)) << text;
+        ASSERT_FALSE(f.problems().empty());
+        EXPECT_NE(f.problems()[0].message.find("not a STEP file"), std::string::npos);
+    }
+    File f;
+    EXPECT_FALSE(f.read("/nonexistent/file.ifc"));
+    EXPECT_EQ(f.problems()[0].message, "cannot open the file");
+}
+
+TEST(StepReader, KeepsTheFirstOfTwoDefinitions) {
+    File f;
+    ASSERT_TRUE(f.parse(stepFile("#5=A(1);\n#5=B(2);\n")));
+    EXPECT_EQ(f.find(5)->type, "A");
+    ASSERT_EQ(f.problems().size(), 1u);
+    EXPECT_EQ(f.problems()[0].line, 9u);
+    EXPECT_EQ(f.instances().size(), 1u);
+}
+
+TEST(StepReader, FindsSparseInstanceNumbers) {
+    File f;
+    ASSERT_TRUE(f.parse(stepFile("#1=A(1);\n#900000000000=B(2);\n")));
+    EXPECT_EQ(f.find(900000000000)->type, "B");
+    EXPECT_EQ(f.find(1)->type, "A");
+    EXPECT_EQ(f.find(2), nullptr);
+}
+
+TEST(StepReader, DeepNestingIsAnErrorNotACrash) {
+    std::string deep = "#1=A(" + std::string(100000, '(') + std::string(100000, ')') + ");\n#2=B(1);\n";
+    File f;
+    ASSERT_TRUE(f.parse(stepFile(deep)));
+    EXPECT_EQ(f.find(1), nullptr);
+    EXPECT_NE(f.find(2), nullptr);
+    ASSERT_FALSE(f.problems().empty());
+    EXPECT_NE(f.problems()[0].message.find("nested too deeply"), std::string::npos);
+}
