@@ -46,7 +46,12 @@ bool regexSearch(const Regex& regex, const UnicodeString& text) {
     if (regex.status() != 0 || regex.empty())
         return false;
     const UChar* begin = reinterpret_cast<const UChar*>(text.data());
-    return boost::u32regex_search(begin, begin + text.size(), regex);
+    try {
+        return boost::u32regex_search(begin, begin + text.size(), regex);
+    } catch (const std::runtime_error&) {
+        // A search too complex for the matcher's bounds finds nothing rather than failing the caller.
+        return false;
+    }
 }
 
 } // namespace predicate

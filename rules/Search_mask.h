@@ -20,7 +20,8 @@ std::unique_ptr<Regex> makeSearchRegex(const UnicodeString& text, bool matchCase
 UnicodeString regexReplace(const UnicodeString& text, const UnicodeString& pattern,
                            const UnicodeString& format);
 
-// Whether the expression finds a hit anywhere in the text; a failed expression finds nothing.
+// Whether the expression finds a hit anywhere in the text; a failed expression, and a search beyond
+// the matcher's complexity bounds, find nothing.
 bool regexSearch(const Regex& regex, const UnicodeString& text);
 
 } // namespace predicate

@@ -1,0 +1,98 @@
+// The report sheet: the result of a report run as a tree of rows under one root row, each row with an
+// outline-number cell, a count cell and one cell per report column; and the report value with its text
+// and order.
+#pragma once
+
+#include "platform/vcl/Ustring.h"
+#include "zk/util/Smp_tree.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace xls {
+
+// A COLORREF that marks a cell, row or border without colour.
+constexpr uint32_t NoColor = 0x1FFFFFFF;
+
+struct Value {
+    enum Kind : int32_t { Empty = 0, Text = 1, Number = 2, Boolean = 3 };
+
+    int32_t kind = Empty;
+    UnicodeString text;
+    double number = 0;
+
+    // The value as shown: numbers rounded to six decimals with the user's decimal separator, booleans
+    // "yes" and "no".
+    UnicodeString displayText() const;
+    // A strict weak order for group keys and sorting: empty values first, then numbers by their value
+    // as shown, booleans (false first), and texts in the user's collation.
+    bool operator<(const Value& other) const;
+    // Equal as group keys: neither comes before the other.
+    bool sameKey(const Value& other) const { return !(*this < other) && !(other < *this); }
+};
+
+struct Border {
+    int32_t width = 0; // 0 default, 1 thin, 2 medium
+    uint32_t colour = NoColor;
+};
+
+struct Cell {
+    enum Alignment : int32_t { DefaultAlignment = 0, Left = 1, Centre = 2, Right = 3 };
+
+    uint32_t themeFont = NoColor;
+    uint32_t themeFill = NoColor;
+    uint32_t userFont = NoColor;
+    uint32_t userFill = NoColor;
+    bool bold = false;
+    bool red = false;
+    Value value;
+    Border borders[4]; // left, top, right, bottom
+    int32_t alignment = DefaultAlignment;
+    UnicodeString hyperlink;
+};
+
+// A row of the sheet; its children are owned through the tree's links.
+class Row : public Smp_Node {
+public:
+    explicit Row(size_t columnCount = 0) : cells(columnCount) {}
+    ~Row() override = default;
+
+    Row* parentRow() const { return static_cast<Row*>(parent); }
+    Row* firstChildRow() const { return static_cast<Row*>(first_child); }
+    Row* nextRow() const { return static_cast<Row*>(next); }
+    // The row stands for duplicates folded under it, which are neither shown nor written.
+    bool childrenHidden() const { return flags & CHILDREN_HIDDEN; }
+
+    uint64_t objectId = 0;
+    uint32_t objectColor = NoColor;
+    Cell label;
+    Cell count;
+    std::vector<Cell> cells;
+    Row* summaryRow = nullptr; // a child row
+    Row* spacingRow = nullptr; // a child row
+};
+
+struct Column {
+    UnicodeString name;
+    Value value;
+};
+
+class Sheet {
+public:
+    Sheet() { root.set_expanded(true); }
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
+    ~Sheet() { reset(); }
+
+    // Every row below the root, folded duplicates included; counted once and cached.
+    int32_t rowCount();
+    // Deletes every row below the root and empties the root and the column list.
+    void reset();
+
+    UnicodeString name;
+    std::vector<Column> columns;
+    Row root;
+    int32_t cachedRowCount = 0;
+};
+
+} // namespace xls
