@@ -23,12 +23,36 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using HANDLE = void*;
 using FARPROC = void (*)();
+using SHORT = int16_t;
+using UINT_PTR = uintptr_t;
+using LONG_PTR = intptr_t;
 
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;
 using HMODULE = HINSTANCE; // the base address of a loaded module, as on Windows
 struct HWND__;
 using HWND = HWND__*;
+
+struct RECT {
+    LONG left, top, right, bottom;
+};
+struct POINT {
+    LONG x, y;
+};
+struct SIZE {
+    LONG cx, cy;
+};
+
+#define LOWORD(l) ((WORD)(((uintptr_t)(l)) & 0xffff))
+#define HIWORD(l) ((WORD)((((uintptr_t)(l)) >> 16) & 0xffff))
+#define GET_X_LPARAM(lp) ((int)(SHORT)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(SHORT)HIWORD(lp))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(c) ((BYTE)(c))
+#define GetGValue(c) ((BYTE)(((WORD)(c)) >> 8))
+#define GetBValue(c) ((BYTE)((c) >> 16))
 
 #ifndef TRUE
 #define TRUE 1

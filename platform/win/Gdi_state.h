@@ -1,0 +1,141 @@
+// The GDI's own objects and device contexts, shared by its sources (not part of its interface).
+#pragma once
+
+#include "platform/win/Gdi.h"
+
+#include <cairo.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace win::gdi {
+
+using Region = std::vector<RECT>; // disjoint rectangles
+
+struct Object {
+    explicit Object(DWORD type) : type(type) {}
+    virtual ~Object() = default;
+    DWORD type;
+};
+
+struct Pen : Object {
+    Pen() : Object(OBJ_PEN) {}
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+    bool geometric = false;
+};
+
+struct Bitmap : Object {
+    Bitmap(int width, int height);
+    ~Bitmap() override;
+    cairo_surface_t* surface;
+    int width, height;
+};
+
+struct Brush : Object {
+    Brush() : Object(OBJ_BRUSH) {}
+    UINT style = BS_SOLID;
+    COLORREF color = 0;
+    int hatch = 0;
+    // A pattern brush keeps its own copy of the bitmap's pixels.
+    std::vector<uint32_t> pattern;
+    int patternWidth = 0, patternHeight = 0;
+};
+
+struct Font : Object {
+    explicit Font(const LOGFONTW& font);
+    ~Font() override;
+    LOGFONTW logFont;
+    cairo_scaled_font_t* scaled = nullptr;
+    TEXTMETRICW metrics{};
+};
+
+struct RegionObject : Object {
+    RegionObject() : Object(OBJ_REGION) {}
+    Region rects;
+};
+
+struct State {
+    std::shared_ptr<Pen> pen;
+    std::shared_ptr<Brush> brush;
+    std::shared_ptr<Font> font;
+    std::shared_ptr<Bitmap> bitmap; // a memory context's selected bitmap
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0xFFFFFF;
+    COLORREF dcBrushColor = 0xFFFFFF;
+    COLORREF dcPenColor = 0;
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    POINT position{0, 0};
+    POINT viewportOrg{0, 0};
+    POINT windowOrg{0, 0};
+    std::optional<Region> clip; // device coordinates
+};
+
+struct Dc {
+    bool memory = true;
+    HWND window = nullptr;
+    std::shared_ptr<Bitmap> backing; // a window context's backing store
+    POINT origin{0, 0};              // the device origin on the surface
+    RECT bounds{0, 0, 0, 0};         // the part of the surface a window context may touch
+    State state;
+    std::vector<State> saved;
+
+    std::shared_ptr<Bitmap> target() const { return memory ? state.bitmap : backing; }
+};
+
+Dc* dc(HDC handle);
+std::shared_ptr<Object> object(HGDIOBJ handle);
+HGDIOBJ addObject(std::shared_ptr<Object> object);
+
+// Surface pixels of one drawing call: clipping and the logical-to-surface offset applied.
+class Target {
+public:
+    explicit Target(Dc& dc);
+    ~Target();
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    bool valid() const { return data_ != nullptr; }
+    // Logical to surface coordinates.
+    int sx(int x) const { return x + offset_.x; }
+    int sy(int y) const { return y + offset_.y; }
+    bool visible(int x, int y) const; // surface coordinates
+    uint32_t* at(int x, int y) const { return data_ + size_t(y) * size_t(stride_) + size_t(x); }
+    const Region& clip() const { return clip_; }
+    cairo_surface_t* surface() const { return surface_; }
+    POINT offset() const { return offset_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    cairo_surface_t* surface_ = nullptr;
+    uint32_t* data_ = nullptr;
+    int stride_ = 0, width_ = 0, height_ = 0;
+    POINT offset_{0, 0};
+    Region clip_;
+};
+
+// COLORREF (0x00BBGGRR) to and from a surface pixel (0xAARRGGBB, opaque).
+inline uint32_t toPixel(COLORREF c) {
+    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline COLORREF fromPixel(uint32_t p) {
+    return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+}
+
+// Fills a surface rectangle (clipped) with one colour.
+void fillSolid(Target& target, RECT surfaceRect, uint32_t pixel);
+
+// Text support for the text functions.
+std::shared_ptr<Font> defaultFont();
+// The advance of the text in the context's font, in pixels.
+int textWidth(Dc& dc, std::u16string_view text);
+// Draws the text with its top-left corner at the logical point, in the text colour (no background).
+void drawGlyphs(Dc& dc, int x, int y, std::u16string_view text, const RECT* clipLogical);
+
+} // namespace win::gdi

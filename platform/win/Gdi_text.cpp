@@ -1,0 +1,529 @@
+// Fonts and text output: fontconfig faces through cairo, hinted to whole-pixel advances and drawn
+// without antialiasing, so that text widths and pixels are predictable.
+#include "platform/win/Gdi.h"
+
+#include "platform/win/Gdi_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace win::gdi {
+
+namespace {
+
+bool sameFace(const std::u16string& a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i] >= 'A' && a[i] <= 'Z' ? char16_t(a[i] + 32) : a[i];
+        char16_t y = b[i] >= 'A' && b[i] <= 'Z' ? char16_t(b[i] + 32) : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// The Windows faces the system asks for, mapped to the DejaVu families that stand in for them.
+std::string family(const LOGFONTW& font) {
+    std::u16string face(font.lfFaceName, std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, u'\0'));
+    static const std::u16string_view mono[] = {u"Courier New",    u"Courier",  u"Consolas",
+                                               u"Lucida Console", u"Fixedsys", u"Terminal"};
+    static const std::u16string_view serif[] = {u"Times New Roman", u"Times", u"Georgia", u"Cambria"};
+    static const std::u16string_view sans[] = {
+        u"",      u"MS Sans Serif", u"MS Shell Dlg",         u"MS Shell Dlg 2", u"Tahoma", u"Segoe UI",
+        u"Arial", u"Verdana",       u"Microsoft Sans Serif", u"System",         u"Calibri"};
+    for (auto name : mono)
+        if (sameFace(face, name))
+            return "DejaVu Sans Mono";
+    for (auto name : serif)
+        if (sameFace(face, name))
+            return "DejaVu Serif";
+    for (auto name : sans)
+        if (sameFace(face, name))
+            return "DejaVu Sans";
+    return win::toUtf8(face);
+}
+
+cairo_scaled_font_t* scaledFont(cairo_font_face_t* face, double size) {
+    cairo_matrix_t matrix, identity;
+    cairo_matrix_init_scale(&matrix, size, size);
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &matrix, &identity, options);
+    cairo_font_options_destroy(options);
+    return scaled;
+}
+
+int advance(cairo_scaled_font_t* scaled, std::u16string_view text) {
+    if (text.empty())
+        return 0;
+    std::string utf8 = win::toUtf8(text);
+    cairo_text_extents_t extents;
+    cairo_scaled_font_text_extents(scaled, utf8.c_str(), &extents);
+    return int(std::lround(extents.x_advance));
+}
+
+} // namespace
+
+Font::Font(const LOGFONTW& font) : Object(OBJ_FONT), logFont(font) {
+    cairo_font_face_t* face = cairo_toy_font_face_create(
+        family(font).c_str(), font.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+        font.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    double em = 12;
+    if (font.lfHeight < 0) {
+        em = -double(font.lfHeight);
+    } else if (font.lfHeight > 0) {
+        // A positive height is the cell height: ascent plus descent.
+        cairo_scaled_font_t* unit = scaledFont(face, 100);
+        cairo_font_extents_t extents;
+        cairo_scaled_font_extents(unit, &extents);
+        cairo_scaled_font_destroy(unit);
+        em = std::max(1.0, std::round(font.lfHeight * 100 / (extents.ascent + extents.descent)));
+    }
+    scaled = scaledFont(face, em);
+    cairo_font_face_destroy(face);
+    cairo_font_extents_t extents;
+    cairo_scaled_font_extents(scaled, &extents);
+    metrics.tmAscent = LONG(std::ceil(extents.ascent));
+    metrics.tmDescent = LONG(std::ceil(extents.descent));
+    metrics.tmHeight = metrics.tmAscent + metrics.tmDescent;
+    metrics.tmInternalLeading = std::max<LONG>(0, metrics.tmHeight - LONG(em));
+    metrics.tmExternalLeading = 0;
+    metrics.tmAveCharWidth = advance(scaled, u"x");
+    metrics.tmMaxCharWidth = LONG(std::ceil(extents.max_x_advance));
+    metrics.tmWeight = font.lfWeight ? font.lfWeight : FW_NORMAL;
+    metrics.tmItalic = font.lfItalic;
+    metrics.tmUnderlined = font.lfUnderline;
+    metrics.tmStruckOut = font.lfStrikeOut;
+    metrics.tmCharSet = font.lfCharSet;
+    // Pitch bit 0 set means variable pitch, as Windows (inversely) names it.
+    metrics.tmPitchAndFamily = advance(scaled, u"i") == advance(scaled, u"W") ? 0 : 1;
+}
+
+Font::~Font() {
+    cairo_scaled_font_destroy(scaled);
+}
+
+std::shared_ptr<Font> defaultFont() {
+    static std::shared_ptr<Font> font = [] {
+        LOGFONTW f{};
+        f.lfHeight = -11;
+        f.lfWeight = FW_NORMAL;
+        std::u16string_view face = u"Tahoma";
+        std::copy(face.begin(), face.end(), f.lfFaceName);
+        return std::make_shared<Font>(f);
+    }();
+    return font;
+}
+
+int textWidth(Dc& dc, std::u16string_view text) {
+    auto font = dc.state.font ? dc.state.font : defaultFont();
+    return advance(font->scaled, text);
+}
+
+void drawGlyphs(Dc& dc, int x, int y, std::u16string_view text, const RECT* clipLogical) {
+    if (text.empty())
+        return;
+    Target t(dc);
+    if (!t.valid())
+        return;
+    auto font = dc.state.font ? dc.state.font : defaultFont();
+    Region clip = t.clip();
+    if (clipLogical) {
+        RECT c{t.sx(clipLogical->left), t.sy(clipLogical->top), t.sx(clipLogical->right),
+               t.sy(clipLogical->bottom)};
+        Region narrowed;
+        for (const RECT& r : clip) {
+            RECT i;
+            if (IntersectRect(&i, &r, &c))
+                narrowed.push_back(i);
+        }
+        clip = narrowed;
+    }
+    if (clip.empty())
+        return;
+    cairo_surface_mark_dirty(t.surface());
+    cairo_t* cr = cairo_create(t.surface());
+    for (const RECT& r : clip)
+        cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
+    COLORREF c = dc.state.textColor;
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+    cairo_set_scaled_font(cr, font->scaled);
+    int baseline = t.sy(y) + font->metrics.tmAscent;
+    cairo_move_to(cr, t.sx(x), baseline);
+    std::string utf8 = win::toUtf8(text);
+    cairo_show_text(cr, utf8.c_str());
+    int width = advance(font->scaled, text);
+    int thickness = std::max<int>(1, int(font->metrics.tmHeight - font->metrics.tmInternalLeading) / 14);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    if (font->logFont.lfUnderline) {
+        int uy = baseline + std::max<int>(1, font->metrics.tmDescent / 3);
+        cairo_rectangle(cr, t.sx(x), uy, width, thickness);
+        cairo_fill(cr);
+    }
+    if (font->logFont.lfStrikeOut) {
+        int sy = baseline - font->metrics.tmAscent / 3;
+        cairo_rectangle(cr, t.sx(x), sy, width, thickness);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(t.surface());
+}
+
+} // namespace win::gdi
+
+using namespace win::gdi;
+
+namespace {
+
+std::u16string_view textOf(const WCHAR* text, int count) {
+    if (!text)
+        return {};
+    if (count < 0)
+        return std::u16string_view(text);
+    return std::u16string_view(text, size_t(count));
+}
+
+const TEXTMETRICW& metricsOf(Dc& dc) {
+    return (dc.state.font ? dc.state.font : defaultFont())->metrics;
+}
+
+void fillBackground(Dc& dc, const RECT& logical) {
+    Target t(dc);
+    if (!t.valid())
+        return;
+    fillSolid(t, RECT{t.sx(logical.left), t.sy(logical.top), t.sx(logical.right), t.sy(logical.bottom)},
+              toPixel(dc.state.bkColor));
+}
+
+} // namespace
+
+BOOL GetTextExtentPoint32W(HDC handle, const WCHAR* text, int count, SIZE* size) {
+    Dc* context = dc(handle);
+    if (!context || !size || (!text && count > 0))
+        return FALSE;
+    size->cx = textWidth(*context, textOf(text, std::max(count, 0)));
+    size->cy = metricsOf(*context).tmHeight;
+    return TRUE;
+}
+
+BOOL GetTextMetricsW(HDC handle, TEXTMETRICW* metrics) {
+    Dc* context = dc(handle);
+    if (!context || !metrics)
+        return FALSE;
+    *metrics = metricsOf(*context);
+    return TRUE;
+}
+
+BOOL TextOutW(HDC handle, int x, int y, const WCHAR* text, int count) {
+    return ExtTextOutW(handle, x, y, 0, nullptr, text, UINT(std::max(count, 0)), nullptr);
+}
+
+BOOL ExtTextOutW(HDC handle, int x, int y, UINT options, const RECT* rect, const WCHAR* text, UINT count,
+                 const int* dx) {
+    Dc* context = dc(handle);
+    if (!context)
+        return FALSE;
+    std::u16string_view s = textOf(text, text ? int(count) : 0);
+    const TEXTMETRICW& m = metricsOf(*context);
+    int width = 0;
+    if (dx) {
+        for (size_t i = 0; i < s.size(); ++i)
+            width += dx[i];
+    } else {
+        width = textWidth(*context, s);
+    }
+    UINT align = context->state.textAlign;
+    if (align & TA_UPDATECP) {
+        x = context->state.position.x;
+        y = context->state.position.y;
+    }
+    if ((align & TA_CENTER) == TA_CENTER)
+        x -= width / 2;
+    else if (align & TA_RIGHT)
+        x -= width;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        y -= m.tmAscent;
+    else if (align & TA_BOTTOM)
+        y -= m.tmHeight;
+    if ((options & ETO_OPAQUE) && rect)
+        fillBackground(*context, *rect);
+    const RECT* clip = (options & ETO_CLIPPED) ? rect : nullptr;
+    if (context->state.bkMode == OPAQUE && !s.empty()) {
+        RECT cell{x, y, x + width, y + m.tmHeight};
+        if (clip)
+            IntersectRect(&cell, &cell, clip);
+        fillBackground(*context, cell);
+    }
+    if (dx) {
+        int pos = x;
+        for (size_t i = 0; i < s.size(); ++i) {
+            drawGlyphs(*context, pos, y, s.substr(i, 1), clip);
+            pos += dx[i];
+        }
+    } else {
+        drawGlyphs(*context, x, y, s, clip);
+    }
+    if (align & TA_UPDATECP)
+        context->state.position.x += width;
+    return TRUE;
+}
+
+namespace {
+
+// One row of DrawTextW's layout: its text and the index of its prefix-underlined character.
+struct Row {
+    std::u16string text;
+    int underline = -1;
+};
+
+class TextLayout {
+public:
+    TextLayout(Dc& dc, UINT format, int tabChars) : dc_(dc), format_(format) {
+        const TEXTMETRICW& m = metricsOf(dc);
+        tabWidth_ = std::max<int>(1, tabChars * m.tmAveCharWidth);
+    }
+
+    // The width of a row, with tabs expanded to their stops when asked.
+    int width(std::u16string_view text) const {
+        if (!(format_ & DT_EXPANDTABS))
+            return textWidth(dc_, text);
+        int x = 0;
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == u'\t') {
+                x += textWidth(dc_, text.substr(start, i - start));
+                if (i < text.size())
+                    x = (x / tabWidth_ + 1) * tabWidth_;
+                start = i + 1;
+            }
+        }
+        return x;
+    }
+
+    // Draws a row from its left at (x, y), tab by tab.
+    void draw(const Row& row, int x, int y, const RECT* clip) const {
+        std::u16string_view text = row.text;
+        if (!(format_ & DT_EXPANDTABS)) {
+            drawGlyphs(dc_, x, y, text, clip);
+        } else {
+            int pos = 0;
+            size_t start = 0;
+            for (size_t i = 0; i <= text.size(); ++i) {
+                if (i == text.size() || text[i] == u'\t') {
+                    drawGlyphs(dc_, x + pos, y, text.substr(start, i - start), clip);
+                    pos += textWidth(dc_, text.substr(start, i - start));
+                    if (i < text.size())
+                        pos = (pos / tabWidth_ + 1) * tabWidth_;
+                    start = i + 1;
+                }
+            }
+        }
+        if (row.underline >= 0 && size_t(row.underline) < text.size()) {
+            const TEXTMETRICW& m = metricsOf(dc_);
+            int from = x + width(text.substr(0, size_t(row.underline)));
+            int to = x + width(text.substr(0, size_t(row.underline) + 1));
+            HPEN pen = CreatePen(PS_SOLID, 1, dc_.state.textColor);
+            HDC handle = reinterpret_cast<HDC>(&dc_);
+            HGDIOBJ previous = SelectObject(handle, pen);
+            int savedRop = SetROP2(handle, R2_COPYPEN);
+            POINT old;
+            MoveToEx(handle, from, y + m.tmAscent + 1, &old);
+            LineTo(handle, to, y + m.tmAscent + 1);
+            MoveToEx(handle, old.x, old.y, nullptr);
+            SetROP2(handle, savedRop);
+            SelectObject(handle, previous);
+            DeleteObject(pen);
+        }
+    }
+
+    // Cuts a row to the width with "..." at its end.
+    void ellipsis(Row& row, int maxWidth) const {
+        if (width(row.text) <= maxWidth)
+            return;
+        std::u16string text = row.text;
+        while (!text.empty() && width(text + u"...") > maxWidth)
+            text.pop_back();
+        row.text = text + u"...";
+        if (row.underline >= int(text.size()))
+            row.underline = -1;
+    }
+
+    // Breaks a line into rows no wider than the width, at blanks; a word too long for a row is broken
+    // only for an edit control, and otherwise overflows.
+    std::vector<Row> wrap(const Row& line, int maxWidth) const {
+        std::vector<Row> rows;
+        const std::u16string& s = line.text;
+        size_t start = 0;
+        while (start < s.size() || rows.empty()) {
+            if (start >= s.size()) {
+                rows.push_back(Row{});
+                break;
+            }
+            size_t end = start, lastBreak = std::u16string::npos;
+            while (end < s.size()) {
+                if (s[end] == u' ') {
+                    lastBreak = end;
+                    ++end;
+                    continue;
+                }
+                if (width(std::u16string_view(s).substr(start, end + 1 - start)) > maxWidth)
+                    break;
+                ++end;
+            }
+            size_t cut;
+            if (end >= s.size()) {
+                cut = s.size();
+            } else if (lastBreak != std::u16string::npos && lastBreak > start) {
+                cut = lastBreak;
+            } else if (format_ & DT_EDITCONTROL) {
+                cut = std::max(end, start + 1);
+            } else {
+                cut = s.find(u' ', end);
+                if (cut == std::u16string::npos)
+                    cut = s.size();
+            }
+            Row row;
+            row.text = s.substr(start, cut - start);
+            while (!row.text.empty() && row.text.back() == u' ')
+                row.text.pop_back();
+            if (line.underline >= int(start) && line.underline < int(start + row.text.size()))
+                row.underline = line.underline - int(start);
+            rows.push_back(row);
+            start = cut;
+            while (start < s.size() && s[start] == u' ')
+                ++start;
+            if (start >= s.size())
+                break;
+        }
+        return rows;
+    }
+
+private:
+    Dc& dc_;
+    UINT format_;
+    int tabWidth_;
+};
+
+// Removes the prefix marks ("&x" underlines x, "&&" is a literal ampersand).
+Row stripPrefix(std::u16string_view text, bool underline) {
+    Row row;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != u'&' && underline)
+                row.underline = int(row.text.size());
+        } else if (text[i] == u'&') {
+            continue;
+        }
+        row.text += text[i];
+    }
+    return row;
+}
+
+} // namespace
+
+int DrawTextW(HDC handle, const WCHAR* text, int count, RECT* rect, UINT format) {
+    Dc* context = dc(handle);
+    if (!context || !rect)
+        return 0;
+    std::u16string_view s = textOf(text, text ? count : 0);
+    int tabChars = 8;
+    if (format & DT_TABSTOP) {
+        tabChars = int((format >> 8) & 0xFF);
+        format &= ~UINT(0xFF00);
+    }
+    const TEXTMETRICW& m = metricsOf(*context);
+    int lineHeight = m.tmHeight + ((format & DT_EXTERNALLEADING) ? m.tmExternalLeading : 0);
+    if (s.empty()) {
+        if (format & DT_CALCRECT) {
+            rect->right = rect->left;
+            rect->bottom = rect->top + ((format & DT_SINGLELINE) ? lineHeight : 0);
+        }
+        return lineHeight;
+    }
+    TextLayout layout(*context, format, tabChars);
+    bool prefix = !(format & DT_NOPREFIX);
+    bool showPrefix = prefix && !(format & DT_HIDEPREFIX);
+
+    // The lines of the text, then the rows they make.
+    std::vector<Row> rows;
+    int rectWidth = std::max<int>(0, rect->right - rect->left);
+    auto addLine = [&](std::u16string_view line) {
+        Row row = prefix ? stripPrefix(line, showPrefix) : Row{std::u16string(line), -1};
+        if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
+            for (Row& r : layout.wrap(row, rectWidth))
+                rows.push_back(std::move(r));
+        } else {
+            rows.push_back(std::move(row));
+        }
+    };
+    if (format & DT_SINGLELINE) {
+        std::u16string line;
+        for (char16_t c : s)
+            if (c != u'\r' && c != u'\n')
+                line += c;
+        addLine(line);
+    } else {
+        size_t start = 0;
+        for (size_t i = 0; i <= s.size(); ++i) {
+            if (i == s.size() || s[i] == u'\r' || s[i] == u'\n') {
+                addLine(s.substr(start, i - start));
+                if (i + 1 < s.size() && s[i] == u'\r' && s[i + 1] == u'\n')
+                    ++i;
+                start = i + 1;
+                if (i + 1 == s.size() && i < s.size())
+                    break; // a final line break opens no empty row
+            }
+        }
+    }
+    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))
+        for (Row& row : rows)
+            layout.ellipsis(row, rectWidth);
+
+    int widest = 0;
+    for (const Row& row : rows)
+        widest = std::max(widest, layout.width(row.text));
+    int height = int(rows.size()) * lineHeight;
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + widest;
+        rect->bottom = rect->top + height;
+        return height;
+    }
+
+    int y = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            y = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            y = rect->bottom - lineHeight;
+    }
+    const RECT* clip = (format & DT_NOCLIP) ? nullptr : rect;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        int rowY = y + int(i) * lineHeight;
+        // An edit control shows no partly visible last row.
+        if ((format & DT_EDITCONTROL) && i > 0 && rowY + lineHeight > rect->bottom)
+            break;
+        int w = layout.width(rows[i].text);
+        int x = rect->left;
+        if (format & DT_CENTER)
+            x = (rect->left + rect->right - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - w;
+        if (context->state.bkMode == OPAQUE && w > 0) {
+            RECT cell{x, rowY, x + w, rowY + lineHeight};
+            if (clip)
+                IntersectRect(&cell, &cell, clip);
+            fillBackground(*context, cell);
+        }
+        layout.draw(rows[i], x, rowY, clip);
+    }
+    if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)))
+        return y - rect->top + height;
+    return height;
+}
