@@ -41,7 +41,11 @@ TEST(CsvBufferTest, MultilineQuotedFieldEndsOnlyBeforeASeparatorOrLineEnd) {
 
 TEST(CsvBufferTest, TheByteBaIsAnOrdinaryLetter) {
     // 0xBA is "ş" in the code page: it must not split a field.
-    EXPECT_EQ(split("a\xBA" "b,c"), (Fields{"a\xBA" "b", "c"}));
+    EXPECT_EQ(split("a\xBA"
+                    "b,c"),
+              (Fields{"a\xBA"
+                      "b",
+                      "c"}));
     EXPECT_EQ(split("\xBA,\xBA", ',', true), (Fields{"\xBA", "\xBA"}));
 }
 
@@ -71,7 +75,10 @@ TEST(ZkStrTest, Operations) {
     EXPECT_EQ(s.length(), 6);
     s.append(" gęślą");
     EXPECT_TRUE(s.ends_with("gęślą"));
-    EXPECT_TRUE(ZkStr("\xA3\xF3" "DZ").equals_ignoring_case("\xB3\xF3" "dz")); // ŁóDZ / łódz
+    EXPECT_TRUE(ZkStr("\xA3\xF3"
+                      "DZ")
+                    .equals_ignoring_case("\xB3\xF3"
+                                          "dz")); // ŁóDZ / łódz
     s.truncate(2);
     EXPECT_TRUE(s.equals("Za"));
     s.clear();

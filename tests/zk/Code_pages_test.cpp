@@ -29,18 +29,30 @@ TEST(CodePageTest, Utf8SpecialsAndCharactersOutsideTheCodePage) {
         const char* utf8;
         const char* cp1250;
     } cases[] = {
-        {"a\xC2\xA0" "b", "a b"},          // no-break space becomes a blank
-        {"1\xE2\x80\x93" "2", "1-2"},      // en dash becomes a hyphen
-        {"\xE2\x80\x9D", "\""},            // right double quotation mark
-        {"\xC2\xB7", "\xB7"},              // middle dot
-        {"\xCB\x99", "\xFF"},              // dot above
-        {"\xC4\x8C" "esky", "\xC8" "esky"}, // other languages' letters the code page holds: Č
-        {"\xC2\xA9", "\xA9"},              // ©, not the lead byte
-        {"\xE2\x82\xAC", "\x80"},          // euro sign
-        {"\xE4\xB8\xAD", "?"},             // a character the code page cannot hold
-        {"\xF0\x9F\x90\x8E" "x", "?x"},    // outside the basic plane
-        {"\xB9" "a", "\xB9" "a"},          // not UTF-8: the byte is kept
-        {"\xC4", "\xC4"},                  // cut sequence kept
+        {"a\xC2\xA0"
+         "b",
+         "a b"}, // no-break space becomes a blank
+        {"1\xE2\x80\x93"
+         "2",
+         "1-2"},                // en dash becomes a hyphen
+        {"\xE2\x80\x9D", "\""}, // right double quotation mark
+        {"\xC2\xB7", "\xB7"},   // middle dot
+        {"\xCB\x99", "\xFF"},   // dot above
+        {"\xC4\x8C"
+         "esky",
+         "\xC8"
+         "esky"},                 // other languages' letters the code page holds: Č
+        {"\xC2\xA9", "\xA9"},     // ©, not the lead byte
+        {"\xE2\x82\xAC", "\x80"}, // euro sign
+        {"\xE4\xB8\xAD", "?"},    // a character the code page cannot hold
+        {"\xF0\x9F\x90\x8E"
+         "x",
+         "?x"}, // outside the basic plane
+        {"\xB9"
+         "a",
+         "\xB9"
+         "a"},            // not UTF-8: the byte is kept
+        {"\xC4", "\xC4"}, // cut sequence kept
     };
     for (const Case& c : cases)
         EXPECT_EQ(fromUtf8(c.utf8), c.cp1250) << c.utf8;
@@ -64,7 +76,8 @@ TEST(CodePageTest, EveryCp1250ByteGivesValidUtf8) {
             EXPECT_EQ(back[size_t(b - 1)], char(b)) << b;
         }
     }
-    EXPECT_EQ(utf16_to_cp1250(u"Łódź\u4E2D"), "\xA3\xF3" "d\x9F?");
+    EXPECT_EQ(utf16_to_cp1250(u"Łódź\u4E2D"), "\xA3\xF3"
+                                              "d\x9F?");
 }
 
 TEST(CodePageTest, IsoToCp1250) {
@@ -98,10 +111,11 @@ TEST(RoundingTest, HalfAwayFromZeroWithTheBias) {
         double value;
         int decimals;
         double expected;
-    } cases[] = {{0.125, 2, 0.13}, {-2.5, 0, -3}, {2.4999999, 0, 3}, {2.4999, 0, 2},
+    } cases[] = {{0.125, 2, 0.13},          {-2.5, 0, -3},      {2.4999999, 0, 3}, {2.4999, 0, 2},
                  {1.23456789, 6, 1.234568}, {-0.0004, 3, -0.0}, {7, 0, 7}};
     for (const Case& c : cases)
-        EXPECT_NEAR(round_to_decimals(c.value, c.decimals), c.expected, 1e-12) << c.value << " " << c.decimals;
+        EXPECT_NEAR(round_to_decimals(c.value, c.decimals), c.expected, 1e-12)
+            << c.value << " " << c.decimals;
 }
 
 TEST(RoundingTest, DecimalPlaces) {

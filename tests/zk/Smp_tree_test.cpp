@@ -151,7 +151,9 @@ TEST(SmpTreeTest, SortingKeepsRootsAndRecursesIntoSingleChildren) {
     root2->append_child(only);
     for (const char* n : {"c", "a", "b"})
         only->append_child(N(n));
-    auto byName = [](const Smp_Node* l, const Smp_Node* r) { return nameOf(l).compare(nameOf(r)); };
+    auto byName = [](const Smp_Node* l, const Smp_Node* r) {
+        return nameOf(l).compare(nameOf(r));
+    };
     tree.sort(byName);
     EXPECT_EQ(tree.first_root, root2);
     EXPECT_EQ(children(only), "abc");
@@ -163,8 +165,8 @@ TEST(SmpTreeTest, StableSortKeepsEqualsInOrder) {
     Node parent("p");
     for (const char* n : {"b1", "a1", "b2", "a2", "b3"})
         parent.append_child(N(n));
-    parent.stable_sort_children([](const Smp_Node* l, const Smp_Node* r) { return nameOf(l)[0] < nameOf(r)[0]; },
-                                false);
+    parent.stable_sort_children(
+        [](const Smp_Node* l, const Smp_Node* r) { return nameOf(l)[0] < nameOf(r)[0]; }, false);
     EXPECT_EQ(children(&parent), "a1a2b1b2b3");
 }
 

@@ -10,9 +10,8 @@
 namespace {
 
 struct Parsed {
-    std::unique_ptr<Xml_Tree> tree = std::make_unique<Xml_Tree>(
-        std::vector<std::string>{"Aktywny", "encoding", "Name", "Item", "Items", "Object", "Property", "Type",
-                                 "version", "xml"});
+    std::unique_ptr<Xml_Tree> tree = std::make_unique<Xml_Tree>(std::vector<std::string>{
+        "Aktywny", "encoding", "Name", "Item", "Items", "Object", "Property", "Type", "version", "xml"});
     bool ok = false;
     Xml_Tree_Node* root() const { return tree->root(); }
 };
@@ -56,8 +55,9 @@ TEST(XmlReaderTest, ElementsAttributesAndTexts) {
 }
 
 TEST(XmlReaderTest, PrologueCommentsCdataAndNames) {
-    Parsed p = parse("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE x>\n<!-- note -->\n"
-                     "<Object Name=\"n\"><Property Type=\"1\"><![CDATA[a<b\nc]]></Property><Other/></Object>");
+    Parsed p =
+        parse("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE x>\n<!-- note -->\n"
+              "<Object Name=\"n\"><Property Type=\"1\"><![CDATA[a<b\nc]]></Property><Other/></Object>");
     ASSERT_TRUE(p.ok) << p.tree->error();
     Xml_Tree_Node* root = p.root();
     EXPECT_STREQ(root->get_name(), "Object");

@@ -36,19 +36,34 @@ File_table& table() {
 int system_flags(int flags) {
     int access;
     switch (flags & 3) {
-    case ZKFL_WRITE: access = O_WRONLY; break;
-    case ZKFL_READ_WRITE: access = O_RDWR; break;
-    default: access = O_RDONLY; break;
+    case ZKFL_WRITE:
+        access = O_WRONLY;
+        break;
+    case ZKFL_READ_WRITE:
+        access = O_RDWR;
+        break;
+    default:
+        access = O_RDONLY;
+        break;
     }
     int disposition = 0;
     switch (flags & 0x0700) {
-    case ZKFL_CREATE: disposition = O_CREAT; break;
+    case ZKFL_CREATE:
+        disposition = O_CREAT;
+        break;
     case ZKFL_TRUNCATE:
-    case ZKFL_TRUNCATE | ZKFL_EXCLUSIVE: disposition = O_TRUNC; break;
-    case ZKFL_CREATE | ZKFL_TRUNCATE: disposition = O_CREAT | O_TRUNC; break;
+    case ZKFL_TRUNCATE | ZKFL_EXCLUSIVE:
+        disposition = O_TRUNC;
+        break;
+    case ZKFL_CREATE | ZKFL_TRUNCATE:
+        disposition = O_CREAT | O_TRUNC;
+        break;
     case ZKFL_CREATE | ZKFL_EXCLUSIVE:
-    case ZKFL_CREATE | ZKFL_EXCLUSIVE | ZKFL_TRUNCATE: disposition = O_CREAT | O_EXCL; break;
-    default: break;
+    case ZKFL_CREATE | ZKFL_EXCLUSIVE | ZKFL_TRUNCATE:
+        disposition = O_CREAT | O_EXCL;
+        break;
+    default:
+        break;
     }
     // Truncating needs write access on this system; a read-only open keeps the file as it is.
     if ((disposition & O_TRUNC) && access == O_RDONLY)
@@ -60,9 +75,12 @@ int system_flags(int flags) {
 int lock_mode(int share) {
     switch (share) {
     case ZKSH_DENY_ALL:
-    case ZKSH_DENY_READ: return LOCK_EX;
-    case ZKSH_DENY_WRITE: return LOCK_SH;
-    default: return 0;
+    case ZKSH_DENY_READ:
+        return LOCK_EX;
+    case ZKSH_DENY_WRITE:
+        return LOCK_SH;
+    default:
+        return 0;
     }
 }
 

@@ -21,8 +21,8 @@ enum : int {
 enum : int { ZKSH_DENY_ALL = 0x10, ZKSH_DENY_WRITE = 0x20, ZKSH_DENY_READ = 0x30, ZKSH_DENY_NONE = 0x40 };
 
 struct ZKFL_DSC {
-    char16_t* name;  // heap copy of the path; null marks a free record
-    int handle;      // -1 after closing
+    char16_t* name; // heap copy of the path; null marks a free record
+    int handle;     // -1 after closing
 };
 
 // A descriptor, or -1 when the system refuses (the table is then unchanged).

@@ -134,8 +134,7 @@ void Smp_Node::set_depth_and_tree(int d, Smp_Tree* t) {
         c->set_depth_and_tree(d + 1, t);
 }
 
-template <class Sort>
-void Smp_Node::relink_sorted(Sort sort) {
+template <class Sort> void Smp_Node::relink_sorted(Sort sort) {
     std::vector<Smp_Node*> children;
     for (Smp_Node* c = first_child; c; c = c->next)
         children.push_back(c);
@@ -166,7 +165,8 @@ void Smp_Node::sort_children(const Compare& compare, bool recursive) {
             if (c->first_child)
                 c->sort_children(compare, recursive);
     relink_sorted([&](std::vector<Smp_Node*>& v) {
-        std::sort(v.begin(), v.end(), [&](const Smp_Node* a, const Smp_Node* b) { return compare(a, b) < 0; });
+        std::sort(v.begin(), v.end(),
+                  [&](const Smp_Node* a, const Smp_Node* b) { return compare(a, b) < 0; });
     });
 }
 

@@ -33,7 +33,9 @@ public:
     virtual Smp_Node* clone(const Copy& copy) const;
     virtual Smp_Node* deep_copy(const Copy& copy) const;
     virtual int get_check_state() const { return flags & CHECK_STATE; }
-    virtual void set_check_state(int value) { flags = uint8_t((flags & ~CHECK_STATE) | (value & CHECK_STATE)); }
+    virtual void set_check_state(int value) {
+        flags = uint8_t((flags & ~CHECK_STATE) | (value & CHECK_STATE));
+    }
     // Diagnostic output; the base prints nothing.
     virtual int dump() const { return 0; }
     virtual bool is_expanded() const { return flags & EXPANDED; }
@@ -69,8 +71,7 @@ public:
 
 private:
     void set_flag(uint8_t bit, bool on) { flags = on ? uint8_t(flags | bit) : uint8_t(flags & ~bit); }
-    template <class Sort>
-    void relink_sorted(Sort sort);
+    template <class Sort> void relink_sorted(Sort sort);
 };
 
 class Smp_Tree {
@@ -94,8 +95,7 @@ public:
 };
 
 // Walks the subtree of a start node in tree order and yields the nodes that accept approves.
-template <class Node = Smp_Node>
-class Smp_Node_Iterator {
+template <class Node = Smp_Node> class Smp_Node_Iterator {
 public:
     virtual ~Smp_Node_Iterator() = default;
     virtual bool accept(Node* node) { return true; }

@@ -150,4 +150,3 @@ std::string utf16_to_cp1250(std::u16string_view text) {
     }
     return out;
 }
-

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-
 // Converts UTF-8 in place into Windows-1250 and returns the new length (never longer). A character the
 // code page cannot hold becomes "?"; bytes that are not valid UTF-8 are kept as they are, so text that
 // is already in the code page passes unchanged.
@@ -21,4 +20,3 @@ std::string utf16_to_cp1250(std::u16string_view text);
 
 // The code-page byte for a Unicode code point, or 0 when the code page has none.
 char cp1250_from_code_point(char32_t cp);
-

@@ -5,13 +5,26 @@
 void iso8859_2_to_cp1250(char* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         switch (static_cast<unsigned char>(text[i])) {
-        case 0xA1: text[i] = char(0xA5); break;
-        case 0xA6: text[i] = char(0x8C); break;
-        case 0xAC: text[i] = char(0x8F); break;
-        case 0xB1: text[i] = char(0xB9); break;
-        case 0xB6: text[i] = char(0x9C); break;
-        case 0xBC: text[i] = char(0x9F); break;
-        default: break;
+        case 0xA1:
+            text[i] = char(0xA5);
+            break;
+        case 0xA6:
+            text[i] = char(0x8C);
+            break;
+        case 0xAC:
+            text[i] = char(0x8F);
+            break;
+        case 0xB1:
+            text[i] = char(0xB9);
+            break;
+        case 0xB6:
+            text[i] = char(0x9C);
+            break;
+        case 0xBC:
+            text[i] = char(0x9F);
+            break;
+        default:
+            break;
         }
     }
 }

@@ -161,7 +161,8 @@ void Xml_Tree_Node::clear() {
 Xml_Tree::Xml_Tree(const std::vector<std::string>& names) : names_(names), sorted_(names.size()) {
     for (size_t i = 0; i < sorted_.size(); ++i)
         sorted_[i] = int32_t(i);
-    std::sort(sorted_.begin(), sorted_.end(), [&](int32_t a, int32_t b) { return names_[size_t(a)] < names_[size_t(b)]; });
+    std::sort(sorted_.begin(), sorted_.end(),
+              [&](int32_t a, int32_t b) { return names_[size_t(a)] < names_[size_t(b)]; });
 }
 
 int32_t Xml_Tree::find_name(std::string_view name) const {
@@ -206,8 +207,7 @@ private:
             pushback_[pushed_++] = static_cast<unsigned char>(c);
     }
     // Takes the run of bytes up to the next one of the stops straight into the buffer.
-    template <class IsStop>
-    void take_run(IsStop is_stop) {
+    template <class IsStop> void take_run(IsStop is_stop) {
         if (pushed_)
             return;
         const unsigned char* start = pos_;
@@ -227,14 +227,15 @@ private:
     }
     [[noreturn]] void fail_tag(const char* name) {
         std::string message(std::strlen(name) + 80, '\0');
-        int n = std::snprintf(message.data(), message.size(), "Expected > for tag <%s/> near line %d, column %d\n",
-                              name, line_, column_);
+        int n = std::snprintf(message.data(), message.size(),
+                              "Expected > for tag <%s/> near line %d, column %d\n", name, line_, column_);
         message.resize(size_t(std::max(n, 0)));
         throw Xml_Exception(message);
     }
     // The buffer, converted from the document's encoding where not done yet.
     std::string& converted() {
-        buf_.resize(converted_ + convert_encoding(buf_.data() + converted_, buf_.size() - converted_, g_encoding));
+        buf_.resize(converted_ +
+                    convert_encoding(buf_.data() + converted_, buf_.size() - converted_, g_encoding));
         converted_ = buf_.size();
         return buf_;
     }
@@ -310,7 +311,9 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
         tree_.add_root(node);
 
     const size_t base = stack_.size();
-    auto push = [&](State s) { stack_.push_back(s); };
+    auto push = [&](State s) {
+        stack_.push_back(s);
+    };
     auto pop = [&]() -> State {
         if (stack_.size() == base)
             return PRE;
@@ -328,7 +331,9 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
         delete node;
         return finish(SKIPPED);
     };
-    auto has_name = [&] { return node->get_name() != nullptr; };
+    auto has_name = [&] {
+        return node->get_name() != nullptr;
+    };
 
     State state = PRE;
     bool had_child = false;
@@ -466,7 +471,8 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
                 buf_ += "\r\n";
             } else {
                 put(c);
-                take_run([](unsigned char b) { return b == '<' || b == '&' || b == '\n' || b == '\r' || b == 0; });
+                take_run(
+                    [](unsigned char b) { return b == '<' || b == '&' || b == '\n' || b == '\r' || b == 0; });
             }
             break;
         case ENTITY:
@@ -585,13 +591,26 @@ void Xml_Writer::escaped(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char* entity;
         switch (text[i]) {
-        case '"': entity = "&quot;"; break;
-        case '&': entity = "&amp;"; break;
-        case '\'': entity = "&apos;"; break;
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '\r': entity = ""; break;
-        default: continue;
+        case '"':
+            entity = "&quot;";
+            break;
+        case '&':
+            entity = "&amp;";
+            break;
+        case '\'':
+            entity = "&apos;";
+            break;
+        case '<':
+            entity = "&lt;";
+            break;
+        case '>':
+            entity = "&gt;";
+            break;
+        case '\r':
+            entity = "";
+            break;
+        default:
+            continue;
         }
         raw(text.substr(start, i - start));
         raw(entity);

@@ -110,8 +110,8 @@ std::u16string conversions(const std::u16string& format) {
         if (format[i] != u'%')
             continue;
         size_t j = i + 1;
-        while (j < format.size() && std::u16string_view(u"-+ #0123456789.*hlLqjzt").find(format[j]) !=
-                                        std::u16string_view::npos)
+        while (j < format.size() &&
+               std::u16string_view(u"-+ #0123456789.*hlLqjzt").find(format[j]) != std::u16string_view::npos)
             ++j;
         if (j < format.size()) {
             if (format[j] != u'%')

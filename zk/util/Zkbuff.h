@@ -28,8 +28,7 @@ public:
 };
 
 // A growable array of plain items: grows by twice its count (by the grow step when empty), new room zeroed.
-template <class T>
-class Dptr_vct {
+template <class T> class Dptr_vct {
     static_assert(std::is_trivially_copyable_v<T>, "Dptr_vct holds plain items");
 
 public:
@@ -56,8 +55,7 @@ public:
     }
     void truncate(int count) { count_ = std::clamp(count, 0, count_); }
     // compare answers negative, zero or positive; equal items may change their order.
-    template <class Compare>
-    void sort(Compare compare) {
+    template <class Compare> void sort(Compare compare) {
         std::sort(items_, items_ + count_, [&](const T& a, const T& b) { return compare(a, b) < 0; });
     }
 

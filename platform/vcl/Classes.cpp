@@ -1,0 +1,244 @@
+#include "platform/vcl/Classes.h"
+
+#include <algorithm>
+
+const TTypeInfo TypeInfoTWindowState(tkEnumeration, "TWindowState",
+                                     {"wsNormal", "wsMinimized", "wsMaximized"});
+
+void TObject::Free() {
+    BeforeDestruction();
+    delete this;
+}
+
+const TClassInfo& TObject::StaticClassInfo() {
+    static const TClassInfo info("TObject", nullptr);
+    return info;
+}
+
+// ---- TPersistent
+
+const TClassInfo& TPersistent::StaticClassInfo() {
+    static const TClassInfo info("TPersistent", &TObject::StaticClassInfo());
+    return info;
+}
+
+void TPersistent::Assign(const TPersistent* source) {
+    if (source) {
+        source->AssignTo(this);
+        return;
+    }
+    throw EConvertAssign(u"Cannot assign nil to a " + UnicodeString::fromUtf8(ClassName()));
+}
+
+void TPersistent::AssignTo(TPersistent* dest) const {
+    throw EConvertAssign(u"Cannot assign a " + UnicodeString::fromUtf8(ClassName()) + u" to a " +
+                         UnicodeString::fromUtf8(dest->ClassName()));
+}
+
+// ---- TComponent
+
+const TClassInfo& TComponent::StaticClassInfo() {
+    static const TClassInfo info("TComponent", &TPersistent::StaticClassInfo(),
+                                 {Published<TComponent>::Integer("Tag", &TComponent::Tag, 0)});
+    return info;
+}
+
+TComponent::TComponent(TComponent* owner) {
+    if (owner)
+        owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    while (!components_.empty()) {
+        TComponent* last = components_.back();
+        RemoveComponent(last);
+        last->Free();
+    }
+    if (owner_)
+        owner_->RemoveComponent(this);
+}
+
+int TComponent::ComponentIndex() const {
+    if (!owner_)
+        return -1;
+    auto& list = owner_->components_;
+    return int(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+TComponent* TComponent::FindComponent(const UnicodeString& name) const {
+    if (name.empty())
+        return nullptr;
+    UnicodeString wanted = name.UpperCase();
+    for (TComponent* c : components_)
+        if (c->name_.UpperCase() == wanted)
+            return c;
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* component) {
+    if (component->owner_)
+        component->owner_->RemoveComponent(component);
+    components_.push_back(component);
+    component->owner_ = this;
+}
+
+void TComponent::RemoveComponent(TComponent* component) {
+    auto it = std::find(components_.begin(), components_.end(), component);
+    if (it != components_.end()) {
+        components_.erase(it);
+        component->owner_ = nullptr;
+    }
+}
+
+// ---- collections
+
+const TClassInfo& TCollectionItem::StaticClassInfo() {
+    static const TClassInfo info("TCollectionItem", &TPersistent::StaticClassInfo());
+    return info;
+}
+
+TCollectionItem::TCollectionItem(TCollection* collection) {
+    SetCollection(collection);
+}
+
+TCollectionItem::~TCollectionItem() {
+    SetCollection(nullptr);
+}
+
+void TCollectionItem::SetCollection(TCollection* collection) {
+    if (collection_ == collection)
+        return;
+    if (collection_) {
+        auto& items = collection_->items_;
+        items.erase(std::remove(items.begin(), items.end(), this), items.end());
+    }
+    collection_ = collection;
+    if (collection_) {
+        id_ = collection_->nextId_++;
+        collection_->items_.push_back(this);
+    }
+}
+
+int TCollectionItem::Index() const {
+    if (!collection_)
+        return -1;
+    auto& items = collection_->items_;
+    return int(std::find(items.begin(), items.end(), this) - items.begin());
+}
+
+const TClassInfo& TCollection::StaticClassInfo() {
+    static const TClassInfo info("TCollection", &TPersistent::StaticClassInfo());
+    return info;
+}
+
+TCollection::TCollection(ItemFactory itemClass) : itemClass_(std::move(itemClass)) {}
+
+TCollection::~TCollection() {
+    Clear();
+}
+
+TCollectionItem* TCollection::Add() {
+    TCollectionItem* item = itemClass_(this);
+    if (item->collection_ != this)
+        item->SetCollection(this);
+    return item;
+}
+
+TCollectionItem* TCollection::Insert(int index) {
+    TCollectionItem* item = Add();
+    items_.pop_back();
+    items_.insert(items_.begin() + std::clamp(index, 0, int(items_.size())), item);
+    return item;
+}
+
+void TCollection::Delete(int index) {
+    delete items_.at(size_t(index));
+}
+
+void TCollection::Clear() {
+    while (!items_.empty())
+        delete items_.back();
+}
+
+void TCollection::Assign(const TPersistent* source) {
+    auto* other = dynamic_cast<const TCollection*>(source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    if (other == this)
+        return;
+    BeginUpdate();
+    Clear();
+    for (TCollectionItem* item : other->items_)
+        Add()->Assign(item);
+    EndUpdate();
+}
+
+// ---- strings
+
+const TClassInfo& TStrings::StaticClassInfo() {
+    static const TClassInfo info("TStrings", &TPersistent::StaticClassInfo());
+    return info;
+}
+
+const TClassInfo& TStringList::StaticClassInfo() {
+    static const TClassInfo info("TStringList", &TStrings::StaticClassInfo());
+    return info;
+}
+
+int TStrings::Add(const UnicodeString& text) {
+    int index = Count();
+    Insert(index, text);
+    return index;
+}
+
+int TStrings::IndexOf(const UnicodeString& text) const {
+    UnicodeString wanted = text.UpperCase();
+    for (int i = 0; i < Count(); ++i)
+        if (Get(i).UpperCase() == wanted)
+            return i;
+    return -1;
+}
+
+UnicodeString TStrings::Text() const {
+    UnicodeString text;
+    for (int i = 0; i < Count(); ++i)
+        text += Get(i) + u"\r\n";
+    return text;
+}
+
+void TStrings::SetText(const UnicodeString& text) {
+    Clear();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of(u"\r\n", start);
+        if (end == std::u16string::npos) {
+            Add(text.substr(start));
+            break;
+        }
+        Add(text.substr(start, end - start));
+        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    }
+}
+
+void TStrings::Assign(const TPersistent* source) {
+    auto* other = dynamic_cast<const TStrings*>(source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    if (other == this)
+        return;
+    Clear();
+    for (int i = 0; i < other->Count(); ++i)
+        Add(other->Get(i));
+}
+
+void TStringList::Insert(int index, const UnicodeString& text) {
+    lines_.insert(lines_.begin() + std::clamp(index, 0, Count()), text);
+}
+
+void TStringList::Delete(int index) {
+    lines_.erase(lines_.begin() + index);
+}

@@ -1,0 +1,45 @@
+// A component whose published properties live in an XML file: read right after construction,
+// written just before destruction, in the XML form of the class library's component streaming.
+#pragma once
+
+#include "platform/vcl/Classes.h"
+
+class Xml_Tree_Node;
+class Xml_Writer;
+
+class ZK_config : public TComponent {
+public:
+    // No owner; the subclass's constructor sets the defaults, AfterConstruction then loads.
+    explicit ZK_config(const UnicodeString& fileName);
+
+    void AfterConstruction() override;
+    void BeforeDestruction() override;
+
+    // A non-empty name replaces the stored one. A file that does not parse is kept beside itself
+    // as "<name>.bad" before it can ever be overwritten, and nothing is loaded.
+    void load(const UnicodeString& fileName = {});
+    // A non-empty name replaces the stored one; an empty stored name writes nothing. The file is
+    // written to a temporary file in its folder and renamed over the old one, so a failed save keeps
+    // the previous file; saved() tells the outcome.
+    void save(const UnicodeString& fileName = {});
+
+    virtual void xml_to_component(const Xml_Tree_Node* root);
+    virtual void component_to_xml(Xml_Writer& out, int level);
+
+    const UnicodeString& fileName() const { return fileName_; }
+    bool saved() const { return saved_; }
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+    // The names the settings files use, stored as small numbers by the reader.
+    static const std::vector<std::string>& documentNames();
+
+private:
+    UnicodeString fileName_;
+    bool saved_ = true;
+};
+
+// The XML form of a component's published properties, for any component.
+void write_component_xml(Xml_Writer& out, const TComponent& component, int level);
+void read_component_xml(const Xml_Tree_Node* element, TComponent& component);
