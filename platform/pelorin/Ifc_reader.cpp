@@ -182,12 +182,12 @@ private:
             return nullptr;
         const step::Instance* t = f_.find(v->ref);
         if (!t)
-            note(from, "refers to #" + std::to_string(v->ref) + ", which does not exist");
+            note(from, "refers to " + step::instanceName(v->ref) + ", which does not exist");
         return t;
     }
     int64_t position(const step::Instance* i) const { return i ? int64_t(i - f_.instances().data()) : -1; }
     void note(const step::Instance& at, std::string message) {
-        problems_.push_back({at.line, "#" + std::to_string(at.number) + ": " + message});
+        problems_.push_back({at.line, step::instanceName(at.number).append(": ").append(message)});
     }
     const TypeInfo& info(const step::Instance& i) {
         auto it = types_.find(i.type);
@@ -314,7 +314,7 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
         int64_t p = position(parent);
         if (p < 0 || linkIndex_[size_t(p)] < 0) {
             if (parent)
-                note(rel, "relates #" + std::to_string(parent->number) + " (" + std::string(parent->type) +
+                note(rel, "relates " + step::instanceName(parent->number) + " (" + std::string(parent->type) +
                               "), which is not an object");
             continue;
         }
@@ -339,7 +339,7 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
             for (int64_t up = p; up >= 0 && !loop; up = parent_[size_t(linkIndex_[size_t(up)])])
                 loop = up == c;
             if (loop) {
-                note(rel, "would make #" + std::to_string(child->number) + " its own ancestor; ignored");
+                note(rel, "would make " + step::instanceName(child->number) + " its own ancestor; ignored");
                 continue;
             }
             parent_[size_t(ci)] = p;

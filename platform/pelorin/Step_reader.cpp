@@ -78,6 +78,14 @@ uint32_t utf8At(std::string_view s, size_t& p) {
 
 } // namespace
 
+std::string instanceName(uint64_t number) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    std::string name(1, '#');
+    name.append(digits, end);
+    return name;
+}
+
 std::u16string decodeStepString(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
@@ -449,7 +457,7 @@ bool Parser::instance() {
     }
     scratch_.clear();
     if (!ok) {
-        problem(line, "#" + std::to_string(inst.number) + ": " + error_ + ", instance skipped");
+        problem(line, instanceName(inst.number).append(": ").append(error_).append(", instance skipped"));
         error_.clear();
         return skipToSemicolon();
     }
@@ -594,7 +602,7 @@ void File::buildIndex() {
         bool taken = compact ? dense_[size_t(i.number)] != 0 : sparse_.count(i.number) != 0;
         if (taken) {
             problems_.push_back(
-                {i.line, "#" + std::to_string(i.number) + " is defined twice; the first is kept"});
+                {i.line, instanceName(i.number).append(" is defined twice; the first is kept")});
             continue;
         }
         if (compact)

@@ -91,6 +91,9 @@ private:
     bool complete_ = false;
 };
 
+// "#number", as messages name an instance.
+std::string instanceName(uint64_t number);
+
 // Decodes a raw STEP string (the text between its quotes) to UTF-16: '' and \\, the \S\, \X\, \X2\ and
 // \X4\ escapes, and bytes outside ASCII as UTF-8.
 std::u16string decodeStepString(std::string_view raw);

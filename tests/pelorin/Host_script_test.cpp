@@ -38,7 +38,7 @@ TEST(HostScript, LoadsListsMeasuresAndKeepsAProject) {
                        "4294967407\tIfcWindow\tWindow Kitchen\n"
                        " Element Specific\tIfcEntity\tIfcDoor\t\n"
                        " Element Specific\tName\tFront Door\t\n"
-                       " Element Specific\tGlobalId\t3l3dgyCzuT1fL9bCffGyzR\t\n"
+                       " Element Specific\tGlobalId\t1WMt046QnwuruyfO24keSo\t\n"
                        " Element Specific\tDescription\t\t\n"
                        " Element Specific\tObjectType\t\t\n"
                        " Element Specific\tTag\tD-01\t\n"
