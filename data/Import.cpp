@@ -2,6 +2,8 @@
 
 #include "plugin/Host_api.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint32_t QuestionYesNo = 36;
@@ -84,6 +86,7 @@ bool WorkbookImporter::read(const UnicodeString& path) {
 
     // Rows are gathered apart, so a workbook that fails halfway leaves the table as it was.
     std::vector<DataRow> rows;
+    rows.reserve(size_t(std::max(0, sheet->LastRow() - headerRow)));
     UnicodeString element;
     for (int r = headerRow + 1; r <= sheet->LastRow(); ++r) {
         UnicodeString bcca = sheet->AsString(colBCCA, r);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class TXLSReadWriteII5;
@@ -33,13 +34,17 @@ public:
     double AsFloat(int col, int row) const;
 
     // Reading: cells are added in any order, then sealed once.
+    // Sixteen bytes: a sheet has at most 16384 columns, and a cell holds a number or a text.
     struct Cell {
         uint32_t row = 0;
-        uint32_t col = 0;
-        double number = 0.0; // Number, Boolean (0 or 1)
-        uint32_t text = 0;   // String, Error: index into the workbook's text table
+        uint16_t col = 0;
         TXLSCellType type = TXLSCellType::Empty;
+        union {
+            double number = 0.0; // Number, Boolean (0 or 1)
+            uint32_t text;       // String, Error: index into the workbook's text table
+        };
     };
+    void reserve(size_t cells) { cells_.reserve(cells); }
     void addCell(const Cell& cell) { cells_.push_back(cell); }
     void seal();
 
@@ -73,8 +78,8 @@ public:
     TXLSWorksheet* Sheets(int index);
     const TXLSWorksheet* Sheets(int index) const;
 
-    // Texts of string and error cells, shared by every sheet.
-    const UnicodeString& text(uint32_t index) const { return texts_[index]; }
+    // The text of a string or error cell, shared by every sheet.
+    UnicodeString text(uint32_t index) const;
 
     // The largest entry the reader unpacks, and the sum over all entries: a bound against zip bombs.
     static constexpr int64_t MaxEntryBytes = int64_t(256) << 20;
@@ -85,5 +90,9 @@ private:
     void readArchive(void* archive, const UnicodeString& source);
 
     std::vector<std::unique_ptr<TXLSWorksheet>> sheets_;
-    std::vector<UnicodeString> texts_;
+    // Texts stay UTF-8 until a cell is asked for: one buffer instead of a string each.
+    uint32_t addText(std::string_view utf8);
+    void clear();
+    std::string textBytes_;
+    std::vector<uint32_t> textEnds_;
 };

@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -17,8 +18,23 @@ const char* localName(const char* name) {
     return colon ? colon + 1 : name;
 }
 
+bool sameName(const char* a, const char* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// Called for every cell: the plain name is tried before looking for a prefix.
 bool is(const pugi::xml_node& node, const char* name) {
-    return node.type() == pugi::node_element && std::strcmp(localName(node.name()), name) == 0;
+    if (node.type() != pugi::node_element)
+        return false;
+    const char* own = node.name();
+    if (sameName(own, name))
+        return true;
+    const char* colon = std::strchr(own, ':');
+    return colon && sameName(colon + 1, name);
 }
 
 pugi::xml_node child(const pugi::xml_node& node, const char* name) {
@@ -58,46 +74,15 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Excel escapes characters that XML cannot hold as "_xHHHH_".
-UnicodeString decodedText(std::string_view utf8) {
-    UnicodeString text = UnicodeString::fromUtf8(utf8);
-    if (text.find(u"_x") == std::u16string::npos)
-        return text;
-    UnicodeString out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
-            unsigned value = 0;
-            bool hex = true;
-            for (size_t k = i + 2; k < i + 6 && hex; ++k) {
-                char16_t c = text[k];
-                int digit = c >= u'0' && c <= u'9'   ? c - u'0'
-                            : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                            : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                                     : -1;
-                hex = digit >= 0;
-                value = value * 16 + unsigned(digit);
-            }
-            if (hex) {
-                out.push_back(char16_t(value));
-                i += 6;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 // The text of a shared or inline string: its one "t", or its runs' "t" joined; phonetic runs are left out.
-std::string stringItem(const pugi::xml_node& item) {
+std::string_view stringItem(const pugi::xml_node& item, std::string& joined) {
     if (pugi::xml_node t = child(item, "t"))
         return t.child_value();
-    std::string text;
+    joined.clear();
     for (pugi::xml_node r = item.first_child(); r; r = r.next_sibling())
         if (is(r, "r"))
-            text += child(r, "t").child_value();
-    return text;
+            joined += child(r, "t").child_value();
+    return joined;
 }
 
 constexpr uint32_t MaxRows = 1048576;
@@ -112,12 +97,16 @@ bool parseReference(const char* text, uint32_t& col, uint32_t& row) {
         if (c > MaxCols)
             return false;
     }
-    if (p == text || c == 0)
+    if (p == text)
         return false;
     uint32_t r = 0;
-    const char* end = p + std::strlen(p);
-    auto [ptr, ec] = std::from_chars(p, end, r);
-    if (ec != std::errc() || ptr != end || r == 0 || r > MaxRows)
+    const char* digits = p;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        r = r * 10 + uint32_t(*p - '0');
+        if (r > MaxRows)
+            return false;
+    }
+    if (p == digits || *p != 0 || r == 0)
         return false;
     col = c - 1;
     row = r - 1;
@@ -169,8 +158,10 @@ public:
     }
 
     void parse(const std::string& name, std::vector<char>& data, pugi::xml_document& document) const {
+        // A value's text lives in its element rather than in a node of its own: fewer nodes to make.
         pugi::xml_parse_result result = document.load_buffer_inplace(
-            data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+            data.data(), data.size(),
+            pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata);
         if (!result)
             fail(name + ": " + result.description() + " at byte " + std::to_string(result.offset));
     }
@@ -241,15 +232,15 @@ private:
             return;
         parse(name, data, document);
         pugi::xml_node sst = child(document, "sst");
+        // The announced count only sizes the table; a false one cannot ask for more than the part holds.
+        size_t announced = sst.attribute("uniqueCount").as_ullong();
+        book.textEnds_.reserve(std::min(announced, data.size() / 8));
+        book.textBytes_.reserve(data.size() / 2);
+        std::string joined;
         for (pugi::xml_node si = sst.first_child(); si; si = si.next_sibling())
             if (is(si, "si"))
-                book.texts_.push_back(decodedText(stringItem(si)));
-        sharedCount_ = book.texts_.size();
-    }
-
-    uint32_t addText(TXLSReadWriteII5& book, std::string_view utf8) {
-        book.texts_.push_back(decodedText(utf8));
-        return uint32_t(book.texts_.size() - 1);
+                book.addText(stringItem(si, joined));
+        sharedCount_ = book.textEnds_.size();
     }
 
     void readSheet(const std::string& name, std::vector<char>& data, TXLSWorksheet& sheet,
@@ -257,6 +248,7 @@ private:
         pugi::xml_document document;
         parse(name, data, document);
         pugi::xml_node sheetData = child(child(document, "worksheet"), "sheetData");
+        sheet.reserve(data.size() / 32); // about the smallest a cell with a value takes in the part
         uint32_t nextRow = 0;
         for (pugi::xml_node row = sheetData.first_child(); row; row = row.next_sibling()) {
             if (!is(row, "row"))
@@ -276,16 +268,27 @@ private:
             for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
                 if (!is(c, "c"))
                     continue;
-                TXLSWorksheet::Cell cell;
-                cell.row = rowIndex;
-                cell.col = nextCol;
-                if (pugi::xml_attribute r = c.attribute("r"))
-                    if (!parseReference(r.value(), cell.col, cell.row))
-                        fail(name + ": the cell reference \"" + r.value() + "\" is invalid");
-                if (cell.col >= MaxCols)
+                uint32_t col = nextCol;
+                uint32_t cellRow = rowIndex;
+                // One walk over the attributes finds both that matter.
+                const char* reference = nullptr;
+                const char* type = "";
+                for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+                    const char* attribute = a.name();
+                    if (attribute[0] == 'r' && attribute[1] == 0)
+                        reference = a.value();
+                    else if (attribute[0] == 't' && attribute[1] == 0)
+                        type = a.value();
+                }
+                if (reference && !parseReference(reference, col, cellRow))
+                    fail(name + ": the cell reference \"" + reference + "\" is invalid");
+                if (col >= MaxCols)
                     fail(name + ": too many cells in row " + std::to_string(rowIndex + 1));
-                nextCol = cell.col + 1;
-                if (readCell(name, c, cell, book))
+                nextCol = col + 1;
+                TXLSWorksheet::Cell cell;
+                cell.row = cellRow;
+                cell.col = uint16_t(col);
+                if (readCell(name, c, type, cell, book))
                     sheet.addCell(cell);
             }
         }
@@ -293,15 +296,15 @@ private:
     }
 
     // Fills the cell's value; false for a cell without one.
-    bool readCell(const std::string& name, const pugi::xml_node& c, TXLSWorksheet::Cell& cell,
-                  TXLSReadWriteII5& book) {
-        std::string_view type = c.attribute("t").value();
+    bool readCell(const std::string& name, const pugi::xml_node& c, std::string_view type,
+                  TXLSWorksheet::Cell& cell, TXLSReadWriteII5& book) {
         if (type == "inlineStr") {
             pugi::xml_node inlineString = child(c, "is");
             if (!inlineString)
                 return false;
             cell.type = TXLSCellType::String;
-            cell.text = addText(book, stringItem(inlineString));
+            std::string joined;
+            cell.text = book.addText(stringItem(inlineString, joined));
             return true;
         }
         pugi::xml_node v = child(c, "v");
@@ -318,13 +321,13 @@ private:
             cell.text = index;
         } else if (type == "str" || type == "d") {
             cell.type = TXLSCellType::String;
-            cell.text = addText(book, value);
+            cell.text = book.addText(value);
         } else if (type == "b") {
             cell.type = TXLSCellType::Boolean;
             cell.number = std::strcmp(value, "0") == 0 ? 0.0 : 1.0;
         } else if (type == "e") {
             cell.type = TXLSCellType::Error;
-            cell.text = addText(book, value);
+            cell.text = book.addText(value);
         } else {
             const char* end = value + std::strlen(value);
             auto [ptr, ec] = std::from_chars(value, end, cell.number);
@@ -343,14 +346,12 @@ private:
 
 void TXLSReadWriteII5::readArchive(void* archive, const UnicodeString& source) {
     zip_t* zip = static_cast<zip_t*>(archive);
-    sheets_.clear();
-    texts_.clear();
+    clear();
     try {
         Reader(zip, source).read(*this);
     } catch (...) {
         zip_discard(zip);
-        sheets_.clear();
-        texts_.clear();
+        clear();
         throw;
     }
     zip_discard(zip);

@@ -1,0 +1,194 @@
+// The workbook import of a generated 100,000-row data workbook, against the floor: libzip and pugixml
+// alone unpacking and parsing the same sheet and shared strings and visiting every cell value. Prints
+// the ratio of the two times and the import's peak heap bytes per row.
+#include "data/Import.h"
+#include "platform/pelorin/Host.h"
+#include "plugin/Host_api.h"
+#include "tests/data/Example_workbook.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <new>
+
+namespace {
+
+constexpr int Rows = 100000;
+
+// Heap use of everything the import allocates: operator new and pugixml's allocations.
+size_t heapNow = 0;
+size_t heapPeak = 0;
+
+void* counted(size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (p) {
+        heapNow += malloc_usable_size(p);
+        heapPeak = std::max(heapPeak, heapNow);
+    }
+    return p;
+}
+
+void uncounted(void* p) {
+    if (p) {
+        heapNow -= malloc_usable_size(p);
+        std::free(p);
+    }
+}
+
+std::string workbookPath() {
+    static const std::string path = [] {
+        // Made once per machine; the name changes with the generator.
+        std::string file = (std::filesystem::temp_directory_path() / "metrolis-bench-import-1.xlsx").string();
+        if (std::filesystem::exists(file))
+            return file;
+        using namespace testing_support;
+        XlsxRows data;
+        data.reserve(Rows);
+        const char* units[] = {"u", "m", "m2", "m3"};
+        char text[64];
+        for (int i = 0; i < Rows; ++i) {
+            std::snprintf(text, sizeof text, "EHA%06d", i);
+            std::string bcca = text;
+            std::snprintf(text, sizeof text, "Ss_%02d_%02d_%02d", i % 90, i % 70, i % 50);
+            std::string uniclass = text;
+            std::snprintf(text, sizeof text, "Description of the data row number %d", i);
+            data.push_back(dataRow(i % 10 == 0 ? "IfcBuildingElementProxy" : "",
+                                   "Class " + std::to_string(i % 20), bcca, uniclass, units[i % 4], text,
+                                   i * 0.001, i * 0.002, i * 0.5, i * 1.25));
+        }
+        writeWorkbook(file, {{"Data", dataWorkbook(data)}});
+        return file;
+    }();
+    return path;
+}
+
+struct Plugin {
+    Plugin() {
+        pelorin::host().reset();
+        bindHostApi();
+        base.pluginId = pelorin::host().registerPlugin("metrolis");
+        load_texts(base.pluginId,
+                   UnicodeString::fromUtf8(METROLIS_SOURCE_DIR "/plugin/metrolis_data/lang.en").c_str());
+    }
+    cpp::PluginBase base{nullptr, u"metrolis"};
+};
+
+Plugin& plugin() {
+    static Plugin p;
+    return p;
+}
+
+void importOnce(DataSheet& sheet) {
+    if (!WorkbookImporter(plugin().base, sheet).read(UnicodeString::fromUtf8(workbookPath())) ||
+        sheet.vecDataRows.size() != size_t(Rows))
+        throw std::runtime_error("the import did not read every row");
+}
+
+void BM_Import(benchmark::State& state) {
+    for (auto _ : state) {
+        DataSheet sheet;
+        importOnce(sheet);
+        benchmark::DoNotOptimize(sheet.vecDataRows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+// The spreadsheet pack's read alone, to tell its share of the import.
+void BM_PackRead(benchmark::State& state) {
+    for (auto _ : state) {
+        TXLSReadWriteII5 workbook;
+        workbook.Filename = UnicodeString::fromUtf8(workbookPath());
+        workbook.Read();
+        benchmark::DoNotOptimize(workbook.Sheets(0)->LastRow());
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+std::vector<char> unpack(zip_t* zip, const char* name) {
+    zip_stat_t st;
+    zip_stat(zip, name, 0, &st);
+    std::vector<char> data(st.size);
+    zip_file_t* file = zip_fopen(zip, name, 0);
+    zip_fread(file, data.data(), st.size);
+    zip_fclose(file);
+    return data;
+}
+
+void BM_Floor(benchmark::State& state) {
+    for (auto _ : state) {
+        zip_t* zip = zip_open(workbookPath().c_str(), ZIP_RDONLY, nullptr);
+        std::vector<char> strings = unpack(zip, "xl/sharedStrings.xml");
+        std::vector<char> sheet = unpack(zip, "xl/worksheets/sheet1.xml");
+        zip_close(zip);
+        size_t bytes = 0;
+        // The reader's parse options, so that both sides build the same tree.
+        const unsigned options =
+            pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+        pugi::xml_document stringsDoc;
+        stringsDoc.load_buffer_inplace(strings.data(), strings.size(), options);
+        for (pugi::xml_node si : stringsDoc.child("sst").children("si"))
+            bytes += std::strlen(si.child("t").child_value());
+        pugi::xml_document sheetDoc;
+        sheetDoc.load_buffer_inplace(sheet.data(), sheet.size(), options);
+        for (pugi::xml_node row : sheetDoc.child("worksheet").child("sheetData").children("row"))
+            for (pugi::xml_node c : row.children("c"))
+                bytes += std::strlen(c.child("v").child_value());
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+void* operator new(size_t size) {
+    if (void* p = counted(size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    uncounted(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    uncounted(p);
+}
+
+int main(int argc, char** argv) {
+    pugi::set_memory_management_functions(counted, uncounted);
+    workbookPath();
+    plugin();
+    {
+        DataSheet sheet;
+        size_t before = heapNow;
+        heapPeak = heapNow;
+        importOnce(sheet);
+        std::printf("import: peak heap %.0f bytes per row, the table keeps %.0f bytes per row\n",
+                    double(heapPeak - before) / Rows, double(heapNow - before) / Rows);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.times.count("BM_Import") && reporter.times.count("BM_Floor"))
+        std::printf("import / floor: %.2f (goal: at most 1.5)\n",
+                    reporter.times["BM_Import"] / reporter.times["BM_Floor"]);
+    benchmark::Shutdown();
+    return 0;
+}
