@@ -417,7 +417,7 @@ void Mapper::nominal(const Value& value, const Value* ownUnit, Property& out) {
     switch (v->kind) {
     case Kind::String:
         out.valueKind = viewer::ValueText;
-        out.text = m_.texts().wide(step::decodeStepString(v->view()));
+        out.text = m_.texts().store(step::decodeStepString(v->view()));
         break;
     case Kind::Integer:
         out.valueKind =
@@ -425,14 +425,14 @@ void Mapper::nominal(const Value& value, const Value* ownUnit, Property& out) {
                 ? viewer::ValueInteger
                 : viewer::ValueReal;
         out.number = double(v->integer);
-        out.text = m_.texts().wide(numberText(out.number));
+        out.text = m_.texts().store(numberText(out.number));
         break;
     case Kind::Real: {
         bool integral =
             type == "IFCCOUNTMEASURE" && v->real == std::floor(v->real) && std::abs(v->real) < 1e15;
         out.valueKind = integral ? viewer::ValueInteger : viewer::ValueReal;
         out.number = v->real;
-        out.text = m_.texts().wide(numberText(v->real));
+        out.text = m_.texts().store(numberText(v->real));
         break;
     }
     case Kind::Enum: {
@@ -526,7 +526,7 @@ const QuantitySet* Mapper::quantitySet(uint32_t position) {
                 unit = it->second;
             p.valueKind = kind->second.first == Quantity::Count ? viewer::ValueInteger : viewer::ValueReal;
             p.number = number;
-            p.text = m_.texts().wide(numberText(number));
+            p.text = m_.texts().store(numberText(number));
             p.unit = m_.texts().narrow(kind->second.first == Quantity::Count ? "" : unit.spelling);
             out.set.properties.push_back(p);
             double si = kind->second.first == Quantity::Count ? number : number * unit.factor;

@@ -10,18 +10,39 @@
 namespace pelorin {
 
 const char16_t* TextPool::wide(std::u16string_view text) {
+    if (auto it = wide_.find(text); it != wide_.end())
+        return it->c_str();
     return wide_.emplace(text).first->c_str();
 }
 
 const char* TextPool::narrow(std::string_view text) {
     if (text.empty())
         return nullptr;
+    if (auto it = narrow_.find(text); it != narrow_.end())
+        return it->c_str();
     return narrow_.emplace(text).first->c_str();
+}
+
+const char16_t* TextPool::store(std::u16string_view text) {
+    if (text.empty())
+        return u"";
+    if (chunks_.empty() || chunkUsed_ + text.size() + 1 > chunkSize_) {
+        chunkSize_ = std::max<size_t>(size_t(1) << 15, text.size() + 1);
+        chunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(chunkSize_));
+        chunkUsed_ = 0;
+    }
+    char16_t* at = chunks_.back().get() + chunkUsed_;
+    std::copy(text.begin(), text.end(), at);
+    at[text.size()] = u'\0';
+    chunkUsed_ += text.size() + 1;
+    return at;
 }
 
 void TextPool::clear() {
     wide_.clear();
     narrow_.clear();
+    chunks_.clear();
+    chunkUsed_ = chunkSize_ = 0;
 }
 
 void Model::clear() {
@@ -50,11 +71,11 @@ uint64_t Model::add(const ObjectSpec& spec) {
     object->id = id;
     object->kind = spec.kind;
     object->entity = texts_.wide(spec.entity);
-    object->name = texts_.wide(spec.name);
-    object->description = texts_.wide(spec.description);
-    object->globalId = texts_.wide(spec.globalId);
-    object->objectType = texts_.wide(spec.objectType);
-    object->tag = texts_.wide(spec.tag);
+    object->name = texts_.store(spec.name);
+    object->description = texts_.store(spec.description);
+    object->globalId = texts_.store(spec.globalId);
+    object->objectType = texts_.store(spec.objectType);
+    object->tag = texts_.store(spec.tag);
     object->layer = texts_.wide(u"");
     Object* parent = spec.parent ? find(spec.parent) : nullptr;
     if (parent) {

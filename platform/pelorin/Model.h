@@ -17,13 +17,25 @@ namespace pelorin {
 // Texts handed to the plug-in stay valid until the model is cleared: the pool never moves them.
 class TextPool {
 public:
+    // A text held once however often it is asked for: names that many objects share.
     const char16_t* wide(std::u16string_view text);
+    // A text copied as it is, without the look-up: one object's own texts (ids, names, values).
+    const char16_t* store(std::u16string_view text);
     const char* narrow(std::string_view text); // null for an empty text
     void clear();
 
 private:
-    std::unordered_set<std::u16string> wide_;
-    std::unordered_set<std::string> narrow_;
+    // Looked up by view, so that a text already held costs no allocation.
+    template <typename S> struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::basic_string_view<typename S::value_type> text) const {
+            return std::hash<std::basic_string_view<typename S::value_type>>()(text);
+        }
+    };
+    std::unordered_set<std::u16string, Hash<std::u16string>, std::equal_to<>> wide_;
+    std::unordered_set<std::string, Hash<std::string>, std::equal_to<>> narrow_;
+    std::vector<std::unique_ptr<char16_t[]>> chunks_;
+    size_t chunkUsed_ = 0, chunkSize_ = 0;
 };
 
 struct Property {
