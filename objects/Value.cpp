@@ -4,7 +4,9 @@
 #include "platform/vcl/Sysutils.h"
 #include "zk/util/Zkstr.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace objects {
@@ -23,37 +25,57 @@ std::u16string_view view(const char16_t* text) {
     return text ? std::u16string_view(text) : std::u16string_view();
 }
 
-// An integer's text shows the low 32 bits of the number truncated toward zero.
-int32_t shownInteger(double number) {
-    int64_t whole = std::isfinite(number) && std::fabs(number) < 9.2e18 ? int64_t(number) : 0;
-    return int32_t(uint32_t(uint64_t(whole)));
-}
-
-// The value a number text stands for: the number as it is shown.
-double shownNumber(const Value& value) {
-    return value.kind == Value::Real ? round_to_decimals(value.number, 6) : shownInteger(value.number);
-}
-
-int group(int32_t kind) {
-    switch (kind) {
-    case Value::Real:
-    case Value::Integer:
-        return 1;
-    case Value::Boolean:
-        return 2;
-    case Value::Text:
-        return 3;
-    default:
+int64_t truncated(double number) {
+    if (std::isnan(number))
         return 0;
-    }
+    if (number >= 9223372036854775807.0)
+        return std::numeric_limits<int64_t>::max();
+    if (number <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return int64_t(number);
+}
+
+// The number that a real's text shows. Below 1e9 the six decimals fit into 15 digits, so the
+// rounded number is what the text shows; above, the text may cut digits, and it is read back.
+double shownReal(double number) {
+    double rounded = round_to_decimals(number, 6);
+    if (!std::isfinite(rounded) || std::fabs(rounded) < 1e9)
+        return rounded;
+    char buffer[64];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::general, 15);
+    double shown = rounded;
+    std::from_chars(buffer, written.ptr, shown);
+    return shown;
+}
+
+bool isNumber(const Value& value) {
+    return value.kind == Value::Real || value.kind == Value::Integer;
+}
+
+// Exact for every 64-bit integer and every double.
+long double shownNumber(const Value& value) {
+    return value.kind == Value::Real ? (long double)shownReal(value.number)
+                                     : (long double)truncated(value.number);
 }
 
 } // namespace
 
 UnicodeString realText(double number) {
-    TFormatSettings settings;
-    settings.DecimalSeparator = u'.';
-    return FloatToStr(round_to_decimals(number, 6), settings);
+    double rounded = round_to_decimals(number, 6);
+    // The common case without exponent is written here directly; the rest takes the general routine.
+    char buffer[64];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::general, 15);
+    if (written.ec != std::errc() || !std::isfinite(rounded) ||
+        std::string_view(buffer, size_t(written.ptr - buffer)).find('e') != std::string_view::npos)
+        return FloatToStr(rounded);
+    UnicodeString text(size_t(written.ptr - buffer), u' ');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = buffer[i] == '.' ? FormatSettings.DecimalSeparator : char16_t(buffer[i]);
+    return text;
+}
+
+UnicodeString integerText(double number) {
+    return IntToStr(truncated(number));
 }
 
 void Value::assign(Value& value, int32_t kind, double number, const char16_t* text) {
@@ -66,11 +88,10 @@ void Value::assign(Value& value, int32_t kind, double number, const char16_t* te
         value.number = number;
         value.text = pooled(realText(number));
         break;
-    case Integer: {
+    case Integer:
         value.number = number;
-        value.text = pooled(IntToStr(shownInteger(number)));
+        value.text = pooled(integerText(number));
         break;
-    }
     case Boolean:
         value.number = number;
         value.text = number == 0.0 ? noText : yesText;
@@ -89,36 +110,41 @@ const Value& Value::none() {
 }
 
 bool ValueLess::operator()(const Value& a, const Value& b) const {
-    int ga = group(a.kind), gb = group(b.kind);
-    if (ga != gb)
-        return ga < gb;
-    std::u16string_view ta = view(a.text), tb = view(b.text);
-    if (ta == tb)
+    if (a.text == b.text)
         return false;
-    if (ga == 1) {
-        double na = shownNumber(a), nb = shownNumber(b);
-        if (std::isnan(na) || std::isnan(nb)) {
-            if (std::isnan(na) != std::isnan(nb))
-                return std::isnan(na);
-        } else if (na != nb) {
+    bool numberA = isNumber(a), numberB = isNumber(b);
+    std::u16string_view ta = view(a.text), tb = view(b.text);
+    if (numberA && numberB) {
+        long double na = shownNumber(a), nb = shownNumber(b);
+        bool nanA = std::isnan(na), nanB = std::isnan(nb);
+        if (nanA != nanB)
+            return nanB; // NaN after every number
+        if (!nanA && na != nb)
             return na < nb;
-        }
-    } else if (ga == 2) {
-        bool ba = a.number != 0, bb = b.number != 0;
-        if (ba != bb)
-            return !ba;
+        return ta < tb;
     }
-    return ta < tb;
+    if (!numberA && !numberB)
+        return ta < tb;
+    // One number and one other value: the numbers stand where the digits do.
+    constexpr std::u16string_view digits = u"0";
+    return numberA ? !(tb < digits) : ta < digits;
 }
 
 bool PropertyPairLess::operator()(const PropertyPair& a, const PropertyPair& b) const {
     std::u16string_view na = view(a.propertyName), nb = view(b.propertyName);
     if (na != nb)
         return na < nb;
-    std::u16string_view sa = view(a.setName), sb = view(b.setName);
-    if (!sa.empty() && !sb.empty())
-        return sa < sb;
-    return false;
+    return view(a.setName) < view(b.setName);
+}
+
+PropertyCatalogue::iterator PropertyCatalogue::meet(const PropertyPair& key) {
+    std::u16string_view name = view(key.propertyName);
+    iterator first = lower_bound(PropertyPair{nullptr, key.propertyName});
+    if (first == end() || view(first->first.propertyName) != name)
+        return end();
+    if (view(key.setName).empty() || view(first->first.setName).empty())
+        return first;
+    return find(key);
 }
 
 } // namespace objects

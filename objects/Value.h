@@ -1,5 +1,5 @@
 // Typed values of properties and materials (kind, text, number) with their texts and order, the
-// property catalogue with its key order, and the material set.
+// property catalogue with its key order, the material set, and a set of distinct values of one source.
 #pragma once
 
 #include "platform/vcl/Ustring.h"
@@ -24,16 +24,30 @@ struct Value {
     static const Value& none();
 };
 
-// The text of a real value: rounded to six decimals, in the shortest general form of at most 15
-// significant digits, with "." as the decimal point (stored files and gradient keys rely on it).
+// The text of a real value: rounded to six decimals, in the general form of at most 15 significant
+// digits, with the user's decimal separator.
 UnicodeString realText(double number);
+// The text of an integer value: the number truncated toward zero to 64 bits (saturated at the ends).
+UnicodeString integerText(double number);
 
-// A strict weak order of values. The groups come in the order none, numbers (real and integer),
-// booleans, texts; inside a group equal texts are equal, numbers compare by their value as shown,
-// booleans false before true, and texts in code-unit order. (Comparing a number with a text by their
-// texts would make the order depend on the order of collection.)
+// The order of distinct values, a strict weak order:
+// - values with the same text are one value (pooled number texts make equal numbers one text);
+// - reals and integers order by the number their text shows, whatever their kind, so a real and an
+//   integer of the same text are one value;
+// - every other kind (text, boolean, none) orders by its text in UTF-16 code units;
+// - the numbers stand as one block where texts that start with a digit would stand: texts ordered
+//   before "0" come first, the others after the numbers.
+// Ordering a number and a text by their texts, as single-kind answers would suggest, cannot be made
+// consistent once a set mixes them.
 struct ValueLess {
     bool operator()(const Value& a, const Value& b) const;
+};
+
+// The distinct values of one source over a set of objects, with the source's name (the property,
+// material or classification it was read from) for the gradient editor to show.
+struct Values {
+    UnicodeString text;
+    std::set<Value, ValueLess> values;
 };
 
 // The key of a property catalogue; a null set name is an empty one.
@@ -42,8 +56,7 @@ struct PropertyPair {
     const char16_t* propertyName = nullptr;
 };
 
-// By property name, then by set name only when both set names are non-empty, so a key with an empty
-// set name meets an entry of the same property name in any set.
+// By property name, then by set name (an empty set name first).
 struct PropertyPairLess {
     bool operator()(const PropertyPair& a, const PropertyPair& b) const;
 };
@@ -55,7 +68,13 @@ struct Property {
     Value value;
 };
 
-using PropertyCatalogue = std::map<PropertyPair, Property, PropertyPairLess>;
+// The properties of a set of objects, one entry per property name and set.
+class PropertyCatalogue : public std::map<PropertyPair, Property, PropertyPairLess> {
+public:
+    // The entry a key stands for: the same property name, and the same set name unless one of the two
+    // set names is empty (then the first entry of that property name). end() when there is none.
+    iterator meet(const PropertyPair& key);
+};
 
 // The material names of a list of objects, the largest layer count of one object and the thicknesses.
 class MaterialSet : public std::set<UnicodeString> {

@@ -11,6 +11,10 @@
 #include <unordered_set>
 #include <vector>
 
+namespace objects {
+struct Value;
+}
+
 namespace predicate {
 
 enum Operation : int32_t {
@@ -124,6 +128,12 @@ public:
     int32_t boolReading() const { return boolReading_; }
     // Absent until the value or the operation was first set.
     const Regex* pattern() const { return pattern_.get(); }
+
+    // The operation applied to an object's text, typed value, number or boolean.
+    bool testText(const UnicodeString& text) const;
+    bool testValue(const objects::Value& value) const;
+    bool testNumber(double x) const;
+    bool testBool(bool b) const;
 
 private:
     std::unique_ptr<Regex> pattern_;

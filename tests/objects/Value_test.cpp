@@ -1,7 +1,7 @@
-// Typed values: their texts, their order, and the keys of the property catalogue.
+// Typed values: their texts, their order as distinct values, and the keys of the property catalogue.
 #include "objects/Value.h"
 
-#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -15,6 +15,13 @@ Value typed(int32_t kind, double number, const char16_t* text = nullptr) {
     return value;
 }
 
+std::vector<std::u16string> texts(const objects::Values& answer) {
+    std::vector<std::u16string> out;
+    for (const Value& v : answer.values)
+        out.emplace_back(v.text);
+    return out;
+}
+
 TEST(ValueTest, TypingGivesTheShownTexts) {
     struct Case {
         int32_t kind;
@@ -26,9 +33,13 @@ TEST(ValueTest, TypingGivesTheShownTexts) {
         {Value::Real, 12.3456785, u"12.345679"},
         {Value::Real, -1.5, u"-1.5"},
         {Value::Real, 2.0000004, u"2"},
+        {Value::Real, 1e20, u"1E20"},
         {Value::Integer, 7.9, u"7"},
         {Value::Integer, -7.9, u"-7"},
-        {Value::Integer, 4294967297.0, u"1"},
+        // All 64 bits of an integer are shown, not only the low 32.
+        {Value::Integer, 4294967297.0, u"4294967297"},
+        {Value::Integer, -6000000000.0, u"-6000000000"},
+        {Value::Integer, 1e30, u"9223372036854775807"},
         {Value::Boolean, 0.0, u"no"},
         {Value::Boolean, 1.0, u"yes"},
         {Value::Boolean, 2.0, u"yes"},
@@ -47,14 +58,23 @@ TEST(ValueTest, TypingGivesTheShownTexts) {
     Value none = typed(Value::None, 4);
     EXPECT_EQ(std::u16string(none.text), u"");
     EXPECT_EQ(Value::none().kind, Value::None);
+    Value other = typed(Value::Text, 0, u"kept");
+    Value::assign(other, 9, 1, u"x");
+    EXPECT_EQ(std::u16string(other.text), u"kept");
 }
 
 TEST(ValueTest, OrderIsStrictWeakWhateverTheMixOfKinds) {
     std::vector<Value> values = {
-        typed(Value::Real, 10),       typed(Value::Integer, 9),      typed(Value::Text, 0, u"9"),
-        typed(Value::Text, 0, u"10"), typed(Value::Real, 9.0000001), typed(Value::Boolean, 1),
-        typed(Value::Boolean, 0),     typed(Value::None, 0),         typed(Value::Real, 1e20),
-        typed(Value::Text, 0, u"a"),  typed(Value::Integer, -3),     typed(Value::Real, 0.5),
+        typed(Value::Real, 10),        typed(Value::Integer, 9),
+        typed(Value::Text, 0, u"9"),   typed(Value::Text, 0, u"10"),
+        typed(Value::Real, 9.0000001), typed(Value::Boolean, 1),
+        typed(Value::Boolean, 0),      typed(Value::None, 0),
+        typed(Value::Real, 1e20),      typed(Value::Text, 0, u"a"),
+        typed(Value::Integer, -3),     typed(Value::Real, 0.5),
+        typed(Value::Real, 9.5),       typed(Value::Real, 100.5),
+        typed(Value::Integer, 50),     typed(Value::Text, 0, u" "),
+        typed(Value::Text, 0, u"yes"), typed(Value::Real, NAN),
+        typed(Value::Integer, 1e300),  typed(Value::Real, 9.2233720368547758e18),
     };
     objects::ValueLess less;
     for (const Value& a : values) {
@@ -71,10 +91,44 @@ TEST(ValueTest, OrderIsStrictWeakWhateverTheMixOfKinds) {
                 }
             }
     }
-    // Numbers by value, equal shown texts are one value.
-    EXPECT_TRUE(less(typed(Value::Integer, 9), typed(Value::Real, 10)));
-    EXPECT_FALSE(less(typed(Value::Integer, 9), typed(Value::Real, 9.0000001)));
-    EXPECT_FALSE(less(typed(Value::Real, 9.0000001), typed(Value::Integer, 9)));
+}
+
+TEST(ValueTest, DistinctValuesKeepTheFirstOfEachTextInTheirOrder) {
+    struct Case {
+        const char* what;
+        std::vector<Value> inserted;
+        std::vector<std::u16string> listed;
+    } cases[] = {
+        {"one text after rounding", {typed(Value::Real, 2.0000001), typed(Value::Real, 2.0000002)}, {u"2"}},
+        {"texts by code units", {typed(Value::Text, 0, u"a"), typed(Value::Text, 0, u"B")}, {u"B", u"a"}},
+        {"reals by number",
+         {typed(Value::Real, 10.5), typed(Value::Real, 9), typed(Value::Real, -2)},
+         {u"-2", u"9", u"10.5"}},
+        {"integers by number", {typed(Value::Integer, 100), typed(Value::Integer, 20)}, {u"20", u"100"}},
+        // A mixed set stays consistent: reals and integers by number, a real and an integer of one
+        // text are one value.
+        {"real and integer",
+         {typed(Value::Real, 10.5), typed(Value::Integer, 9), typed(Value::Integer, 10.5)},
+         {u"9", u"10", u"10.5"}},
+        {"real and integer of one text", {typed(Value::Real, 2), typed(Value::Integer, 2)}, {u"2"}},
+        {"booleans",
+         {typed(Value::Boolean, 1), typed(Value::Boolean, 0), typed(Value::Boolean, 5)},
+         {u"no", u"yes"}},
+        {"a boolean meets the same text",
+         {typed(Value::Text, 0, u"yes"), typed(Value::Boolean, 1)},
+         {u"yes"}},
+        {"none meets the empty text", {typed(Value::None, 0), typed(Value::Text, 0, u"")}, {u""}},
+        {"numbers stand where the digits do",
+         {typed(Value::Text, 0, u"Wall"), typed(Value::Real, 2.5), typed(Value::Text, 0, u"(x)"),
+          typed(Value::None, 0)},
+         {u"", u"(x)", u"2.5", u"Wall"}},
+    };
+    for (const Case& c : cases) {
+        objects::Values answer;
+        for (const Value& v : c.inserted)
+            answer.values.insert(v);
+        EXPECT_EQ(texts(answer), c.listed) << c.what;
+    }
 }
 
 TEST(ValueTest, CatalogueKeysMeetAnySetWhenOneSetNameIsEmpty) {
@@ -83,11 +137,19 @@ TEST(ValueTest, CatalogueKeysMeetAnySetWhenOneSetNameIsEmpty) {
     catalogue[{u"B", u"W"}].setName = u"B";
     catalogue[{u"A", u"V"}].setName = u"A";
     EXPECT_EQ(catalogue.size(), 3u);
-    EXPECT_EQ(catalogue.begin()->first.propertyName, std::u16string_view(u"V"));
-    auto found = catalogue.find({nullptr, u"W"});
-    ASSERT_NE(found, catalogue.end());
-    EXPECT_EQ(std::u16string_view(found->first.propertyName), u"W");
-    EXPECT_EQ(catalogue.find({u"C", u"W"}), catalogue.end());
+    EXPECT_EQ(std::u16string_view(catalogue.begin()->first.propertyName), u"V");
+    auto met = catalogue.meet({nullptr, u"W"});
+    ASSERT_NE(met, catalogue.end());
+    EXPECT_EQ(std::u16string_view(met->second.setName), u"A");
+    EXPECT_EQ(std::u16string_view(catalogue.meet({u"B", u"W"})->second.setName), u"B");
+    EXPECT_EQ(catalogue.meet({u"C", u"W"}), catalogue.end());
+    EXPECT_EQ(catalogue.meet({u"A", u"X"}), catalogue.end());
+
+    // An entry without a set name is met by every set name of that property.
+    objects::PropertyCatalogue loose;
+    loose[{nullptr, u"W"}].unit = "m";
+    ASSERT_NE(loose.meet({u"Q", u"W"}), loose.end());
+    EXPECT_EQ(std::string(loose.meet({u"Q", u"W"})->second.unit), "m");
 }
 
 } // namespace
