@@ -60,6 +60,16 @@ TEST(SearchMaskTest, BadRegularExpressionFindsNothingAndRaisesNothing) {
     EXPECT_FALSE(regexSearch(*good, u"ABC"));
 }
 
+TEST(SearchMaskTest, UnpairedSurrogatesNeitherThrowNorBreakTheMask) {
+    const UnicodeString lone = u"a" + UnicodeString(1, char16_t(0xD803)) + u"(x";
+    auto regex = makeSearchRegex(lone, false, false, false);
+    ASSERT_EQ(regex->status(), 0);
+    EXPECT_TRUE(regexSearch(*regex, lone));
+    EXPECT_TRUE(
+        regexSearch(*makeSearchRegex(u"x", false, false, false), UnicodeString(1, char16_t(0xDC00)) + u"x"));
+    EXPECT_TRUE(regexSearch(*makeSearchRegex(u"\U0001F600*", false, false, false), u"\U0001F600!"));
+}
+
 TEST(SearchMaskTest, ReplaceUsesPerlFormats) {
     EXPECT_EQ(predicate::regexReplace(u"a+b.c", u"[+.]", u"\\\\$0"), u"a\\+b\\.c");
     EXPECT_EQ(predicate::regexReplace(u"x*y*", u"\\*", u".*?"), u"x.*?y.*?");
