@@ -99,48 +99,136 @@ double xml_to_double(const char* text) {
 
 // ---- nodes
 
+namespace {
+// Before each node: the storage it came from, null for the heap.
+constexpr size_t kNodeHeader = sizeof(void*);
+
+std::pmr::memory_resource*& header_of(void* node) {
+    return *reinterpret_cast<std::pmr::memory_resource**>(static_cast<char*>(node) - kNodeHeader);
+}
+} // namespace
+
+void* Xml_Tree_Node::operator new(size_t size) {
+    void* block = std::malloc(size + kNodeHeader);
+    if (!block)
+        zk_out_of_memory();
+    void* node = static_cast<char*>(block) + kNodeHeader;
+    header_of(node) = nullptr;
+    return node;
+}
+
+void* Xml_Tree_Node::operator new(size_t size, std::pmr::memory_resource& storage) {
+    void* node =
+        static_cast<char*>(storage.allocate(size + kNodeHeader, alignof(std::max_align_t))) + kNodeHeader;
+    header_of(node) = &storage;
+    return node;
+}
+
+void Xml_Tree_Node::operator delete(void* node) {
+    if (node && !header_of(node))
+        std::free(static_cast<char*>(node) - kNodeHeader);
+}
+
+void Xml_Tree_Node::operator delete(void*, std::pmr::memory_resource&) {}
+
+std::pmr::memory_resource* Xml_Tree_Node::storage() const {
+    return header_of(const_cast<Xml_Tree_Node*>(this));
+}
+
+char* Xml_Tree_Node::copy(std::string_view text) const {
+    if (text.empty())
+        return nullptr;
+    std::pmr::memory_resource* s = storage();
+    char* p = static_cast<char*>(s ? s->allocate(text.size() + 1, 1) : zk_realloc(nullptr, text.size() + 1));
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = 0;
+    return p;
+}
+
+void Xml_Tree_Node::release(char* text) const {
+    if (!storage())
+        std::free(text);
+}
+
+Xml_Tree_Node::~Xml_Tree_Node() {
+    if (storage())
+        return; // the tree's storage goes as a whole
+    clear();
+}
+
 const Xml_Tree* Xml_Tree_Node::xml_tree() const {
     return static_cast<const Xml_Tree*>(tree);
 }
 
 void Xml_Tree_Node::set_name(std::string_view name) {
-    own_name_.clear();
+    release(own_name_);
+    own_name_ = nullptr;
     name_id_ = xml_tree() ? xml_tree()->find_name(name) : -1;
     if (name_id_ < 0)
-        own_name_ = name;
+        own_name_ = copy(name);
 }
 
 const char* Xml_Tree_Node::get_name() const {
     if (name_id_ >= 0 && xml_tree() && name_id_ < xml_tree()->name_count())
         return xml_tree()->name_at(name_id_).c_str();
-    return own_name_.empty() ? nullptr : own_name_.c_str();
+    return own_name_;
+}
+
+void Xml_Tree_Node::set_converted_text(std::string_view text) {
+    release(text_);
+    text_ = copy(text);
+}
+
+void Xml_Tree_Node::append_converted_text(std::string_view text) {
+    if (!text_)
+        return set_converted_text(text);
+    std::string joined = std::string(text_) + std::string(text);
+    set_converted_text(joined);
 }
 
 void Xml_Tree_Node::set_text(std::string_view text) {
-    text_.assign(text);
-    convert_encoding(text_, g_encoding);
+    std::string converted(text);
+    convert_encoding(converted, g_encoding);
+    set_converted_text(converted);
+}
+
+void Xml_Tree_Node::add_converted_attribute(int32_t name_id, std::string_view name, std::string_view value) {
+    if (attribute_count_ == attribute_capacity_) {
+        int32_t room = attribute_capacity_ ? attribute_capacity_ * 2 : 2;
+        std::pmr::memory_resource* s = storage();
+        size_t bytes = sizeof(ATTRIB) * size_t(room);
+        auto* grown =
+            static_cast<ATTRIB*>(s ? s->allocate(bytes, alignof(ATTRIB)) : zk_realloc(nullptr, bytes));
+        if (attribute_count_)
+            std::memcpy(static_cast<void*>(grown), attributes_, sizeof(ATTRIB) * size_t(attribute_count_));
+        if (!s)
+            std::free(attributes_);
+        attributes_ = grown;
+        attribute_capacity_ = room;
+    }
+    ATTRIB& a = attributes_[attribute_count_++];
+    a.name_id = name_id;
+    a.own_name = name_id < 0 ? copy(name) : nullptr;
+    a.value = copy(value);
 }
 
 void Xml_Tree_Node::add_attribute(std::string_view name, std::string_view value) {
-    ATTRIB& a = attributes_.emplace_back();
-    a.name_id = xml_tree() ? xml_tree()->find_name(name) : -1;
-    if (a.name_id < 0)
-        a.own_name = name;
-    a.value = value;
-    convert_encoding(a.value, g_encoding);
+    std::string converted(value);
+    convert_encoding(converted, g_encoding);
+    add_converted_attribute(xml_tree() ? xml_tree()->find_name(name) : -1, name, converted);
 }
 
 const char* Xml_Tree_Node::attribute_name(int i) const {
-    const ATTRIB& a = attributes_[size_t(i)];
+    const ATTRIB& a = attributes_[i];
     if (a.name_id >= 0 && xml_tree() && a.name_id < xml_tree()->name_count())
         return xml_tree()->name_at(a.name_id).c_str();
-    return a.own_name.c_str();
+    return a.own_name ? a.own_name : "";
 }
 
 const char* Xml_Tree_Node::get_attribute(std::string_view name) const {
-    for (int i = 0; i < attribute_count(); ++i)
+    for (int i = 0; i < attribute_count_; ++i)
         if (attribute_name(i) == name)
-            return attributes_[size_t(i)].value.c_str();
+            return attributes_[i].value ? attributes_[i].value : "";
     return nullptr;
 }
 
@@ -150,9 +238,17 @@ int Xml_Tree_Node::get_integer_attribute(std::string_view name, int fallback) co
 }
 
 void Xml_Tree_Node::clear() {
-    own_name_.clear();
-    text_.clear();
-    attributes_.clear();
+    for (int i = 0; i < attribute_count_; ++i) {
+        release(attributes_[i].own_name);
+        release(attributes_[i].value);
+    }
+    if (!storage())
+        std::free(attributes_);
+    attributes_ = nullptr;
+    attribute_count_ = attribute_capacity_ = 0;
+    release(own_name_);
+    release(text_);
+    own_name_ = text_ = nullptr;
     name_id_ = -1;
 }
 
@@ -163,9 +259,36 @@ Xml_Tree::Xml_Tree(const std::vector<std::string>& names) : names_(names), sorte
         sorted_[i] = int32_t(i);
     std::sort(sorted_.begin(), sorted_.end(),
               [&](int32_t a, int32_t b) { return names_[size_t(a)] < names_[size_t(b)]; });
+    for (const std::string& n : names_)
+        if (!n.empty())
+            first_bytes_[static_cast<unsigned char>(n[0])] = true;
+}
+
+Xml_Tree::~Xml_Tree() {
+    // Nodes the reader made own nothing outside the tree's storage, which goes as a whole; only a tree
+    // that also holds nodes made elsewhere deletes its nodes one by one.
+    for (Smp_Node* n = first_root; n; n = n->next_in_tree()) {
+        if (!static_cast<Xml_Tree_Node*>(n)->storage()) {
+            update_count = 1;
+            clear();
+            return;
+        }
+    }
+    first_root = nullptr;
 }
 
 int32_t Xml_Tree::find_name(std::string_view name) const {
+    // A document type has a handful of names: a scan by length and first byte beats a search.
+    if (name.empty() || !first_bytes_[static_cast<unsigned char>(name[0])])
+        return -1;
+    if (names_.size() <= 16) {
+        for (size_t i = 0; i < names_.size(); ++i) {
+            const std::string& n = names_[i];
+            if (n.size() == name.size() && !n.empty() && n[0] == name[0] && n == name)
+                return int32_t(i);
+        }
+        return -1;
+    }
     auto it = std::lower_bound(sorted_.begin(), sorted_.end(), name,
                                [&](int32_t id, std::string_view n) { return names_[size_t(id)] < n; });
     return it != sorted_.end() && names_[size_t(*it)] == name ? *it : -1;
@@ -215,6 +338,20 @@ private:
             ++pos_;
         buf_.append(reinterpret_cast<const char*>(start), size_t(pos_ - start));
         column_ += int(pos_ - start);
+    }
+    // Passes over bytes the current state ignores, counting lines and columns as read() does.
+    template <class Skip> void skip_while(Skip skip) {
+        if (pushed_)
+            return;
+        while (pos_ != end_ && skip(*pos_)) {
+            unsigned char c = *pos_++;
+            if (c == '\n') {
+                ++line_;
+                column_ = 0;
+            } else if (c != '\r') {
+                ++column_;
+            }
+        }
     }
     void put(int c) {
         if (c != 0)
@@ -304,7 +441,7 @@ void Xml_Parser::entity_into_buffer() {
 Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
     if (level >= Xml_Tree::kMaxDepth)
         fail("Elements nest too deep near line %d, column %d\n");
-    auto* node = new Xml_Tree_Node;
+    auto* node = new (tree_.storage()) Xml_Tree_Node;
     if (parent)
         parent->append_child(node);
     else
@@ -347,6 +484,8 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
             if (c == '<') {
                 push(TEXT);
                 state = START_TAG;
+            } else {
+                skip_while([](unsigned char b) { return b != '<'; });
             }
             break;
         case START_TAG:
@@ -403,6 +542,8 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
             else if (!is_space(c)) {
                 put(c);
                 state = ATTRIBUTE_LVALUE;
+            } else {
+                skip_while(is_space);
             }
             break;
         case ATTRIBUTE_LVALUE:
@@ -412,6 +553,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
                 state = c == '=' ? ATTRIBUTE_RVALUE : ATTRIBUTE_EQUAL;
             } else {
                 put(c);
+                take_run([](unsigned char b) { return b == '=' || b == 0 || is_space(b); });
             }
             break;
         case ATTRIBUTE_EQUAL:
@@ -430,12 +572,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
             break;
         case QUOTE:
             if (c == quote_) {
-                node->attributes_.push_back({});
-                ATTRIB& a = node->attributes_.back();
-                a.name_id = tree_.find_name(attribute_name_);
-                if (a.name_id < 0)
-                    a.own_name = attribute_name_;
-                a.value = converted();
+                node->add_converted_attribute(tree_.find_name(attribute_name_), attribute_name_, converted());
                 clear_buffer();
                 state = IN_TAG;
             } else if (c == '\n') {
@@ -456,10 +593,11 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
             break;
         case TEXT:
             if (is_space(c) && buf_.empty()) {
+                skip_while(is_space);
             } else if (c == '<') {
                 push(TEXT);
                 if (!buf_.empty()) {
-                    node->text_ += converted();
+                    node->append_converted_text(converted());
                     clear_buffer();
                 }
                 state = START_TAG;
@@ -492,6 +630,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
                 fail("Mismatched close tag near line %d, column %d\n");
             }
             put(c);
+            take_run([](unsigned char b) { return b == '>' || b == 0 || b == '\n' || b == '\r'; });
             break;
         case SINGLE_TAG:
             if (!has_name()) {
@@ -530,7 +669,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
             if (c == '>' && buf_.ends_with("]]")) {
                 buf_.resize(buf_.size() - 2);
                 node->set_name_id(Xml_Tree_Node::CDATA_ID);
-                node->text_ = converted();
+                node->set_converted_text(converted());
                 return finish(COMPLETE);
             }
             put(c);
@@ -544,11 +683,8 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
 bool Xml_Tree::parse_memory(const char* data, size_t length) {
     error_.clear();
     g_encoding = XML_ENC_UTF8;
-    begin_update();
-    struct End_update {
-        Xml_Tree& tree;
-        ~End_update() { tree.end_update(); }
-    } guard{*this};
+    // The parser only attaches nodes (and drops leaves it skipped), which keeps count exact as it goes;
+    // no recount over the whole tree is needed afterwards.
     try {
         Xml_Parser(*this, data, length).parse();
         return true;

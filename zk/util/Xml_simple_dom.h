@@ -6,8 +6,10 @@
 #include "zk/util/W1250_2_iso2.h"
 #include "zk/util/Zkbuff.h"
 
+#include <array>
 #include <cstdint>
 #include <exception>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,16 +30,25 @@ void set_xml_encoding(Xml_encoding kind);
 const char* xml_encoding_name(Xml_encoding kind);
 
 struct ATTRIB {
-    std::string own_name; // empty when the name is in the tree's index
-    int32_t name_id = -1;
-    std::string value;
+    char* own_name;  // null when the name is in the tree's index
+    int32_t name_id; // -1 when it is not
+    char* value;
 };
 
 class Xml_Tree;
 
+// An element: tag name, attributes and one text, all in the library's code page. The nodes the reader
+// makes live in their tree's storage: they go when the tree goes, also when unlinked from it.
 class Xml_Tree_Node : public Smp_Node {
 public:
     static constexpr int32_t CDATA_ID = -2;
+
+    Xml_Tree_Node() = default;
+    ~Xml_Tree_Node() override;
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, std::pmr::memory_resource& storage);
+    static void operator delete(void* node);
+    static void operator delete(void* node, std::pmr::memory_resource& storage);
 
     int dump() const override { return depth * 3 + 3; }
 
@@ -49,34 +60,45 @@ public:
     // Stores a copy converted from the current encoding.
     void set_text(std::string_view text);
     // The text before the first child element; null when empty.
-    const char* get_text() const { return text_.empty() ? nullptr : text_.c_str(); }
+    const char* get_text() const { return text_; }
     void add_attribute(std::string_view name, std::string_view value);
     // The value of the first attribute of exactly that name; null when there is none.
     const char* get_attribute(std::string_view name) const;
     int get_integer_attribute(std::string_view name, int fallback) const;
     void clear();
 
-    int attribute_count() const { return int(attributes_.size()); }
+    int attribute_count() const { return attribute_count_; }
     const char* attribute_name(int i) const;
-    const char* attribute_value(int i) const { return attributes_[size_t(i)].value.c_str(); }
+    const char* attribute_value(int i) const { return attributes_[i].value ? attributes_[i].value : ""; }
     Xml_Tree_Node* first() const { return static_cast<Xml_Tree_Node*>(first_child); }
     Xml_Tree_Node* following() const { return static_cast<Xml_Tree_Node*>(next); }
     bool is_cdata() const { return name_id_ == CDATA_ID; }
 
 private:
     friend class Xml_Parser;
+    friend class Xml_Tree;
     const Xml_Tree* xml_tree() const;
+    std::pmr::memory_resource* storage() const;
+    // A zero-terminated copy in the node's storage; null for an empty text.
+    char* copy(std::string_view text) const;
+    void release(char* text) const;
+    void set_converted_text(std::string_view text);
+    void append_converted_text(std::string_view text);
+    void add_converted_attribute(int32_t name_id, std::string_view name, std::string_view value);
 
     int32_t name_id_ = -1;
-    std::string own_name_;
-    std::string text_;
-    std::vector<ATTRIB> attributes_;
+    char* own_name_ = nullptr;
+    char* text_ = nullptr;
+    ATTRIB* attributes_ = nullptr;
+    int32_t attribute_count_ = 0;
+    int32_t attribute_capacity_ = 0;
 };
 
 class Xml_Tree : public Smp_Tree {
 public:
     // The names the document is expected to use; they are stored as small numbers.
     explicit Xml_Tree(const std::vector<std::string>& names = {});
+    ~Xml_Tree() override;
 
     // Reads a file without sharing it; false when it cannot be opened or does not parse.
     bool parse_file(std::u16string_view path);
@@ -94,10 +116,15 @@ public:
     // Elements nest at most this deep; deeper input is a parse error, not a stack overflow.
     static constexpr int kMaxDepth = 1000;
 
+    // Where the reader puts the nodes, texts and attributes of this tree.
+    std::pmr::memory_resource& storage() { return storage_; }
+
 private:
     std::vector<std::string> names_;
-    std::vector<int32_t> sorted_; // indexes of names_ in byte order of the names
+    std::vector<int32_t> sorted_;         // indexes of names_ in byte order of the names
+    std::array<bool, 256> first_bytes_{}; // bytes that start a name of the index
     std::string error_;
+    std::pmr::monotonic_buffer_resource storage_;
 };
 
 // Text to numbers as the library reads them ("%d", "%lf"): leading blanks, then the longest number;

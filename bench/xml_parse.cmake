@@ -1,0 +1,2 @@
+# The component library's XML reader against pugixml on the same documents.
+metrolis_bench(xml_parse SOURCES ${CMAKE_CURRENT_LIST_DIR}/Xml_parse_bench.cpp LIBS mt_zk pugixml::pugixml)
