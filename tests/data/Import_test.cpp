@@ -102,6 +102,22 @@ TEST_F(ImportTest, TitlesMatchWhateverTheirCaseAndWhiteSpace) {
     EXPECT_TRUE(WorkbookImporter::headerEquals(u" \n", u""));
 }
 
+TEST_F(ImportTest, TitlesAreTheTranslatedOnes) {
+    auto& texts = pelorin::host().plugin(plugin->pluginId)->texts;
+    texts["txt_excel_elementIFC"] = u"Elemento IFC";
+    texts["txt_excel_BCCA"] = u"C\u00F3digo BCCA";
+    XlsxRows rows = {{},
+                     {XlsxCell(), std::string("ELEMENTO IFC"),
+                      std::string("c\xC3\xB3"
+                                  "digo bcca"),
+                      std::string("BCCA code")},
+                     {XlsxCell(), std::string("IfcWall"), std::string("B1"), std::string("english column")}};
+    runImport({write("translated.xlsx", rows)});
+    ASSERT_EQ(sheet.vecDataRows.size(), 1u);
+    EXPECT_EQ(sheet.vecDataRows[0].ElementIFC, u"IfcWall");
+    EXPECT_EQ(sheet.vecDataRows[0].BCCA, u"B1");
+}
+
 TEST_F(ImportTest, ColumnsAreFoundByTitleInAnyOrder) {
     // Columns shuffled, titles spelled loosely, two CO2 columns and no description title.
     XlsxRows rows = {
