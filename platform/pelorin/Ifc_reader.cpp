@@ -202,6 +202,7 @@ private:
     void relateTree(Category category, size_t relating, size_t related);
     void linkRelation(const step::Instance& rel, Category category);
     void makeObject(uint32_t position, uint64_t parent);
+    void makeTree(uint32_t root);
     void makeClassifications();
     const PropertySet* propertySet(uint32_t position);
     const QuantitySet* quantitySet(uint32_t position);
@@ -228,6 +229,7 @@ private:
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
     std::vector<bool> made_;
+    std::vector<std::pair<uint32_t, uint64_t>> pending_; // objects to make, with their parent's id
     std::u16string fileName_;
 };
 
@@ -335,9 +337,11 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
             // A second parent loses the object; so does a parent that would close a loop.
             if (parent_[size_t(ci)] >= 0 || c == p)
                 continue;
+            // Only an object with children can be an ancestor: most claims need no walk up the tree.
             bool loop = false;
-            for (int64_t up = p; up >= 0 && !loop; up = parent_[size_t(linkIndex_[size_t(up)])])
-                loop = up == c;
+            if (!children_[size_t(ci)].empty())
+                for (int64_t up = p; up >= 0 && !loop; up = parent_[size_t(linkIndex_[size_t(up)])])
+                    loop = up == c;
             if (loop) {
                 note(rel, "would make " + step::instanceName(child->number) + " its own ancestor; ignored");
                 continue;
@@ -652,8 +656,18 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
     if (typeLinks)
         classify(typeLinks->classifications);
 
-    for (uint32_t child : children_[size_t(li)])
-        makeObject(child, id);
+    // Children are made by the caller's loop: a deep tree must not exhaust the stack.
+    for (auto it = children_[size_t(li)].rbegin(); it != children_[size_t(li)].rend(); ++it)
+        pending_.emplace_back(*it, id);
+}
+
+void Mapper::makeTree(uint32_t root) {
+    pending_.emplace_back(root, 0);
+    while (!pending_.empty()) {
+        auto [at, parent] = pending_.back();
+        pending_.pop_back();
+        makeObject(at, parent);
+    }
 }
 
 void Mapper::makeClassifications() {
@@ -690,10 +704,10 @@ void Mapper::run(std::u16string_view fileName) {
     // The projects' trees first, then whatever no project holds, in file order.
     for (uint32_t at : projects_)
         if (parent_[size_t(linkIndex_[at])] < 0)
-            makeObject(at, 0);
+            makeTree(at);
     for (uint32_t at : products_)
         if (!made_[size_t(linkIndex_[at])] && parent_[size_t(linkIndex_[at])] < 0)
-            makeObject(at, 0);
+            makeTree(at);
 }
 
 } // namespace

@@ -332,6 +332,19 @@ TEST_F(IfcModel, TreeKeepsFirstParentsAndNotesWhatItCannotPlace) {
     EXPECT_TRUE(mentions(warnings, ":25: #23: would make #20 its own ancestor"));
 }
 
+TEST_F(IfcModel, DeepTreeLoadsWithoutExhaustingTheStack) {
+    constexpr int Depth = 100000;
+    std::string data = "#1=IFCPROJECT('p',$,'P',$,$,$,$,$,$);\n";
+    for (int i = 2; i <= Depth; ++i)
+        data += "#" + std::to_string(i) + "=IFCBUILDINGELEMENTPROXY('x',$,'E',$,$,$,$,$,$);\n";
+    for (int i = 1; i < Depth; ++i)
+        data += "#" + std::to_string(Depth + i) + "=IFCRELAGGREGATES('r',$,$,$,#" + std::to_string(i) +
+                ",(#" + std::to_string(i + 1) + "));\n";
+    EXPECT_TRUE(loadText(data).empty());
+    EXPECT_EQ(host().model.size(), size_t(Depth));
+    EXPECT_EQ(host().model.find(id(Depth))->parent, id(Depth - 1));
+}
+
 TEST_F(IfcModel, RuntimePropertiesOverlayWithoutEvents) {
     load(example("house.ifc"));
     events().clear();
