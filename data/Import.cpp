@@ -2,8 +2,6 @@
 
 #include "plugin/Host_api.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr uint32_t QuestionYesNo = 36;
@@ -66,7 +64,7 @@ void WorkbookImporter::run() {
     } catch (const std::exception& e) {
         tell(UnicodeString::fromUtf8(e.what()));
     } catch (...) {
-        tell(text("import.invalid_format"));
+        tell(text("import.cant_read"));
     }
 }
 
@@ -86,7 +84,6 @@ bool WorkbookImporter::read(const UnicodeString& path) {
 
     // Rows are gathered apart, so a workbook that fails halfway leaves the table as it was.
     std::vector<DataRow> rows;
-    rows.reserve(size_t(std::max(0, sheet->LastRow() - headerRow)));
     UnicodeString element;
     for (int r = headerRow + 1; r <= sheet->LastRow(); ++r) {
         UnicodeString bcca = sheet->AsString(colBCCA, r);
