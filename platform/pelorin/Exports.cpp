@@ -530,7 +530,7 @@ PELORIN_EXPORT bool load_texts(int32_t id, const char16_t* path) {
         // "\n" in a value stands for a line break.
         std::string value = line.substr(eq + 1);
         for (size_t at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 1))
-            value.replace(at, 2, "\n");
+            value.replace(at, 2, 1, '\n');
         texts[line.substr(0, eq)] = win::fromUtf8(value);
     }
     LoadedPlugin* p = host().plugin(id);

@@ -277,12 +277,17 @@ std::vector<HostCall> Host::takeCalls() {
     return result;
 }
 
+// Quoted; built by appending, which also keeps GCC's -Wrestrict false positive on "x" + string away.
 std::string logArg(const char16_t* text) {
-    return text ? "\"" + win::toUtf8(text) + "\"" : "null";
+    return text ? logArg(win::toUtf8(text).c_str()) : "null";
 }
 
 std::string logArg(const char* text) {
-    return text ? "\"" + std::string(text) + "\"" : "null";
+    if (!text)
+        return "null";
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
+    return quoted;
 }
 
 std::string logArg(const void* pointer) {
