@@ -114,6 +114,38 @@ TEST(XmlReaderTest, ErrorsNameLineAndColumn) {
     EXPECT_EQ(p.tree->count, 3);
 }
 
+TEST(XmlNodeTest, NodesMadeByHandMixWithParsedOnes) {
+    set_xml_encoding(XML_ENC_UTF8);
+    Parsed p = parse("<Object><Property Name='a'>1</Property><x/></Object>");
+    ASSERT_TRUE(p.ok);
+    auto* extra = new Xml_Tree_Node;
+    p.root()->append_child(extra);
+    extra->set_name("Property");         // in the index once it is in the tree
+    extra->set_text("\xC5\x81\xC3\xB3"); // converted from the current encoding
+    extra->add_attribute("Name", "b");
+    extra->add_attribute("own", "v");
+    EXPECT_EQ(extra->get_name_id(), 6);
+    EXPECT_EQ(textOf(extra), "\xA3\xF3");
+    EXPECT_STREQ(extra->get_attribute("own"), "v");
+    EXPECT_EQ(p.tree->count, 4);
+
+    // A parsed node can be deleted on its own; its storage stays with the tree.
+    Xml_Tree_Node* x = p.root()->first()->following();
+    delete x;
+    EXPECT_EQ(p.tree->count, 3);
+    p.root()->first()->set_text("changed");
+    EXPECT_EQ(textOf(p.root()->first()), "changed");
+    p.root()->first()->clear();
+    EXPECT_EQ(p.root()->first()->get_name(), nullptr);
+
+    Xml_Tree_Node alone;
+    alone.set_name("solo");
+    alone.add_attribute("k", "");
+    EXPECT_STREQ(alone.get_name(), "solo");
+    EXPECT_STREQ(alone.get_attribute("k"), "");
+    EXPECT_EQ(alone.get_name_id(), -1);
+}
+
 TEST(XmlReaderTest, DeepNestingIsAnErrorNotACrash) {
     std::string deep;
     for (int i = 0; i < 100000; ++i)

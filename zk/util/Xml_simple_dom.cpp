@@ -132,7 +132,7 @@ void Xml_Tree_Node::operator delete(void* node) {
 void Xml_Tree_Node::operator delete(void*, std::pmr::memory_resource&) {}
 
 std::pmr::memory_resource* Xml_Tree_Node::storage() const {
-    return header_of(const_cast<Xml_Tree_Node*>(this));
+    return storage_;
 }
 
 char* Xml_Tree_Node::copy(std::string_view text) const {
@@ -442,6 +442,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
     if (level >= Xml_Tree::kMaxDepth)
         fail("Elements nest too deep near line %d, column %d\n");
     auto* node = new (tree_.storage()) Xml_Tree_Node;
+    node->storage_ = &tree_.storage();
     if (parent)
         parent->append_child(node);
     else

@@ -87,6 +87,7 @@ private:
     void add_converted_attribute(int32_t name_id, std::string_view name, std::string_view value);
 
     int32_t name_id_ = -1;
+    std::pmr::memory_resource* storage_ = nullptr; // the tree's storage, null for the heap
     char* own_name_ = nullptr;
     char* text_ = nullptr;
     ATTRIB* attributes_ = nullptr;
