@@ -198,7 +198,8 @@ private:
 
     void gather();
     void readUnits();
-    Unit unitOf(const step::Instance* unit);
+    // depth: conversions followed so far; a file can make them loop.
+    Unit unitOf(const step::Instance* unit, int depth = 0);
     void relateTree(Category category, size_t relating, size_t related);
     void linkRelation(const step::Instance& rel, Category category);
     void makeObject(uint32_t position, uint64_t parent);
@@ -259,9 +260,9 @@ void Mapper::gather() {
     children_.resize(links_.size());
 }
 
-Unit Mapper::unitOf(const step::Instance* unit) {
+Unit Mapper::unitOf(const step::Instance* unit, int depth) {
     Unit u;
-    if (!unit)
+    if (!unit || depth > 8)
         return u;
     if (unit->type == "IFCSIUNIT") {
         const Value* prefix = parameter(*unit, 2);
@@ -281,7 +282,7 @@ Unit Mapper::unitOf(const step::Instance* unit) {
             double value = v && v->kind == Kind::Real      ? v->real
                            : v && v->kind == Kind::Integer ? double(v->integer)
                                                            : 1;
-            u.factor = value * unitOf(target(*measure, parameter(*measure, 1))).factor;
+            u.factor = value * unitOf(target(*measure, parameter(*measure, 1)), depth + 1).factor;
         }
     } else if (unit->type == "IFCCONTEXTDEPENDENTUNIT") {
         u.spelling = win::toUtf8(text(*unit, 2));
@@ -574,7 +575,8 @@ void Mapper::materials(Object& object, const step::Instance& material) {
             m_.addMaterial(object.id, name(target(part, parameter(part, 2))), 0.0);
         });
     } else if (type.starts_with("IFCMATERIALPROFILESETUSAGE")) {
-        if (const step::Instance* set = target(material, parameter(material, 0)))
+        const step::Instance* set = target(material, parameter(material, 0));
+        if (set && set->type == "IFCMATERIALPROFILESET")
             materials(object, *set);
     }
 }

@@ -345,6 +345,22 @@ TEST_F(IfcModel, DeepTreeLoadsWithoutExhaustingTheStack) {
     EXPECT_EQ(host().model.find(id(Depth))->parent, id(Depth - 1));
 }
 
+TEST_F(IfcModel, ReferenceLoopsEndWithoutAnswer) {
+    // A unit converted from itself, and a profile usage that names itself as its set.
+    loadText("#1=IFCPROJECT('p',$,'P',$,$,$,$,$,#4);\n"
+             "#2=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(2.),#3);\n"
+             "#3=IFCCONVERSIONBASEDUNIT(*,.LENGTHUNIT.,'loop',#2);\n"
+             "#4=IFCUNITASSIGNMENT((#3));\n"
+             "#5=IFCBEAM('b',$,'B',$,$,$,$,$,$);\n"
+             "#6=IFCMATERIALPROFILESETUSAGE(#6,$,$);\n"
+             "#7=IFCRELASSOCIATESMATERIAL('r',$,$,$,(#5),#6);\n"
+             "#8=IFCPROPERTYSINGLEVALUE('L',$,IFCLENGTHMEASURE(1.),$);\n"
+             "#9=IFCPROPERTYSET('s',$,'S',$,(#8));\n"
+             "#10=IFCRELDEFINESBYPROPERTIES('r',$,$,$,(#5),#9);\n");
+    EXPECT_TRUE(materials(id(5)).empty());
+    EXPECT_EQ(std::string(property(id(5), u"S", u"L").unit), "loop");
+}
+
 TEST_F(IfcModel, RuntimePropertiesOverlayWithoutEvents) {
     load(example("house.ifc"));
     events().clear();
