@@ -1,6 +1,7 @@
 // Component persistence: published properties written as XML and read back, the settings file's
 // exact form, and the save that never destroys the previous file.
 #include "zk/util/Cmpt_common.h"
+#include "zk/util/Isfile.h"
 #include "zk/util/Xml_simple_dom.h"
 #include "zk/util/Zk_config.h"
 
@@ -251,6 +252,17 @@ TEST_F(ConfigTest, ADamagedFileIsKeptAndTheDefaultsStay) {
     EXPECT_EQ(readFile(file.string() + ".bad"),
               "<Object><Property Name=\"expandLevel\" Type=\"2\">3</Property>");
     EXPECT_EQ(open()->expandLevel, 4);
+
+    // A file that cannot be read just now is not damaged: nothing is kept aside.
+    fs::remove(file.string() + ".bad");
+    int held = file_open(name(), ZKFL_READ, ZKSH_DENY_ALL);
+    ASSERT_GE(held, 0);
+    {
+        auto s = open();
+        EXPECT_EQ(s->expandLevel, 8);
+        file_close(held);
+    }
+    EXPECT_FALSE(fs::exists(file.string() + ".bad"));
 }
 
 TEST_F(ConfigTest, AFailedSaveKeepsThePreviousFile) {

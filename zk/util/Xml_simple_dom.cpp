@@ -696,6 +696,7 @@ bool Xml_Tree::parse_memory(const char* data, size_t length) {
 }
 
 bool Xml_Tree::parse_file(std::u16string_view path) {
+    io_failed_ = true;
     int fd = file_open(path, ZKFL_TEXT, ZKSH_DENY_ALL);
     if (fd < 0) {
         error_ = "Cannot open the file\n";
@@ -711,6 +712,7 @@ bool Xml_Tree::parse_file(std::u16string_view path) {
         return false;
     }
     data.resize(size_t(got));
+    io_failed_ = false;
     return parse_memory(data.data(), data.size());
 }
 

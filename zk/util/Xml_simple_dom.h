@@ -107,6 +107,8 @@ public:
     // built before the error stays in the tree.
     bool parse_memory(const char* data, size_t length);
     const std::string& error() const { return error_; }
+    // True when the last parse_file could not open or read its file (as opposed to a parse error).
+    bool io_failed() const { return io_failed_; }
 
     Xml_Tree_Node* root() const { return static_cast<Xml_Tree_Node*>(first_root); }
     // The index position of a name, or -1.
@@ -125,6 +127,7 @@ private:
     std::vector<int32_t> sorted_;         // indexes of names_ in byte order of the names
     std::array<bool, 256> first_bytes_{}; // bytes that start a name of the index
     std::string error_;
+    bool io_failed_ = false;
     std::pmr::monotonic_buffer_resource storage_;
 };
 

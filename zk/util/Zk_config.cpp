@@ -470,6 +470,8 @@ void ZK_config::load(const UnicodeString& fileName) {
         xml_to_component(tree.root());
         return;
     }
+    if (tree.io_failed())
+        return; // unreadable now, not damaged: nothing to keep
     // Keep the damaged file for the user before the next save replaces it.
     std::error_code ignored;
     std::filesystem::path path(fileName_.toUtf8());
