@@ -151,8 +151,10 @@ void Xml_Tree_Node::release(char* text) const {
 }
 
 Xml_Tree_Node::~Xml_Tree_Node() {
-    if (storage())
+    if (storage_) {
+        --storage_->live_nodes;
         return; // the tree's storage goes as a whole
+    }
     clear();
 }
 
@@ -265,16 +267,14 @@ Xml_Tree::Xml_Tree(const std::vector<std::string>& names) : names_(names), sorte
 }
 
 Xml_Tree::~Xml_Tree() {
-    // Nodes the reader made own nothing outside the tree's storage, which goes as a whole; only a tree
-    // that also holds nodes made elsewhere deletes its nodes one by one.
-    for (Smp_Node* n = first_root; n; n = n->next_in_tree()) {
-        if (!static_cast<Xml_Tree_Node*>(n)->storage()) {
-            update_count = 1;
-            clear();
-            return;
-        }
+    // Nodes the reader made own nothing outside the tree's storage, which goes as a whole. When the
+    // tree holds exactly those nodes, nothing needs deleting one by one.
+    if (update_count == 0 && count == storage_.live_nodes) {
+        first_root = nullptr;
+        return;
     }
-    first_root = nullptr;
+    update_count = 1;
+    clear();
 }
 
 int32_t Xml_Tree::find_name(std::string_view name) const {
@@ -443,6 +443,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
         fail("Elements nest too deep near line %d, column %d\n");
     auto* node = new (tree_.storage()) Xml_Tree_Node;
     node->storage_ = &tree_.storage();
+    ++node->storage_->live_nodes;
     if (parent)
         parent->append_child(node);
     else

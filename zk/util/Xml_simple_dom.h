@@ -37,6 +37,11 @@ struct ATTRIB {
 
 class Xml_Tree;
 
+// A tree's storage for the nodes its reader makes, counting those still alive.
+struct Xml_storage : std::pmr::monotonic_buffer_resource {
+    int64_t live_nodes = 0;
+};
+
 // An element: tag name, attributes and one text, all in the library's code page. The nodes the reader
 // makes live in their tree's storage: they go when the tree goes, also when unlinked from it.
 class Xml_Tree_Node : public Smp_Node {
@@ -87,7 +92,7 @@ private:
     void add_converted_attribute(int32_t name_id, std::string_view name, std::string_view value);
 
     int32_t name_id_ = -1;
-    std::pmr::memory_resource* storage_ = nullptr; // the tree's storage, null for the heap
+    Xml_storage* storage_ = nullptr; // the tree's storage, null for the heap
     char* own_name_ = nullptr;
     char* text_ = nullptr;
     ATTRIB* attributes_ = nullptr;
@@ -120,7 +125,7 @@ public:
     static constexpr int kMaxDepth = 1000;
 
     // Where the reader puts the nodes, texts and attributes of this tree.
-    std::pmr::memory_resource& storage() { return storage_; }
+    Xml_storage& storage() { return storage_; }
 
 private:
     std::vector<std::string> names_;
@@ -128,7 +133,7 @@ private:
     std::array<bool, 256> first_bytes_{}; // bytes that start a name of the index
     std::string error_;
     bool io_failed_ = false;
-    std::pmr::monotonic_buffer_resource storage_;
+    Xml_storage storage_;
 };
 
 // Text to numbers as the library reads them ("%d", "%lf"): leading blanks, then the longest number;
