@@ -255,6 +255,12 @@ TEST_F(ImportTest, TheExampleWorkbookImports) {
     EXPECT_EQ(sheet.vecDataRows[4].Description, u"Steel beam IPE 300");
     EXPECT_EQ(sheet.vecDataRows[4].budget, 96.4);
     EXPECT_EQ(sheet.ExcelPath, path);
+
+    // The kept file is what the generator writes today.
+    DataSheet fresh;
+    pelorin::host().openAnswers.push_back(write("example.xlsx", exampleWorkbook()));
+    WorkbookImporter(*plugin, fresh).run();
+    EXPECT_EQ(fresh.vecDataRows, sheet.vecDataRows);
 }
 
 } // namespace
