@@ -33,6 +33,30 @@ Regex compile(const UnicodeString& text, syntax_option_type options) {
                                 reinterpret_cast<const UChar*>(begin + pattern.size()), options);
 }
 
+// In a run of wildcards only the number of "?" and whether there is a "*" count; writing the "?" first
+// and at most one "*" keeps every hit and spares the matcher runs of ".*?" that backtrack into each
+// other.
+UnicodeString compactWildcards(const UnicodeString& mask) {
+    UnicodeString out;
+    out.reserve(mask.size());
+    for (size_t i = 0; i < mask.size();) {
+        if (mask[i] != u'*' && mask[i] != u'?') {
+            out.push_back(mask[i++]);
+            continue;
+        }
+        bool star = false;
+        for (; i < mask.size() && (mask[i] == u'*' || mask[i] == u'?'); ++i) {
+            if (mask[i] == u'?')
+                out.push_back(u'?');
+            else
+                star = true;
+        }
+        if (star)
+            out.push_back(u'*');
+    }
+    return out;
+}
+
 } // namespace
 
 UnicodeString regexReplace(const UnicodeString& text, const UnicodeString& pattern,
@@ -55,7 +79,8 @@ std::unique_ptr<Regex> makeSearchRegex(const UnicodeString& text, bool matchCase
     if (isRegularExpression)
         return std::make_unique<Regex>(compile(text, options));
 
-    UnicodeString pattern = regexReplace(text, u"[[\\\\\\^\\$\\.\\|\\+\\(\\)\\]\\-\\{\\}]", u"\\\\$0");
+    UnicodeString pattern =
+        regexReplace(compactWildcards(text), u"[[\\\\\\^\\$\\.\\|\\+\\(\\)\\]\\-\\{\\}]", u"\\\\$0");
     pattern = regexReplace(pattern, u"\\?", u".");
     pattern = regexReplace(pattern, u"\\*", u".*?");
     pattern = regexReplace(pattern, u"[ \\t\\xA0]", u"\\\\s");

@@ -42,6 +42,9 @@ TEST(SearchMaskTest, WildcardMasksFindTheirTexts) {
         {u"a\\b", false, false, u"a\\b", true},
         {u"a\\b", false, false, u"ab", false},
         {u"ż*ł", false, false, u"ŻÓŁW", true},
+        {u"a**?*?b", false, false, u"a12b", true},
+        {u"a**?*?b", false, false, u"a1b", false},
+        {u"**t****t*z", false, true, u"Net area of the outer Wall type 1+1 (x) [a] end", false},
     };
     for (const MaskCase& c : cases) {
         auto regex = makeSearchRegex(c.mask, c.matchCase, c.wholeWord, false);
