@@ -157,13 +157,24 @@ public:
         return true;
     }
 
-    void parse(const std::string& name, std::vector<char>& data, pugi::xml_document& document) const {
+    void parse(const std::string& name, std::vector<char>& data, pugi::xml_document& document) {
         // A value's text lives in its element rather than in a node of its own: fewer nodes to make.
         pugi::xml_parse_result result = document.load_buffer_inplace(
             data.data(), data.size(),
             pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata);
-        if (!result)
-            fail(name + ": " + result.description() + " at byte " + std::to_string(result.offset));
+        if (result)
+            return;
+        // The parse changed the buffer in place; the part is unpacked again to count its lines.
+        std::vector<char> original;
+        int line = 1, column = 1;
+        if (entry(name, original))
+            for (size_t i = 0; i < size_t(result.offset) && i < original.size(); ++i, ++column)
+                if (original[i] == '\n') {
+                    ++line;
+                    column = 0;
+                }
+        fail(name + ": " + result.description() + " at line " + std::to_string(line) + ", column " +
+             std::to_string(column));
     }
 
     // A package part that must be there, parsed; its buffer lives in data.

@@ -189,7 +189,8 @@ TEST_F(XlsxReadTest, BadFilesRaiseAClearErrorAndLeaveNoSheets) {
         {"lying size",
          withDeclaredSize(zipPackage(minimalPackage(goodSheet)), "xl/worksheets/sheet1.xml", 10),
          "sheet1.xml"},
-        {"malformed xml", zipPackage(minimalPackage("<worksheet><sheetData><row>")), "sheet1.xml"},
+        {"malformed xml", zipPackage(minimalPackage("<worksheet>\n<sheetData>\n  <row></rox>")),
+         "line 3, column 10"},
         {"bad shared string",
          zipPackage(minimalPackage("<worksheet><sheetData><row><c t=\"s\"><v>5</v></c>"
                                    "</row></sheetData></worksheet>",
