@@ -471,7 +471,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
         return finish(SKIPPED);
     };
     auto has_name = [&] {
-        return node->get_name() != nullptr;
+        return node->name_id_ >= 0 || node->own_name_ != nullptr;
     };
 
     State state = PRE;
@@ -626,8 +626,10 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
         case CLOSE_TAG:
             if (c == '>') {
                 state = pop();
-                const char* name = node->get_name();
-                if (equals_ignoring_case(buf_, name ? name : ""))
+                std::string_view name = node->name_id_ >= 0 ? std::string_view(tree_.name_at(node->name_id_))
+                                        : node->own_name_   ? std::string_view(node->own_name_)
+                                                            : std::string_view();
+                if (equals_ignoring_case(buf_, name))
                     return finish(COMPLETE);
                 fail("Mismatched close tag near line %d, column %d\n");
             }
