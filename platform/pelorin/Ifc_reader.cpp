@@ -172,7 +172,7 @@ private:
     }
     std::u16string text(const step::Instance& i, size_t index) const {
         const Value* v = parameter(i, index);
-        if (v && v->kind == Kind::Typed && v->size == 1)
+        if (v && v->kind == Kind::Typed && v->items.size == 1)
             v = &f_.items(*v)[0];
         return v && v->kind == Kind::String ? step::decodeStepString(v->view()) : std::u16string();
     }
@@ -277,7 +277,7 @@ Unit Mapper::unitOf(const step::Instance* unit, int depth) {
         u.spelling = win::toUtf8(text(*unit, 2));
         if (const step::Instance* measure = target(*unit, parameter(*unit, 3))) {
             const Value* v = parameter(*measure, 0);
-            if (v && v->kind == Kind::Typed && v->size == 1)
+            if (v && v->kind == Kind::Typed && v->items.size == 1)
                 v = &f_.items(*v)[0];
             double value = v && v->kind == Kind::Real      ? v->real
                            : v && v->kind == Kind::Integer ? double(v->integer)
@@ -408,7 +408,7 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
 void Mapper::nominal(const Value& value, const Value* ownUnit, Property& out) {
     const Value* v = &value;
     std::string_view type;
-    if (v->kind == Kind::Typed && v->size == 1) {
+    if (v->kind == Kind::Typed && v->items.size == 1) {
         type = v->view();
         v = &f_.items(*v)[0];
     }

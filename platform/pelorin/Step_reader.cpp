@@ -232,8 +232,8 @@ bool Parser::list(Value& out, int depth) {
         }
     }
     out.kind = Kind::List;
-    out.first = uint32_t(f_.values_.size());
-    out.size = uint32_t(scratch_.size() - mark);
+    out.items.first = uint32_t(f_.values_.size());
+    out.items.size = uint32_t(scratch_.size() - mark);
     f_.values_.insert(f_.values_.end(), scratch_.begin() + std::ptrdiff_t(mark), scratch_.end());
     scratch_.resize(mark);
     return true;
@@ -372,8 +372,7 @@ bool Parser::value(Value& out, int depth) {
         out.kind = Kind::Typed;
         out.text = name.data();
         out.length = uint32_t(name.size());
-        out.first = inner.first;
-        out.size = inner.size;
+        out.items = inner.items;
         return true;
     }
     error_ = std::string("unexpected character '") + c + "'";
@@ -449,8 +448,8 @@ bool Parser::instance() {
         }
         ok = ok && expect(";");
         if (ok) {
-            inst.first = parameters.first;
-            inst.count = parameters.size;
+            inst.first = parameters.items.first;
+            inst.count = parameters.items.size;
         } else if (error_.empty()) {
             error_ = "expected ';'";
         }
@@ -476,7 +475,7 @@ bool Parser::headerEntry() {
         scratch_.clear();
         return skipToSemicolon();
     }
-    auto items = std::span<const Value>(f_.values_.data() + parameters.first, parameters.size);
+    auto items = std::span<const Value>(f_.values_.data() + parameters.items.first, parameters.items.size);
     if (name == "FILE_NAME" && items.size() >= 2) {
         if (items[0].kind == Kind::String)
             f_.headerName_ = items[0].view();
@@ -484,8 +483,8 @@ bool Parser::headerEntry() {
             f_.headerTimeStamp_ = items[1].view();
     } else if (name == "FILE_SCHEMA" && !items.empty() && items[0].kind == Kind::List) {
         f_.schemaLine_ = line;
-        for (uint32_t i = 0; i < items[0].size; ++i)
-            if (const Value& s = f_.values_[items[0].first + i]; s.kind == Kind::String)
+        for (uint32_t i = 0; i < items[0].items.size; ++i)
+            if (const Value& s = f_.values_[items[0].items.first + i]; s.kind == Kind::String)
                 f_.schemas_.push_back(s.view());
     }
     return true;
@@ -500,7 +499,7 @@ bool Parser::run() {
         return false;
     }
     f_.values_.reserve(f_.content_.size() / 12);
-    f_.instances_.reserve(f_.content_.size() / 80);
+    f_.instances_.reserve(f_.content_.size() / 60);
     while (true) {
         skipSpace();
         if (atEnd()) {
@@ -594,24 +593,23 @@ void File::buildIndex() {
     for (const Instance& i : instances_)
         highest = std::max(highest, i.number);
     bool compact = highest <= instances_.size() * 4 + 1024;
-    std::vector<Instance> kept;
-    kept.reserve(instances_.size());
+    size_t kept = 0; // duplicates are squeezed out in place: the table can be large
     if (compact)
         dense_.assign(size_t(highest) + 1, 0);
-    for (const Instance& i : instances_) {
+    for (size_t at = 0; at < instances_.size(); ++at) {
+        const Instance& i = instances_[at];
         bool taken = compact ? dense_[size_t(i.number)] != 0 : sparse_.count(i.number) != 0;
         if (taken) {
-            problems_.push_back(
-                {i.line, instanceName(i.number).append(" is defined twice; the first is kept")});
+            problems_.push_back({i.line, instanceName(i.number).append(" is defined twice; the first is kept")});
             continue;
         }
         if (compact)
-            dense_[size_t(i.number)] = uint32_t(kept.size() + 1);
+            dense_[size_t(i.number)] = uint32_t(kept + 1);
         else
-            sparse_[i.number] = uint32_t(kept.size());
-        kept.push_back(i);
+            sparse_[i.number] = uint32_t(kept);
+        instances_[kept++] = i;
     }
-    instances_ = std::move(kept);
+    instances_.resize(kept);
 }
 
 int64_t File::position(uint64_t number) const {

@@ -13,21 +13,26 @@ namespace pelorin::step {
 
 enum class Kind : uint8_t { Null, Derived, Integer, Real, String, Enum, Ref, List, Typed, Binary };
 
-// One parameter. Lists and typed values keep their items in the file's value table.
+// One parameter. Lists and typed values keep their items in the file's value table. 24 bytes: a large
+// file holds millions of them.
 struct Value {
+    struct Items {
+        uint32_t first; // index of the first item
+        uint32_t size;
+    };
     Kind kind = Kind::Null;
-    uint32_t size = 0;  // List: the number of items; Typed: 1
-    uint32_t first = 0; // List, Typed: index of the first item
     uint32_t length = 0;
     const char* text = nullptr; // String (raw, escapes kept), Enum, Typed (the type name), Binary
     union {
         int64_t integer = 0;
         double real;
         uint64_t ref;
+        Items items; // List, Typed
     };
     std::string_view view() const { return {text, length}; }
     bool isNull() const { return kind == Kind::Null || kind == Kind::Derived; }
 };
+static_assert(sizeof(Value) == 24);
 
 struct Instance {
     uint64_t number = 0;
@@ -63,7 +68,7 @@ public:
     std::span<const Value> items(const Value& value) const {
         if (value.kind != Kind::List && value.kind != Kind::Typed)
             return {};
-        return {values_.data() + value.first, value.size};
+        return {values_.data() + value.items.first, value.items.size};
     }
 
     // From the header: FILE_NAME's name and time stamp (raw) and FILE_SCHEMA's schema names.
