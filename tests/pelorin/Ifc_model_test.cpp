@@ -3,6 +3,9 @@
 #include "Host_fixture.h"
 
 #include "platform/pelorin/Measurement.h"
+#include "platform/pelorin/Script.h"
+
+#include <sstream>
 
 using namespace pelorin_test;
 using pelorin::host;
@@ -466,4 +469,22 @@ TEST_F(IfcModel, DamagedFileLoadsWhatCanBeRead) {
     EXPECT_TRUE(mentions(warnings, "#102: unexpected character ','"));
     EXPECT_EQ(host().model.find(id(102)), nullptr);
     EXPECT_EQ(host().model.size(), 19u);
+}
+
+TEST_F(IfcModel, ScriptListsTypesSelectsAndShowsColours) {
+    load(example("house.ifc"));
+    std::istringstream none;
+    std::ostringstream out, err;
+    pelorin::ScriptRunner runner(none, out, err);
+    set_object_color(plugin, id(140), 0xFF336699, false);
+    EXPECT_TRUE(runner.execute("objects ifcwindow"));
+    EXPECT_TRUE(runner.execute("objects IfcNothing"));
+    EXPECT_TRUE(runner.execute("select type IfcSlab"));
+    EXPECT_TRUE(runner.execute("colors"));
+    EXPECT_FALSE(runner.execute("properties 1"));
+    EXPECT_EQ(out.str(), "4294967406\tIfcWindow\tWindow Living\n"
+                         "4294967407\tIfcWindow\tWindow Kitchen\n"
+                         "4294967436\t0xFF336699\n");
+    EXPECT_EQ(host().selectedIds(), (std::vector<uint64_t>{id(130), id(131)}));
+    EXPECT_NE(err.str().find("no object 1"), std::string::npos) << err.str();
 }
