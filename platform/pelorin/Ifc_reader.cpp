@@ -4,6 +4,7 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
