@@ -3,9 +3,12 @@
 #include "platform/win/Gdi_state.h"
 #include "platform/win/Win_state.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -26,9 +29,28 @@ struct Registry {
     std::map<int, HBRUSH> sysBrushes;
 };
 
+void releaseAll();
+
+// Never destroyed, so that handles released by other objects at exit still find it (empty by then).
 Registry& registry() {
-    static Registry instance;
-    return instance;
+    static Registry* instance = new Registry;
+    static const bool cleanup = std::atexit(releaseAll) == 0;
+    (void)cleanup;
+    return *instance;
+}
+
+// At exit: every object goes, then the font libraries' caches, so that leak checks see a clean process.
+// Handles still held elsewhere only fail to find their object afterwards.
+void releaseAll() {
+    Registry& r = registry();
+    r.dcs.clear();
+    r.backing.clear();
+    r.objects.clear();
+    r.stock = {};
+    r.sysBrushes.clear();
+    releaseDefaultFont();
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 } // namespace

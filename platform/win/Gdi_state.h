@@ -133,6 +133,8 @@ void fillSolid(Target& target, RECT surfaceRect, uint32_t pixel);
 
 // Text support for the text functions.
 std::shared_ptr<Font> defaultFont();
+// Lets the default font go (at exit).
+void releaseDefaultFont();
 // The advance of the text in the context's font, in pixels.
 int textWidth(Dc& dc, std::u16string_view text);
 // Draws the text with its top-left corner at the logical point, in the text colour (no background).

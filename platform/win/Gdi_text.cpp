@@ -108,16 +108,31 @@ Font::~Font() {
     cairo_scaled_font_destroy(scaled);
 }
 
+namespace {
+
+// Never destroyed itself, so that the release at exit finds it whatever the order of destruction.
+std::shared_ptr<Font>& defaultFontSlot() {
+    static auto* font = new std::shared_ptr<Font>();
+    return *font;
+}
+
+} // namespace
+
 std::shared_ptr<Font> defaultFont() {
-    static std::shared_ptr<Font> font = [] {
+    auto& font = defaultFontSlot();
+    if (!font) {
         LOGFONTW f{};
         f.lfHeight = -11;
         f.lfWeight = FW_NORMAL;
         std::u16string_view face = u"Tahoma";
         std::copy(face.begin(), face.end(), f.lfFaceName);
-        return std::make_shared<Font>(f);
-    }();
+        font = std::make_shared<Font>(f);
+    }
     return font;
+}
+
+void releaseDefaultFont() {
+    defaultFontSlot().reset();
 }
 
 int textWidth(Dc& dc, std::u16string_view text) {

@@ -160,7 +160,10 @@ void postKey(UINT vk, bool pressed, char16_t packet = 0) {
     bool system = (alt && !ctrl) || vk == VK_MENU || vk == VK_F1 + 9;
     const KeyInfo* info = keyInfo(vk);
     LPARAM lParam = 1;
-    lParam |= LPARAM(vk == VK_PACKET ? packet : (info ? info->scan : 0)) << 16;
+    if (vk == VK_PACKET)
+        lParam |= LPARAM(packet) << 32; // beyond the Windows fields, where the pump finds it again
+    else
+        lParam |= LPARAM(info ? info->scan : 0) << 16;
     if (alt)
         lParam |= LPARAM(1) << 29;
     if (!pressed)
@@ -367,7 +370,7 @@ BOOL TranslateMessage(const MSG* message) {
         return FALSE;
     UINT charMessage = message->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     if (message->wParam == VK_PACKET) {
-        PostMessageW(message->hwnd, charMessage, HIWORD(message->lParam), message->lParam);
+        PostMessageW(message->hwnd, charMessage, WPARAM((message->lParam >> 32) & 0xFFFF), message->lParam);
         return TRUE;
     }
     WCHAR c[2];

@@ -124,6 +124,8 @@ TEST_F(Input, TypingGivesEveryCharacterIncludingThoseOffTheKeyboard) {
     auto packets = recorder().only({WM_KEYDOWN});
     EXPECT_EQ(std::count_if(packets.begin(), packets.end(), [](auto& r) { return r.wParam == VK_PACKET; }),
               2);
+    for (auto& r : recorder().only({WM_CHAR}))
+        EXPECT_EQ(r.lParam & (LPARAM(1) << 29), 0) << "no Alt on character " << r.wParam;
 }
 
 TEST_F(Input, KeysByName) {
