@@ -36,29 +36,29 @@ const TClassInfo& ZK_windows_config::StaticClassInfo() {
     return info;
 }
 
+namespace {
+
+// The stored position, moved so that 100 pixels of the form stay between the desktop's edges.
+int keep_on_desktop(int64_t position, int size, int low, int high) {
+    if (position + size - 100 < low)
+        return int(int64_t(low) - size + 100);
+    if (high < position + 100)
+        return high - 100;
+    return int(position);
+}
+
+} // namespace
+
 UnicodeString restore_window_geometry(const ZK_window_config& item, Form_placement& form,
                                       const Zk_rect& desktop) {
     if (item.Width != ZK_GEOMETRY_UNSET)
         form.Width = item.Width;
     if (item.Height != ZK_GEOMETRY_UNSET)
         form.Height = item.Height;
-    // 100 pixels of the form stay on the desktop, whatever the monitors are now.
-    if (item.Left != ZK_GEOMETRY_UNSET) {
-        int64_t left = item.Left;
-        if (left + form.Width - 100 < desktop.left)
-            left = int64_t(desktop.left) - form.Width + 100;
-        else if (desktop.right < left + 100)
-            left = desktop.right - 100;
-        form.Left = int(left);
-    }
-    if (item.Top != ZK_GEOMETRY_UNSET) {
-        int64_t top = item.Top;
-        if (top + form.Height - 100 < desktop.top)
-            top = int64_t(desktop.top) - form.Height + 100;
-        else if (desktop.bottom < top + 100)
-            top = desktop.bottom - 100;
-        form.Top = int(top);
-    }
+    if (item.Left != ZK_GEOMETRY_UNSET)
+        form.Left = keep_on_desktop(item.Left, form.Width, desktop.left, desktop.right);
+    if (item.Top != ZK_GEOMETRY_UNSET)
+        form.Top = keep_on_desktop(item.Top, form.Height, desktop.top, desktop.bottom);
     form.WindowState = item.WindowState;
     return item.Data;
 }
