@@ -1,13 +1,24 @@
 #include "plugin/Plugin.h"
 
+#include "data/Import.h"
+#include "objects/Object_info.h"
 #include "plugin/Exports.h"
 #include "plugin/Host_api.h"
+#include "plugin/Plx.h"
+#include "plugin/Xml_stream.h"
 
+#include <algorithm>
 #include <string>
 
 cpp::PluginBase* cpp::createPlugin(HMODULE module) {
     return new Plugin(module);
 }
+
+namespace {
+
+const char16_t* const EntryPrefix = u"Metrolis/";
+
+} // namespace
 
 Plugin::Plugin(HMODULE module) : cpp::PluginBase(module, u"metrolis") {}
 
@@ -33,6 +44,8 @@ int32_t Plugin::makeButton(int32_t group, const char* key, const char16_t* large
 
 void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     cpp::PluginBase::load(id, flag, owner);
+    exporter.setDefaultColumns();
+    objects::info().setPluginId(pluginId);
     ribbonGroup = create_group(pluginId, 0, getText("ribbon_group"));
     importButton = makeButton(ribbonGroup, "btn_import", u"import_32.png", u"import_16.png");
     measureButton = makeButton(ribbonGroup, "btn_measure", u"measure_32.png", u"measure_16.png");
@@ -45,4 +58,123 @@ void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
 
 void Plugin::unload() {
     cpp::PluginBase::unload();
+}
+
+void Plugin::buttonClicked(int32_t id) {
+    if (id == importButton) {
+        WorkbookImporter importer(*this, dataSheet);
+        importer.run();
+    }
+}
+
+void Plugin::contextMenu() {
+    add_context_button(pluginId, manualButton);
+    add_context_button(pluginId, measureButton);
+}
+
+void Plugin::resetModelData() {
+    objects::Info& store = objects::info();
+    store.readModel();
+    propertyCatalogue.clear();
+    store.collectProperties(store.allIds, propertyCatalogue);
+    materialSet.clear();
+    classificationList.clear();
+    exporter.propertyCatalogue.clear();
+    exporter.materialSet.clear();
+    valueCache.clear();
+}
+
+void Plugin::modelLoaded() {
+    cpp::PluginBase::modelLoaded();
+    resetModelData();
+    UnicodeString path = get_loaded_ifc_path(pluginId);
+    size_t dot = path.rfind(u'.');
+    UnicodeString extension = dot == UnicodeString::npos ? UnicodeString() : UnicodeString(path.substr(dot));
+    if (extension.UpperCase() == u".PLX") {
+        PluginPLXReader reader(pluginId, EntryPrefix);
+        readProjectEntries(reader);
+    }
+}
+
+void Plugin::saveProject() {
+    PluginPLXWriter writer(pluginId, EntryPrefix);
+    writeProjectEntries(writer);
+}
+
+void Plugin::propertyChanged() {
+    propertyCatalogue.clear();
+    objects::info().collectProperties(objects::info().allIds, propertyCatalogue);
+    exporter.propertyCatalogue.clear();
+    exporter.materialSet.clear();
+    valueCache.clear();
+}
+
+void Plugin::writeProjectEntries(PLXWriter& writer) {
+    auto write = [&writer](const char16_t* entry, const TMemoryStream& stream) {
+        writer.open(entry);
+        writer.write(stream.Memory(), int32_t(stream.Size()));
+    };
+    TMemoryStream data;
+    dataSheet.save(data);
+    write(u"DataSheet.xml", data);
+    TMemoryStream map;
+    metrolisMap.save(map);
+    write(u"Metrolismap.xml", map);
+    TMemoryStream report;
+    xml::saveToStream(exporter, report);
+    write(u"exporter.xml", report);
+}
+
+void Plugin::readProjectEntries(PLXReader& reader) {
+    auto read = [&reader](const char16_t* entry, TMemoryStream& stream) {
+        if (!reader.open(entry))
+            return false;
+        stream.SetSize(reader.size());
+        if (stream.Size() > 0)
+            reader.read(stream.Memory(), int32_t(stream.Size()));
+        stream.SetPosition(0);
+        return true;
+    };
+    try {
+        if (TMemoryStream stream; read(u"DataSheet.xml", stream))
+            dataSheet.load(stream);
+        if (TMemoryStream stream; read(u"Metrolismap.xml", stream))
+            metrolisMap.load(stream);
+        if (TMemoryStream stream; read(u"exporter.xml", stream))
+            xml::loadFromStream(exporter, stream);
+    } catch (const std::exception&) {
+        message_box(pluginId, name.c_str(), getText("message.CantReadMLData"), 16);
+    }
+}
+
+bool Plugin::hasProperty(const char16_t* setName, const char16_t* propertyName) const {
+    objects::PropertyPair key{setName ? setName : u"", propertyName ? propertyName : u""};
+    return propertyCatalogue.count(key) != 0;
+}
+
+const objects::MaterialSet& Plugin::materials() {
+    if (materialSet.empty())
+        objects::info().collectMaterials(objects::info().allIds, materialSet);
+    return materialSet;
+}
+
+bool Plugin::hasMaterial(const UnicodeString& material) {
+    return materials().count(material) != 0;
+}
+
+const std::vector<viewer::Classification>& Plugin::classifications() {
+    if (classificationList.empty()) {
+        int32_t count = get_classifications(objects::info().pluginId, nullptr, 0);
+        classificationList.resize(size_t(std::max(count, 0)));
+        if (count > 0)
+            get_classifications(objects::info().pluginId, classificationList.data(), count);
+    }
+    return classificationList;
+}
+
+bool Plugin::hasClassification(const UnicodeString& classification, const UnicodeString& edition) {
+    for (const viewer::Classification& c : classifications())
+        if (UnicodeString(c.name) == classification && UnicodeString(c.edition) == edition)
+            return true;
+    return false;
 }

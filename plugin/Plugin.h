@@ -1,8 +1,18 @@
-// The plug-in class: the one object behind pluginSingleton, owner of the ribbon items, the tab sheet and
-// everything the plug-in keeps while it is loaded.
+// The plug-in class: the one object behind pluginSingleton, owner of the ribbon items, the tab sheet,
+// the data table and linked data, the report definition and the catalogues of the loaded model.
 #pragma once
 
+#include "data/Data_structures.h"
+#include "data/Metrolis_tab.h"
+#include "objects/Value.h"
+#include "objects/Value_cache.h"
 #include "plugin/Plugin_base.h"
+#include "report/Exporter.h"
+
+#include <vector>
+
+class PLXReader;
+class PLXWriter;
 
 class Plugin : public cpp::PluginBase {
 public:
@@ -12,6 +22,24 @@ public:
     void pluginInfo(viewer::PluginInfo* info) override;
     void load(int32_t pluginId, uint8_t flag, HWND ownerWindow) override;
     void unload() override;
+    void modelLoaded() override;
+    void saveProject() override;
+    void contextMenu() override;
+    void propertyChanged() override;
+    void buttonClicked(int32_t id) override;
+
+    // The emptying and re-reading done at every model load.
+    void resetModelData();
+    // The three project entries, in their order; a damaged entry stops the reading with a message.
+    void readProjectEntries(PLXReader& reader);
+    void writeProjectEntries(PLXWriter& writer);
+
+    // Whether the loaded model can fill a report column of the source.
+    bool hasProperty(const char16_t* setName, const char16_t* propertyName) const;
+    const objects::MaterialSet& materials();
+    bool hasMaterial(const UnicodeString& name);
+    const std::vector<viewer::Classification>& classifications();
+    bool hasClassification(const UnicodeString& name, const UnicodeString& edition);
 
     int32_t ribbonGroup = 0;
     int32_t importButton = 0;
@@ -19,6 +47,14 @@ public:
     int32_t manualButton = 0;
     int32_t reportButton = 0;
     int32_t tabSheet = 0;
+    objects::MaterialSet materialSet;
+    std::vector<viewer::Classification> classificationList;
+    std::vector<uint64_t> selectedIds;
+    DataSheet dataSheet;
+    MetrolisMap metrolisMap;
+    exporter::Exporter exporter;
+    objects::PropertyCatalogue propertyCatalogue;
+    cache::Values valueCache;
 
 private:
     int32_t makeButton(int32_t group, const char* key, const char16_t* largeImage,

@@ -1,6 +1,8 @@
 // The real metrolis.so in the pelorin program, driven by host scripts.
 #include "tests/support/Run_host.h"
 
+#include <zip.h>
+
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -95,6 +97,73 @@ TEST(PluginEndToEnd, UnloadCallsThePluginAndAMissingPluginIsReported) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "hello\n");
     EXPECT_NE(missing.err.find("cannot load plug-in"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The text of one entry of a project file (a zip archive).
+std::string projectEntry(const fs::path& project, const char* name) {
+    int error = 0;
+    zip_t* archive = zip_open(project.c_str(), ZIP_RDONLY, &error);
+    if (!archive)
+        return "<no archive>";
+    std::string text = "<no entry>";
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0) {
+        zip_file_t* file = zip_fopen(archive, name, 0);
+        text.assign(size_t(stat.size), '\0');
+        zip_fread(file, text.data(), stat.size);
+        zip_fclose(file);
+    }
+    zip_close(archive);
+    return text;
+}
+
+TEST(PluginEndToEnd, ImportedWorkbookTravelsWithTheProjectFile) {
+    auto folder = testing_support::scratchFolder("project");
+    std::string source = METROLIS_SOURCE_DIR;
+    std::string project = (folder / "house.plx").string();
+    auto first = runHost("model " + source +
+                         "/examples/house.ifc\n"
+                         "answer open " +
+                         source +
+                         "/examples/data.xlsx\n"
+                         "click Import\n"
+                         "messages\n"
+                         "save " +
+                         project + "\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, ""); // no message: the workbook was read
+    std::string table = projectEntry(project, "Metrolis/DataSheet.xml");
+    EXPECT_NE(table.find("ExcelPath=\"" + source + "/examples/data.xlsx\""), std::string::npos) << table;
+    EXPECT_NE(projectEntry(project, "Metrolis/exporter.xml").find("<Exporter"), std::string::npos);
+
+    // Reopened in a new session, the plug-in reads its entries back and saves them unchanged.
+    std::string again = (folder / "again.plx").string();
+    auto second = runHost("open " + project + "\nsave " + again + "\nmessages\n");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(projectEntry(again, "Metrolis/DataSheet.xml"), table);
+}
+
+TEST(PluginEndToEnd, ADamagedProjectEntryIsReportedAndTheRestIsSkipped) {
+    auto folder = testing_support::scratchFolder("damaged");
+    std::string source = METROLIS_SOURCE_DIR;
+    std::string project = (folder / "house.plx").string();
+    ASSERT_EQ(runHost("model " + source + "/examples/house.ifc\nsave " + project + "\n").status, 0);
+    // Damage the linked-data entry inside the archive.
+    int error = 0;
+    zip_t* archive = zip_open(project.c_str(), 0, &error);
+    ASSERT_NE(archive, nullptr);
+    static const char damaged[] = "<MetrolisMap";
+    zip_source_t* bytes = zip_source_buffer(archive, damaged, sizeof damaged - 1, 0);
+    zip_file_add(archive, "Metrolis/Metrolismap.xml", bytes, ZIP_FL_OVERWRITE);
+    zip_close(archive);
+    auto run = runHost("open " + project + "\nmessages\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("metrolis\t"), std::string::npos) << run.out;
 }
 
 } // namespace
