@@ -88,11 +88,14 @@ int lock_mode(int share) {
 
 int file_open(std::u16string_view path, int flags, int share) {
     std::string name = UnicodeString(path).toUtf8();
-    int handle = ::open(name.c_str(), system_flags(flags), 0666);
+    // Truncation waits for the lock, so that a refused opener never cuts another's file.
+    int system = system_flags(flags);
+    int handle = ::open(name.c_str(), system & ~O_TRUNC, 0666);
     if (handle < 0)
         return -1;
     int lock = lock_mode(share);
-    if (lock && ::flock(handle, lock | LOCK_NB) != 0) {
+    if ((lock && ::flock(handle, lock | LOCK_NB) != 0) ||
+        ((system & O_TRUNC) && ::ftruncate(handle, 0) != 0)) {
         ::close(handle);
         return -1;
     }
