@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #define WINAPI
 #define WIN_EXPORT __attribute__((visibility("default")))
@@ -93,7 +94,31 @@ WIN_EXPORT DWORD GetModuleFileNameW(HMODULE module, WCHAR* fileName, DWORD size)
 // Known folders: the XDG data folder stands for the local application data, /var/lib for the common one.
 WIN_EXPORT int32_t SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, WCHAR* path);
 
+#define SE_ERR_FNF 2
+#define SE_ERR_NOASSOC 31
+// Opens a file or address with its default program: "open" (or no verb) starts xdg-open with the path as
+// its one argument, never through a shell. Answers more than 32 when the request was accepted.
+WIN_EXPORT HINSTANCE ShellExecuteW(HWND owner, const WCHAR* verb, const WCHAR* file, const WCHAR* parameters,
+                                   const WCHAR* directory, int show);
+
+#define NameSamCompatible 2
+#define NameDisplay 3
+// The user's name: NameDisplay is the full name of the account (empty: the call fails), NameSamCompatible
+// the login name. `size` gives the buffer's size and receives the length (or the size needed).
+WIN_EXPORT BOOL GetUserNameExW(int format, WCHAR* buffer, uint32_t* size);
+
 namespace win {
+
+struct ShellRequest {
+    std::u16string verb;
+    std::u16string file;
+    std::u16string parameters;
+};
+// Every request ShellExecuteW accepted, in order, for tests and scripts to look at.
+WIN_EXPORT const std::vector<ShellRequest>& shellRequests();
+WIN_EXPORT void clearShellRequests();
+// Whether accepted requests start the program (on by default; tests turn it off).
+WIN_EXPORT void setShellLaunching(bool launch);
 
 // UTF-8 and UTF-16 for file names and texts crossing to the Linux side; invalid input becomes U+FFFD.
 WIN_EXPORT std::u16string fromUtf8(std::string_view text);

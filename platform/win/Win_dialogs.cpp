@@ -1,0 +1,293 @@
+#include "platform/win/Win_dialogs.h"
+
+#include "platform/win/Gdi.h"
+#include "platform/win/Win_input.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int buttonWidth = 75, buttonHeight = 23, margin = 12, gap = 6;
+
+struct Box {
+    int result = 0;
+    int escape = 0; // the answer of Esc and of closing; 0 when the box cannot be closed so
+};
+
+std::u16string textOf(HWND window) {
+    std::u16string text(size_t(GetWindowTextLengthW(window)) + 1, u'\0');
+    text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()))));
+    return text;
+}
+
+std::vector<HWND> buttonsOf(HWND dialog) {
+    std::vector<HWND> buttons;
+    for (HWND child : win::descendants(dialog))
+        if (win::windowInfo(child).className == u"Button")
+            buttons.push_back(child);
+    // Children are listed topmost first; the tab order is the order of creation.
+    std::reverse(buttons.begin(), buttons.end());
+    return buttons;
+}
+
+void paintText(HWND window, UINT format, bool frame) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client;
+    GetClientRect(window, &client);
+    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+    if (frame) {
+        FrameRect(dc, &client, GetSysColorBrush(GetFocus() == window ? COLOR_HIGHLIGHT : COLOR_BTNSHADOW));
+    }
+    HGDIOBJ font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    std::u16string text = textOf(window);
+    DrawTextW(dc, text.c_str(), int(text.size()), &client, format);
+    SelectObject(dc, font);
+    EndPaint(window, &ps);
+}
+
+void click(HWND button) {
+    SendMessageW(GetParent(button), WM_COMMAND,
+                 MAKEWPARAM(WORD(GetWindowLongPtrW(button, GWLP_ID)), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+// The key handling of a dialog: Tab and the arrows move among the buttons, Enter presses the focused
+// one, Esc cancels, a letter presses the button it underlines.
+bool dialogKey(HWND dialog, UINT message, WPARAM key) {
+    std::vector<HWND> buttons = buttonsOf(dialog);
+    auto focused = std::find(buttons.begin(), buttons.end(), GetFocus());
+    if (message == WM_KEYDOWN) {
+        switch (key) {
+        case VK_TAB:
+        case VK_RIGHT:
+        case VK_LEFT:
+        case VK_UP:
+        case VK_DOWN: {
+            if (buttons.empty())
+                return true;
+            bool back = key == VK_LEFT || key == VK_UP || (key == VK_TAB && (GetKeyState(VK_SHIFT) & 0x8000));
+            long index = focused == buttons.end() ? 0 : long(focused - buttons.begin());
+            long count = long(buttons.size());
+            SetFocus(buttons[size_t(((index + (back ? -1 : 1)) % count + count) % count)]);
+            return true;
+        }
+        case VK_RETURN:
+        case VK_SPACE:
+            if (focused != buttons.end())
+                click(*focused);
+            return true;
+        case VK_ESCAPE:
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (message == WM_CHAR) {
+        char16_t c = char16_t(key >= 'a' && key <= 'z' ? key - 32 : key);
+        for (HWND button : buttons) {
+            std::u16string caption = textOf(button);
+            auto amp = caption.find(u'&');
+            if (amp != std::u16string::npos && amp + 1 < caption.size()) {
+                char16_t mark = caption[amp + 1];
+                if ((mark >= 'a' && mark <= 'z' ? char16_t(mark - 32) : mark) == c) {
+                    click(button);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        paintText(window, DT_SINGLELINE | DT_CENTER | DT_VCENTER, true);
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONDOWN:
+        SetFocus(window);
+        SetCapture(window);
+        return 0;
+    case WM_LBUTTONUP: {
+        if (GetCapture() != window)
+            return 0;
+        ReleaseCapture();
+        RECT client;
+        GetClientRect(window, &client);
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (PtInRect(&client, p))
+            click(window);
+        return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_CHAR:
+        if (dialogKey(GetParent(window), message, wParam))
+            return 0;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        paintText(window, DT_WORDBREAK | DT_NOPREFIX, false);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* box = reinterpret_cast<Box*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_PAINT: {
+        // Only the face: the caption belongs to the frame, which this window system does not draw.
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case WM_COMMAND:
+        if (box) {
+            int id = LOWORD(wParam);
+            if (id == IDCANCEL && lParam == 0)
+                id = box->escape; // Esc or closing, not a Cancel button
+            if (id)
+                box->result = id;
+        }
+        return 0;
+    case WM_CLOSE:
+        SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+        return 0;
+    case WM_KEYDOWN:
+    case WM_CHAR:
+        if (dialogKey(window, message, wParam))
+            return 0;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void registerClasses() {
+    // Registering again is refused harmlessly; the window system may have been reset since.
+    WNDCLASSW dialog{0, dialogProc, u"#32770"};
+    WNDCLASSW button{0, buttonProc, u"Button"};
+    WNDCLASSW label{0, staticProc, u"Static"};
+    RegisterClassW(&dialog);
+    RegisterClassW(&button);
+    RegisterClassW(&label);
+}
+
+struct Choice {
+    int id;
+    const char16_t* caption;
+};
+
+std::vector<Choice> choicesFor(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+        return {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}};
+    case MB_YESNO:
+        return {{IDYES, u"&Yes"}, {IDNO, u"&No"}};
+    case MB_RETRYCANCEL:
+        return {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}};
+    default:
+        return {{IDOK, u"OK"}};
+    }
+}
+
+// The text's size in the dialog font, wrapped at 400 pixels.
+SIZE measure(const std::u16string& text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT r{0, 0, 400, 0};
+    DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, font);
+    DeleteDC(dc);
+    return SIZE{r.right, r.bottom};
+}
+
+} // namespace
+
+int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) {
+    registerClasses();
+    std::u16string message = text ? text : u"";
+    std::vector<Choice> choices = choicesFor(type);
+    Box box;
+    for (const Choice& c : choices)
+        if (c.id == IDCANCEL)
+            box.escape = IDCANCEL;
+    if ((type & MB_TYPEMASK) == MB_OK)
+        box.escape = IDOK;
+
+    SIZE textSize = measure(message);
+    int buttonsWidth = int(choices.size()) * buttonWidth + (int(choices.size()) - 1) * gap;
+    int width = std::max<int>(textSize.cx, buttonsWidth) + 2 * margin;
+    int height = textSize.cy + 3 * margin + buttonHeight;
+    RECT area{0, 0, 1920, 1080};
+    if (owner && IsWindow(owner))
+        GetWindowRect(owner, &area);
+    int x = (area.left + area.right - width) / 2, y = (area.top + area.bottom - height) / 2;
+
+    HWND previousFocus = GetFocus();
+    HWND dialog = CreateWindowExW(0, u"#32770", caption ? caption : u"Error", WS_POPUP, x, y, width, height,
+                                  nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
+    HWND label = CreateWindowExW(0, u"Static", message.c_str(), WS_CHILD | WS_VISIBLE, margin, margin,
+                                 textSize.cx, textSize.cy, dialog, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(label, GWLP_ID, 0xFFFF);
+    std::vector<HWND> buttons;
+    int left = width - margin - buttonsWidth;
+    for (const Choice& c : choices) {
+        HWND button = CreateWindowExW(0, u"Button", c.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP, left,
+                                      height - margin - buttonHeight, buttonWidth, buttonHeight, dialog,
+                                      nullptr, nullptr, nullptr);
+        SetWindowLongPtrW(button, GWLP_ID, c.id);
+        buttons.push_back(button);
+        left += buttonWidth + gap;
+    }
+    size_t defaultButton = std::min<size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
+
+    // The owner takes no input while the box is open.
+    bool ownerWasEnabled = owner && IsWindow(owner) && IsWindowEnabled(owner);
+    if (ownerWasEnabled)
+        EnableWindow(owner, FALSE);
+    ShowWindow(dialog, SW_SHOW);
+    SetFocus(buttons[defaultButton]);
+
+    if (!win::runModalLoop([&] { return box.result != 0 || !IsWindow(dialog); })) {
+        // No more input: the user closes the box, which a box without Cancel answers with No or OK.
+        bool hasNo =
+            std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.id == IDNO; });
+        box.result = box.escape ? box.escape : hasNo ? IDNO : choices.back().id;
+    }
+    int result = box.result ? box.result : box.escape;
+    if (ownerWasEnabled && IsWindow(owner))
+        EnableWindow(owner, TRUE);
+    if (IsWindow(dialog)) {
+        SetWindowLongPtrW(dialog, GWLP_USERDATA, 0);
+        DestroyWindow(dialog);
+    }
+    if (previousFocus && IsWindow(previousFocus))
+        SetFocus(previousFocus);
+    return result;
+}
