@@ -278,6 +278,63 @@ void mouseButton(POINT screen, win::MouseButton button, unsigned shift, int kind
 
 } // namespace
 
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
+    return track && (track->dwFlags & TME_CANCEL || IsWindow(track->hwndTrack));
+}
+
+BOOL GetCursorPos(POINT* point) {
+    if (!point)
+        return FALSE;
+    *point = sys().cursor;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    win::mouseMove(POINT{x, y});
+    return TRUE;
+}
+
+UINT GetDoubleClickTime() {
+    return 500;
+}
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+    case SM_CXSCREEN:
+        return 1920;
+    case SM_CYSCREEN:
+        return 1080;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+        return 17;
+    case SM_CYCAPTION:
+        return 23;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32;
+    case SM_CYMENU:
+        return 20;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+        return 4;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
 SHORT GetKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 255)
         return 0;

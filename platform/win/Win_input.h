@@ -74,6 +74,45 @@
 #define MAPVK_VSC_TO_VK 1
 #define MAPVK_VK_TO_CHAR 2
 
+#define TME_LEAVE 0x00000002u
+#define TME_HOVER 0x00000001u
+#define TME_CANCEL 0x80000000u
+struct TRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+// Leaving a window is always announced here (WM_MOUSELEAVE); asking for it succeeds and changes nothing.
+WIN_EXPORT BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
+WIN_EXPORT BOOL GetCursorPos(POINT* point);
+// Moves the pointer as a mouse move would (the window under it gets WM_MOUSEMOVE).
+WIN_EXPORT BOOL SetCursorPos(int x, int y);
+WIN_EXPORT UINT GetDoubleClickTime();
+
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYCAPTION 4
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CXICON 11
+#define SM_CYICON 12
+#define SM_CYMENU 15
+#define SM_CYVSCROLL 20
+#define SM_CXHSCROLL 21
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
+#define SM_CXSMICON 49
+#define SM_CYSMICON 50
+#define SM_CXDRAG 68
+#define SM_CYDRAG 69
+// The metrics of a 1920 x 1080 screen at 96 dots per inch with the standard Windows 10 theme.
+WIN_EXPORT int GetSystemMetrics(int index);
+
 // The high bit (0x8000) tells that the key is down, the low bit that a toggle key (Caps Lock) is on.
 WIN_EXPORT SHORT GetKeyState(int virtualKey);
 WIN_EXPORT SHORT GetAsyncKeyState(int virtualKey);

@@ -299,6 +299,42 @@ TEST(Gdi, DrawTextLaysOutByItsFlags) {
     DeleteObject(font);
 }
 
+TEST(Gdi, PrefixesUnderlineTheirCharacter) {
+    Canvas c(100, 30);
+    HFONT font = monoFont();
+    SelectObject(c.dc, font);
+    SetBkMode(c.dc, TRANSPARENT);
+    TEXTMETRICW tm;
+    GetTextMetricsW(c.dc, &tm);
+    const int underline = 2 + tm.tmAscent + 1;
+    RECT r{0, 2, 100, 30};
+    DrawTextW(c.dc, u"a&bc", -1, &r, DT_SINGLELINE);
+    EXPECT_EQ(c.row(underline, black, 0, 32), "........########................");
+    Canvas hidden(100, 30);
+    SelectObject(hidden.dc, font);
+    SetBkMode(hidden.dc, TRANSPARENT);
+    DrawTextW(hidden.dc, u"a&bc", -1, &r, DT_SINGLELINE | DT_HIDEPREFIX);
+    EXPECT_EQ(hidden.row(underline, black, 0, 32), "................................");
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    SelectObject(hidden.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+TEST(Gdi, PatternBrushesTileFromTheOrigin) {
+    Canvas pattern(2, 2, white);
+    SetPixel(pattern.dc, 0, 0, black);
+    SetPixel(pattern.dc, 1, 1, black);
+    HBRUSH brush = CreatePatternBrush(pattern.bitmap);
+    ASSERT_NE(brush, nullptr);
+    Canvas c(6, 2);
+    RECT r{1, 0, 6, 2};
+    FillRect(c.dc, &r, brush);
+    EXPECT_EQ(c.row(0, black), "..#.#.");
+    EXPECT_EQ(c.row(1, black), ".#.#.#");
+    EXPECT_EQ(c.at(0, 0), red);
+    DeleteObject(brush);
+}
+
 TEST(Gdi, DrawTextPlacesAndClipsWhatItDraws) {
     HFONT font = monoFont();
     const int w = 8;

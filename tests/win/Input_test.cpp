@@ -228,3 +228,17 @@ TEST_F(Input, LeavingAWindowIsAnnounced) {
     EXPECT_EQ(leaves[0].window, edit);
     EXPECT_EQ(recorder().only({WM_MOUSEMOVE}).back().window, other);
 }
+
+TEST_F(Input, ThePointerCanBeSetAndRead) {
+    SetCursorPos(120, 115); // over the edit
+    POINT p;
+    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_EQ(p.x, 120);
+    auto moves = recorder().only({WM_MOUSEMOVE});
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].window, edit);
+    EXPECT_EQ(moves[0].lParam, MAKELPARAM(10, 5));
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, edit, 0};
+    EXPECT_TRUE(TrackMouseEvent(&track));
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
+}
