@@ -248,6 +248,13 @@ TEST(Gdi, TextUsesRealFontMetrics) {
     EXPECT_EQ(c.extent(blue).right, cell.right);
     EXPECT_GE(c.extent(black).left, 100);
 
+    // An opaque output without text is the fill that drawing helpers use.
+    RECT fill{190, 30, 195, 35};
+    SetBkColor(c.dc, RGB(1, 2, 3));
+    ExtTextOutW(c.dc, 0, 0, ETO_OPAQUE, &fill, nullptr, 0, nullptr);
+    EXPECT_EQ(c.extent(RGB(1, 2, 3)).left, 190);
+    EXPECT_EQ(c.extent(RGB(1, 2, 3)).bottom, 35);
+
     RECT clip{150, 0, 154, 40};
     SetTextColor(c.dc, RGB(0, 255, 0));
     ExtTextOutW(c.dc, 148, 5, ETO_CLIPPED, &clip, u"MMMM", 4, nullptr);
