@@ -15,7 +15,7 @@ enum : uint32_t {
 
 class Find_File {
 public:
-    // The pattern's last part may hold the wildcards "*" and "?".
+    // The pattern's last path component may hold the wildcards "*" and "?".
     explicit Find_File(std::u16string_view pattern);
     bool found() const { return found_; }
     // Attributes of the match; 0 when nothing matched.

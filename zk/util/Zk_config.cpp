@@ -372,18 +372,18 @@ private:
         if (prop->PropType->Kind != tkSet)
             throw Read_error();
         std::string text(text_of(element));
-        Csv_Buffer pieces(',', false);
-        pieces.split(text);
+        Csv_Buffer names(',', false);
+        names.split(text);
         uint32_t bits = 0;
-        for (int i = 0; i < pieces.count(); ++i) {
-            std::string_view piece = pieces.item(i);
-            while (!piece.empty() && static_cast<unsigned char>(piece.front()) <= ' ')
-                piece.remove_prefix(1);
-            while (!piece.empty() && static_cast<unsigned char>(piece.back()) <= ' ')
-                piece.remove_suffix(1);
-            if (piece.empty())
+        for (int i = 0; i < names.count(); ++i) {
+            std::string_view name = names.item(i);
+            while (!name.empty() && static_cast<unsigned char>(name.front()) <= ' ')
+                name.remove_prefix(1);
+            while (!name.empty() && static_cast<unsigned char>(name.back()) <= ' ')
+                name.remove_suffix(1);
+            if (name.empty())
                 continue;
-            int member = GetEnumValue(prop->PropType->CompType, piece);
+            int member = GetEnumValue(prop->PropType->CompType, name);
             if (member < 0 || member >= 32)
                 throw Read_error();
             bits |= 1u << member;
