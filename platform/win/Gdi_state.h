@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,6 +127,22 @@ inline uint32_t toPixel(COLORREF c) {
 }
 inline COLORREF fromPixel(uint32_t p) {
     return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+}
+
+// The common part of two rectangles; an empty rectangle when they do not meet.
+inline RECT intersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom)
+        return RECT{0, 0, 0, 0};
+    return r;
+}
+inline bool empty(const RECT& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+// The rectangle of two corners in any order.
+inline RECT normalized(int left, int top, int right, int bottom) {
+    return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 
 // Fills a surface rectangle (clipped) with one colour.
