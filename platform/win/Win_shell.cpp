@@ -89,11 +89,12 @@ HINSTANCE ShellExecuteW(HWND, const WCHAR* verb, const WCHAR* file, const WCHAR*
     std::error_code error;
     if (f.empty() || (!isAddress(f) && !std::filesystem::exists(path, error)))
         return answer(SE_ERR_FNF);
+    // Recorded before the start, so that a machine without a desktop still shows what was asked.
     Shell& s = shell();
-    if (s.launch && !launch(path))
-        return answer(SE_ERR_NOASSOC);
     s.requests.push_back(win::ShellRequest{std::u16string(v.empty() ? u"open" : v), std::u16string(f),
                                            parameters ? parameters : u""});
+    if (s.launch && !launch(path))
+        return answer(SE_ERR_NOASSOC);
     return answer(42);
 }
 

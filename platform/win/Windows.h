@@ -114,7 +114,7 @@ struct ShellRequest {
     std::u16string file;
     std::u16string parameters;
 };
-// Every request ShellExecuteW accepted, in order, for tests and scripts to look at.
+// Every well-formed open request (the file exists or is an address), in order, for tests and scripts.
 WIN_EXPORT const std::vector<ShellRequest>& shellRequests();
 WIN_EXPORT void clearShellRequests();
 // Whether accepted requests start the program (on by default; tests turn it off).

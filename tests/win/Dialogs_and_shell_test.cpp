@@ -185,6 +185,7 @@ TEST_F(Shell, TheProgramGetsThePathAsOneArgumentWithoutAShell) {
     // Without the program, the request is refused.
     ::setenv("PATH", (dir / "empty").c_str(), 1);
     EXPECT_EQ(code(ShellExecuteW(nullptr, u"open", path.c_str(), nullptr, nullptr, 1)), SE_ERR_NOASSOC);
+    EXPECT_EQ(win::shellRequests().size(), 2u); // both asked for
 }
 
 TEST(UserName, LoginNameAndBufferSizes) {
