@@ -61,7 +61,8 @@ void Info::loadObjectInfo() {
     for (size_t i = 0; i < allIds.size(); ++i) {
         if (objectInfos[i].kind == 1)
             projectIds.push_back(allIds[i]);
-        infoById[allIds[i]] = &objectInfos[i];
+        // Pelorin's ids come mostly in ascending order: the hint makes such an insertion constant time.
+        infoById.insert_or_assign(infoById.end(), allIds[i], &objectInfos[i]);
     }
 }
 
@@ -71,7 +72,7 @@ void Info::loadObjectInfo2() {
         get_object_info2(pluginId, allIds.data(), objectInfos2.data(), int32_t(allIds.size()));
     info2ById.clear();
     for (size_t i = 0; i < allIds.size(); ++i)
-        info2ById[allIds[i]] = &objectInfos2[i];
+        info2ById.insert_or_assign(info2ById.end(), allIds[i], &objectInfos2[i]);
 }
 
 const viewer::ObjectInfo* Info::record(uint64_t id) {

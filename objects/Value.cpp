@@ -4,6 +4,7 @@
 #include "platform/vcl/Sysutils.h"
 #include "zk/util/Zkstr.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -60,22 +61,72 @@ long double shownNumber(const Value& value) {
 
 } // namespace
 
-UnicodeString realText(double number) {
-    double rounded = round_to_decimals(number, 6);
-    // The common case without exponent is written here directly; the rest takes the general routine.
+namespace {
+
+// The text of a rounded real without exponent, zero-terminated in out; 0 when the number needs the
+// general routine (exponent form, infinities, NaN).
+size_t plainRealText(double rounded, char16_t (&out)[64]) {
     char buffer[64];
-    auto written = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::general, 15);
+    auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, rounded, std::chars_format::general, 15);
+    size_t length = size_t(written.ptr - buffer);
     if (written.ec != std::errc() || !std::isfinite(rounded) ||
-        std::string_view(buffer, size_t(written.ptr - buffer)).find('e') != std::string_view::npos)
-        return FloatToStr(rounded);
-    UnicodeString text(size_t(written.ptr - buffer), u' ');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = buffer[i] == '.' ? FormatSettings.DecimalSeparator : char16_t(buffer[i]);
-    return text;
+        std::string_view(buffer, length).find('e') != std::string_view::npos)
+        return 0;
+    for (size_t i = 0; i < length; ++i)
+        out[i] = buffer[i] == '.' ? FormatSettings.DecimalSeparator : char16_t(buffer[i]);
+    out[length] = 0;
+    return length;
+}
+
+// Number texts are formed on the stack and interned, so typing a value allocates nothing once its
+// text is pooled.
+const char16_t* pooledRealText(double number) {
+    double rounded = round_to_decimals(number, 6);
+    char16_t text[64];
+    if (size_t length = plainRealText(rounded, text))
+        return ZK::stringPool().intern(text, int32_t(length));
+    return pooled(FloatToStr(rounded));
+}
+
+const char16_t* pooledIntegerText(double number) {
+    char buffer[32];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, truncated(number));
+    char16_t text[32];
+    size_t length = size_t(written.ptr - buffer);
+    for (size_t i = 0; i < length; ++i)
+        text[i] = char16_t(buffer[i]);
+    text[length] = 0;
+    return ZK::stringPool().intern(text, int32_t(length));
+}
+
+// The pooled texts of the numbers typed last, by their bits: models repeat their numbers, and a hit
+// spares the formatting and the pool's hashing. Pooled texts never move, so an entry stays valid.
+struct NumberText {
+    uint64_t bits = 0;
+    int32_t kind = Value::None;
+    char16_t separator = 0;
+    const char16_t* text = nullptr;
+};
+NumberText recentNumbers[4096];
+
+template <class Make> const char16_t* numberText(int32_t kind, double number, Make make) {
+    auto bits = std::bit_cast<uint64_t>(number);
+    NumberText& entry = recentNumbers[((bits * 0x9E3779B97F4A7C15ull) >> 52 ^ uint64_t(kind)) & 4095];
+    char16_t separator = FormatSettings.DecimalSeparator;
+    if (entry.text && entry.bits == bits && entry.kind == kind && entry.separator == separator)
+        return entry.text;
+    entry = {bits, kind, separator, make(number)};
+    return entry.text;
+}
+
+} // namespace
+
+UnicodeString realText(double number) {
+    return pooledRealText(number);
 }
 
 UnicodeString integerText(double number) {
-    return IntToStr(truncated(number));
+    return pooledIntegerText(number);
 }
 
 void Value::assign(Value& value, int32_t kind, double number, const char16_t* text) {
@@ -86,11 +137,11 @@ void Value::assign(Value& value, int32_t kind, double number, const char16_t* te
         break;
     case Real:
         value.number = number;
-        value.text = pooled(realText(number));
+        value.text = numberText(kind, number, pooledRealText);
         break;
     case Integer:
         value.number = number;
-        value.text = pooled(integerText(number));
+        value.text = numberText(kind, number, pooledIntegerText);
         break;
     case Boolean:
         value.number = number;
