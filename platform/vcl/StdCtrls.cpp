@@ -1,0 +1,657 @@
+#include "platform/vcl/StdCtrls.h"
+
+#include "platform/vcl/ActnList.h"
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+
+namespace {
+
+void fill(HDC dc, const TRect& r, TColor color) {
+    HBRUSH brush = CreateSolidBrush(COLORREF(ColorToRGB(color)));
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void frame(HDC dc, const TRect& r, TColor color) {
+    HBRUSH brush = CreateSolidBrush(COLORREF(ColorToRGB(color)));
+    FrameRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+// A sunken frame as the standard edit, list and combo boxes have.
+void sunken(HDC dc, const TRect& r) {
+    frame(dc, r, TColorOf(0x7A7A7A));
+}
+
+// Binds the control's canvas to the painting context for the owner-draw events.
+class CanvasScope {
+public:
+    CanvasScope(TCanvas& canvas, HDC dc, TControl& control) : canvas_(canvas) {
+        canvas.SetHandle(dc);
+        canvas.Font()->Assign(control.Font());
+        canvas.Brush()->SetColor(control.Color());
+    }
+    ~CanvasScope() { canvas_.SetHandle(nullptr); }
+
+private:
+    TCanvas& canvas_;
+};
+
+} // namespace
+
+void DrawControlText(HDC dc, TControl& control, const UnicodeString& text, TRect rect, UINT format,
+                     TColor color) {
+    HGDIOBJ old = SelectObject(dc, control.Font()->Handle());
+    SetTextColor(dc, COLORREF(ColorToRGB(color)));
+    int mode = SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, text.c_str(), int(text.size()), &rect, format);
+    SetBkMode(dc, mode);
+    SelectObject(dc, old);
+}
+
+// ---- TButton
+
+TButton::TButton(TComponent* owner) : TWinControl(owner) {
+    TabStop = true;
+    SetBounds(0, 0, 75, 25);
+}
+
+void TButton::Click() {
+    if (ModalResult != mrNone)
+        if (TCustomForm* form = ParentForm())
+            form->SetModalResult(ModalResult);
+    if (Action)
+        Action->Execute();
+    else
+        TWinControl::Click();
+}
+
+void TButton::DefaultKeyPress(char16_t key) {
+    if (key == u' ')
+        Click();
+}
+
+void TButton::PaintControl(HDC dc) {
+    TRect r = ClientRect();
+    fill(dc, r, Color());
+    frame(dc, r, Focused() || Default ? TColorOf(0xD77800) : TColorOf(0xADADAD));
+    DrawControlText(dc, *this, Caption(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                    Enabled() ? Font()->Color() : clGrayText);
+}
+
+// ---- TLabel
+
+TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
+    SetBounds(0, 0, 65, 13);
+    SetAutoSize(true);
+}
+
+bool TLabel::CanAutoSize(int& width, int& height) {
+    if (WordWrap)
+        return false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    RECT r{0, 0, 0, 0};
+    UnicodeString text = Caption().empty() ? UnicodeString(u" ") : Caption();
+    DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+    return true;
+}
+
+void TLabel::Paint() {
+    TRect r = ClientRect();
+    HDC dc = Canvas()->Handle();
+    if (!Transparent)
+        fill(dc, r, Color());
+    UINT format = WordWrap ? DT_WORDBREAK : DT_SINGLELINE;
+    DrawControlText(dc, *this, Caption(), r, format, Enabled() ? Font()->Color() : clGrayText);
+}
+
+// ---- TCheckBox
+
+TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner) {
+    TabStop = true;
+    SetBounds(0, 0, 97, 17);
+}
+
+void TCheckBox::SetState(TCheckBoxState state) {
+    if (state == state_)
+        return;
+    state_ = state;
+    Invalidate();
+    TWinControl::Click();
+}
+
+void TCheckBox::Click() {
+    switch (state_) {
+    case cbUnchecked:
+        SetState(AllowGrayed ? cbGrayed : cbChecked);
+        break;
+    case cbGrayed:
+        SetState(cbChecked);
+        break;
+    case cbChecked:
+        SetState(cbUnchecked);
+        break;
+    }
+}
+
+void TCheckBox::DefaultKeyPress(char16_t key) {
+    if (key == u' ')
+        Click();
+}
+
+void TCheckBox::PaintControl(HDC dc) {
+    TRect all = ClientRect();
+    fill(dc, all, Color());
+    int top = (Height() - 13) / 2;
+    TRect box(0, top, 13, top + 13);
+    fill(dc, box, state_ == cbGrayed ? clSilver : clWhite);
+    frame(dc, box, TColorOf(0x333333));
+    if (state_ == cbChecked) {
+        HPEN pen = CreatePen(PS_SOLID, 2, RGB(0x33, 0x33, 0x33));
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, 3, top + 6, nullptr);
+        LineTo(dc, 5, top + 9);
+        LineTo(dc, 10, top + 3);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+    DrawControlText(dc, *this, Caption(), TRect(17, 0, Width(), Height()), DT_VCENTER | DT_SINGLELINE,
+                    Enabled() ? Font()->Color() : clGrayText);
+}
+
+// ---- TCustomEdit
+
+TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
+    TabStop = true;
+    SetColor(clWindow);
+    SetBounds(0, 0, 121, 21);
+}
+
+void TCustomEdit::SetText(const UnicodeString& text) {
+    UnicodeString limited = MaxLength > 0 && text.Length() > MaxLength ? text.SubString(1, MaxLength) : text;
+    bool changed = limited != Text();
+    TWinControl::SetText(limited);
+    selStart_ = std::min(selStart_, Text().Length());
+    selLength_ = 0;
+    Modified = false;
+    if (changed)
+        Change();
+}
+
+void TCustomEdit::Change() {
+    if (OnChange)
+        OnChange(this);
+}
+
+void TCustomEdit::SetSelStart(int start) {
+    selStart_ = std::clamp(start, 0, Text().Length());
+    selLength_ = 0;
+    Invalidate();
+}
+
+void TCustomEdit::SetSelLength(int length) {
+    selLength_ = std::clamp(length, 0, Text().Length() - selStart_);
+    Invalidate();
+}
+
+UnicodeString TCustomEdit::SelText() const {
+    return Text().SubString(selStart_ + 1, selLength_);
+}
+
+void TCustomEdit::Replace(const UnicodeString& text) {
+    UnicodeString t = Text();
+    UnicodeString insert = text;
+    if (MaxLength > 0) {
+        int room = MaxLength - (t.Length() - selLength_);
+        if (room < insert.Length())
+            insert = insert.SubString(1, std::max(room, 0));
+    }
+    t = t.SubString(1, selStart_) + insert + t.SubString(selStart_ + selLength_ + 1, t.Length());
+    int caret = selStart_ + insert.Length();
+    TWinControl::SetText(t);
+    selStart_ = caret;
+    selLength_ = 0;
+}
+
+void TCustomEdit::SetSelText(const UnicodeString& text) {
+    Replace(text);
+    Change();
+}
+
+void TCustomEdit::SelectAll() {
+    selStart_ = 0;
+    selLength_ = Text().Length();
+    Invalidate();
+}
+
+void TCustomEdit::TypeText(const UnicodeString& text) {
+    if (ReadOnly)
+        return;
+    Replace(text);
+    Modified = true;
+    Change();
+}
+
+void TCustomEdit::DoEnter() {
+    if (AutoSelect && !Multiline())
+        SelectAll();
+    TWinControl::DoEnter();
+}
+
+void TCustomEdit::DefaultKeyDown(WORD key, TShiftState shift) {
+    int length = Text().Length();
+    int caret = selStart_ + selLength_;
+    switch (key) {
+    case VK_LEFT:
+        SetSelStart(selLength_ ? selStart_ : caret - 1);
+        break;
+    case VK_RIGHT:
+        SetSelStart(selLength_ ? caret : caret + 1);
+        break;
+    case VK_HOME:
+        if (shift & ssShift) {
+            selLength_ = caret;
+            selStart_ = 0;
+        } else {
+            SetSelStart(0);
+        }
+        break;
+    case VK_END:
+        if (shift & ssShift)
+            selLength_ = length - selStart_;
+        else
+            SetSelStart(length);
+        break;
+    case VK_DELETE:
+        if (ReadOnly)
+            break;
+        if (selLength_ == 0 && selStart_ < length)
+            selLength_ = 1;
+        if (selLength_)
+            TypeText(u"");
+        break;
+    default:
+        break;
+    }
+}
+
+void TCustomEdit::DefaultKeyPress(char16_t key) {
+    if (key == 1) { // Ctrl+A
+        SelectAll();
+        return;
+    }
+    if (key == 8) {
+        if (ReadOnly)
+            return;
+        if (selLength_ == 0 && selStart_ > 0) {
+            --selStart_;
+            selLength_ = 1;
+        }
+        if (selLength_)
+            TypeText(u"");
+        return;
+    }
+    if (key < 32 && !(Multiline() && (key == 13 || key == 10 || key == 9)))
+        return;
+    TypeText(UnicodeString(1, key));
+}
+
+void TCustomEdit::PaintControl(HDC dc) {
+    TRect r = ClientRect();
+    fill(dc, r, Enabled() ? Color() : clBtnFace);
+    sunken(dc, r);
+    UnicodeString shown = PasswordChar ? UnicodeString(size_t(Text().Length()), PasswordChar) : Text();
+    TRect inner(r.left + 3, r.top + 2, r.right - 3, r.bottom - 2);
+    if (Focused() && selLength_) {
+        HDC measure = dc;
+        HGDIOBJ old = SelectObject(measure, Font()->Handle());
+        SIZE before{0, 0}, part{0, 0};
+        GetTextExtentPoint32W(measure, shown.c_str(), selStart_, &before);
+        GetTextExtentPoint32W(measure, shown.c_str() + selStart_, selLength_, &part);
+        SelectObject(measure, old);
+        fill(dc, TRect(inner.left + before.cx, inner.top, inner.left + before.cx + part.cx, inner.bottom),
+             clHighlight);
+    }
+    DrawControlText(dc, *this, shown, inner,
+                    Multiline() ? DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL : DT_SINGLELINE | DT_NOPREFIX,
+                    Enabled() ? Font()->Color() : clGrayText);
+}
+
+// ---- TMemo
+
+std::vector<UnicodeString> TMemoStrings::lines() const {
+    std::vector<UnicodeString> out;
+    const UnicodeString& t = memo_.Text();
+    if (t.empty())
+        return out;
+    size_t start = 0;
+    for (size_t i = 0; i <= t.size(); ++i) {
+        if (i == t.size() || t[i] == u'\r' || t[i] == u'\n') {
+            out.push_back(t.substr(start, i - start));
+            if (i + 1 < t.size() && t[i] == u'\r' && t[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+            if (i + 1 == t.size() && i < t.size())
+                break; // a final line break ends the last line
+        }
+    }
+    return out;
+}
+
+void TMemoStrings::set(const std::vector<UnicodeString>& lines) {
+    UnicodeString t;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            t += u"\r\n";
+        t += lines[i];
+    }
+    memo_.SetText(t);
+}
+
+int TMemoStrings::Count() const {
+    return int(lines().size());
+}
+UnicodeString TMemoStrings::Get(int index) const {
+    return lines().at(size_t(index));
+}
+void TMemoStrings::Put(int index, const UnicodeString& text) {
+    auto l = lines();
+    l.at(size_t(index)) = text;
+    set(l);
+}
+void TMemoStrings::Insert(int index, const UnicodeString& text) {
+    auto l = lines();
+    l.insert(l.begin() + std::clamp(index, 0, int(l.size())), text);
+    set(l);
+}
+void TMemoStrings::Delete(int index) {
+    auto l = lines();
+    l.erase(l.begin() + index);
+    set(l);
+}
+void TMemoStrings::Clear() {
+    memo_.SetText(u"");
+}
+
+TMemo::TMemo(TComponent* owner) : TCustomEdit(owner), lines_(*this) {
+    SetBounds(0, 0, 185, 89);
+}
+
+UINT TMemo::DialogCode() const {
+    UINT code = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (WantReturns)
+        code |= DLGC_WANTALLKEYS;
+    if (WantTabs)
+        code |= DLGC_WANTTAB;
+    return code;
+}
+
+void TMemo::DefaultKeyPress(char16_t key) {
+    if (key == 13) {
+        if (WantReturns)
+            TypeText(u"\r\n");
+        return;
+    }
+    if (key == 10) { // Ctrl+Enter breaks the line even when Enter does not
+        TypeText(u"\r\n");
+        return;
+    }
+    if (key == 9 && !WantTabs)
+        return;
+    TCustomEdit::DefaultKeyPress(key);
+}
+
+void TMemo::PaintControl(HDC dc) {
+    TCustomEdit::PaintControl(dc);
+}
+
+// ---- TComboBox
+
+TComboBox::TComboBox(TComponent* owner)
+    : TWinControl(owner), items_(std::make_unique<TStringList>()), canvas_(std::make_unique<TCanvas>()) {
+    TabStop = true;
+    SetColor(clWindow);
+    SetBounds(0, 0, 145, 21);
+}
+
+void TComboBox::SetItemIndex(int index) {
+    if (index < -1 || index >= items_->Count())
+        index = -1;
+    itemIndex_ = index;
+    if (index >= 0)
+        TWinControl::SetText(items_->Get(index));
+    else if (Style == csDropDownList || Style == csOwnerDrawFixed || Style == csOwnerDrawVariable)
+        TWinControl::SetText(u"");
+    Invalidate();
+}
+
+void TComboBox::SetText(const UnicodeString& text) {
+    int found = items_->IndexOf(text);
+    bool listOnly = Style == csDropDownList || Style == csOwnerDrawFixed || Style == csOwnerDrawVariable;
+    if (listOnly && found < 0)
+        return;
+    itemIndex_ = found;
+    TWinControl::SetText(text);
+}
+
+void TComboBox::SelectByUser(int index) {
+    if (index < 0 || index >= items_->Count() || index == itemIndex_)
+        return;
+    SetItemIndex(index);
+    if (OnSelect)
+        OnSelect(this);
+    if (OnChange)
+        OnChange(this);
+}
+
+void TComboBox::MeasureItems() {
+    heights_.assign(size_t(items_->Count()), ItemHeight);
+    if (Style == csOwnerDrawVariable && OnMeasureItem)
+        for (int i = 0; i < items_->Count(); ++i)
+            OnMeasureItem(this, i, heights_[size_t(i)]);
+}
+
+int TComboBox::ItemHeightOf(int index) const {
+    if (index >= 0 && size_t(index) < heights_.size())
+        return heights_[size_t(index)];
+    return ItemHeight;
+}
+
+void TComboBox::SetDroppedDown(bool down) {
+    if (down == droppedDown_)
+        return;
+    droppedDown_ = down;
+    if (down) {
+        MeasureItems();
+        if (OnDropDown)
+            OnDropDown(this);
+    } else if (OnCloseUp) {
+        OnCloseUp(this);
+    }
+    Invalidate();
+}
+
+void TComboBox::DefaultKeyDown(WORD key, TShiftState shift) {
+    int count = items_->Count();
+    switch (key) {
+    case VK_UP:
+        if (shift & ssAlt)
+            SetDroppedDown(!droppedDown_);
+        else if (count)
+            SelectByUser(itemIndex_ <= 0 ? 0 : itemIndex_ - 1);
+        break;
+    case VK_DOWN:
+        if (shift & ssAlt)
+            SetDroppedDown(!droppedDown_);
+        else if (count)
+            SelectByUser(itemIndex_ < 0 ? 0 : std::min(itemIndex_ + 1, count - 1));
+        break;
+    case VK_HOME:
+        if (Style != csDropDown && count)
+            SelectByUser(0);
+        break;
+    case VK_END:
+        if (Style != csDropDown && count)
+            SelectByUser(count - 1);
+        break;
+    case VK_F1 + 3: // F4 opens and closes the list
+        SetDroppedDown(!droppedDown_);
+        break;
+    default:
+        break;
+    }
+}
+
+void TComboBox::DefaultKeyPress(char16_t key) {
+    if (Style == csDropDown || Style == csSimple) {
+        UnicodeString t = Text();
+        if (key == 8) {
+            if (!t.empty())
+                t.pop_back();
+        } else if (key >= 32) {
+            t += key;
+        } else {
+            return;
+        }
+        itemIndex_ = items_->IndexOf(t);
+        TWinControl::SetText(t);
+        if (OnChange)
+            OnChange(this);
+        return;
+    }
+    // A list-only combo box selects the next item that starts with the character.
+    if (key < 32)
+        return;
+    UnicodeString c = UnicodeString(1, key).UpperCase();
+    int count = items_->Count();
+    for (int step = 1; step <= count; ++step) {
+        int i = (std::max(itemIndex_, -1) + step) % count;
+        if (items_->Get(i).SubString(1, 1).UpperCase() == c) {
+            SelectByUser(i);
+            return;
+        }
+    }
+}
+
+void TComboBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button == mbLeft && (x >= Width() - 17 || Style == csDropDownList))
+        SetDroppedDown(!droppedDown_);
+    TWinControl::MouseDown(button, shift, x, y);
+}
+
+void TComboBox::PaintControl(HDC dc) {
+    CanvasScope scope(*canvas_, dc, *this);
+    TRect r = ClientRect();
+    fill(dc, r, Enabled() ? Color() : clBtnFace);
+    sunken(dc, r);
+    TRect button(r.right - 17, r.top + 1, r.right - 1, r.bottom - 1);
+    fill(dc, button, clBtnFace);
+    // The arrow of the drop-down button.
+    int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
+    for (int i = 0; i < 4; ++i)
+        fill(dc, TRect(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i), clBlack);
+    TRect edit(r.left + 3, r.top + 2, button.left - 1, r.bottom - 2);
+    bool ownerDraw = Style == csOwnerDrawFixed || Style == csOwnerDrawVariable;
+    if (ownerDraw && OnDrawItem && itemIndex_ >= 0) {
+        if (heights_.size() != size_t(items_->Count()))
+            MeasureItems();
+        OnDrawItem(this, itemIndex_, edit, odComboBoxEdit | (Focused() ? odFocused | odSelected : 0));
+    } else {
+        DrawControlText(dc, *this, Text(), edit, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                        Enabled() ? Font()->Color() : clGrayText);
+    }
+    if (droppedDown_) {
+        // The open list, drawn below the edit part within the control's own painting.
+        int y = r.bottom;
+        for (int i = 0; i < items_->Count() && i < DropDownCount; ++i) {
+            TRect item(0, y, Width(), y + ItemHeightOf(i));
+            if (ownerDraw && OnDrawItem)
+                OnDrawItem(this, i, item, i == itemIndex_ ? TOwnerDrawState(odSelected) : 0u);
+            y = item.bottom;
+        }
+    }
+}
+
+// ---- TListBox
+
+TListBox::TListBox(TComponent* owner)
+    : TWinControl(owner), items_(std::make_unique<TStringList>()), canvas_(std::make_unique<TCanvas>()) {
+    TabStop = true;
+    SetColor(clWindow);
+    SetBounds(0, 0, 121, 97);
+}
+
+void TListBox::SetItemIndex(int index) {
+    if (index < -1 || index >= items_->Count())
+        index = -1;
+    itemIndex_ = index;
+    Invalidate();
+}
+
+int TListBox::ItemAtPos(const TPoint& p) const {
+    if (p.x < 0 || p.x >= Width() || p.y < 0)
+        return -1;
+    int i = TopIndex + (p.y - 1) / std::max(ItemHeight, 1);
+    return i < items_->Count() ? i : -1;
+}
+
+void TListBox::DefaultKeyDown(WORD key, TShiftState) {
+    int count = items_->Count();
+    if (!count)
+        return;
+    int next = itemIndex_;
+    if (key == VK_UP)
+        next = std::max(itemIndex_ - 1, 0);
+    else if (key == VK_DOWN)
+        next = std::min(itemIndex_ + 1, count - 1);
+    else if (key == VK_HOME)
+        next = 0;
+    else if (key == VK_END)
+        next = count - 1;
+    if (next != itemIndex_) {
+        SetItemIndex(next);
+        TWinControl::Click();
+    }
+}
+
+void TListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button == mbLeft) {
+        int i = ItemAtPos(TPoint(x, y));
+        if (i >= 0)
+            SetItemIndex(i);
+    }
+    TWinControl::MouseDown(button, shift, x, y);
+}
+
+void TListBox::PaintControl(HDC dc) {
+    CanvasScope scope(*canvas_, dc, *this);
+    TRect r = ClientRect();
+    fill(dc, r, Color());
+    sunken(dc, r);
+    int y = 1;
+    for (int i = TopIndex; i < items_->Count() && y < Height(); ++i) {
+        int h = ItemHeight;
+        if (Style == lbOwnerDrawVariable && OnMeasureItem)
+            OnMeasureItem(this, i, h);
+        TRect item(1, y, Width() - 1, y + h);
+        TOwnerDrawState state =
+            i == itemIndex_ ? odSelected | (Focused() ? TOwnerDrawState(odFocused) : 0u) : 0u;
+        if (Style != lbStandard && OnDrawItem) {
+            OnDrawItem(this, i, item, state);
+        } else {
+            if (i == itemIndex_)
+                fill(dc, item, clHighlight);
+            DrawControlText(dc, *this, items_->Get(i),
+                            TRect(item.left + 2, item.top, item.right, item.bottom),
+                            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                            i == itemIndex_ ? clHighlightText : Font()->Color());
+        }
+        y += h;
+    }
+}

@@ -1,0 +1,233 @@
+// The VCL's standard controls: buttons, labels, check boxes, edits and memos, combo and list boxes, each
+// with the behaviour of its Windows control (typing, selection, arrow keys, owner drawing) and a plain look.
+#pragma once
+
+#include "platform/vcl/Controls.h"
+
+class TAction;
+
+class TButton : public TWinControl {
+public:
+    explicit TButton(TComponent* owner = nullptr);
+    // Sets the form's ModalResult (when it has one), then the action or OnClick.
+    void Click() override;
+    bool Default = false;
+    bool Cancel = false;
+    TModalResult ModalResult = mrNone;
+    TAction* Action = nullptr;
+    void DefaultKeyPress(char16_t key) override;
+    VCL_CLASS_INFO(TButton, TWinControl)
+
+protected:
+    void PaintControl(HDC dc) override;
+};
+
+class TLabel : public TGraphicControl {
+public:
+    explicit TLabel(TComponent* owner = nullptr);
+    bool Transparent = true;
+    bool WordWrap = false;
+    VCL_CLASS_INFO(TLabel, TGraphicControl)
+
+protected:
+    void Paint() override;
+    bool CanAutoSize(int& width, int& height) override;
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+class TCheckBox : public TWinControl {
+public:
+    explicit TCheckBox(TComponent* owner = nullptr);
+    bool Checked() const { return state_ == cbChecked; }
+    // OnClick runs only when the state changes.
+    void SetChecked(bool checked) { SetState(checked ? cbChecked : cbUnchecked); }
+    TCheckBoxState State() const { return state_; }
+    void SetState(TCheckBoxState state);
+    bool AllowGrayed = false;
+    // A click toggles the state.
+    void Click() override;
+    void DefaultKeyPress(char16_t key) override;
+    VCL_CLASS_INFO(TCheckBox, TWinControl)
+
+protected:
+    void PaintControl(HDC dc) override;
+
+private:
+    TCheckBoxState state_ = cbUnchecked;
+};
+
+// A text with a caret and a selection, edited by typing; Text set by the program fires OnChange and
+// clears Modified, typing sets it.
+class TCustomEdit : public TWinControl {
+public:
+    explicit TCustomEdit(TComponent* owner = nullptr);
+    void SetText(const UnicodeString& text) override;
+    bool Modified = false;
+    bool ReadOnly = false;
+    int MaxLength = 0; // 0: no limit
+    bool AutoSelect = true;
+    char16_t PasswordChar = 0;
+    int SelStart() const { return selStart_; }
+    void SetSelStart(int start);
+    int SelLength() const { return selLength_; }
+    void SetSelLength(int length);
+    UnicodeString SelText() const;
+    // Replaces the selection (as typing does, but without setting Modified).
+    void SetSelText(const UnicodeString& text);
+    void SelectAll();
+    void ClearSelection() { SetSelText(u""); }
+    void Clear() { SetText(u""); }
+    TNotifyEvent OnChange;
+
+    UINT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+    void DefaultKeyDown(WORD key, TShiftState shift) override;
+    void DefaultKeyPress(char16_t key) override;
+    VCL_CLASS_INFO(TCustomEdit, TWinControl)
+
+protected:
+    virtual void Change();
+    void DoEnter() override;
+    void PaintControl(HDC dc) override;
+    // Typing: replaces the selection, places the caret after it, sets Modified and fires OnChange.
+    void TypeText(const UnicodeString& text);
+    virtual bool Multiline() const { return false; }
+
+private:
+    void Replace(const UnicodeString& text);
+    int selStart_ = 0, selLength_ = 0;
+};
+
+class TEdit : public TCustomEdit {
+public:
+    using TCustomEdit::TCustomEdit;
+    VCL_CLASS_INFO(TEdit, TCustomEdit)
+};
+
+class TMemo;
+// The memo's text as lines.
+class TMemoStrings : public TStrings {
+public:
+    explicit TMemoStrings(TMemo& memo) : memo_(memo) {}
+    int Count() const override;
+    UnicodeString Get(int index) const override;
+    void Put(int index, const UnicodeString& text) override;
+    void Insert(int index, const UnicodeString& text) override;
+    void Delete(int index) override;
+    void Clear() override;
+
+private:
+    std::vector<UnicodeString> lines() const;
+    void set(const std::vector<UnicodeString>& lines);
+    TMemo& memo_;
+};
+
+class TMemo : public TCustomEdit {
+public:
+    explicit TMemo(TComponent* owner = nullptr);
+    TStrings* Lines() { return &lines_; }
+    bool WantReturns = true;
+    bool WantTabs = false;
+    bool WordWrap = true;
+    UINT DialogCode() const override;
+    void DefaultKeyPress(char16_t key) override;
+    VCL_CLASS_INFO(TMemo, TCustomEdit)
+
+protected:
+    bool Multiline() const override { return true; }
+    void PaintControl(HDC dc) override;
+
+private:
+    TMemoStrings lines_;
+};
+
+enum TOwnerDrawStateBit : uint32_t {
+    odSelected = 1,
+    odGrayed = 2,
+    odDisabled = 4,
+    odChecked = 8,
+    odFocused = 16,
+    odComboBoxEdit = 0x1000
+};
+using TOwnerDrawState = uint32_t;
+using TDrawItemEvent =
+    std::function<void(TWinControl* control, int index, const TRect& rect, TOwnerDrawState state)>;
+using TMeasureItemEvent = std::function<void(TWinControl* control, int index, int& height)>;
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
+
+class TComboBox : public TWinControl {
+public:
+    explicit TComboBox(TComponent* owner = nullptr);
+    TStrings* Items() const { return items_.get(); }
+    // The canvas that the owner-draw events draw on while the control paints.
+    TCanvas* Canvas() const { return canvas_.get(); }
+    int ItemIndex() const { return itemIndex_; }
+    // Selects the item and shows its text (-1: no item, the text is kept).
+    void SetItemIndex(int index);
+    void SetText(const UnicodeString& text) override;
+    TComboBoxStyle Style = csDropDown;
+    int ItemHeight = 16;
+    int DropDownCount = 8;
+    bool DroppedDown() const { return droppedDown_; }
+    // Opening the list measures its items (owner-drawn variable style).
+    void SetDroppedDown(bool down);
+    // The measured height of an item: ItemHeight unless OnMeasureItem said otherwise.
+    int ItemHeightOf(int index) const;
+    TNotifyEvent OnChange, OnSelect, OnDropDown, OnCloseUp;
+    TDrawItemEvent OnDrawItem;
+    TMeasureItemEvent OnMeasureItem;
+
+    UINT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+    void DefaultKeyDown(WORD key, TShiftState shift) override;
+    void DefaultKeyPress(char16_t key) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    VCL_CLASS_INFO(TComboBox, TWinControl)
+
+protected:
+    void PaintControl(HDC dc) override;
+    void SelectByUser(int index);
+
+private:
+    void MeasureItems();
+    std::unique_ptr<TStringList> items_;
+    std::unique_ptr<TCanvas> canvas_;
+    std::vector<int> heights_;
+    int itemIndex_ = -1;
+    bool droppedDown_ = false;
+};
+
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+
+class TListBox : public TWinControl {
+public:
+    explicit TListBox(TComponent* owner = nullptr);
+    TStrings* Items() const { return items_.get(); }
+    TCanvas* Canvas() const { return canvas_.get(); }
+    int ItemIndex() const { return itemIndex_; }
+    void SetItemIndex(int index);
+    int TopIndex = 0;
+    int ItemHeight = 16;
+    TListBoxStyle Style = lbStandard;
+    // The item at a client point; -1 when none.
+    int ItemAtPos(const TPoint& p) const;
+    TDrawItemEvent OnDrawItem;
+    TMeasureItemEvent OnMeasureItem;
+
+    UINT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+    void DefaultKeyDown(WORD key, TShiftState shift) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    VCL_CLASS_INFO(TListBox, TWinControl)
+
+protected:
+    void PaintControl(HDC dc) override;
+
+private:
+    std::unique_ptr<TStringList> items_;
+    std::unique_ptr<TCanvas> canvas_;
+    int itemIndex_ = -1;
+};
+
+// Draws a text with the control's font in the rectangle with DrawText's flags.
+void DrawControlText(HDC dc, TControl& control, const UnicodeString& text, TRect rect, UINT format,
+                     TColor color);

@@ -1,0 +1,553 @@
+// The control layer driven as a user would: focus order and a refused exit, the key pipeline with the
+// dialog keys, mouse capture, the modal loop fed by an input source, posted messages, timers, and a
+// painted control read back pixel by pixel.
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/win/Win_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The user's next actions, one per request of the window system.
+class Script : public win::InputSource {
+public:
+    Script() : previous_(win::inputSource()) { win::setInputSource(this); }
+    ~Script() override { win::setInputSource(previous_); }
+    void then(std::function<void()> action) { actions_.push_back(std::move(action)); }
+    bool next() override {
+        if (actions_.empty())
+            return false;
+        auto action = std::move(actions_.front());
+        actions_.pop_front();
+        action();
+        return true;
+    }
+
+private:
+    std::deque<std::function<void()>> actions_;
+    win::InputSource* previous_;
+};
+
+struct Form_fixture : ::testing::Test {
+    TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+    void SetUp() override {
+        form->SetName(u"TestForm");
+        form->SetBounds(100, 100, 300, 200);
+    }
+    template <class C> C* add(int x, int y, int w, int h, TWinControl* parent = nullptr) {
+        auto* c = new C(form.get());
+        c->SetParent(parent ? parent : form.get());
+        c->SetBounds(x, y, w, h);
+        return c;
+    }
+    static TPoint centre(TControl* c) { return c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2)); }
+};
+
+using Focus = Form_fixture;
+
+TEST_F(Focus, TabOrderFlattensNestedControlsAndSkipsHiddenOrDisabledOnes) {
+    auto* a = add<TEdit>(10, 10, 80, 20);
+    auto* panel = add<TPanel>(10, 40, 200, 60);
+    auto* b = add<TEdit>(5, 5, 80, 20, panel);
+    auto* c = add<TEdit>(5, 30, 80, 20, panel);
+    auto* d = add<TButton>(10, 120, 75, 25);
+    d->SetTabOrder(0); // first of the form's own controls
+    form->Show();
+    EXPECT_TRUE(d->Focused()) << "the first tab stop gets the focus when the form is shown";
+
+    std::vector<TWinControl*> order;
+    for (int i = 0; i < 5; ++i) {
+        order.push_back(Screen->ActiveControl());
+        win::pressKey(VK_TAB);
+    }
+    EXPECT_EQ(order, (std::vector<TWinControl*>{d, a, b, c, d}));
+
+    c->SetEnabled(false);
+    b->SetVisible(false);
+    EXPECT_FALSE(c->CanFocus());
+    a->SetFocus();
+    win::pressKey(VK_TAB);
+    EXPECT_EQ(Screen->ActiveControl(), d);
+    win::pressKey(VK_TAB, win::Shift);
+    EXPECT_EQ(Screen->ActiveControl(), a);
+    panel->SetVisible(false);
+    b->SetVisible(true);
+    EXPECT_FALSE(b->CanFocus()) << "a hidden parent hides the child";
+    EXPECT_THROW(b->SetFocus(), Exception);
+}
+
+TEST_F(Focus, ExitRunsBeforeEnterAndMayRefuseEvenAfterAModalMessage) {
+    auto* a = add<TEdit>(10, 10, 80, 20);
+    auto* b = add<TEdit>(10, 40, 80, 20);
+    std::vector<std::string> log;
+    bool refuse = true;
+    a->OnExit = [&](TObject*) {
+        log.push_back("exit a");
+        if (refuse) {
+            Script answer; // the user closes the message box with Enter
+            answer.then([] { win::pressKey(VK_RETURN); });
+            MessageBoxW(form->Handle(), u"Value is wrong", u"Check", MB_OK);
+            a->SetFocus();
+        }
+    };
+    a->OnEnter = [&](TObject*) {
+        log.push_back("enter a");
+    };
+    b->OnEnter = [&](TObject*) {
+        log.push_back("enter b");
+    };
+    form->Show();
+    ASSERT_TRUE(a->Focused());
+    log.clear();
+
+    b->SetFocus();
+    EXPECT_TRUE(a->Focused()) << "the exit handler kept the focus";
+    EXPECT_EQ(form->ActiveControl(), a);
+    EXPECT_EQ(log, (std::vector<std::string>{"exit a"}));
+
+    refuse = false;
+    log.clear();
+    win::pressKey(VK_TAB);
+    EXPECT_TRUE(b->Focused());
+    EXPECT_EQ(form->ActiveControl(), b);
+    EXPECT_EQ(log, (std::vector<std::string>{"exit a", "enter b"}));
+}
+
+using Keys = Form_fixture;
+
+TEST_F(Keys, KeyDownThenCharThenDefaultThenKeyUp) {
+    auto* edit = add<TEdit>(10, 10, 100, 20);
+    std::vector<std::string> log;
+    edit->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        log.push_back("down " + std::to_string(key));
+    };
+    edit->OnKeyPress = [&](TObject*, char16_t& c) {
+        log.push_back(std::string("press ") + char(c));
+    };
+    edit->OnChange = [&](TObject*) {
+        log.push_back("change " + edit->Text().toUtf8());
+    };
+    edit->OnKeyUp = [&](TObject*, WORD& key, TShiftState) {
+        log.push_back("up " + std::to_string(key));
+    };
+    form->Show();
+    win::pressKey('A');
+    EXPECT_EQ(log, (std::vector<std::string>{"down 65", "press a", "change a", "up 65"}));
+    EXPECT_TRUE(edit->Modified);
+
+    // A key cleared in OnKeyDown makes no character; a character cleared in OnKeyPress is not typed.
+    edit->OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        if (key == 'B')
+            key = 0;
+    };
+    edit->OnKeyPress = [&](TObject*, char16_t& c) {
+        if (c == u'c')
+            c = 0;
+        else
+            c = char16_t(std::toupper(c));
+    };
+    win::typeText(u"bcd");
+    EXPECT_EQ(edit->Text(), u"aD");
+
+    edit->SetText(u"set");
+    EXPECT_FALSE(edit->Modified) << "a text set by the program is not a user's change";
+}
+
+TEST_F(Keys, DialogKeysGoToTheFormUnlessTheControlClaimsThem) {
+    auto* edit = add<TEdit>(10, 10, 100, 20);
+    auto* memo = add<TMemo>(10, 40, 100, 60);
+    auto* ok = add<TButton>(10, 110, 75, 25);
+    auto* cancel = add<TButton>(100, 110, 75, 25);
+    ok->Default = true;
+    ok->ModalResult = mrOk;
+    cancel->Cancel = true;
+    cancel->ModalResult = mrCancel;
+    int clicks = 0;
+    ok->OnClick = [&](TObject*) {
+        ++clicks;
+    };
+
+    Script user;
+    user.then([&] { win::typeText(u"abc"); });
+    user.then([&] { win::pressKey(VK_RETURN); });
+    EXPECT_EQ(form->ShowModal(), mrOk) << "Enter in an edit presses the Default button";
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(edit->Text(), u"abc");
+
+    user.then([&] { memo->SetFocus(); });
+    user.then([&] { win::typeText(u"x"); });
+    user.then([&] { win::pressKey(VK_RETURN); });
+    user.then([&] { win::pressKey(VK_RETURN, win::Ctrl); });
+    user.then([&] { win::pressKey(VK_ESCAPE); });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(memo->Text(), u"x\r\n\r\n") << "the memo keeps Enter, and Ctrl+Enter breaks the line too";
+    EXPECT_EQ(memo->Lines()->Count(), 2) << "a final empty line is not counted, as the memo's lines do";
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(Keys, SelectionAndEditingKeys) {
+    auto* edit = add<TEdit>(10, 10, 100, 20);
+    form->Show();
+    edit->SetText(u"hello world");
+    edit->SetSelStart(6);
+    edit->SetSelLength(5);
+    EXPECT_EQ(edit->SelText(), u"world");
+    win::typeText(u"there");
+    EXPECT_EQ(edit->Text(), u"hello there");
+    EXPECT_EQ(edit->SelStart(), 11);
+    win::pressKey(VK_HOME);
+    win::pressKey(VK_DELETE);
+    win::pressKey(VK_END);
+    win::pressKey(VK_BACK);
+    EXPECT_EQ(edit->Text(), u"ello ther");
+    win::pressKey('A', win::Ctrl);
+    EXPECT_EQ(edit->SelLength(), 9);
+    edit->SetSelText(u"new");
+    EXPECT_EQ(edit->Text(), u"new");
+}
+
+TEST_F(Keys, ComboBoxArrowsChangeItemAndTextAndOwnerDrawUsesTheEvents) {
+    auto* combo = add<TComboBox>(10, 10, 120, 21);
+    combo->Style = csOwnerDrawVariable;
+    combo->Items()->SetText(u"one\ntwo\nthree");
+    int changes = 0;
+    combo->OnChange = [&](TObject*) {
+        ++changes;
+    };
+    std::vector<int> measured, drawn;
+    combo->OnMeasureItem = [&](TWinControl*, int index, int& height) {
+        measured.push_back(index);
+        height = 10 + index;
+    };
+    combo->OnDrawItem = [&](TWinControl*, int index, const TRect&, TOwnerDrawState) {
+        drawn.push_back(index);
+    };
+    form->Show();
+    win::pressKey(VK_DOWN);
+    win::pressKey(VK_DOWN);
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    EXPECT_EQ(combo->Text(), u"two");
+    win::pressKey(VK_UP);
+    win::pressKey(VK_UP);
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    EXPECT_EQ(changes, 3) << "the last Up at the first item changes nothing";
+    EXPECT_EQ(combo->Focused(), true) << "arrows belong to the combo box, not to the form";
+
+    measured.clear();
+    drawn.clear();
+    combo->SetDroppedDown(true);
+    EXPECT_EQ(measured, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(combo->ItemHeightOf(2), 12);
+    Application->ProcessMessages();
+    EXPECT_EQ(drawn, (std::vector<int>{0, 0, 1, 2})) << "the edit part, then the open list";
+}
+
+TEST_F(Keys, CheckBoxClicksOnlyWhenItsStateChanges) {
+    auto* box = add<TCheckBox>(10, 10, 100, 17);
+    int clicks = 0;
+    box->OnClick = [&](TObject*) {
+        ++clicks;
+    };
+    box->SetChecked(false);
+    EXPECT_EQ(clicks, 0);
+    box->SetChecked(true);
+    box->SetChecked(true);
+    EXPECT_EQ(clicks, 1);
+    form->Show();
+    win::pressKey(VK_SPACE);
+    EXPECT_FALSE(box->Checked());
+    win::clickWindow(box->Handle(), 5, 5);
+    EXPECT_TRUE(box->Checked());
+    EXPECT_EQ(clicks, 3);
+}
+
+using Mouse = Form_fixture;
+
+TEST_F(Mouse, PressCapturesMovesAndReleaseDownToGraphicControls) {
+    auto* panel = add<TPanel>(10, 10, 200, 100);
+    panel->SetName(u"Panel");
+    auto* button = new TSpeedButton(form.get());
+    button->SetParent(panel);
+    button->SetBounds(20, 20, 40, 30);
+    std::vector<std::string> log;
+    button->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+        log.push_back("down " + std::to_string(x) + "," + std::to_string(y));
+    };
+    button->OnMouseMove = [&](TObject*, TShiftState, int x, int y) {
+        log.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+    };
+    button->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+        log.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+    };
+    button->OnClick = [&](TObject*) {
+        log.push_back("click");
+    };
+    int panelMoves = 0;
+    panel->OnMouseMove = [&](TObject*, TShiftState, int, int) {
+        ++panelMoves;
+    };
+    form->Show();
+
+    TPoint origin = button->ClientToScreen(TPoint(0, 0));
+    win::mouseDown(POINT{origin.x + 5, origin.y + 5});
+    win::mouseMove(POINT{origin.x + 300, origin.y + 5}); // far outside, even outside the form
+    win::mouseUp(POINT{origin.x + 300, origin.y + 5});
+    EXPECT_EQ(log, (std::vector<std::string>{"down 5,5", "move 300,5", "up 300,5"}))
+        << "the captured control gets the move and the release, and no click outside it";
+    EXPECT_EQ(panelMoves, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    log.clear();
+    win::click(POINT{origin.x + 5, origin.y + 6});
+    EXPECT_EQ(log, (std::vector<std::string>{"move 5,6", "down 5,6", "up 5,6", "click"}));
+}
+
+TEST_F(Mouse, EnterLeaveWheelAndPopup) {
+    auto* a = add<TPanel>(0, 0, 100, 100);
+    auto* b = add<TListBox>(100, 0, 100, 100);
+    b->Items()->SetText(u"x\ny");
+    std::vector<std::string> log;
+    a->OnMouseEnter = [&](TObject*) {
+        log.push_back("enter a");
+    };
+    a->OnMouseLeave = [&](TObject*) {
+        log.push_back("leave a");
+    };
+    b->OnMouseEnter = [&](TObject*) {
+        log.push_back("enter b");
+    };
+    int wheel = 0;
+    b->OnMouseWheel = [&](TObject*, TShiftState, int delta, TPoint, bool& handled) {
+        wheel += delta;
+        handled = true;
+    };
+    TPopupMenu menu(nullptr);
+    a->PopupMenu = &menu;
+    form->Show();
+    win::mouseMove(centre(a));
+    win::mouseMove(centre(b));
+    EXPECT_EQ(log, (std::vector<std::string>{"enter a", "leave a", "enter b"}));
+    win::click(centre(b));
+    EXPECT_EQ(b->ItemIndex(), 2 > 1 ? b->ItemAtPos(b->ScreenToClient(centre(b))) : -1);
+    win::mouseWheel(centre(b), -2);
+    EXPECT_EQ(wheel, -240);
+    win::click(centre(a), win::MouseButton::Right);
+    EXPECT_EQ(menu.PopupCount, 1);
+    EXPECT_EQ(menu.PopupPoint, centre(a));
+}
+
+using Modal = Form_fixture;
+
+TEST_F(Modal, InputFillsTheFormAndPressesItsButtonAndRunningOutCancels) {
+    auto* edit = add<TEdit>(10, 10, 100, 20);
+    auto* ok = add<TButton>(10, 40, 75, 25);
+    ok->ModalResult = mrOk;
+    ok->SetName(u"OK");
+    bool shown = false;
+    form->OnShow = [&](TObject*) {
+        shown = true;
+    };
+    TCloseAction seen = caNone;
+    form->OnClose = [&](TObject*, TCloseAction& action) {
+        seen = action;
+    };
+    {
+        Script user;
+        user.then([&] { win::typeText(u"42"); });
+        user.then([&] { win::clickWindow(ok->Handle(), 3, 3); });
+        EXPECT_EQ(form->ShowModal(), mrOk);
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(seen, caHide);
+    EXPECT_EQ(edit->Text(), u"42");
+    EXPECT_FALSE(form->Visible());
+    {
+        Script user;
+        user.then([&] { win::typeText(u"7"); });
+        EXPECT_EQ(form->ShowModal(), mrCancel) << "no more input: the dialog is cancelled";
+    }
+    // A close query that refuses keeps the form open until the user gives in.
+    int asked = 0;
+    form->OnCloseQuery = [&](TObject*, bool& canClose) {
+        canClose = ++asked > 1;
+    };
+    Script user;
+    user.then([&] { ok->Click(); });
+    user.then([&] { ok->Click(); });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(asked, 2);
+}
+
+TEST(Messages, PostedMessagesArriveInOrderThroughTheApplicationPump) {
+    TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+    struct Receiver : TCustomControl {
+        using TCustomControl::TCustomControl;
+        std::vector<WPARAM> got;
+        void WndProc(TMessage& m) override {
+            if (m.Msg == WM_USER + 5)
+                got.push_back(m.WParam);
+            TCustomControl::WndProc(m);
+        }
+    };
+    auto* r = new Receiver(form.get());
+    r->SetParent(form.get());
+    bool seen = false;
+    Application->OnMessage = [&](MSG& m, bool& handled) {
+        if (m.message == WM_USER + 5 && m.wParam == 2) {
+            seen = true;
+            handled = true; // swallowed before dispatch
+        }
+    };
+    PostMessageW(r->Handle(), WM_USER + 5, 1, 0);
+    PostMessageW(r->Handle(), WM_USER + 5, 2, 0);
+    PostMessageW(r->Handle(), WM_USER + 5, 3, 0);
+    EXPECT_TRUE(r->got.empty()) << "posting does not deliver";
+    Application->ProcessMessages();
+    Application->OnMessage = nullptr;
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(r->got, (std::vector<WPARAM>{1, 3}));
+    EXPECT_EQ(r->Perform(WM_GETTEXTLENGTH), 0);
+}
+
+TEST(Timers, FireOnTheVirtualClockWhileEnabled) {
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.OnTimer = [&](TObject*) {
+        ++ticks;
+    };
+    timer.SetInterval(100);
+    win::advanceClock(350);
+    EXPECT_EQ(ticks, 3);
+    timer.SetEnabled(false);
+    win::advanceClock(500);
+    EXPECT_EQ(ticks, 3);
+    timer.SetEnabled(true);
+    win::advanceClock(99);
+    EXPECT_EQ(ticks, 3);
+    win::advanceClock(1);
+    EXPECT_EQ(ticks, 4);
+}
+
+TEST(Layout, AlignAnchorsConstraintsAndAutoSize) {
+    TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+    auto* top = new TPanel(form.get());
+    top->SetParent(form.get());
+    top->SetHeight(40);
+    top->SetAlign(alTop);
+    auto* client = new TPanel(form.get());
+    client->SetParent(form.get());
+    client->SetAlign(alClient);
+    auto* corner = new TButton(form.get());
+    corner->SetParent(client);
+    corner->SetBounds(300, 200, 75, 25); // 25 from the right, 35 from the bottom of the client panel
+    corner->SetAnchors(AnchorsOf({akRight, akBottom}));
+    EXPECT_EQ(top->BoundsRect(), TRect(0, 0, 400, 40));
+    EXPECT_EQ(client->BoundsRect(), TRect(0, 40, 400, 300));
+    form->SetBounds(0, 0, 500, 400);
+    EXPECT_EQ(client->BoundsRect(), TRect(0, 40, 500, 400));
+    EXPECT_EQ(corner->BoundsRect(), TRect(400, 300, 475, 325));
+    corner->Constraints()->MinWidth = 100;
+    corner->SetWidth(10);
+    EXPECT_EQ(corner->Width(), 100);
+
+    auto* label = new TLabel(form.get());
+    label->SetParent(form.get());
+    label->Font()->SetName(u"DejaVu Sans Mono");
+    label->SetCaption(u"abcd");
+    int four = label->Width();
+    label->SetCaption(u"abcdefgh");
+    EXPECT_EQ(label->Width(), 2 * four) << "an auto-sized label follows its caption";
+}
+
+TEST(Painting, ControlsPaintAndReadBackPixelByPixel) {
+    TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+    form->SetBounds(0, 0, 200, 100);
+    form->SetColor(clWhite);
+    auto* panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    panel->SetBounds(10, 10, 50, 30);
+    panel->SetColor(clRed);
+    panel->BevelOuter = bvNone;
+    auto* box = new TPanel(form.get());
+    box->SetParent(form.get());
+    box->SetBounds(100, 10, 40, 40);
+    box->SetColor(clBlue);
+    box->BevelOuter = bvRaised;
+    form->Show();
+    HBITMAP shot = win::snapshotWindow(form->Handle());
+    int w = 0, h = 0, stride = 0;
+    uint32_t* bits = win::bitmapBits(shot, &w, &h, &stride);
+    ASSERT_NE(bits, nullptr);
+    auto at = [&](int x, int y) {
+        return bits[size_t(y) * size_t(stride) + size_t(x)] & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(5, 5), 0xFFFFFFu) << "the form's colour";
+    EXPECT_EQ(at(10, 10), 0xFF0000u) << "the panel from its first pixel (0xRRGGBB)";
+    EXPECT_EQ(at(59, 39), 0xFF0000u);
+    EXPECT_EQ(at(60, 40), 0xFFFFFFu) << "half-open: the right and bottom edges are outside";
+    EXPECT_EQ(at(100, 10), 0xFFFFFFu) << "the raised bevel's light edge";
+    EXPECT_EQ(at(139, 49), 0xA0A0A0u) << "its dark edge";
+    EXPECT_EQ(at(120, 30), 0x0000FFu);
+    DeleteObject(shot);
+
+    // The same through the control's own painting into a PNG file.
+    auto file = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "vcl-panel.png";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(panel->SaveToPng(UnicodeString::fromUtf8(file.string())));
+    TPngImage png;
+    png.LoadFromFile(UnicodeString::fromUtf8(file.string()));
+    EXPECT_EQ(png.Width(), 50);
+    EXPECT_EQ(png.Pixel(0, 0), 0xFFFF0000u);
+}
+
+// A form with the standard controls, kept in the build folder for anyone to look at.
+TEST(Painting, FormWithStandardControlsToPng) {
+    TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+    form->SetBounds(0, 0, 320, 230);
+    form->SetCaption(u"Sample");
+    auto place = [&](TControl* c, int x, int y, int w, int h) {
+        c->SetParent(form.get());
+        c->SetBounds(x, y, w, h);
+    };
+    auto* label = new TLabel(form.get());
+    label->SetCaption(u"Name:");
+    place(label, 10, 14, 60, 16);
+    auto* edit = new TEdit(form.get());
+    edit->SetText(u"Wall 1");
+    place(edit, 80, 10, 150, 21);
+    auto* check = new TCheckBox(form.get());
+    check->SetCaption(u"Load-bearing");
+    check->SetChecked(true);
+    place(check, 80, 40, 150, 17);
+    auto* combo = new TComboBox(form.get());
+    combo->Items()->SetText(u"Concrete\nBrick");
+    combo->SetItemIndex(0);
+    place(combo, 80, 65, 150, 21);
+    auto* list = new TListBox(form.get());
+    list->Items()->SetText(u"Level 1\nLevel 2\nRoof");
+    list->SetItemIndex(1);
+    place(list, 80, 95, 150, 60);
+    auto* panel = new TPanel(form.get());
+    panel->SetCaption(u"Status");
+    place(panel, 10, 165, 300, 25);
+    auto* ok = new TButton(form.get());
+    ok->SetCaption(u"OK");
+    ok->Default = true;
+    place(ok, 155, 197, 75, 25);
+    auto* cancel = new TButton(form.get());
+    cancel->SetCaption(u"Cancel");
+    place(cancel, 235, 197, 75, 25);
+    auto file = std::filesystem::path(METROLIS_BINARY_DIR) / "vcl-standard-controls.png";
+    ASSERT_TRUE(form->SaveToPng(UnicodeString::fromUtf8(file.string())));
+    EXPECT_GT(std::filesystem::file_size(file), 1000u);
+}
+
+} // namespace
