@@ -88,4 +88,41 @@ TEST_F(ObjectTreeTest, LastMatchingActiveColouredRuleGivesTheColour) {
     EXPECT_EQ(pickRuleColor(slab, rules).colour, 0xFF00FF00u);
 }
 
+// The report's two walks over the tree: rule colours first, then inherited ones through the parents,
+// which the breadth-first order has resolved before their children.
+TEST_F(ObjectTreeTest, RuleColoursPassDownToChildrenAsTheirFlagsAsk) {
+    uint64_t storey = add(u"IfcBuildingStorey", u"S");
+    uint64_t wall = add(u"IfcWall", u"W", storey);
+    uint64_t door = add(u"IfcDoor", u"D", wall);
+    uint64_t window = add(u"IfcWindow", u"F", storey);
+    readModel();
+    predicate::Multi rules;
+    auto storeyRule = std::make_unique<predicate::Entity>();
+    storeyRule->setValue(u"IfcBuildingStorey");
+    storeyRule->color.colour = 0xFF0000FF;
+    rules.children.push_back(std::move(storeyRule));
+    auto wallRule = std::make_unique<predicate::Entity>();
+    wallRule->setValue(u"IfcWall");
+    wallRule->color.colour = 0xFF00FF00;
+    wallRule->color.WithChildren = false;
+    rules.children.push_back(std::move(wallRule));
+
+    Tree tree(pluginId);
+    for (Tree::BFS_iterator it(tree.root()); !it.atEnd(); it.advance())
+        it.current()->color = pickRuleColor(it.current()->id, rules);
+    for (Tree::BFS_iterator it(tree.root()); !it.atEnd(); it.advance()) {
+        Tree::Node* node = it.current();
+        for (Tree::Node* up = node->parent; node->color.colour == predicate::NoColor && up; up = up->parent)
+            if (up->color.WithChildren) {
+                node->color.colour = up->color.colour;
+                node->color.WithChildren = up->color.WithChildren;
+            }
+    }
+    EXPECT_EQ(tree.find(storey)->color.colour, 0xFF0000FFu);
+    EXPECT_EQ(tree.find(wall)->color.colour, 0xFF00FF00u);
+    EXPECT_EQ(tree.find(door)->color.colour, 0xFF0000FFu); // looks past the wall to the storey
+    EXPECT_EQ(tree.find(window)->color.colour, 0xFF0000FFu);
+    EXPECT_EQ(tree.root()->color.colour, predicate::NoColor);
+}
+
 } // namespace
