@@ -1,5 +1,6 @@
 // Typed values: their texts, their order as distinct values, and the keys of the property catalogue.
 #include "objects/Value.h"
+#include "platform/vcl/Sysutils.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -58,6 +59,12 @@ TEST(ValueTest, TypingGivesTheShownTexts) {
     Value none = typed(Value::None, 4);
     EXPECT_EQ(std::u16string(none.text), u"");
     EXPECT_EQ(Value::none().kind, Value::None);
+    // The user's decimal separator, also for a number typed before with the other one.
+    FormatSettings.DecimalSeparator = u',';
+    EXPECT_EQ(std::u16string(typed(Value::Real, -1.5).text), u"-1,5");
+    EXPECT_EQ(objects::realText(0.25), u"0,25");
+    FormatSettings.DecimalSeparator = u'.';
+    EXPECT_EQ(std::u16string(typed(Value::Real, -1.5).text), u"-1.5");
     Value other = typed(Value::Text, 0, u"kept");
     Value::assign(other, 9, 1, u"x");
     EXPECT_EQ(std::u16string(other.text), u"kept");
