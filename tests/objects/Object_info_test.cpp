@@ -5,6 +5,7 @@
 #include "report/Exporter.h"
 #include "rules/Predicate.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -160,11 +161,12 @@ TEST_F(ObjectInfoTest, MaterialSetCountsLayers) {
     model().addMaterial(a, u"Air", 0.05);
     model().addMaterial(a, u"Plaster", 0.01);
     model().addMaterial(b, u"Brick", 0.2);
+    model().addMaterial(b, u"Unknown", std::nan("")); // a NaN would break the order of the thicknesses
     readModel();
     objects::MaterialSet set;
     objects::info().collectMaterials({a, b}, set);
     EXPECT_EQ(set.layerCount, 3);
-    EXPECT_EQ(set, (std::set<UnicodeString>{u"Air", u"Brick", u"Plaster"}));
+    EXPECT_EQ(set, (std::set<UnicodeString>{u"Air", u"Brick", u"Plaster", u"Unknown"}));
     EXPECT_EQ(set.thicknesses, (std::set<double>{0.01, 0.05, 0.2}));
 }
 
