@@ -147,9 +147,9 @@ void Plugin::readProjectEntries(PLXReader& reader) {
     }
 }
 
-bool Plugin::hasProperty(const char16_t* setName, const char16_t* propertyName) const {
+bool Plugin::hasProperty(const char16_t* setName, const char16_t* propertyName) {
     objects::PropertyPair key{setName ? setName : u"", propertyName ? propertyName : u""};
-    return propertyCatalogue.count(key) != 0;
+    return propertyCatalogue.meet(key) != propertyCatalogue.end();
 }
 
 const objects::MaterialSet& Plugin::materials() {

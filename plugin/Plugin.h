@@ -35,7 +35,7 @@ public:
     void writeProjectEntries(PLXWriter& writer);
 
     // Whether the loaded model can fill a report column of the source.
-    bool hasProperty(const char16_t* setName, const char16_t* propertyName) const;
+    bool hasProperty(const char16_t* setName, const char16_t* propertyName);
     const objects::MaterialSet& materials();
     bool hasMaterial(const UnicodeString& name);
     const std::vector<viewer::Classification>& classifications();

@@ -1,0 +1,120 @@
+// The plug-in object over the stand-in host: its catalogue lookups, context menu and project entries.
+#include "platform/pelorin/Host.h"
+#include "plugin/Exports.h"
+#include "plugin/Host_api.h"
+#include "plugin/Plugin.h"
+
+#include <gtest/gtest.h>
+
+extern "C" void on_plugin_load(int32_t, uint8_t, HWND);
+
+namespace {
+
+class PluginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pelorin::host().reset();
+        host_api::unbind();
+        bindHostApi();
+        id = pelorin::host().registerPlugin("test");
+        plugin = new Plugin(ModuleOfAddress(reinterpret_cast<const void*>(&on_plugin_load)));
+        cpp::pluginSingleton = plugin;
+        on_plugin_load(id, 0, pelorin::host().mainWindow());
+
+        pelorin::Model& m = pelorin::host().model;
+        uint64_t wall = m.add({.entity = u"IfcWall", .name = u"W1"});
+        pelorin::PropertySet& set = m.addPropertySet(wall, u"Pset_WallCommon");
+        m.addBoolean(set, u"IsExternal", true);
+        m.addMaterial(wall, u"Brick", 0.2);
+        uint32_t classification = m.addClassification(u"Uniclass", u"2015");
+        m.classify(wall, m.addReference(classification, u"EF_25", u"Walls"));
+        pelorin::host().fireModelLoaded();
+    }
+    void TearDown() override {
+        cpp::dllEntry(nullptr, DLL_PROCESS_DETACH);
+        host_api::unbind();
+        pelorin::host().reset();
+    }
+    int countCalls(const std::string& name) {
+        int n = 0;
+        for (auto& c : pelorin::host().calls)
+            n += c.name == name;
+        return n;
+    }
+
+    Plugin* plugin = nullptr;
+    int32_t id = 0;
+};
+
+TEST_F(PluginTest, CatalogueLookupsFollowTheLoadedModel) {
+    EXPECT_TRUE(plugin->hasProperty(u"Pset_WallCommon", u"IsExternal"));
+    EXPECT_TRUE(plugin->hasProperty(u"", u"IsExternal"));
+    EXPECT_TRUE(plugin->hasProperty(nullptr, u"IsExternal"));
+    EXPECT_TRUE(plugin->hasProperty(u" Element Specific", u"IfcEntity"));
+    EXPECT_FALSE(plugin->hasProperty(u"Other", u"IsExternal"));
+    EXPECT_FALSE(plugin->hasProperty(u"", u"Missing"));
+    EXPECT_TRUE(plugin->hasMaterial(u"Brick"));
+    EXPECT_FALSE(plugin->hasMaterial(u"brick"));
+    EXPECT_TRUE(plugin->hasClassification(u"Uniclass", u"2015"));
+    EXPECT_FALSE(plugin->hasClassification(u"Uniclass", u""));
+}
+
+TEST_F(PluginTest, ClassificationsAreReadOncePerModel) {
+    pelorin::host().calls.clear();
+    plugin->hasClassification(u"Uniclass", u"2015");
+    plugin->hasClassification(u"Other", u"");
+    EXPECT_EQ(countCalls("get_classifications"), 2); // the count, then the records
+    pelorin::host().fireModelLoaded();
+    pelorin::host().calls.clear();
+    plugin->hasClassification(u"Uniclass", u"2015");
+    EXPECT_EQ(countCalls("get_classifications"), 2);
+}
+
+TEST_F(PluginTest, ContextMenuOffersManualAttributionThenMeasure) {
+    pelorin::host().calls.clear();
+    pelorin::host().fire("on_context_menu");
+    ASSERT_EQ(pelorin::host().calls.size(), 2u);
+    EXPECT_EQ(pelorin::host().calls[0].arguments, "1, " + std::to_string(plugin->manualButton));
+    EXPECT_EQ(pelorin::host().calls[1].arguments, "1, " + std::to_string(plugin->measureButton));
+}
+
+TEST_F(PluginTest, ProjectEntriesAreReadOnlyForAProjectFile) {
+    DataRow row;
+    row.ElementIFC = u"IfcWall";
+    row.BCCA = u"B1";
+    plugin->dataSheet.vecDataRows.push_back(row);
+    plugin->dataSheet.ExcelPath = u"/data/book.xlsx";
+    pelorin::host().fire("on_save_plx");
+    ASSERT_EQ(pelorin::host().projectEntries.size(), 3u);
+
+    plugin->dataSheet = DataSheet();
+    pelorin::host().model.path = u"/models/house.ifc";
+    pelorin::host().fireModelLoaded();
+    EXPECT_TRUE(plugin->dataSheet.vecDataRows.empty());
+
+    pelorin::host().model.path = u"/models/house.PlX";
+    pelorin::host().fireModelLoaded();
+    ASSERT_EQ(plugin->dataSheet.vecDataRows.size(), 1u);
+    EXPECT_EQ(plugin->dataSheet.vecDataRows[0].BCCA, u"B1");
+    EXPECT_EQ(plugin->dataSheet.ExcelPath, u"/data/book.xlsx");
+    EXPECT_TRUE(pelorin::host().messages.empty());
+}
+
+TEST_F(PluginTest, ADamagedEntryStopsTheReadingWithAMessage) {
+    pelorin::host().fire("on_save_plx");
+    pelorin::host().projectEntries[u"Metrolis/Metrolismap.xml"] = "<MetrolisMap";
+    pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] =
+        R"(<?xml version="1.0"?><DataSheet ExcelPath="/new.xlsx" vecDataRowsCount="0"><DataRows/></DataSheet>)";
+    plugin->exporter.name = u"kept";
+    pelorin::host().model.path = u"/p.plx";
+    pelorin::host().calls.clear();
+    pelorin::host().fireModelLoaded();
+    EXPECT_EQ(plugin->dataSheet.ExcelPath, u"/new.xlsx");
+    EXPECT_EQ(countCalls("read_plx"), 2); // the report definition is not read
+    EXPECT_EQ(plugin->exporter.name, u"kept");
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    EXPECT_EQ(pelorin::host().messages[0].caption, u"metrolis");
+    EXPECT_EQ(pelorin::host().messages[0].flags, 16u);
+}
+
+} // namespace
