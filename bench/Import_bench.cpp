@@ -6,8 +6,9 @@
 #include "plugin/Host_api.h"
 #include "tests/data/Example_workbook.h"
 
+#include "bench/Heap_counter.h"
+
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -18,26 +19,6 @@
 namespace {
 
 constexpr int Rows = 100000;
-
-// Heap use of everything the import allocates: operator new and pugixml's allocations.
-size_t heapNow = 0;
-size_t heapPeak = 0;
-
-void* counted(size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (p) {
-        heapNow += malloc_usable_size(p);
-        heapPeak = std::max(heapPeak, heapNow);
-    }
-    return p;
-}
-
-void uncounted(void* p) {
-    if (p) {
-        heapNow -= malloc_usable_size(p);
-        std::free(p);
-    }
-}
 
 std::string workbookPath() {
     static const std::string path = [] {
@@ -159,29 +140,17 @@ public:
 
 } // namespace
 
-void* operator new(size_t size) {
-    if (void* p = counted(size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    uncounted(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    uncounted(p);
-}
-
 int main(int argc, char** argv) {
-    pugi::set_memory_management_functions(counted, uncounted);
+    pugi::set_memory_management_functions(heap::allocate, heap::release);
     workbookPath();
     plugin();
     {
         DataSheet sheet;
-        size_t before = heapNow;
-        heapPeak = heapNow;
+        size_t before = heap::now;
+        heap::peak = heap::now;
         importOnce(sheet);
         std::printf("import: peak heap %.0f bytes per row, the table keeps %.0f bytes per row\n",
-                    double(heapPeak - before) / Rows, double(heapNow - before) / Rows);
+                    double(heap::peak - before) / Rows, double(heap::now - before) / Rows);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -2,6 +2,8 @@
 // (chunks and index) per interned text and per distinct text.
 #include "objects/String_pool.h"
 
+#include "bench/Heap_counter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,25 +13,6 @@
 #include <vector>
 
 namespace {
-
-size_t heapNow = 0;
-
-void* counted(size_t size) {
-    auto* p = static_cast<size_t*>(std::malloc(size + sizeof(size_t) * 2));
-    if (!p)
-        return nullptr;
-    p[0] = size;
-    heapNow += size;
-    return p + 2;
-}
-
-void uncounted(void* block) {
-    if (!block)
-        return;
-    auto* p = static_cast<size_t*>(block) - 2;
-    heapNow -= p[0];
-    std::free(p);
-}
 
 constexpr int kTexts = 1000000;
 constexpr int kDistinct = kTexts / 10;
@@ -62,37 +45,14 @@ BENCHMARK(BM_Intern)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-void* operator new(size_t size) {
-    if (void* p = counted(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    if (void* p = counted(size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    uncounted(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    uncounted(p);
-}
-void operator delete[](void* p) noexcept {
-    uncounted(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    uncounted(p);
-}
-
 int main(int argc, char** argv) {
     const auto& all = texts();
     {
-        size_t before = heapNow;
+        size_t before = heap::now;
         ZK::StringPool pool(2097152);
         for (const std::u16string& t : all)
             pool.intern(t.c_str(), int32_t(t.size()));
-        double bytes = double(heapNow - before);
+        double bytes = double(heap::now - before);
         std::printf(
             "string pool: %zu distinct of %d texts, %.1f bytes per text, %.1f bytes per distinct text\n",
             pool.size(), kTexts, bytes / kTexts, bytes / double(pool.size()));

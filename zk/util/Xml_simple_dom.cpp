@@ -124,10 +124,15 @@ void* Xml_Tree_Node::operator new(size_t size, std::pmr::memory_resource& storag
     return node;
 }
 
+// GCC pairs the free() below with the class's operator new once both are inlined, and warns; the block
+// did come from malloc, in operator new above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void Xml_Tree_Node::operator delete(void* node) {
     if (node && !header_of(node))
         std::free(static_cast<char*>(node) - kNodeHeader);
 }
+#pragma GCC diagnostic pop
 
 void Xml_Tree_Node::operator delete(void*, std::pmr::memory_resource&) {}
 
