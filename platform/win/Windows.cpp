@@ -137,6 +137,11 @@ int32_t SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, WCHAR* path) {
             result = xdg;
         else if (const char* home = std::getenv("HOME"); home && *home)
             result = std::string(home) + "/.local/share";
+    } else if (folder == CSIDL_APPDATA) {
+        if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+            result = xdg;
+        else if (const char* home = std::getenv("HOME"); home && *home)
+            result = std::string(home) + "/.config";
     } else if (folder == CSIDL_COMMON_APPDATA) {
         result = "/var/lib";
     }

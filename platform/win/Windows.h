@@ -67,6 +67,7 @@ struct SIZE {
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
 
+#define CSIDL_APPDATA 0x001a
 #define CSIDL_COMMON_APPDATA 0x0023
 #define CSIDL_LOCAL_APPDATA 0x001c
 #define S_OK 0
@@ -91,7 +92,8 @@ WIN_EXPORT HMODULE GetModuleHandleW(const WCHAR* moduleName);
 WIN_EXPORT HMODULE ModuleOfAddress(const void* address);
 WIN_EXPORT FARPROC GetProcAddress(HMODULE module, const char* name);
 WIN_EXPORT DWORD GetModuleFileNameW(HMODULE module, WCHAR* fileName, DWORD size);
-// Known folders: the XDG data folder stands for the local application data, /var/lib for the common one.
+// Known folders: the XDG data folder stands for the local application data, the XDG config folder for
+// the roaming one, /var/lib for the common one.
 WIN_EXPORT int32_t SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, WCHAR* path);
 
 #define SE_ERR_FNF 2

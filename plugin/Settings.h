@@ -1,0 +1,60 @@
+// The plug-in's settings: the user's choices in the report windows, the colour dialog's custom colours
+// and every dialog's geometry, as the published properties of a settings file (read when the object has
+// been constructed, written when it is freed).
+#pragma once
+
+#include "zk/util/Cmpt_common.h"
+#include "zk/util/Zk_config.h"
+
+namespace exporter {
+class Exporter;
+}
+
+class Settings : public ZK_config {
+public:
+    enum Theme : int32_t { Green, Blue, Red, Orange, Teal };
+    enum View : int32_t { Current, Default, Isometric, Facades, Oblique };
+
+    // Construct with NewObject<Settings>(file) so that the file is read; Free() writes it.
+    explicit Settings(const UnicodeString& fileName);
+    ~Settings() override;
+
+    ZK_windows_config* windowsGeometry;
+    // Copies the items into the settings' own collection.
+    void setWindowsGeometry(const ZK_windows_config* geometry) { windowsGeometry->Assign(geometry); }
+    bool filterCaseSensitive = false;
+    bool filterWholeWords = false;
+    bool filterHighlightResults = true;
+    bool usePropertySets = true;
+    bool showAvailableProperties = false;
+    bool panelOptionsVisible = true;
+    bool singleLine = true;
+    bool singleLineProperty = true;
+    bool autoSelect = false;
+    int32_t expandLevel = 8;
+    int32_t propertyWindowSortColumn = 1;
+    bool propertyWindowSortAscending = true;
+    TStringList* customColors;
+    bool previewDistinct = false;
+    bool previewAddColumnCount = true;
+    bool previewExtraSpacing = false;
+    bool previewSummaryOnTop = true;
+    Theme previewTheme = Green;
+    bool previewAddView = false;
+    View previewViewType = Oblique;
+    bool previewViewsOnSeparateSheet = false;
+    bool previewUseUserColors = true;
+    bool previewUseThemeColors = true;
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+};
+
+extern const TTypeInfo TypeInfoSettingsTheme;
+extern const TTypeInfo TypeInfoSettingsView;
+
+// The settings file: the local application-data folder joined with "Zerkovan/Repots", then
+// "settings.xml" (relative to the current folder when the system has no such folder).
+UnicodeString settingsFileName();
+// Gives the report definition the preview options of the settings, field by field.
+void applyPreviewOptions(const Settings& settings, exporter::Exporter& definition);
