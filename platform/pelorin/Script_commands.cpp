@@ -1,5 +1,6 @@
 // The host script's commands for plug-ins, the ribbon, events, selection, answers and the call log.
 #include "platform/pelorin/Script.h"
+#include "platform/pelorin/Script_windows.h"
 
 #include <filesystem>
 #include <ostream>
@@ -110,11 +111,16 @@ const CommandRegistration ribbon("ribbon", "ribbon: the plug-ins' ribbon groups,
                                              << (host().activeTabSheet == t.handle ? " active" : "") << "\n";
                                  });
 
-const CommandRegistration click("click", "click BUTTON: clicks a ribbon button (id or text)",
-                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                    expectCount(args, 1, 1, "click BUTTON");
-                                    host().clickButton(findButton(args[0]));
-                                });
+const CommandRegistration
+    click("click",
+          "click BUTTON: clicks a ribbon button (id or text) | click WINDOW X Y: clicks a "
+          "point of a window",
+          [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+              if (args.size() == 3)
+                  return clickWindowCommand(args, out);
+              expectCount(args, 1, 1, "click BUTTON | click WINDOW X Y");
+              host().clickButton(findButton(args[0]));
+          });
 
 const CommandRegistration event("event", "event NAME [ID]: fires a registered callback",
                                 [](ScriptRunner&, const Arguments& args, std::ostream&) {

@@ -1,0 +1,144 @@
+// The host script's window commands: they find windows as automation tools do (handle, class name,
+// name or caption) and drive them with the simulated mouse and keyboard, as a person would.
+#include "platform/pelorin/Script_windows.h"
+
+#include "platform/win/Gdi.h"
+#include "platform/win/Win_input.h"
+
+#include <ostream>
+
+namespace pelorin {
+
+namespace {
+
+void expectCount(const Arguments& args, size_t count, const char* usage) {
+    if (args.size() != count)
+        throw ScriptError(std::string("usage: ") + usage);
+}
+
+HWND requireWindow(const std::string& text) {
+    HWND w = win::findWindow(win::fromUtf8(text));
+    if (!w)
+        throw ScriptError("no window '" + text + "'");
+    return w;
+}
+
+HWND requireControl(HWND window, const std::string& text) {
+    HWND c = win::findWindow(win::fromUtf8(text), window);
+    if (!c)
+        throw ScriptError("no control '" + text + "' in window '" +
+                          win::toUtf8(win::windowInfo(window).caption) + "'");
+    return c;
+}
+
+// A control that a person could use: shown and enabled along with its parents.
+void requireUsable(HWND control, const std::string& text) {
+    if (!IsWindowVisible(control))
+        throw ScriptError("control '" + text + "' is not visible");
+    for (HWND w = control; w; w = GetParent(w))
+        if (!IsWindowEnabled(w))
+            throw ScriptError("control '" + text + "' is disabled");
+}
+
+void describe(std::ostream& out, HWND window, int depth) {
+    win::WindowInfo info = win::windowInfo(window);
+    out << std::string(size_t(depth) * 2, ' ') << "#" << reinterpret_cast<uintptr_t>(window) << " "
+        << win::toUtf8(info.className) << " name=\"" << win::toUtf8(info.name) << "\" caption=\""
+        << win::toUtf8(info.caption) << "\" " << info.x << "," << info.y << " " << info.width << "x"
+        << info.height;
+    if (!info.visible)
+        out << " hidden";
+    if (!info.enabled)
+        out << " disabled";
+    out << "\n";
+}
+
+int depthBelow(HWND ancestor, HWND window) {
+    int depth = 0;
+    for (HWND w = GetParent(window); w && w != ancestor; w = GetParent(w))
+        ++depth;
+    return depth;
+}
+
+const CommandRegistration
+    windowsCommand("windows", "windows: the top-level windows (handle, class, name, caption, bounds)",
+                   [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                       expectCount(args, 0, "windows");
+                       for (const win::WindowInfo& w : win::windows())
+                           if (!w.parent)
+                               describe(out, w.handle, 0);
+                   });
+
+const CommandRegistration controlsCommand("controls", "controls WINDOW: the window's controls, depth first",
+                                          [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                              expectCount(args, 1, "controls WINDOW");
+                                              HWND window = requireWindow(args[0]);
+                                              for (HWND c : win::descendants(window))
+                                                  describe(out, c, depthBelow(window, c));
+                                          });
+
+const CommandRegistration pressCommand("press",
+                                       "press WINDOW CONTROL: clicks the middle of a control (a button)",
+                                       [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                           expectCount(args, 2, "press WINDOW CONTROL");
+                                           HWND control = requireControl(requireWindow(args[0]), args[1]);
+                                           requireUsable(control, args[1]);
+                                           win::WindowInfo info = win::windowInfo(control);
+                                           win::clickWindow(control, info.width / 2, info.height / 2);
+                                       });
+
+const CommandRegistration
+    typeCommand("type", "type WINDOW CONTROL TEXT: focuses a control and types the text",
+                [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                    expectCount(args, 3, "type WINDOW CONTROL TEXT");
+                    HWND control = requireControl(requireWindow(args[0]), args[1]);
+                    requireUsable(control, args[1]);
+                    SetFocus(control);
+                    win::processMessages();
+                    if (GetFocus() != control)
+                        throw ScriptError("control '" + args[1] + "' did not take the focus");
+                    win::typeText(win::fromUtf8(args[2]));
+                });
+
+const CommandRegistration
+    keyCommand("key", "key WINDOW KEYS...: presses keys (Enter, Tab, Esc, Ctrl+A, Down, F2, a) in the window",
+               [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                   if (args.size() < 2)
+                       throw ScriptError("usage: key WINDOW KEYS...");
+                   HWND window = requireWindow(args[0]);
+                   HWND focus = GetFocus();
+                   if (focus != window && !IsChild(window, focus)) {
+                       SetFocus(window);
+                       win::processMessages();
+                   }
+                   for (size_t i = 1; i < args.size(); ++i)
+                       if (!win::pressKeyNamed(args[i]))
+                           throw ScriptError("unknown key '" + args[i] + "'");
+               });
+
+const CommandRegistration
+    snapshotCommand("snapshot", "snapshot WINDOW PATH.png: writes what the window shows",
+                    [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                        expectCount(args, 2, "snapshot WINDOW PATH.png");
+                        HWND window = requireWindow(args[0]);
+                        HBITMAP bitmap = win::snapshotWindow(window);
+                        std::string error;
+                        bool written =
+                            bitmap && win::writePng(bitmap, std::filesystem::path(args[1]), &error);
+                        if (bitmap)
+                            DeleteObject(bitmap);
+                        if (!written)
+                            throw ScriptError("cannot write '" + args[1] + "': " + error);
+                    });
+
+} // namespace
+
+void clickWindowCommand(const Arguments& args, std::ostream&) {
+    HWND window = requireWindow(args[0]);
+    int64_t x = ScriptRunner::integer(args[1]), y = ScriptRunner::integer(args[2]);
+    if (!IsWindowVisible(window))
+        throw ScriptError("window '" + args[0] + "' is not visible");
+    win::clickWindow(window, int(x), int(y));
+}
+
+} // namespace pelorin
