@@ -1,5 +1,8 @@
 #include "report/Exporter.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "zk/util/Utf8_2_w1250.h"
 #include "zk/util/Zk_localization.h"
 
@@ -32,10 +35,12 @@ void Unit::save(IXMLNode element) const {
     if (!OriginalName.empty())
         element.SetAttribute(u"OriginalName", UnicodeString(cp1250_to_utf16(OriginalName)));
     if (TagMultiplier != 1.0) {
-        // "." whatever the user's separator, so the entry reads back in every locale.
-        TFormatSettings point;
-        point.DecimalSeparator = u'.';
-        element.SetAttribute(u"TagMultiplier", FloatToStr(TagMultiplier, point));
+        // The shortest text that reads back as the same double, with "." whatever the user's
+        // separator, so the entry reads back unchanged in every locale.
+        char buffer[64];
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, TagMultiplier);
+        element.SetAttribute(u"TagMultiplier",
+                             UnicodeString::fromUtf8(std::string_view(buffer, end - buffer)));
     }
 }
 

@@ -9,10 +9,22 @@
 #include "rules/Gradient.h"
 #include "rules/Predicate.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+namespace property {
+class FastIterator;
+}
+namespace material {
+class Iterator;
+}
+namespace classification {
+class Iterator;
+}
 
 namespace exporter {
 
@@ -90,6 +102,14 @@ public:
     Column& append(std::unique_ptr<Column> column);
     void swap(Columns& other) noexcept { items.swap(other.items); }
 
+    bool hasType(int32_t kind) const;
+    // Some column's gradient has points and a colour at its first or last point.
+    bool hasGradientColors() const;
+    // Some column's unit has a name.
+    bool hasUnits() const;
+    // The numbers of the grouping columns, in column order.
+    std::vector<uint32_t> collectGroupingColumns() const;
+
     std::vector<std::unique_ptr<Column>> items;
 };
 
@@ -112,7 +132,8 @@ struct ProjectInfo {
     UnicodeString timeStamp;
 };
 
-using ColumnNoMap = std::multimap<UnicodeString, uint32_t>;
+// Looked up by the texts of Pelorin's records without copying them.
+using ColumnNoMap = std::multimap<UnicodeString, uint32_t, std::less<>>;
 
 class Exporter : public library::Object {
 public:
@@ -155,6 +176,62 @@ public:
     std::vector<uint64_t> projectIds;
     int32_t projectIndex = 0;
     ProjectInfo projectInfo;
+
+    // The report run: the objects of the scope become the rows of the sheet, grouped, counted,
+    // aggregated, numbered and coloured. The callback takes a percentage and answers false to stop.
+    using ProgressCallback = std::function<bool(int32_t percent)>;
+    void run(ProgressCallback progress = {});
+    // Whether the next run is long enough for the progress bar.
+    bool isHeavy() const;
+    xls::Row* findRow(uint64_t objectId) const;
+    void collectObjects();
+
+    // Run state, rebuilt by every run.
+    ColumnNoMap propertyColumns;
+    ColumnNoMap classificationColumns;
+    ColumnNoMap materialColumns;
+    std::vector<uint32_t> otherColumns;
+    std::vector<uint32_t> layerColumns;
+    std::vector<xls::Row*> objectRows;
+    std::vector<uint32_t> groupingColumns;
+    ProgressCallback progressCallback;
+    std::unordered_map<uint64_t, xls::Row*> rowsById;
+    std::unordered_map<uint64_t, predicate::Color> colorsById;
+
+    // Steps of the run.
+    void prepareSheetColumns();
+    void mapColumns();
+    bool buildRows(); // true when cancelled
+    void mapRowsById();
+    xls::Row* newRow() const;
+
+    // Cell values.
+    void fillPropertyCells(property::FastIterator& it, xls::Row& row, uint64_t id);
+    void fillOtherCells(xls::Row& row, uint64_t id);
+    void fillClassificationCells(classification::Iterator& it, xls::Row& row, uint64_t id);
+    void fillMaterialCells(material::Iterator& it, xls::Row& row, uint64_t id);
+    static void accumulateText(xls::Value& value, const UnicodeString& text);
+    static void accumulateNumber(xls::Value& value, double number);
+    static void accumulateBool(xls::Value& value, bool b);
+    UnicodeString materialsText(uint64_t id) const;
+    UnicodeString objectLinkText(uint64_t id) const;
+    uint64_t rowHash(const xls::Row& row) const;
+    static uint64_t hashValue(const xls::Value& value, uint64_t hash);
+    void foldDuplicateRows(xls::Row& group);
+
+    // Groups, counts, aggregates and outline numbers.
+    void buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows, size_t level);
+    int32_t countObjects(xls::Row& row);
+    void aggregate();
+    bool aggregateColumn(xls::Row& row, size_t column, bool onTop);
+    int32_t numberRows(xls::Row& row, const UnicodeString& prefix);
+    uint32_t themeColor(int32_t level) const;
+    static uint32_t themeFontColor(int32_t level);
+
+    // Colours of objects from the colour rules, and of cells from their column's gradient.
+    void collectObjectColors();
+    void applyObjectColor(xls::Row& row, uint64_t objectId) const;
+    static void applyGradientColor(xls::Row& row, size_t column, const predicate::Gradient& gradient);
 
 private:
     // The stored parts only: title, identity, options, selector and columns.

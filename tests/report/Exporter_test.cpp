@@ -113,6 +113,8 @@ TEST(ExporterTest, RoundTripKeepsEveryStoredField) {
     e.columns[1].gradient.kind = predicate::Gradient::List;
     e.columns[1].gradient.points.push_back({0xFF00FF00, predicate::NoNumber, u"yes"});
     e.columns[2].DontDistinct = true;
+    e.columns[2].unit.TagMultiplier = 1.0 / 3;
+    e.columns[0].unit.TagMultiplier = 2.5e-7;
     for (int i = 0; i < 9; ++i) // more grouping columns than an outline holds
         e.columns.append(std::make_unique<Column>(u"P" + IntToStr(i), u"S", Column::PropertyColumn))
             .Grouping = true;
@@ -126,6 +128,8 @@ TEST(ExporterTest, RoundTripKeepsEveryStoredField) {
     EXPECT_EQ(back.guid, e.guid);
     EXPECT_EQ(back.columns.size(), 12u);
     EXPECT_EQ(back.columns[1].unit.TagMultiplier, 0.001);
+    EXPECT_EQ(back.columns[2].unit.TagMultiplier, 1.0 / 3); // exactly
+    EXPECT_EQ(back.columns[0].unit.TagMultiplier, 2.5e-7);
     EXPECT_EQ(back.columns[1].gradient.colorOfBool(true), 0xFF00FF00u);
     EXPECT_EQ(back.columns[0].width, 0);
 }
@@ -234,6 +238,27 @@ TEST(ExporterTest, ColumnHeads) {
     exporter::Property volume{Column::VolumeColumn, u"Set", u"Ignored", u"", u"", u"", 0};
     volume.applyTo(made);
     EXPECT_EQ(made.Name, u"Brick");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExporterTest, TagMultiplierUsesAPointWhateverTheRegionalSeparator) {
+    TFormatSettings saved = FormatSettings;
+    FormatSettings.DecimalSeparator = u',';
+    exporter::Unit unit;
+    unit.TagMultiplier = 2.5;
+    TXMLDocument doc = TXMLDocument::Create(u"Unit");
+    unit.save(doc.DocumentElement());
+    EXPECT_EQ(doc.DocumentElement().GetAttribute(u"TagMultiplier"), u"2.5");
+    for (const char16_t* text : {u"2.5", u"2,5"}) {
+        doc.DocumentElement().SetAttribute(u"TagMultiplier", text);
+        exporter::Unit back;
+        back.load(doc.DocumentElement());
+        EXPECT_EQ(back.TagMultiplier, 2.5);
+    }
+    FormatSettings = saved;
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+// User colours of a report: each object's colour from the colour rules, handed down the model's tree,
+// and each cell's colour from its column's gradient with a font that stays readable on it.
+#include "objects/Object_info.h"
+#include "objects/Object_tree.h"
+#include "report/Exporter.h"
+
+namespace exporter {
+
+namespace {
+
+// Black on light fills, white on dark ones; exactly half bright counts as dark.
+uint32_t readableFont(uint32_t fill) {
+    double brightness = (0.299 * (fill & 0xFF) + 0.587 * ((fill >> 8) & 0xFF) + 0.114 * ((fill >> 16) & 0xFF)) / 255;
+    return brightness > 0.5 ? 0 : 0xFFFFFF;
+}
+
+} // namespace
+
+void Exporter::collectObjectColors() {
+    colorsById.clear();
+    using Tree = cpp::ObjectTree<predicate::Color>;
+    Tree tree(objects::info().pluginId);
+    // Both walks are breadth first, so an ancestor's colour is final before its descendants look up.
+    for (Tree::BFS_iterator it(tree.root()); !it.atEnd(); it.advance()) {
+        Tree::Node* node = it.current();
+        node->color = pickRuleColor(node->id, selector.include);
+    }
+    for (Tree::BFS_iterator it(tree.root()); !it.atEnd(); it.advance()) {
+        Tree::Node* node = it.current();
+        if (node->color.colour == predicate::NoColor) {
+            for (Tree::Node* up = node->parent; up; up = up->parent)
+                if (up->color.WithChildren) {
+                    node->color.colour = up->color.colour;
+                    node->color.WithChildren = up->color.WithChildren;
+                    break;
+                }
+        }
+        if (node->color.colour != predicate::NoColor)
+            colorsById[node->id] = node->color;
+    }
+}
+
+void Exporter::applyObjectColor(xls::Row& row, uint64_t objectId) const {
+    auto found = colorsById.find(objectId);
+    if (found != colorsById.end())
+        row.objectColor = found->second.colour & 0xFFFFFF;
+}
+
+void Exporter::applyGradientColor(xls::Row& row, size_t column, const predicate::Gradient& gradient) {
+    xls::Cell& cell = row.cells[column];
+    predicate::ColorWord colour = 0;
+    switch (cell.value.kind) {
+    case xls::Value::Text:
+        colour = gradient.colorOfText(cell.value.text);
+        break;
+    case xls::Value::Number:
+        colour = gradient.colorOfNumber(cell.value.number);
+        break;
+    case xls::Value::Boolean:
+        colour = gradient.colorOfBool(cell.value.number != 0);
+        break;
+    default:
+        break;
+    }
+    if (colour != 0)
+        cell.userFill = colour & 0xFFFFFF;
+    if (cell.userFill != xls::NoColor)
+        cell.userFont = readableFont(cell.userFill);
+}
+
+} // namespace exporter

@@ -1,0 +1,226 @@
+// The row tree of a report: groups by the grouping columns with their theme colours, spacing rows,
+// counts, aggregates in group rows or summary rows, and outline numbers.
+#include "report/Exporter.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+namespace exporter {
+
+namespace {
+
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r | (g << 8) | (b << 16);
+}
+
+// Five themes by eight levels, lightest first.
+constexpr uint32_t themes[5][8] = {
+    {rgb(255, 255, 255), rgb(235, 241, 222), rgb(216, 228, 188), rgb(196, 215, 155), rgb(164, 187, 117),
+     rgb(118, 147, 60), rgb(79, 98, 40), rgb(51, 68, 15)},
+    {rgb(255, 255, 255), rgb(220, 230, 241), rgb(184, 204, 228), rgb(149, 179, 215), rgb(106, 141, 184),
+     rgb(54, 96, 146), rgb(36, 64, 98), rgb(13, 37, 66)},
+    {rgb(255, 255, 255), rgb(242, 220, 219), rgb(230, 184, 183), rgb(218, 150, 148), rgb(187, 107, 105),
+     rgb(150, 54, 52), rgb(99, 37, 35), rgb(59, 12, 10)},
+    {rgb(255, 255, 255), rgb(253, 233, 217), rgb(252, 213, 180), rgb(250, 191, 143), rgb(239, 153, 83),
+     rgb(226, 107, 10), rgb(151, 71, 6), rgb(104, 47, 0)},
+    {rgb(255, 255, 255), rgb(218, 238, 243), rgb(183, 222, 232), rgb(146, 205, 220), rgb(102, 173, 190),
+     rgb(49, 134, 155), rgb(33, 89, 103), rgb(9, 55, 66)},
+};
+
+constexpr uint32_t summaryColor = rgb(197, 217, 241);
+constexpr uint32_t white = 0xFFFFFF;
+
+using Borders = std::array<xls::Border, 4>;
+
+void setGroupRowTheme(xls::Row& row, uint32_t font, uint32_t fill, const Borders& borders) {
+    auto paint = [&](xls::Cell& cell) {
+        cell.themeFont = font;
+        cell.themeFill = fill;
+        std::copy(borders.begin(), borders.end(), cell.borders);
+    };
+    paint(row.label);
+    paint(row.count);
+    for (xls::Cell& cell : row.cells)
+        paint(cell);
+}
+
+void setRowTheme(xls::Row& row, uint32_t fill, const Borders& borders) {
+    auto paint = [&](xls::Cell& cell) {
+        cell.themeFill = fill;
+        std::copy(borders.begin(), borders.end(), cell.borders);
+    };
+    paint(row.label);
+    row.count.themeFont = row.label.themeFont;
+    paint(row.count);
+    for (xls::Cell& cell : row.cells)
+        paint(cell);
+}
+
+// A number in the cell adds to the sum; a text or boolean turns the cell red and is reported.
+bool addToAggregate(xls::Row& row, size_t column, double& sum) {
+    xls::Cell& cell = row.cells[column];
+    switch (cell.value.kind) {
+    case xls::Value::Number:
+        sum += cell.value.number;
+        return false;
+    case xls::Value::Text:
+    case xls::Value::Boolean:
+        cell.red = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void setSum(xls::Cell& cell, double sum) {
+    cell.value.kind = xls::Value::Number;
+    cell.value.text.clear();
+    cell.value.number = sum;
+}
+
+bool isExtraRow(const xls::Row& parent, const xls::Row* child) {
+    return child == parent.summaryRow || child == parent.spacingRow;
+}
+
+} // namespace
+
+uint32_t Exporter::themeColor(int32_t level) const {
+    if (Theme < 0 || Theme > 4)
+        return xls::NoColor;
+    if (level < 0 || level >= 8)
+        level = 0;
+    return themes[Theme][level];
+}
+
+uint32_t Exporter::themeFontColor(int32_t level) {
+    return level >= 5 && level <= 7 ? white : 0;
+}
+
+void Exporter::buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows, size_t level) {
+    if (level < groupingColumns.size()) {
+        uint32_t keyColumn = groupingColumns[level];
+        int32_t depth = int32_t(groupingColumns.size() - level);
+        uint32_t fill = themeColor(depth), font = themeFontColor(depth);
+        Borders borders;
+        borders[0] = borders[2] = borders[3] = xls::Border{1, themeColor(depth + 1)};
+        borders[1] = xls::Border{2, themeColor(depth + 2)};
+
+        struct Group {
+            std::unique_ptr<xls::Row> row;
+            std::vector<xls::Row*> rows;
+        };
+        std::map<xls::Value, Group> groups;
+        for (xls::Row* row : rows) {
+            const xls::Value& key = row->cells[keyColumn].value;
+            auto found = groups.find(key);
+            if (found == groups.end()) {
+                Group group;
+                group.row.reset(newRow());
+                setGroupRowTheme(*group.row, font, fill, borders);
+                for (size_t j = 0; j <= level; ++j) {
+                    xls::Cell& cell = group.row->cells[groupingColumns[j]];
+                    cell.value = row->cells[groupingColumns[j]].value;
+                    cell.bold = true;
+                }
+                found = groups.emplace(key, std::move(group)).first;
+            }
+            found->second.rows.push_back(row);
+        }
+        for (auto& [key, group] : groups) {
+            buildGroups(*group.row, group.rows, level + 1);
+            parent.append_child(group.row.release());
+        }
+        if (ExtraSpacing && !SummaryOnTop && !parent.spacingRow)
+            parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow()));
+        return;
+    }
+    for (xls::Row* row : rows)
+        parent.append_child(row);
+    if (Distinct)
+        foldDuplicateRows(parent);
+    if (ExtraSpacing && !parent.spacingRow)
+        parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow()));
+}
+
+int32_t Exporter::countObjects(xls::Row& row) {
+    int32_t sum = 0;
+    for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow())
+        if (!isExtraRow(row, child))
+            sum += countObjects(*child);
+    if (row.childrenHidden())
+        sum += 1;
+    if (sum == 0)
+        return 1;
+    setSum(row.count, sum);
+    return sum;
+}
+
+void Exporter::aggregate() {
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].Aggregation)
+            aggregateColumn(sheet.root, i, SummaryOnTop);
+    Borders none;
+    setRowTheme(sheet.root, SummaryOnTop ? summaryColor : white, none);
+    if (sheet.root.summaryRow)
+        setRowTheme(*sheet.root.summaryRow, SummaryOnTop ? white : summaryColor, none);
+}
+
+bool Exporter::aggregateColumn(xls::Row& row, size_t column, bool onTop) {
+    double sum = 0;
+    bool met = false;
+    for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
+        if (!child->firstChildRow()) {
+            met = addToAggregate(*child, column, sum) || met;
+            continue;
+        }
+        // Every child group is aggregated, also after a text was met in an earlier one.
+        met = aggregateColumn(*child, column, onTop) || met;
+        xls::Row* source = onTop || !child->summaryRow ? child : child->summaryRow;
+        met = addToAggregate(*source, column, sum) || met;
+    }
+    if (row.childrenHidden()) {
+        met = addToAggregate(row, column, sum) || met;
+        setSum(row.cells[column], sum);
+    }
+    xls::Row* target = &row;
+    if (!onTop) {
+        if (!row.summaryRow) {
+            xls::Row* summary = newRow();
+            if (row.spacingRow)
+                row.spacingRow->insert_before(summary);
+            else
+                row.append_child(summary);
+            row.summaryRow = summary;
+        }
+        target = row.summaryRow;
+    }
+    xls::Cell& own = row.cells[column];
+    xls::Cell& cell = target->cells[column];
+    setSum(cell, sum);
+    cell.themeFill = own.themeFill;
+    if (met)
+        cell.red = true;
+    else
+        cell.themeFont = own.themeFont;
+    if (!onTop) {
+        std::copy(std::begin(own.borders), std::end(own.borders), cell.borders);
+        cell.borders[3] = own.borders[1];
+        cell.borders[1] = own.borders[0];
+    }
+    return met;
+}
+
+int32_t Exporter::numberRows(xls::Row& row, const UnicodeString& prefix) {
+    row.label.value.kind = xls::Value::Text;
+    row.label.value.text = prefix;
+    row.label.value.number = 0;
+    UnicodeString stem = prefix.empty() ? prefix : prefix + u".";
+    int32_t leaves = 0, k = 0;
+    for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow())
+        if (!isExtraRow(row, child))
+            leaves += numberRows(*child, stem + IntToStr(++k));
+    return leaves == 0 ? 1 : leaves;
+}
+
+} // namespace exporter

@@ -1,0 +1,313 @@
+// The cells of an object's row: values read from Pelorin by column kind, several matches joined into
+// one cell, unit conversion, object links; and the distinct test that folds rows showing the same values.
+#include "objects/Classification_iterator.h"
+#include "objects/Object_info.h"
+#include "objects/Property_iterator.h"
+#include "plugin/Host_api.h"
+#include "report/Exporter.h"
+#include "zk/util/Zkstr.h"
+
+#include <string_view>
+#include <unordered_map>
+
+namespace exporter {
+
+namespace {
+
+double rounded(double x) {
+    return round_to_decimals(x, 6);
+}
+
+UnicodeString numberText(double x) {
+    xls::Value v;
+    v.kind = xls::Value::Number;
+    v.number = x;
+    return v.displayText();
+}
+
+// The factor of a column for a number that Pelorin gives in the unit `given`.
+double unitFactor(const Column& column, std::string_view given) {
+    return column.unit.TagMultiplier != 1.0 && column.unit.OriginalName == given ? column.unit.TagMultiplier
+                                                                                    : 1.0;
+}
+
+// A gradient colours cells once it has a point and a colour at one of its ends.
+bool coloursCells(const predicate::Gradient& gradient) {
+    return !gradient.points.empty() && (gradient.points.front().colour != 0 || gradient.points.back().colour != 0);
+}
+
+void setText(xls::Value& value, UnicodeString text) {
+    value.kind = xls::Value::Text;
+    value.text = std::move(text);
+    value.number = 0;
+}
+
+void setNumber(xls::Value& value, double number) {
+    value.kind = xls::Value::Number;
+    value.text.clear();
+    value.number = number;
+}
+
+const UnicodeString checkMark = u"\u2714";
+
+// Whether two cells show the same value, as the distinct test compares them.
+bool sameValue(const xls::Value& a, const xls::Value& b) {
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case xls::Value::Text:
+        return a.text == b.text;
+    case xls::Value::Number:
+        return rounded(a.number) == rounded(b.number);
+    case xls::Value::Boolean:
+        return (a.number != 0) == (b.number != 0);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+void Exporter::accumulateText(xls::Value& value, const UnicodeString& text) {
+    if (value.kind == xls::Value::Empty) {
+        setText(value, text);
+    } else if (value.kind != xls::Value::Text || value.text != text) {
+        setText(value, value.displayText() + u"; " + text);
+    }
+}
+
+void Exporter::accumulateNumber(xls::Value& value, double number) {
+    if (value.kind == xls::Value::Empty) {
+        setNumber(value, number);
+    } else if (value.kind != xls::Value::Number || rounded(value.number) != rounded(number)) {
+        setText(value, value.displayText() + u"; " + numberText(number));
+    }
+}
+
+void Exporter::accumulateBool(xls::Value& value, bool b) {
+    if (value.kind == xls::Value::Empty) {
+        value.kind = xls::Value::Boolean;
+        value.text.clear();
+        value.number = b ? 1 : 0;
+    } else if (value.kind != xls::Value::Boolean || (value.number != 0) != b) {
+        setText(value, value.displayText() + u"; " + (b ? u"yes" : u"no"));
+    }
+}
+
+void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row, uint64_t id) {
+    it.load(id);
+    if (propertyColumns.empty())
+        return;
+    for (it.first(); !it.atEnd(); it.next()) {
+        const viewer::PropertySetData& record = it.record();
+        auto [begin, end] = propertyColumns.equal_range(std::u16string_view(record.name ? record.name : u""));
+        if (begin == end)
+            continue;
+        std::u16string_view set = it.setName() ? it.setName() : u"";
+        std::string_view unit = record.unit ? record.unit : "";
+        for (auto entry = begin; entry != end; ++entry) {
+            const Column& column = columns[entry->second];
+            if (!column.Set.empty() && column.Set != set)
+                continue;
+            xls::Value& value = row.cells[entry->second].value;
+            double factor = unit.empty() ? 1.0 : unitFactor(column, unit);
+            switch (record.valueKind) {
+            case viewer::ValueText:
+                accumulateText(value, record.textValue ? record.textValue : u"");
+                break;
+            case viewer::ValueReal:
+            case viewer::ValueInteger:
+                accumulateNumber(value, record.numberValue * factor);
+                break;
+            case viewer::ValueBoolean:
+                accumulateBool(value, record.numberValue != 0);
+                break;
+            default:
+                continue;
+            }
+            // A value in another unit than the column's is shown with its unit; without a unit text
+            // there is nothing to add.
+            if (!unit.empty() && column.unit.OriginalName != unit)
+                setText(value, value.displayText() + u" " + UnicodeString(unit.begin(), unit.end()));
+            if (coloursCells(column.gradient))
+                applyGradientColor(row, entry->second, column.gradient);
+        }
+    }
+}
+
+void Exporter::fillOtherCells(xls::Row& row, uint64_t id) {
+    int32_t pluginId = objects::info().pluginId;
+    bool haveMaterials = false, haveVolume = false;
+    UnicodeString materials;
+    double volume = 0;
+    for (uint32_t number : otherColumns) {
+        const Column& column = columns[number];
+        xls::Cell& cell = row.cells[number];
+        switch (column.Type) {
+        case Column::MaterialsColumn:
+            if (!haveMaterials) {
+                materials = materialsText(id);
+                haveMaterials = true;
+            }
+            setText(cell.value, materials);
+            break;
+        case Column::VolumeColumn:
+            if (!haveVolume) {
+                volume = first_geometry(pluginId, id) ? get_volume(pluginId, id) : 0.0;
+                haveVolume = true;
+            }
+            setNumber(cell.value, volume * unitFactor(column, "m3"));
+            break;
+        case Column::ObjectLinkColumn: {
+            UnicodeString text = objectLinkText(id);
+            cell.hyperlink = u"pelorin://" + projectPath + u"?" + text;
+            setText(cell.value, std::move(text));
+            break;
+        }
+        default:
+            break;
+        }
+        if (coloursCells(column.gradient))
+            applyGradientColor(row, number, column.gradient);
+    }
+}
+
+UnicodeString Exporter::materialsText(uint64_t id) const {
+    material::Iterator it(objects::info().pluginId);
+    it.load(id);
+    UnicodeString text;
+    for (const viewer::Material3& record : it.records) {
+        if (!text.empty())
+            text += u"; ";
+        text += record.name ? record.name : u"";
+    }
+    return text;
+}
+
+UnicodeString Exporter::objectLinkText(uint64_t id) const {
+    return objects::info().identifierText(id);
+}
+
+void Exporter::fillClassificationCells(classification::Iterator& it, xls::Row& row, uint64_t id) {
+    for (it.first(id); !it.atEnd(); it.next()) {
+        const viewer::ClassificationReference* reference = it.reference();
+        const viewer::Classification* holder = it.classification();
+        if (!reference || !holder)
+            continue;
+        auto [begin, end] = classificationColumns.equal_range(classification::classificationCaption(*holder));
+        if (begin == end)
+            continue;
+        UnicodeString text = classification::referenceText(*reference);
+        for (auto entry = begin; entry != end; ++entry) {
+            accumulateText(row.cells[entry->second].value, text);
+            const Column& column = columns[entry->second];
+            if (coloursCells(column.gradient))
+                applyGradientColor(row, entry->second, column.gradient);
+        }
+    }
+}
+
+void Exporter::fillMaterialCells(material::Iterator& it, xls::Row& row, uint64_t id) {
+    it.load(id);
+    const std::vector<viewer::Material3>& layers = it.records;
+    for (const viewer::Material3& layer : layers) {
+        auto [begin, end] = materialColumns.equal_range(std::u16string_view(layer.name ? layer.name : u""));
+        for (auto entry = begin; entry != end; ++entry) {
+            const Column& column = columns[entry->second];
+            xls::Cell& cell = row.cells[entry->second];
+            if (layer.thickness != 0) {
+                double amount = layer.thickness * unitFactor(column, "m");
+                if (cell.value.kind == xls::Value::Number)
+                    setNumber(cell.value, cell.value.number + amount); // layers of one material add up
+                else
+                    accumulateNumber(cell.value, amount);
+            } else if (cell.value.kind == xls::Value::Empty) {
+                // Present without a thickness; a thickness already summed stays as it is.
+                setText(cell.value, checkMark);
+                cell.alignment = xls::Cell::Centre;
+            }
+            if (coloursCells(column.gradient))
+                applyGradientColor(row, entry->second, column.gradient);
+        }
+    }
+    if (layers.empty())
+        return;
+    for (uint32_t number : layerColumns) {
+        const Column& column = columns[number];
+        if (column.Index < 0 || size_t(column.Index) >= layers.size())
+            continue;
+        const viewer::Material3& layer = layers[size_t(column.Index)];
+        xls::Cell& cell = row.cells[number];
+        if (column.Type == Column::LayerColumn)
+            setText(cell.value, layer.name ? layer.name : u"");
+        else if (layer.thickness != 0)
+            accumulateNumber(cell.value, layer.thickness * unitFactor(column, "m"));
+        if (coloursCells(column.gradient))
+            applyGradientColor(row, number, column.gradient);
+    }
+}
+
+// Distinct test
+
+uint64_t Exporter::hashValue(const xls::Value& value, uint64_t hash) {
+    switch (value.kind) {
+    case xls::Value::Text:
+        return hash_combine_wide_string(hash, value.text.c_str());
+    case xls::Value::Number:
+        return hash_combine_double(hash, rounded(value.number));
+    case xls::Value::Boolean:
+        return hash_combine_bool(hash, value.number != 0);
+    default:
+        return hash_combine_wide_string(hash, u" ");
+    }
+}
+
+namespace {
+
+bool takesPart(const Column& column) {
+    return !column.Grouping && !(column.Aggregation && column.DontDistinct);
+}
+
+} // namespace
+
+uint64_t Exporter::rowHash(const xls::Row& row) const {
+    uint64_t hash = 1;
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (takesPart(columns[i]))
+            hash = hashValue(row.cells[i].value, hash);
+    return hash;
+}
+
+void Exporter::foldDuplicateRows(xls::Row& group) {
+    auto sameRow = [this](const xls::Row& a, const xls::Row& b) {
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (takesPart(columns[i]) && !sameValue(a.cells[i].value, b.cells[i].value))
+                return false;
+        return true;
+    };
+    // Rows of one hash can still differ: each hash keeps every holder made under it.
+    std::unordered_map<uint64_t, std::vector<xls::Row*>> holders;
+    xls::Row* row = group.firstChildRow();
+    while (row) {
+        xls::Row* next = row->nextRow();
+        if (row != group.summaryRow && row != group.spacingRow) {
+            std::vector<xls::Row*>& candidates = holders[rowHash(*row)];
+            xls::Row* holder = nullptr;
+            for (xls::Row* candidate : candidates)
+                if (sameRow(*candidate, *row)) {
+                    holder = candidate;
+                    break;
+                }
+            if (holder) {
+                row->unlink();
+                holder->append_child(row);
+            } else {
+                row->set_children_hidden(true);
+                candidates.push_back(row);
+            }
+        }
+        row = next;
+    }
+}
+
+} // namespace exporter
