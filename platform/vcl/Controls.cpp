@@ -619,7 +619,7 @@ bool TWinControl::Focused() const {
 
 void TWinControl::SetFocus() {
     if (!CanFocus())
-        throw Exception(u"Cannot focus a disabled or invisible window");
+        throw EInvalidOperation(u"Cannot focus a disabled or invisible window");
     ::SetFocus(Handle());
 }
 
@@ -878,7 +878,8 @@ void TWinControl::MouseMessage(TMessage& message) {
             return;
         captureControl = target;
         SetCapture(handle_);
-        target->pressed_ = button == mbLeft;
+        // The release after a double click is no second click, as in the VCL.
+        target->pressed_ = button == mbLeft && !dbl;
         if (dbl && button == mbLeft)
             target->DblClick();
         target->MouseDown(button, shift | (dbl ? ssDouble : 0), local.x, local.y);

@@ -43,6 +43,12 @@ class TWinControl;
 class TCustomForm;
 class TPopupMenu;
 
+// An operation the control cannot do in its state (focusing a hidden control).
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+
 struct TMessage {
     UINT Msg;
     WPARAM WParam;

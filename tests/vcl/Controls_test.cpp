@@ -1,6 +1,7 @@
 // The control layer driven as a user would: focus order and a refused exit, the key pipeline with the
 // dialog keys, mouse capture, the modal loop fed by an input source, posted messages, timers, and a
 // painted control read back pixel by pixel.
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -80,7 +81,7 @@ TEST_F(Focus, TabOrderFlattensNestedControlsAndSkipsHiddenOrDisabledOnes) {
     panel->SetVisible(false);
     b->SetVisible(true);
     EXPECT_FALSE(b->CanFocus()) << "a hidden parent hides the child";
-    EXPECT_THROW(b->SetFocus(), Exception);
+    EXPECT_THROW(b->SetFocus(), EInvalidOperation);
 }
 
 TEST_F(Focus, ExitRunsBeforeEnterAndMayRefuseEvenAfterAModalMessage) {
@@ -341,6 +342,59 @@ TEST_F(Mouse, EnterLeaveWheelAndPopup) {
     win::click(centre(a), win::MouseButton::Right);
     EXPECT_EQ(menu.PopupCount, 1);
     EXPECT_EQ(menu.PopupPoint, centre(a));
+}
+
+TEST_F(Mouse, DoubleClickHintsAndActions) {
+    auto* panel = add<TPanel>(10, 10, 100, 50);
+    panel->Hint = u"The status";
+    panel->ShowHint = true;
+    std::vector<std::string> log;
+    panel->OnClick = [&](TObject*) {
+        log.push_back("click");
+    };
+    panel->OnDblClick = [&](TObject*) {
+        log.push_back("double");
+    };
+    auto* button = add<TButton>(10, 70, 75, 25);
+    TAction action(form.get());
+    int executed = 0;
+    action.OnExecute = [&](TObject*) {
+        ++executed;
+    };
+    button->Action = &action;
+    form->Show();
+    win::mouseMove(centre(panel));
+    EXPECT_TRUE(Application->HintWindow()->Active());
+    EXPECT_EQ(Application->HintWindow()->Text(), u"The status");
+    win::doubleClick(centre(panel));
+    EXPECT_EQ(log, (std::vector<std::string>{"click", "double"}));
+    win::click(centre(button));
+    EXPECT_FALSE(Application->HintWindow()->Active()) << "leaving the control hides its hint";
+    EXPECT_EQ(executed, 1);
+    action.Enabled = false;
+    button->Click();
+    EXPECT_EQ(executed, 1);
+}
+
+TEST(Forms, PositionStateAndCloseActions) {
+    TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+    form->SetBounds(0, 0, 400, 300);
+    form->Position = poScreenCenter;
+    form->Show();
+    EXPECT_EQ(form->BoundsRect(), TRect(760, 390, 1160, 690));
+    form->SetWindowState(wsMaximized);
+    EXPECT_EQ(form->Width(), Screen->Width());
+    form->SetWindowState(wsNormal);
+    EXPECT_EQ(form->BoundsRect(), TRect(760, 390, 1160, 690));
+    form->OnClose = [](TObject*, TCloseAction& action) {
+        action = caNone;
+    };
+    form->Close();
+    EXPECT_TRUE(form->Visible()) << "caNone keeps the form";
+    form->OnClose = nullptr;
+    form->Perform(WM_CLOSE);
+    EXPECT_FALSE(form->Visible());
+    EXPECT_GE(Screen->FormCount(), 1);
 }
 
 using Modal = Form_fixture;

@@ -123,7 +123,7 @@ void TSizeForm::focusControlOf(TCustomForm* form, TWinControl* control) {
             return;
     try {
         form->SetActiveControl(control);
-    } catch (const Exception&) {
+    } catch (const EInvalidOperation&) {
         // A control that cannot take the focus now stays where it is.
     }
 }
