@@ -1,6 +1,7 @@
 #include "rules/Gradient.h"
 
-#include "objects/Value.h"
+#include "platform/vcl/Sysutils.h"
+#include "zk/util/Zkstr.h"
 
 #include <charconv>
 #include <cmath>
@@ -115,7 +116,11 @@ ColorWord Gradient::discreteColor(double x) const {
 }
 
 ColorWord Gradient::colorOfValue(double x) const {
-    return colorOfText(objects::realText(x));
+    // A real value's text (six decimals, shortest general form) with a point whatever the user's
+    // separator: stored List stops keep their keys in every locale.
+    TFormatSettings point;
+    point.DecimalSeparator = u'.';
+    return colorOfText(FloatToStr(round_to_decimals(x, 6), point));
 }
 
 ColorWord Gradient::colorOfText(const UnicodeString& text) const {

@@ -50,7 +50,7 @@ public:
 
     ColorWord continuousColor(double x) const;
     ColorWord discreteColor(double x) const;
-    // A number of a List gradient, looked up by its text as real values are written.
+    // A number of a List gradient, looked up by its text as real values are written, with a point.
     ColorWord colorOfValue(double x) const;
     ColorWord colorOfText(const UnicodeString& text) const;
     ColorWord colorOfBool(bool b) const;

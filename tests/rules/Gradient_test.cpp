@@ -75,6 +75,10 @@ TEST(GradientTest, ListColoursByText) {
     EXPECT_EQ(numbers.colorOfValue(3.14159265), B);
     EXPECT_EQ(numbers.colorOfValue(7.0000001), C);
     EXPECT_EQ(numbers.colorOfNumber(12.5), A);
+    TFormatSettings saved = FormatSettings;
+    FormatSettings.DecimalSeparator = u',';
+    EXPECT_EQ(numbers.colorOfValue(12.5), A); // keys keep their point in every locale
+    FormatSettings = saved;
 }
 
 TEST(GradientTest, SpreadingAndRecolouring) {
