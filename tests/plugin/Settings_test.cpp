@@ -16,7 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct SettingsFile : ::testing::Test {
-    fs::path home = fs::path(METROLIS_BINARY_DIR) / "test-scratch" / "settings-home";
+    // One folder per test: CTest may run the tests at the same time.
+    fs::path home =
+        fs::path(METROLIS_BINARY_DIR) / "test-scratch" /
+        (std::string("settings-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path file = home / "Zerkovan" / "Repots" / "settings.xml";
     void SetUp() override {
         fs::remove_all(home);
