@@ -800,10 +800,12 @@ bool TWinControl::KeyDownMessage(WORD& key) {
                      key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
     if (!dialogKey)
         return false;
-    UINT code = UINT(Perform(WM_GETDLGCODE, key, 0));
-    bool claimed = (code & DLGC_WANTALLKEYS) || (key == VK_TAB && (code & DLGC_WANTTAB)) ||
-                   (key >= VK_LEFT && key <= VK_DOWN && (code & DLGC_WANTARROWS));
-    if (claimed)
+    // Each dialog key is claimed by its own flag: Tab by WANTTAB, arrows by WANTARROWS, Enter and Esc by
+    // WANTALLKEYS.
+    UINT mask = key == VK_TAB                          ? DLGC_WANTTAB
+                : key == VK_RETURN || key == VK_ESCAPE ? DLGC_WANTALLKEYS
+                                                       : DLGC_WANTARROWS;
+    if (UINT(Perform(WM_GETDLGCODE, key, 0)) & mask)
         return false;
     if (TCustomForm* form = ParentForm())
         return form->Perform(CM_DIALOGKEY, key, LPARAM(shift)) != 0;

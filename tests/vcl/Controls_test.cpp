@@ -182,12 +182,18 @@ TEST_F(Keys, DialogKeysGoToTheFormUnlessTheControlClaimsThem) {
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(edit->Text(), u"abc");
 
+    int cancels = 0;
+    cancel->OnClick = [&](TObject*) {
+        ++cancels;
+    };
     user.then([&] { memo->SetFocus(); });
     user.then([&] { win::typeText(u"x"); });
     user.then([&] { win::pressKey(VK_RETURN); });
     user.then([&] { win::pressKey(VK_RETURN, win::Ctrl); });
+    user.then([&] { win::pressKey(VK_TAB); });
     user.then([&] { win::pressKey(VK_ESCAPE); });
     EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(cancels, 1) << "Tab left the memo, then Esc pressed the Cancel button";
     EXPECT_EQ(memo->Text(), u"x\r\n\r\n") << "the memo keeps Enter, and Ctrl+Enter breaks the line too";
     EXPECT_EQ(memo->Lines()->Count(), 2) << "a final empty line is not counted, as the memo's lines do";
     EXPECT_EQ(clicks, 1);
