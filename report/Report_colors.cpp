@@ -10,7 +10,8 @@ namespace {
 
 // Black on light fills, white on dark ones; exactly half bright counts as dark.
 uint32_t readableFont(uint32_t fill) {
-    double brightness = (0.299 * (fill & 0xFF) + 0.587 * ((fill >> 8) & 0xFF) + 0.114 * ((fill >> 16) & 0xFF)) / 255;
+    double brightness =
+        (0.299 * (fill & 0xFF) + 0.587 * ((fill >> 8) & 0xFF) + 0.114 * ((fill >> 16) & 0xFF)) / 255;
     return brightness > 0.5 ? 0 : 0xFFFFFF;
 }
 

@@ -28,12 +28,13 @@ UnicodeString numberText(double x) {
 // The factor of a column for a number that Pelorin gives in the unit `given`.
 double unitFactor(const Column& column, std::string_view given) {
     return column.unit.TagMultiplier != 1.0 && column.unit.OriginalName == given ? column.unit.TagMultiplier
-                                                                                    : 1.0;
+                                                                                 : 1.0;
 }
 
 // A gradient colours cells once it has a point and a colour at one of its ends.
 bool coloursCells(const predicate::Gradient& gradient) {
-    return !gradient.points.empty() && (gradient.points.front().colour != 0 || gradient.points.back().colour != 0);
+    return !gradient.points.empty() &&
+           (gradient.points.front().colour != 0 || gradient.points.back().colour != 0);
 }
 
 void setText(xls::Value& value, UnicodeString text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/vcl/Ustring.h"
+#include "platform/win/Win_system.h"
 #include "platform/win/Windows.h"
 
 // Asks the shell to open the file with the verb "open"; true when the shell accepted. The file goes

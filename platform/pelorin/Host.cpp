@@ -59,7 +59,7 @@ void Host::reset() {
     projectNeedsSave = false;
     guiTheme = 0;
     touchMode = false;
-    camera = {{10, -10, 10}, {-1, 1, -1}, {0, 0, 1}};
+    camera = {{10, -10, 10}, {-1, 1, -1}, {0, 0, 1}, 1.0, 0};
     viewRect = {0, 0, 800, 600};
     invalidations = 0;
     measureKind = 0;

@@ -135,7 +135,7 @@ public:
     bool projectNeedsSave = false;
     uint32_t guiTheme = 0;
     bool touchMode = false;
-    viewer::Camera camera{{10, -10, 10}, {-1, 1, -1}, {0, 0, 1}};
+    viewer::Camera camera{{10, -10, 10}, {-1, 1, -1}, {0, 0, 1}, 1.0, 0};
     viewer::ViewRect viewRect{0, 0, 800, 600};
     int32_t invalidations = 0;
 

@@ -84,11 +84,14 @@ struct Vector3d {
     double x, y, z;
 };
 
-// The camera: position, target and up direction.
+// The camera: position, view direction and up direction, then a factor and a mode word that the
+// plug-in sends as 1.0 and 0.
 struct Camera {
     Vector3d position;
     Vector3d direction;
     Vector3d up;
+    double factor;
+    int32_t mode;
 };
 
 struct ViewRect {

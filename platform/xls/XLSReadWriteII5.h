@@ -1,5 +1,6 @@
 // The spreadsheet pack's workbook component: sheets of cells held in memory, read from an .xlsx file
-// or stream. Columns and rows count from 0, as the pack counts them.
+// or stream, or built cell by cell with formats, merged ranges, outline levels and pictures and written
+// as .xlsx. Columns and rows count from 0, as the pack counts them.
 #pragma once
 
 #include "platform/vcl/Streams.h"
@@ -8,12 +9,113 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TXLSReadWriteII5;
+class TXLSWorksheet;
 
 // What a cell holds; dates are numbers, a formula counts by its cached result.
 enum class TXLSCellType : uint8_t { Empty, Number, String, Boolean, Error };
+
+// Writing.
+enum TXLSVersion { xvExcel97, xvExcel2007 };
+enum TCellHorizAlignment : uint8_t { chaGeneral, chaLeft, chaCenter, chaRight };
+enum TCellVertAlignment : uint8_t { cvaBottom, cvaCenter, cvaTop };
+enum TCellBorderStyle : uint8_t { cbsNone, cbsThin, cbsMedium };
+enum TXLSFontStyle : uint8_t { xfsNone = 0, xfsBold = 1 };
+// Workspace options of a worksheet, as bits.
+enum TWorkspaceOption : uint32_t { woRowSumsBelow = 1, woRowSumsRight = 2 };
+// The most outline levels a row can have.
+constexpr int XLSMaxOutlineLevel = 7;
+
+// The formatting of one written cell; colours are 0x00RRGGBB, NoFill leaves the cell unfilled.
+struct TXLSCellFormat {
+    static constexpr uint32_t NoFill = 0xFFFFFFFF;
+    uint32_t fill = NoFill;
+    uint32_t fontColor = 0;
+    uint32_t borderColor[4] = {0, 0, 0, 0}; // left, top, right, bottom
+    TCellBorderStyle border[4] = {cbsNone, cbsNone, cbsNone, cbsNone};
+    TCellHorizAlignment horiz = chaGeneral;
+    TCellVertAlignment vert = cvaBottom;
+    bool bold = false;
+    bool wrap = false;
+    bool dateTime = false;
+
+    bool operator==(const TXLSCellFormat&) const = default;
+};
+
+// The formatting of one cell of a worksheet being written; each setter changes that cell alone.
+class TXLSFormattedObj {
+public:
+    TXLSFormattedObj(TXLSWorksheet& sheet, int col, int row) : sheet_(sheet), col_(col), row_(row) {}
+
+    void SetHorizAlignment(TCellHorizAlignment alignment);
+    void SetVertAlignment(TCellVertAlignment alignment);
+    void SetWrapText(bool wrap);
+    void SetFillPatternForeColorRGB(uint32_t rgb);
+    void SetBorderLeftStyle(TCellBorderStyle style);
+    void SetBorderTopStyle(TCellBorderStyle style);
+    void SetBorderRightStyle(TCellBorderStyle style);
+    void SetBorderBottomStyle(TCellBorderStyle style);
+    void SetBorderLeftColorRGB(uint32_t rgb);
+    void SetBorderTopColorRGB(uint32_t rgb);
+    void SetBorderRightColorRGB(uint32_t rgb);
+    void SetBorderBottomColorRGB(uint32_t rgb);
+    void SetCellColorsAndFontStyle(uint32_t fillRgb, uint32_t fontRgb, TXLSFontStyle style);
+    // Style and colour of the left, top, right and bottom sides.
+    void SetCellBorders(const TCellBorderStyle styles[4], const uint32_t colorsRgb[4]);
+
+    const TXLSCellFormat& Format() const;
+
+private:
+    friend class TXLSWorksheet;
+    template <class Change> void change(Change change);
+    TXLSWorksheet& sheet_;
+    int col_, row_;
+};
+
+class TXLSColumn {
+public:
+    TXLSColumn(TXLSWorksheet& sheet, int col) : sheet_(sheet), col_(col) {}
+    int GetPixelWidth() const;
+    void SetPixelWidth(int pixels);
+
+private:
+    TXLSWorksheet& sheet_;
+    int col_;
+};
+
+class TXLSRow {
+public:
+    TXLSRow(TXLSWorksheet& sheet, int row) : sheet_(sheet), row_(row) {}
+    int GetPixelHeight() const;
+    void SetPixelHeight(int pixels);
+    int OutlineLevel() const;
+
+private:
+    TXLSWorksheet& sheet_;
+    int row_;
+};
+
+// A picture placed on a worksheet: its PNG bytes, name, top-left cell, offsets and scale.
+struct TXLSImage {
+    std::vector<uint8_t> png;
+    UnicodeString name;
+    int col = 0, row = 0;
+    double colOffset = 0, rowOffset = 0, scale = 1.0;
+};
+
+class TXLSDrawing {
+public:
+    explicit TXLSDrawing(TXLSWorksheet& sheet) : sheet_(sheet) {}
+    // The stream's contents from its start are a PNG picture.
+    void InsertImage(const UnicodeString& name, int col, int row, double colOffset, double rowOffset,
+                     TMemoryStream& png, double scale);
+
+private:
+    TXLSWorksheet& sheet_;
+};
 
 class TXLSWorksheet {
 public:
@@ -48,14 +150,79 @@ public:
     void addCell(const Cell& cell) { cells_.push_back(cell); }
     void seal();
 
+    // Writing: values, formats and layout kept until the workbook is written.
+    void SetName(const UnicodeString& name) { Name = name; }
+    uint32_t GetWorkspaceOptions() const { return workspaceOptions_; }
+    void SetWorkspaceOptions(uint32_t options) { workspaceOptions_ = options; }
+    void SetAsString(int col, int row, const UnicodeString& text);
+    void SetAsFloat(int col, int row, double value);
+    void SetAsBoolean(int col, int row, bool value);
+    void SetAsDateTime(int col, int row, TDateTime value);
+    void SetAsBlank(int col, int row);
+    void MakeHyperlink(int col, int row, const UnicodeString& address, const UnicodeString& text);
+    void MergeCells(int col1, int row1, int col2, int row2);
+    // Raises the outline level of every row of the range by one; an empty range is ignored. Raises
+    // an Exception, changing nothing, when a row would pass level 7.
+    void GroupRows(int row1, int row2, bool collapsed);
+    TXLSFormattedObj GetCell(int col, int row) { return TXLSFormattedObj(*this, col, row); }
+    TXLSColumn Columns(int col) { return TXLSColumn(*this, col); }
+    TXLSRow Rows(int row) { return TXLSRow(*this, row); }
+    TXLSDrawing Drawing() { return TXLSDrawing(*this); }
+
+    // What was written, as the file will hold it.
+    struct WrittenCell {
+        uint16_t col = 0;
+        TXLSCellType type = TXLSCellType::Empty;
+        uint32_t format = 0; // index into the workbook's formats
+        uint32_t link = 0;   // 1 + index of the address among the workbook's texts; 0 for none
+        union {
+            double number = 0.0;
+            uint32_t text;
+        };
+    };
+    struct Range {
+        int col1, row1, col2, row2;
+    };
+    const WrittenCell* Written(int col, int row) const;
+    const std::vector<std::vector<WrittenCell>>& WrittenRows() const { return written_; }
+    const std::vector<Range>& MergedCells() const { return merged_; }
+    const std::vector<TXLSImage>& Images() const { return images_; }
+
 private:
+    friend class TXLSFormattedObj;
+    friend class TXLSColumn;
+    friend class TXLSRow;
+    friend class TXLSDrawing;
+    friend class TXLSReadWriteII5;
     const Cell* find(int col, int row) const;
+    WrittenCell& cellAt(int col, int row);
 
     const TXLSReadWriteII5& owner_;
     std::vector<Cell> cells_;        // by row, then column, once sealed
     std::vector<uint32_t> rowStart_; // first cell of each row; one more entry than rows
     int lastCol_ = -1;
     int lastRow_ = -1;
+
+    std::vector<std::vector<WrittenCell>> written_; // by row; a row's cells in the order written
+    std::vector<uint8_t> levels_;                   // outline level by row
+    std::vector<int> widths_;                       // pixel width by column; 0 for the default
+    std::vector<int> heights_;                      // pixel height by row; 0 for the default
+    std::vector<Range> merged_;
+    std::vector<TXLSImage> images_;
+    uint32_t workspaceOptions_ = woRowSumsBelow;
+};
+
+// The worksheets of a workbook being written.
+class TXLSWorkbook {
+public:
+    explicit TXLSWorkbook(TXLSReadWriteII5& owner) : owner_(owner) {}
+    // Removes count worksheets from the index on; those that do not exist are ignored.
+    void Delete(int index, int count);
+    // A new worksheet at the end, named "Sheet" and its number.
+    TXLSWorksheet* Add();
+
+private:
+    TXLSReadWriteII5& owner_;
 };
 
 class TXLSReadWriteII5 {
@@ -72,6 +239,21 @@ public:
     // a damaged or oversized entry, or a missing sheet raises an Exception naming the file and the fault.
     void Read();
     void LoadFromStream(TStream& stream);
+
+    void SetVersion(TXLSVersion version) { version_ = version; }
+    void SetFilename(const UnicodeString& fileName) { Filename = fileName; }
+    TXLSWorkbook Workbook() { return TXLSWorkbook(*this); }
+    // Writes every worksheet to the file named by Filename, through a temporary file beside it that
+    // replaces the file only once complete: a failure leaves any earlier file as it was and raises an
+    // Exception naming the file and the fault.
+    void Write();
+
+    // The formats of written cells; format 0 is the default.
+    const TXLSCellFormat& format(uint32_t index) const { return formats_[index]; }
+    uint32_t internFormat(const TXLSCellFormat& format);
+    // The text of a written cell or link, as written.
+    std::string_view writtenText(uint32_t index) const;
+    uint32_t storeWrittenText(std::string_view utf8);
 
     int SheetCount() const { return int(sheets_.size()); }
     // The sheet at the 0-based index; an Exception when there is none.
@@ -95,4 +277,14 @@ private:
     void clear();
     std::string textBytes_;
     std::vector<uint32_t> textEnds_;
+
+    friend class TXLSWorkbook;
+    friend class TXLSWorksheet;
+    void render(const std::string& path) const;
+    TXLSVersion version_ = xvExcel2007;
+    std::vector<TXLSCellFormat> formats_{TXLSCellFormat{}};
+    struct FormatHash {
+        size_t operator()(const TXLSCellFormat& f) const;
+    };
+    std::unordered_map<TXLSCellFormat, uint32_t, FormatHash> formatIndex_{{TXLSCellFormat{}, 0}};
 };

@@ -1,0 +1,475 @@
+// The write side of the workbook component: cells, formats and layout held in memory, rendered
+// through libxlsxwriter into a temporary file that replaces the target only when complete.
+#include "platform/win/Windows.h"
+#include "platform/xls/XLSReadWriteII5.h"
+
+#include <xlsxwriter.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace {
+
+// Excel's limits: longer texts and addresses are refused by the library.
+constexpr size_t maxTextUnits = 32767;
+constexpr size_t maxLinkBytes = 2079;
+constexpr int defaultRowPixels = 20;
+constexpr int defaultColumnPixels = 64;
+
+std::string utf8Of(const UnicodeString& text) {
+    return win::toUtf8(text.size() > maxTextUnits ? std::u16string_view(text).substr(0, maxTextUnits)
+                                                  : std::u16string_view(text));
+}
+
+[[noreturn]] void refuse(const UnicodeString& message) {
+    throw Exception(message);
+}
+
+} // namespace
+
+// Formats
+
+size_t TXLSReadWriteII5::FormatHash::operator()(const TXLSCellFormat& f) const {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](uint64_t v) {
+        h = (h ^ v) * 1099511628211ull;
+    };
+    mix(f.fill);
+    mix(f.fontColor);
+    for (int i = 0; i < 4; ++i) {
+        mix(f.borderColor[i]);
+        mix(f.border[i]);
+    }
+    mix(uint64_t(f.horiz) | uint64_t(f.vert) << 8 | uint64_t(f.bold) << 16 | uint64_t(f.wrap) << 17 |
+        uint64_t(f.dateTime) << 18);
+    return size_t(h);
+}
+
+uint32_t TXLSReadWriteII5::internFormat(const TXLSCellFormat& format) {
+    auto [entry, added] = formatIndex_.try_emplace(format, uint32_t(formats_.size()));
+    if (added)
+        formats_.push_back(format);
+    return entry->second;
+}
+
+std::string_view TXLSReadWriteII5::writtenText(uint32_t index) const {
+    uint32_t begin = index == 0 ? 0 : textEnds_[index - 1];
+    return std::string_view(textBytes_).substr(begin, textEnds_[index] - begin);
+}
+
+const TXLSCellFormat& TXLSFormattedObj::Format() const {
+    const TXLSWorksheet::WrittenCell* cell = sheet_.Written(col_, row_);
+    return sheet_.owner_.format(cell ? cell->format : 0);
+}
+
+template <class Change> void TXLSFormattedObj::change(Change change) {
+    TXLSWorksheet::WrittenCell& cell = sheet_.cellAt(col_, row_);
+    auto& owner = const_cast<TXLSReadWriteII5&>(sheet_.owner_);
+    TXLSCellFormat format = owner.format(cell.format);
+    change(format);
+    cell.format = owner.internFormat(format);
+}
+
+void TXLSFormattedObj::SetHorizAlignment(TCellHorizAlignment a) {
+    change([&](TXLSCellFormat& f) { f.horiz = a; });
+}
+void TXLSFormattedObj::SetVertAlignment(TCellVertAlignment a) {
+    change([&](TXLSCellFormat& f) { f.vert = a; });
+}
+void TXLSFormattedObj::SetWrapText(bool wrap) {
+    change([&](TXLSCellFormat& f) { f.wrap = wrap; });
+}
+void TXLSFormattedObj::SetFillPatternForeColorRGB(uint32_t rgb) {
+    change([&](TXLSCellFormat& f) { f.fill = rgb & 0xFFFFFF; });
+}
+void TXLSFormattedObj::SetBorderLeftStyle(TCellBorderStyle s) {
+    change([&](TXLSCellFormat& f) { f.border[0] = s; });
+}
+void TXLSFormattedObj::SetBorderTopStyle(TCellBorderStyle s) {
+    change([&](TXLSCellFormat& f) { f.border[1] = s; });
+}
+void TXLSFormattedObj::SetBorderRightStyle(TCellBorderStyle s) {
+    change([&](TXLSCellFormat& f) { f.border[2] = s; });
+}
+void TXLSFormattedObj::SetBorderBottomStyle(TCellBorderStyle s) {
+    change([&](TXLSCellFormat& f) { f.border[3] = s; });
+}
+void TXLSFormattedObj::SetBorderLeftColorRGB(uint32_t rgb) {
+    change([&](TXLSCellFormat& f) { f.borderColor[0] = rgb & 0xFFFFFF; });
+}
+void TXLSFormattedObj::SetBorderTopColorRGB(uint32_t rgb) {
+    change([&](TXLSCellFormat& f) { f.borderColor[1] = rgb & 0xFFFFFF; });
+}
+void TXLSFormattedObj::SetBorderRightColorRGB(uint32_t rgb) {
+    change([&](TXLSCellFormat& f) { f.borderColor[2] = rgb & 0xFFFFFF; });
+}
+void TXLSFormattedObj::SetBorderBottomColorRGB(uint32_t rgb) {
+    change([&](TXLSCellFormat& f) { f.borderColor[3] = rgb & 0xFFFFFF; });
+}
+void TXLSFormattedObj::SetCellColorsAndFontStyle(uint32_t fillRgb, uint32_t fontRgb, TXLSFontStyle style) {
+    change([&](TXLSCellFormat& f) {
+        f.fill = fillRgb & 0xFFFFFF;
+        f.fontColor = fontRgb & 0xFFFFFF;
+        f.bold = style & xfsBold;
+    });
+}
+void TXLSFormattedObj::SetCellBorders(const TCellBorderStyle styles[4], const uint32_t colorsRgb[4]) {
+    change([&](TXLSCellFormat& f) {
+        for (int i = 0; i < 4; ++i) {
+            f.border[i] = styles[i];
+            f.borderColor[i] = colorsRgb[i] & 0xFFFFFF;
+        }
+    });
+}
+
+// Cells
+
+TXLSWorksheet::WrittenCell& TXLSWorksheet::cellAt(int col, int row) {
+    if (col < 0 || row < 0 || col >= 16384 || row >= 1048576)
+        refuse(u"The cell (" + IntToStr(col) + u", " + IntToStr(row) + u") lies outside a worksheet");
+    if (size_t(row) >= written_.size())
+        written_.resize(size_t(row) + 1);
+    std::vector<WrittenCell>& cells = written_[size_t(row)];
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it)
+        if (it->col == col)
+            return *it;
+    WrittenCell& cell = cells.emplace_back();
+    cell.col = uint16_t(col);
+    return cell;
+}
+
+const TXLSWorksheet::WrittenCell* TXLSWorksheet::Written(int col, int row) const {
+    if (row < 0 || size_t(row) >= written_.size())
+        return nullptr;
+    for (const WrittenCell& cell : written_[size_t(row)])
+        if (cell.col == col)
+            return &cell;
+    return nullptr;
+}
+
+void TXLSWorksheet::SetAsString(int col, int row, const UnicodeString& text) {
+    WrittenCell& cell = cellAt(col, row);
+    cell.type = TXLSCellType::String;
+    cell.text = const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(utf8Of(text));
+}
+
+void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
+    WrittenCell& cell = cellAt(col, row);
+    cell.type = TXLSCellType::Number;
+    cell.number = value;
+}
+
+void TXLSWorksheet::SetAsBoolean(int col, int row, bool value) {
+    WrittenCell& cell = cellAt(col, row);
+    cell.type = TXLSCellType::Boolean;
+    cell.number = value ? 1 : 0;
+}
+
+void TXLSWorksheet::SetAsDateTime(int col, int row, TDateTime value) {
+    SetAsFloat(col, row, value);
+    GetCell(col, row).change([](TXLSCellFormat& f) { f.dateTime = true; });
+}
+
+void TXLSWorksheet::SetAsBlank(int col, int row) {
+    WrittenCell& cell = cellAt(col, row);
+    cell.type = TXLSCellType::Empty;
+    cell.number = 0;
+}
+
+void TXLSWorksheet::MakeHyperlink(int col, int row, const UnicodeString& address, const UnicodeString& text) {
+    SetAsString(col, row, text);
+    WrittenCell& cell = cellAt(col, row);
+    cell.link = 1 + const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(win::toUtf8(address));
+}
+
+void TXLSWorksheet::MergeCells(int col1, int row1, int col2, int row2) {
+    if (col2 < col1)
+        std::swap(col1, col2);
+    if (row2 < row1)
+        std::swap(row1, row2);
+    if (col1 == col2 && row1 == row2)
+        return; // one cell is no range
+    merged_.push_back(Range{col1, row1, col2, row2});
+}
+
+void TXLSWorksheet::GroupRows(int row1, int row2, bool) {
+    if (row2 < row1 || row2 < 0)
+        return;
+    row1 = std::max(row1, 0);
+    if (size_t(row2) >= levels_.size())
+        levels_.resize(size_t(row2) + 1, 0);
+    for (int r = row1; r <= row2; ++r)
+        if (levels_[size_t(r)] >= XLSMaxOutlineLevel)
+            refuse(u"Row grouping level more than 7.");
+    for (int r = row1; r <= row2; ++r)
+        ++levels_[size_t(r)];
+}
+
+int TXLSColumn::GetPixelWidth() const {
+    return size_t(col_) < sheet_.widths_.size() && sheet_.widths_[size_t(col_)] > 0
+               ? sheet_.widths_[size_t(col_)]
+               : defaultColumnPixels;
+}
+
+void TXLSColumn::SetPixelWidth(int pixels) {
+    if (col_ < 0 || col_ >= 16384)
+        return;
+    if (size_t(col_) >= sheet_.widths_.size())
+        sheet_.widths_.resize(size_t(col_) + 1, 0);
+    sheet_.widths_[size_t(col_)] = std::max(pixels, 0);
+}
+
+int TXLSRow::GetPixelHeight() const {
+    return size_t(row_) < sheet_.heights_.size() && sheet_.heights_[size_t(row_)] > 0
+               ? sheet_.heights_[size_t(row_)]
+               : defaultRowPixels;
+}
+
+void TXLSRow::SetPixelHeight(int pixels) {
+    if (row_ < 0)
+        return;
+    if (size_t(row_) >= sheet_.heights_.size())
+        sheet_.heights_.resize(size_t(row_) + 1, 0);
+    sheet_.heights_[size_t(row_)] = std::max(pixels, 0);
+}
+
+int TXLSRow::OutlineLevel() const {
+    return size_t(row_) < sheet_.levels_.size() ? sheet_.levels_[size_t(row_)] : 0;
+}
+
+void TXLSDrawing::InsertImage(const UnicodeString& name, int col, int row, double colOffset, double rowOffset,
+                              TMemoryStream& png, double scale) {
+    TXLSImage image;
+    image.png.assign(png.Memory(), png.Memory() + png.Size());
+    image.name = name;
+    image.col = col;
+    image.row = row;
+    image.colOffset = colOffset;
+    image.rowOffset = rowOffset;
+    image.scale = scale;
+    sheet_.images_.push_back(std::move(image));
+}
+
+// Workbook
+
+void TXLSWorkbook::Delete(int index, int count) {
+    auto& sheets = owner_.sheets_;
+    int first = std::clamp(index, 0, int(sheets.size()));
+    int last = std::clamp(index + std::max(count, 0), first, int(sheets.size()));
+    sheets.erase(sheets.begin() + first, sheets.begin() + last);
+}
+
+TXLSWorksheet* TXLSWorkbook::Add() {
+    auto sheet = std::make_unique<TXLSWorksheet>(owner_);
+    sheet->Name = u"Sheet" + IntToStr(int64_t(owner_.sheets_.size()) + 1);
+    owner_.sheets_.push_back(std::move(sheet));
+    return owner_.sheets_.back().get();
+}
+
+namespace {
+
+// A name that the file format accepts: at most 31 characters, none of []:*?/\, unique in the book.
+std::string sheetName(const UnicodeString& wanted, std::set<std::string>& taken, size_t number) {
+    UnicodeString name;
+    for (char16_t c : wanted)
+        name.push_back(std::u16string_view(u"[]:*?/\\").find(c) == std::u16string_view::npos ? c : u'_');
+    if (name.size() > 31)
+        name.resize(31);
+    if (name.empty() || name.front() == u'\'' || name.back() == u'\'')
+        name = u"Sheet" + IntToStr(int64_t(number));
+    std::string utf8 = win::toUtf8(name);
+    for (int i = 2; taken.count(utf8); ++i)
+        utf8 = win::toUtf8(u"Sheet" + IntToStr(int64_t(number)) + u"_" + IntToStr(i));
+    taken.insert(utf8);
+    return utf8;
+}
+
+uint8_t lxwBorder(TCellBorderStyle style) {
+    return style == cbsMedium ? LXW_BORDER_MEDIUM : style == cbsThin ? LXW_BORDER_THIN : LXW_BORDER_NONE;
+}
+
+lxw_format* makeFormat(lxw_workbook* book, const TXLSCellFormat& f) {
+    lxw_format* format = workbook_add_format(book);
+    if (f.fill != TXLSCellFormat::NoFill) {
+        format_set_pattern(format, LXW_PATTERN_SOLID);
+        // The library treats 0 as "no colour"; pure black is written as its nearest neighbour.
+        format_set_fg_color(format, f.fill == 0 ? 0x000001 : f.fill);
+    }
+    if (f.fontColor != 0)
+        format_set_font_color(format, f.fontColor);
+    if (f.bold)
+        format_set_bold(format);
+    if (f.wrap)
+        format_set_text_wrap(format);
+    if (f.dateTime)
+        format_set_num_format(format, "yyyy-mm-dd hh:mm:ss");
+    static const uint8_t horiz[] = {LXW_ALIGN_NONE, LXW_ALIGN_LEFT, LXW_ALIGN_CENTER, LXW_ALIGN_RIGHT};
+    if (f.horiz != chaGeneral)
+        format_set_align(format, horiz[f.horiz]);
+    if (f.vert == cvaCenter)
+        format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+    else if (f.vert == cvaTop)
+        format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+    format_set_left(format, lxwBorder(f.border[0]));
+    format_set_top(format, lxwBorder(f.border[1]));
+    format_set_right(format, lxwBorder(f.border[2]));
+    format_set_bottom(format, lxwBorder(f.border[3]));
+    auto colour = [](uint32_t c) {
+        return c == 0 ? uint32_t(LXW_COLOR_BLACK) : c;
+    };
+    if (f.border[0] != cbsNone)
+        format_set_left_color(format, colour(f.borderColor[0]));
+    if (f.border[1] != cbsNone)
+        format_set_top_color(format, colour(f.borderColor[1]));
+    if (f.border[2] != cbsNone)
+        format_set_right_color(format, colour(f.borderColor[2]));
+    if (f.border[3] != cbsNone)
+        format_set_bottom_color(format, colour(f.borderColor[3]));
+    return format;
+}
+
+void check(lxw_error error, const char* what) {
+    if (error != LXW_NO_ERROR)
+        throw Exception(win::fromUtf8(std::string(what) + ": " + lxw_strerror(error)));
+}
+
+} // namespace
+
+uint32_t TXLSReadWriteII5::storeWrittenText(std::string_view utf8) {
+    return addText(utf8);
+}
+
+void TXLSReadWriteII5::render(const std::string& path) const {
+    lxw_workbook* book = workbook_new(path.c_str());
+    if (!book)
+        refuse(u"Cannot create the workbook \"" + Filename + u"\"");
+    // workbook_close() frees the book in every case; an error before it still closes it.
+    struct Closer {
+        lxw_workbook* book;
+        bool closed = false;
+        ~Closer() {
+            if (!closed)
+                workbook_close(book);
+        }
+    } closer{book};
+
+    std::vector<lxw_format*> formats(formats_.size(), nullptr);
+    auto formatOf = [&](uint32_t index) -> lxw_format* {
+        if (index == 0)
+            return nullptr;
+        if (!formats[index])
+            formats[index] = makeFormat(book, formats_[index]);
+        return formats[index];
+    };
+    std::set<std::string> taken;
+    size_t number = 0;
+    for (const auto& sheet : sheets_) {
+        std::string name = sheetName(sheet->Name, taken, ++number);
+        lxw_worksheet* ws = workbook_add_worksheet(book, name.c_str());
+        if (!ws)
+            refuse(u"Cannot add the worksheet \"" + sheet->Name + u"\"");
+        if (!(sheet->workspaceOptions_ & woRowSumsBelow))
+            worksheet_outline_settings(ws, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
+        for (size_t c = 0; c < sheet->widths_.size(); ++c)
+            if (int px = sheet->widths_[c]; px > 0)
+                // Excel's width in characters of the default font: 7 pixels each and 5 of padding.
+                check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
+                                           px <= 12 ? px / 12.0 : (px - 5) / 7.0, nullptr),
+                      "column width");
+        size_t rows = std::max(sheet->levels_.size(), sheet->heights_.size());
+        for (size_t r = 0; r < rows; ++r) {
+            uint8_t level = r < sheet->levels_.size() ? sheet->levels_[r] : 0;
+            int px = r < sheet->heights_.size() ? sheet->heights_[r] : 0;
+            if (level == 0 && px == 0)
+                continue;
+            lxw_row_col_options options{0, level, 0};
+            check(worksheet_set_row_opt(ws, lxw_row_t(r), px > 0 ? px * 0.75 : LXW_DEF_ROW_HEIGHT, nullptr,
+                                        &options),
+                  "row");
+        }
+        // Merged ranges first: the library fills them with blanks, which the cells then replace.
+        for (const TXLSWorksheet::Range& m : sheet->merged_) {
+            const TXLSWorksheet::WrittenCell* first = sheet->Written(m.col1, m.row1);
+            check(worksheet_merge_range(ws, lxw_row_t(m.row1), lxw_col_t(m.col1), lxw_row_t(m.row2),
+                                        lxw_col_t(m.col2), "", first ? formatOf(first->format) : nullptr),
+                  "merged cells");
+        }
+        for (size_t r = 0; r < sheet->written_.size(); ++r) {
+            for (const TXLSWorksheet::WrittenCell& cell : sheet->written_[r]) {
+                lxw_row_t row = lxw_row_t(r);
+                lxw_col_t col = cell.col;
+                lxw_format* format = formatOf(cell.format);
+                switch (cell.type) {
+                case TXLSCellType::String:
+                case TXLSCellType::Error: {
+                    std::string text(writtenText(cell.text));
+                    if (cell.link) {
+                        std::string address(writtenText(cell.link - 1));
+                        // An address the library refuses (too long, too many) leaves the text alone.
+                        if (address.size() <= maxLinkBytes &&
+                            worksheet_write_url_opt(ws, row, col, address.c_str(), format, text.c_str(),
+                                                    nullptr) == LXW_NO_ERROR)
+                            break;
+                    }
+                    check(worksheet_write_string(ws, row, col, text.c_str(), format), "text cell");
+                    break;
+                }
+                case TXLSCellType::Number:
+                    check(worksheet_write_number(ws, row, col, cell.number, format), "number cell");
+                    break;
+                case TXLSCellType::Boolean:
+                    check(worksheet_write_boolean(ws, row, col, cell.number != 0, format), "boolean cell");
+                    break;
+                case TXLSCellType::Empty:
+                    if (format)
+                        check(worksheet_write_blank(ws, row, col, format), "blank cell");
+                    break;
+                }
+            }
+        }
+        for (const TXLSImage& image : sheet->images_) {
+            lxw_image_options options{};
+            options.x_offset = int32_t(image.colOffset);
+            options.y_offset = int32_t(image.rowOffset);
+            options.x_scale = image.scale;
+            options.y_scale = image.scale;
+            std::string description = win::toUtf8(image.name);
+            options.description = description.data();
+            check(worksheet_insert_image_buffer_opt(ws, lxw_row_t(image.row), lxw_col_t(image.col),
+                                                    image.png.data(), image.png.size(), &options),
+                  "picture");
+        }
+    }
+    closer.closed = true;
+    check(workbook_close(book), "writing");
+}
+
+void TXLSReadWriteII5::Write() {
+    namespace fs = std::filesystem;
+    std::string target = win::toUtf8(Filename);
+    if (target.empty())
+        refuse(u"The workbook has no file name");
+    fs::path folder = fs::path(target).parent_path();
+    std::string pattern = (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        refuse(u"Cannot write \"" + Filename + u"\": " + UnicodeString(win::fromUtf8(std::strerror(errno))));
+    ::close(fd);
+    try {
+        render(pattern);
+        std::error_code error;
+        fs::rename(pattern, target, error);
+        if (error)
+            refuse(u"Cannot write \"" + Filename + u"\": " + UnicodeString(win::fromUtf8(error.message())));
+    } catch (...) {
+        ::unlink(pattern.c_str());
+        throw;
+    }
+}

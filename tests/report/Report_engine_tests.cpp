@@ -1,0 +1,493 @@
+// The report run over a host model: scopes, every column kind, joined values and units, groups with
+// their themes, counts, aggregates and numbers, distinct folding, cancelling, and user colours.
+#include "objects/Object_info.h"
+#include "report/Exporter.h"
+#include "tests/objects/Model_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using exporter::Column;
+using testing_support::ModelFixture;
+using xls::Row;
+
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r | g << 8 | b << 16;
+}
+
+std::vector<Row*> children(const Row& row) {
+    std::vector<Row*> list;
+    for (Row* child = row.firstChildRow(); child; child = child->nextRow())
+        list.push_back(child);
+    return list;
+}
+
+UnicodeString text(const xls::Cell& cell) {
+    return cell.value.displayText();
+}
+
+class ReportEngineTest : public ModelFixture {
+protected:
+    Column& column(UnicodeString name, int32_t kind = Column::PropertyColumn, UnicodeString set = {}) {
+        return report.columns.append(std::make_unique<Column>(std::move(name), std::move(set), kind));
+    }
+    uint64_t object(std::u16string name, std::u16string entity = u"IfcWall", uint64_t parent = 0) {
+        return add(std::move(entity), std::move(name), parent);
+    }
+    pelorin::PropertySet& set(uint64_t id, std::u16string_view name) {
+        return model().addPropertySet(id, name);
+    }
+    // The object's row after a run; the first row that shows it.
+    const Row& rowOf(uint64_t id) {
+        const Row* row = report.findRow(id);
+        EXPECT_NE(row, nullptr) << id;
+        static const Row none;
+        return row ? *row : none;
+    }
+    void run() {
+        readModel();
+        report.run();
+    }
+
+    exporter::Exporter report;
+};
+
+TEST_F(ReportEngineTest, ScopeChoosesTheObjectsAndRulesDoNotFilter) {
+    uint64_t a = object(u"a"), b = object(u"b"), c = object(u"c");
+    model().find(b)->visible = false;
+    model().find(c)->active = false;
+    column(u"Name");
+    struct Case {
+        int32_t mode;
+        std::vector<uint64_t> selected;
+        std::vector<uint64_t> ids;
+    };
+    for (const Case& k : {Case{predicate::All, {}, {a, b, c}}, Case{predicate::Selected, {}, {}},
+                          Case{predicate::Selected, {c, a}, {a, c}}, Case{predicate::Visible, {}, {a, c}},
+                          Case{predicate::Active, {}, {a, b}}}) {
+        report.selector.Mode = k.mode;
+        pelorin::host().selectIds(k.selected);
+        run();
+        EXPECT_EQ(report.objectIds, k.ids) << "mode " << k.mode;
+        EXPECT_EQ(report.objectRows.size(), k.ids.size());
+        EXPECT_FALSE(report.needsRegeneration);
+    }
+}
+
+TEST_F(ReportEngineTest, PropertyValuesJoinConvertAndCarryTheirUnit) {
+    uint64_t a = object(u"a");
+    auto& first = set(a, u"Pset_A");
+    model().addReal(first, u"Width", 2.0000001);
+    model().addReal(first, u"Length", 0.25, "m");
+    model().addReal(first, u"Depth", 0.25, "mm");
+    model().addReal(first, u"Height", 3);
+    model().addText(first, u"Kind", u"wide");
+    auto& second = set(a, u"Pset_B");
+    model().addInteger(second, u"Width", 2);
+    model().addText(second, u"Kind", u"narrow");
+    model().addBoolean(second, u"Kind", true);
+
+    column(u"Width");                                   // 0: equal numbers of two sets meet as one
+    column(u"Kind");                                    // 1: texts and a boolean join
+    column(u"Kind", Column::PropertyColumn, u"Pset_A"); // 2: only its set
+    Column& metres = column(u"Length");                 // 3: converted, stays a number
+    metres.unit.OriginalName = "m";
+    metres.unit.TagMultiplier = 1000;
+    Column& depth = column(u"Depth"); // 4: another unit: the number's text and its unit
+    depth.unit.OriginalName = "m";
+    depth.unit.TagMultiplier = 1000;
+    Column& height = column(u"Height"); // 5: no unit text: no suffix, even with a column unit
+    height.unit.OriginalName = "m";
+    column(u"Name", Column::PropertyColumn, u" Element Specific"); // 6
+    column(u"", Column::NoSourceColumn);                           // 7
+    column(u"Width", 9);                                           // 8: unknown kind
+    run();
+
+    const Row& row = rowOf(a);
+    EXPECT_EQ(row.cells[0].value.kind, xls::Value::Number);
+    EXPECT_DOUBLE_EQ(row.cells[0].value.number, 2.0000001);
+    EXPECT_EQ(text(row.cells[1]), u"wide; narrow; yes");
+    EXPECT_EQ(text(row.cells[2]), u"wide");
+    EXPECT_EQ(row.cells[3].value.kind, xls::Value::Number);
+    EXPECT_DOUBLE_EQ(row.cells[3].value.number, 250);
+    EXPECT_EQ(row.cells[4].value.kind, xls::Value::Text);
+    EXPECT_EQ(row.cells[4].value.text, u"0.25 mm");
+    EXPECT_EQ(row.cells[5].value.kind, xls::Value::Number);
+    EXPECT_EQ(text(row.cells[5]), u"3");
+    EXPECT_EQ(text(row.cells[6]), u"a");
+    EXPECT_EQ(row.cells[7].value.kind, xls::Value::Empty);
+    EXPECT_EQ(row.cells[8].value.kind, xls::Value::Empty);
+    EXPECT_EQ(report.sheet.columns.at(2).name, u"Kind\n(Pset_A)");
+}
+
+TEST_F(ReportEngineTest, AJoinedCellThatMeetsItsFirstValueAgainAppendsIt) {
+    xls::Value value;
+    exporter::Exporter::accumulateText(value, u"a");
+    exporter::Exporter::accumulateText(value, u"a");
+    exporter::Exporter::accumulateText(value, u"b");
+    exporter::Exporter::accumulateText(value, u"a");
+    EXPECT_EQ(value.text, u"a; b; a");
+    xls::Value number;
+    exporter::Exporter::accumulateNumber(number, 2.0000001);
+    exporter::Exporter::accumulateNumber(number, 2.0000002);
+    EXPECT_EQ(number.kind, xls::Value::Number);
+    exporter::Exporter::accumulateBool(number, false);
+    EXPECT_EQ(number.text, u"2; no");
+}
+
+TEST_F(ReportEngineTest, MaterialsLayersVolumeLinksAndClassifications) {
+    uint64_t a = object(u"a"), b = object(u"b");
+    model().addMaterial(a, u"Brick", 0.2);
+    model().addMaterial(a, u"Plaster", 0);
+    model().addMaterial(a, u"Brick", 0.3);
+    model().addMaterial(a, u"Wood", 0);
+    model().addMaterial(a, u"Wood", 0.05);
+    model().addMaterial(b, u"Brick", 0.1);
+    model().addMaterial(b, u"Brick", 0); // a thickness already summed stays
+    model().find(a)->hasGeometry = true;
+    model().find(a)->volume = 1.5;
+    model().find(b)->volume = 9; // no geometry: 0
+    model().find(a)->globalId = model().texts().store(u"GID-A");
+    model().path = u"/models/house.ifc";
+    uint32_t uniclass = model().addClassification(u"Uniclass", u"2015");
+    model().classify(a, model().addReference(uniclass, u"Ss_25", u"Walls"));
+    model().classify(a, model().addReference(uniclass, u"Ss_30", u"Roofs"));
+
+    column(u"Brick", Column::NamedMaterialColumn);       // 0
+    column(u"Plaster", Column::NamedMaterialColumn);     // 1
+    column(u"Wood", Column::NamedMaterialColumn);        // 2
+    column(u"", Column::MaterialsColumn);                // 3
+    column(u"", Column::LayerColumn).Index = 1;          // 4
+    column(u"", Column::LayerThicknessColumn).Index = 2; // 5
+    column(u"", Column::LayerColumn).Index = 7;          // 6: out of range
+    Column& litres = column(u"", Column::VolumeColumn);  // 7
+    litres.unit.OriginalName = "m3";
+    litres.unit.TagMultiplier = 1000;
+    column(u"", Column::ObjectLinkColumn);                               // 8
+    column(u"Uniclass", Column::ClassificationColumn).Edition = u"2015"; // 9
+    Column& millimetres = column(u"Brick", Column::NamedMaterialColumn); // 10
+    millimetres.unit.OriginalName = "m";
+    millimetres.unit.TagMultiplier = 1000;
+    run();
+
+    const Row& ra = rowOf(a);
+    EXPECT_EQ(ra.cells[0].value.kind, xls::Value::Number);
+    EXPECT_DOUBLE_EQ(ra.cells[0].value.number, 0.5);
+    EXPECT_EQ(ra.cells[1].value.text, u"\u2714");
+    EXPECT_EQ(ra.cells[1].alignment, xls::Cell::Centre);
+    EXPECT_EQ(ra.cells[2].value.text, u"\u2714; 0.05");
+    EXPECT_EQ(ra.cells[3].value.text, u"Brick; Plaster; Brick; Wood; Wood");
+    EXPECT_EQ(ra.cells[4].value.text, u"Plaster");
+    EXPECT_DOUBLE_EQ(ra.cells[5].value.number, 0.3);
+    EXPECT_EQ(ra.cells[6].value.kind, xls::Value::Empty);
+    EXPECT_DOUBLE_EQ(ra.cells[7].value.number, 1500);
+    EXPECT_EQ(ra.cells[8].value.text, u"GID-A");
+    EXPECT_EQ(ra.cells[8].hyperlink, u"pelorin:///models/house.ifc?GID-A");
+    EXPECT_EQ(ra.cells[9].value.text, u"Ss_25 Walls; Ss_30 Roofs");
+    EXPECT_DOUBLE_EQ(ra.cells[10].value.number, 500);
+
+    const Row& rb = rowOf(b);
+    EXPECT_EQ(rb.cells[0].value.kind, xls::Value::Number);
+    EXPECT_DOUBLE_EQ(rb.cells[0].value.number, 0.1);
+    EXPECT_EQ(rb.cells[5].value.kind, xls::Value::Empty);
+    EXPECT_EQ(rb.cells[7].value.kind, xls::Value::Number);
+    EXPECT_EQ(rb.cells[7].value.number, 0);
+    EXPECT_EQ(rb.cells[8].value.text, u"");
+    EXPECT_EQ(rb.cells[8].hyperlink, u"pelorin:///models/house.ifc?");
+}
+
+TEST_F(ReportEngineTest, GroupsInKeyOrderWithBoldKeysCountsAndNumbers) {
+    uint64_t x = object(u"b"), y = object(u"a"), z = object(u"b");
+    column(u"Name").Grouping = true;
+    column(u"IfcEntity");
+    run();
+
+    Row& root = report.sheet.root;
+    auto groups = children(root);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0]->cells[0].value.text, u"a");
+    EXPECT_TRUE(groups[0]->cells[0].bold);
+    EXPECT_FALSE(groups[0]->cells[1].bold);
+    EXPECT_EQ(groups[1]->cells[0].value.text, u"b");
+    EXPECT_EQ(children(*groups[1]), (std::vector<Row*>{report.findRow(x), report.findRow(z)}));
+    EXPECT_EQ(children(*groups[0]), (std::vector<Row*>{report.findRow(y)}));
+    EXPECT_DOUBLE_EQ(root.count.value.number, 3);
+    EXPECT_DOUBLE_EQ(groups[1]->count.value.number, 2);
+    EXPECT_EQ(report.findRow(x)->count.value.kind, xls::Value::Empty);
+    EXPECT_EQ(root.label.value.text, u"");
+    EXPECT_EQ(groups[1]->label.value.text, u"2");
+    EXPECT_EQ(report.findRow(z)->label.value.text, u"2.2");
+    EXPECT_EQ(report.sheet.rowCount(), 5);
+    // One grouping level: depth 1 fills with theme level 1, borders of levels 2 and 3.
+    EXPECT_EQ(groups[0]->label.themeFill, rgb(235, 241, 222));
+    EXPECT_EQ(groups[0]->cells[1].borders[0].colour, rgb(216, 228, 188));
+    EXPECT_EQ(groups[0]->cells[1].borders[1].width, 2);
+    EXPECT_EQ(groups[0]->cells[1].borders[1].colour, rgb(196, 215, 155));
+    // The root row is the grand total, in the summary colour when totals stand on top.
+    EXPECT_EQ(root.label.themeFill, rgb(197, 217, 241));
+}
+
+TEST_F(ReportEngineTest, NestedGroupsTakeDeeperThemeLevelsOutside) {
+    object(u"a", u"IfcWall");
+    object(u"a", u"IfcSlab");
+    column(u"IfcEntity").Grouping = true;
+    column(u"Name").Grouping = true;
+    report.Theme = exporter::Exporter::Blue;
+    run();
+    Row* outer = children(report.sheet.root)[0];
+    Row* inner = children(*outer)[0];
+    EXPECT_EQ(outer->cells[0].themeFill, rgb(184, 204, 228));         // level 2
+    EXPECT_EQ(outer->cells[0].borders[3].colour, rgb(149, 179, 215)); // level 3
+    EXPECT_EQ(outer->cells[0].borders[1].colour, rgb(106, 141, 184)); // level 4
+    EXPECT_EQ(inner->cells[0].themeFill, rgb(220, 230, 241));         // level 1
+    EXPECT_TRUE(inner->cells[0].bold);
+    EXPECT_TRUE(inner->cells[1].bold);
+    EXPECT_EQ(inner->cells[0].value.text, outer->cells[0].value.text);
+}
+
+TEST_F(ReportEngineTest, SixLevelsWriteTheOutermostInWhiteOnLevelSix) {
+    object(u"a");
+    for (int i = 0; i < 6; ++i)
+        column(u"Name").Grouping = true;
+    run();
+    Row* outer = children(report.sheet.root)[0];
+    EXPECT_EQ(outer->cells[0].themeFill, rgb(79, 98, 40));
+    EXPECT_EQ(outer->cells[0].themeFont, 0xFFFFFFu);
+    EXPECT_EQ(outer->cells[0].borders[1].colour, rgb(255, 255, 255)); // level 8 reads as 0
+}
+
+TEST_F(ReportEngineTest, SummaryRowsBelowWithSpacingAndRedAggregatesInEveryGroup) {
+    uint64_t a = object(u"a"), b = object(u"a"), c = object(u"b"), d = object(u"b");
+    auto value = [&](uint64_t id, double number) {
+        model().addReal(set(id, u"P"), u"Cost", number);
+    };
+    value(a, 2);
+    model().addText(set(b, u"P"), u"Cost", u"n/a"); // a text in the first group
+    value(c, 3);
+    value(d, 4);
+    column(u"Name").Grouping = true;
+    column(u"Cost").Aggregation = true;
+    report.SummaryOnTop = false;
+    report.ExtraSpacing = true;
+    run();
+
+    Row& root = report.sheet.root;
+    auto top = children(root);
+    ASSERT_EQ(top.size(), 4u); // two groups, the summary row, the spacing row
+    EXPECT_EQ(top[2], root.summaryRow);
+    EXPECT_EQ(top[3], root.spacingRow);
+    for (Row* group : {top[0], top[1]}) {
+        auto inside = children(*group);
+        ASSERT_EQ(inside.size(), 4u);
+        EXPECT_EQ(inside[2], group->summaryRow);
+        EXPECT_EQ(inside[3], group->spacingRow);
+    }
+    // The first group met a text: its sum and every sum above are red; the later group is summed too.
+    EXPECT_DOUBLE_EQ(top[0]->summaryRow->cells[1].value.number, 2);
+    EXPECT_TRUE(top[0]->summaryRow->cells[1].red);
+    EXPECT_TRUE(report.findRow(b)->cells[1].red);
+    EXPECT_DOUBLE_EQ(top[1]->summaryRow->cells[1].value.number, 7);
+    EXPECT_FALSE(top[1]->summaryRow->cells[1].red);
+    EXPECT_DOUBLE_EQ(root.summaryRow->cells[1].value.number, 9);
+    EXPECT_TRUE(root.summaryRow->cells[1].red);
+    // Summary cells close their group: thin top in the group's border colour, medium bottom.
+    const xls::Cell& closing = top[1]->summaryRow->cells[1];
+    EXPECT_EQ(closing.borders[1].width, 1);
+    EXPECT_EQ(closing.borders[3].width, 2);
+    EXPECT_EQ(root.label.themeFill, 0xFFFFFFu);
+    EXPECT_EQ(root.summaryRow->cells[0].themeFill, rgb(197, 217, 241));
+    // Summary and spacing rows take no number and no count.
+    EXPECT_EQ(top[1]->label.value.text, u"2");
+    EXPECT_EQ(root.summaryRow->label.value.kind, xls::Value::Empty);
+    EXPECT_DOUBLE_EQ(root.count.value.number, 4);
+}
+
+TEST_F(ReportEngineTest, SummaryOnTopKeepsSpacingOnlyAtTheInnermostLevel) {
+    object(u"a");
+    object(u"b");
+    column(u"Name").Grouping = true;
+    column(u"Name").Aggregation = true;
+    report.ExtraSpacing = true;
+    run();
+    Row& root = report.sheet.root;
+    EXPECT_EQ(root.spacingRow, nullptr);
+    EXPECT_EQ(root.summaryRow, nullptr);
+    for (Row* group : children(root)) {
+        EXPECT_NE(group->spacingRow, nullptr);
+        EXPECT_TRUE(group->cells[1].red); // texts are not summed
+    }
+}
+
+TEST_F(ReportEngineTest, WithoutObjectsTheRootHasNoCountButAZeroSum) {
+    column(u"Cost").Aggregation = true;
+    report.selector.Mode = predicate::Selected;
+    run();
+    EXPECT_EQ(report.sheet.root.count.value.kind, xls::Value::Empty);
+    EXPECT_EQ(report.sheet.root.cells[0].value.kind, xls::Value::Number);
+    EXPECT_EQ(report.sheet.root.cells[0].value.number, 0);
+}
+
+TEST_F(ReportEngineTest, DistinctFoldsEqualRowsOnly) {
+    std::vector<uint64_t> same;
+    for (int i = 0; i < 3; ++i) {
+        uint64_t id = object(u"same");
+        model().addReal(set(id, u"P"), u"Cost", i + 1);
+        same.push_back(id);
+    }
+    uint64_t other = object(u"other");
+    model().addReal(set(other, u"P"), u"Cost", 10);
+    // Two rows whose cells differ but whose hashes meet: an empty text leaves the hash as it is.
+    uint64_t left = object(u"pair"), right = object(u"pair");
+    model().addText(set(left, u"P"), u"A", u"");
+    model().addText(set(left, u"P"), u"B", u"x");
+    model().addText(set(right, u"P"), u"A", u"x");
+    model().addText(set(right, u"P"), u"B", u"");
+    column(u"Name");
+    Column& cost = column(u"Cost");
+    cost.Aggregation = true;
+    cost.DontDistinct = true;
+    column(u"A");
+    column(u"B");
+    report.Distinct = true;
+    run();
+
+    EXPECT_EQ(report.rowHash(*report.objectRows[4]), report.rowHash(*report.objectRows[5]));
+    auto rows = children(report.sheet.root);
+    ASSERT_EQ(rows.size(), 4u);
+    Row* holder = rows[0];
+    EXPECT_TRUE(holder->childrenHidden());
+    EXPECT_DOUBLE_EQ(holder->count.value.number, 3);
+    EXPECT_DOUBLE_EQ(holder->cells[1].value.number, 6);
+    EXPECT_DOUBLE_EQ(report.sheet.root.cells[1].value.number, 16);
+    for (uint64_t id : same)
+        EXPECT_EQ(report.findRow(id), holder);
+    EXPECT_NE(report.findRow(left), report.findRow(right));
+    EXPECT_DOUBLE_EQ(rows[2]->count.value.number, 1); // a holder without duplicates counts itself
+}
+
+TEST_F(ReportEngineTest, DistinctFoldsWithinTheirGroups) {
+    uint64_t a = object(u"same", u"IfcWall"), b = object(u"same", u"IfcSlab"),
+             c = object(u"same", u"IfcWall");
+    column(u"IfcEntity").Grouping = true;
+    column(u"Name");
+    report.Distinct = true;
+    run();
+    EXPECT_NE(report.findRow(a), report.findRow(b));
+    EXPECT_EQ(report.findRow(a), report.findRow(c));
+}
+
+TEST_F(ReportEngineTest, CancelKeepsTheRowsSoFarAndRegenerationDue) {
+    uint64_t a = object(u"a");
+    object(u"b");
+    column(u"Name").Grouping = true;
+    readModel();
+    std::vector<int32_t> percents;
+    report.run([&](int32_t percent) {
+        percents.push_back(percent);
+        return false;
+    });
+    EXPECT_EQ(percents, std::vector<int32_t>{0});
+    EXPECT_EQ(report.objectRows.size(), 1u);
+    EXPECT_NE(report.findRow(a), nullptr);
+    EXPECT_DOUBLE_EQ(report.sheet.root.count.value.number, 1);
+    EXPECT_TRUE(report.needsRegeneration);
+
+    percents.clear();
+    report.run([&](int32_t percent) {
+        percents.push_back(percent);
+        return true;
+    });
+    EXPECT_EQ(percents, (std::vector<int32_t>{0, 50}));
+    EXPECT_FALSE(report.needsRegeneration);
+}
+
+TEST_F(ReportEngineTest, HeavyReportsByCellsOrVolume) {
+    report.objectIds.assign(100, 7);
+    for (int i = 0; i < 50; ++i)
+        column(u"Name");
+    EXPECT_FALSE(report.isHeavy());
+    column(u"Name");
+    EXPECT_TRUE(report.isHeavy());
+    report.objectIds.clear();
+    EXPECT_FALSE(report.isHeavy());
+    column(u"", Column::VolumeColumn);
+    EXPECT_TRUE(report.isHeavy());
+}
+
+class ReportColorsTest : public ReportEngineTest {
+protected:
+    predicate::Predicate& nameRule(const char16_t* name, predicate::ColorWord colour,
+                                   bool withChildren = true) {
+        auto rule = std::make_unique<predicate::Name>();
+        rule->setOperation(predicate::Equal);
+        rule->setValue(name);
+        rule->color.colour = colour;
+        rule->color.WithChildren = withChildren;
+        report.selector.include.children.push_back(std::move(rule));
+        return *report.selector.include.children.back();
+    }
+};
+
+TEST_F(ReportColorsTest, RulesColourObjectsAndHandColoursDown) {
+    report.selector.include.clear();
+    uint64_t site = object(u"site", u"IfcSite");
+    uint64_t storey = object(u"storey", u"IfcBuildingStorey", site);
+    uint64_t wall = object(u"wall", u"IfcWall", storey);
+    uint64_t window = object(u"window", u"IfcWindow", wall);
+    uint64_t door = object(u"door", u"IfcDoor", storey);
+    column(u"Name");
+    nameRule(u"site", 0xFF0000AA);
+    nameRule(u"storey", 0xFF00BB00);
+    nameRule(u"door", 0xFFCC0000);
+    nameRule(u"door", 0); // a matching rule without colour is passed over
+    nameRule(u"wall", 0xFF123456).Active = false;
+    run();
+    EXPECT_EQ(rowOf(site).objectColor, 0x0000AAu);
+    EXPECT_EQ(rowOf(wall).objectColor, 0x00BB00u);   // inherited through the storey
+    EXPECT_EQ(rowOf(window).objectColor, 0x00BB00u); // through any number of generations
+    EXPECT_EQ(rowOf(door).objectColor, 0xCC0000u);   // its own rule wins
+
+    report.selector.include.children[1]->color.WithChildren = false;
+    run();
+    EXPECT_EQ(rowOf(storey).objectColor, 0x00BB00u);
+    EXPECT_EQ(rowOf(wall).objectColor, 0x0000AAu); // past the storey to the site
+    nameRule(u"wall", 0xFF00FFFF);                 // the later of two matching rules
+    nameRule(u"wall", 0xFF0000FF);
+    run();
+    EXPECT_EQ(rowOf(wall).objectColor, 0x0000FFu);
+}
+
+TEST_F(ReportColorsTest, GradientsColourCellsWithAReadableFont) {
+    uint64_t a = object(u"a"), b = object(u"b"), c = object(u"c"), d = object(u"d");
+    Column& name = column(u"Name");
+    name.gradient.kind = predicate::Gradient::List;
+    name.gradient.points = {{0xFF808080, predicate::NoNumber, u"a"},
+                            {0xFF7F7F7F, predicate::NoNumber, u"b"},
+                            {0xFFFFFFFF, predicate::NoNumber, u"c"}};
+    name.gradient.rebuildTextIndex();
+    run();
+    EXPECT_EQ(rowOf(a).cells[0].userFill, 0x808080u);
+    EXPECT_EQ(rowOf(a).cells[0].userFont, 0u); // brightness just above one half
+    EXPECT_EQ(rowOf(b).cells[0].userFont, 0xFFFFFFu);
+    EXPECT_EQ(rowOf(c).cells[0].userFont, 0u);
+    EXPECT_EQ(rowOf(d).cells[0].userFill, xls::NoColor);
+    EXPECT_EQ(rowOf(d).cells[0].userFont, xls::NoColor);
+}
+
+TEST_F(ReportColorsTest, AJoinedTextWithoutColourKeepsTheEarlierFill) {
+    uint64_t a = object(u"a");
+    auto& p = set(a, u"P");
+    model().addText(p, u"Kind", u"x");
+    model().addText(p, u"Kind", u"y");
+    Column& kind = column(u"Kind");
+    kind.gradient.kind = predicate::Gradient::List;
+    kind.gradient.points = {{0xFF000010, predicate::NoNumber, u"x"}};
+    kind.gradient.rebuildTextIndex();
+    run();
+    EXPECT_EQ(rowOf(a).cells[0].value.text, u"x; y");
+    EXPECT_EQ(rowOf(a).cells[0].userFill, 0x000010u);
+    EXPECT_EQ(rowOf(a).cells[0].userFont, 0xFFFFFFu);
+}
+
+} // namespace
