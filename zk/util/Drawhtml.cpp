@@ -227,7 +227,7 @@ private:
         case TAG_FONT:
             if (closing) {
                 color_stack.pop(dc_);
-            } else if (starts_with(wordEnd + 1, end_, u"color=")) {
+            } else if (wordEnd < end_ && starts_with(wordEnd + 1, end_, u"color=")) {
                 color_stack.push(dc_, parse_color(wordEnd + 1 + 6, end_));
             }
             return;
