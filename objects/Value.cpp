@@ -73,7 +73,7 @@ size_t plainRealText(double rounded, char16_t (&out)[64]) {
         std::string_view(buffer, length).find('e') != std::string_view::npos)
         return 0;
     for (size_t i = 0; i < length; ++i)
-        out[i] = buffer[i] == '.' ? FormatSettings.DecimalSeparator : char16_t(buffer[i]);
+        out[i] = char16_t(buffer[i]);
     out[length] = 0;
     return length;
 }
@@ -85,7 +85,8 @@ const char16_t* pooledRealText(double number) {
     char16_t text[64];
     if (size_t length = plainRealText(rounded, text))
         return ZK::stringPool().intern(text, int32_t(length));
-    return pooled(FloatToStr(rounded));
+    TFormatSettings point; // value texts keep "." in every locale, as stored gradient keys do
+    return pooled(FloatToStr(rounded, point));
 }
 
 const char16_t* pooledIntegerText(double number) {
@@ -104,7 +105,6 @@ const char16_t* pooledIntegerText(double number) {
 struct NumberText {
     uint64_t bits = 0;
     int32_t kind = Value::None;
-    char16_t separator = 0;
     const char16_t* text = nullptr;
 };
 NumberText recentNumbers[4096];
@@ -112,10 +112,9 @@ NumberText recentNumbers[4096];
 template <class Make> const char16_t* numberText(int32_t kind, double number, Make make) {
     auto bits = std::bit_cast<uint64_t>(number);
     NumberText& entry = recentNumbers[((bits * 0x9E3779B97F4A7C15ull) >> 52 ^ uint64_t(kind)) & 4095];
-    char16_t separator = FormatSettings.DecimalSeparator;
-    if (entry.text && entry.bits == bits && entry.kind == kind && entry.separator == separator)
+    if (entry.text && entry.bits == bits && entry.kind == kind)
         return entry.text;
-    entry = {bits, kind, separator, make(number)};
+    entry = {bits, kind, make(number)};
     return entry.text;
 }
 

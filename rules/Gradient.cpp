@@ -1,5 +1,7 @@
 #include "rules/Gradient.h"
 
+#include "objects/Value.h"
+
 #include "platform/vcl/Sysutils.h"
 #include "zk/util/Zkstr.h"
 
@@ -116,11 +118,10 @@ ColorWord Gradient::discreteColor(double x) const {
 }
 
 ColorWord Gradient::colorOfValue(double x) const {
-    // A real value's text (six decimals, shortest general form) with a point whatever the user's
-    // separator: stored List stops keep their keys in every locale.
-    TFormatSettings point;
-    point.DecimalSeparator = u'.';
-    return colorOfText(FloatToStr(round_to_decimals(x, 6), point));
+    // Typed as the model's real values are, so a stop taken from a value text finds that value.
+    objects::Value value;
+    objects::Value::assign(value, objects::Value::Real, x, nullptr);
+    return colorOfText(value.text);
 }
 
 ColorWord Gradient::colorOfText(const UnicodeString& text) const {

@@ -59,10 +59,11 @@ TEST(ValueTest, TypingGivesTheShownTexts) {
     Value none = typed(Value::None, 4);
     EXPECT_EQ(std::u16string(none.text), u"");
     EXPECT_EQ(Value::none().kind, Value::None);
-    // The user's decimal separator, also for a number typed before with the other one.
+    // A point whatever the user's separator, so texts match the keys of stored gradients everywhere.
     FormatSettings.DecimalSeparator = u',';
-    EXPECT_EQ(std::u16string(typed(Value::Real, -1.5).text), u"-1,5");
-    EXPECT_EQ(objects::realText(0.25), u"0,25");
+    EXPECT_EQ(std::u16string(typed(Value::Real, -1.5).text), u"-1.5");
+    EXPECT_EQ(objects::realText(0.25), u"0.25");
+    EXPECT_EQ(std::u16string(typed(Value::Real, 1e300).text), u"1E300");
     FormatSettings.DecimalSeparator = u'.';
     EXPECT_EQ(std::u16string(typed(Value::Real, -1.5).text), u"-1.5");
     Value other = typed(Value::Text, 0, u"kept");
