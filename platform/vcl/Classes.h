@@ -84,7 +84,7 @@ public:
     void RemoveComponent(TComponent* component);
 
     const UnicodeString& Name() const { return name_; }
-    void SetName(const UnicodeString& name) { name_ = name; }
+    virtual void SetName(const UnicodeString& name) { name_ = name; }
     int32_t Tag = 0;
 
     static const TClassInfo& StaticClassInfo();

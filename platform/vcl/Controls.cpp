@@ -691,6 +691,12 @@ void TWinControl::SetText(const UnicodeString& text) {
         DefWindowProcW(handle_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+void TWinControl::SetName(const UnicodeString& name) {
+    TControl::SetName(name);
+    if (handle_)
+        win::setWindowName(handle_, name);
+}
+
 void TWinControl::Invalidate() {
     if (handle_)
         InvalidateRect(handle_, nullptr, TRUE);

@@ -309,6 +309,8 @@ public:
     void SetVisible(bool visible) override;
     void SetEnabled(bool enabled) override;
     void SetText(const UnicodeString& text) override;
+    // The window keeps the name too, so that automation finds it.
+    void SetName(const UnicodeString& name) override;
     void Invalidate() override;
     void WndProc(TMessage& message) override;
     void PaintTo(HDC dc, int x, int y) override;

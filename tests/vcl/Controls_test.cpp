@@ -527,6 +527,21 @@ TEST(Layout, AlignAnchorsConstraintsAndAutoSize) {
     EXPECT_EQ(label->Width(), 2 * four) << "an auto-sized label follows its caption";
 }
 
+TEST(Layout, AControlPlacedIntoAForeignWindowIsFoundByItsName) {
+    HWND area = CreateWindowExW(0, u"HostArea", u"Area", 0, 0, 0, 300, 200, nullptr, nullptr);
+    TObjectPtr<TFrame> frame = NewObject<TFrame>(nullptr);
+    frame->SetParentWindow(area);
+    frame->SetBounds(10, 10, 100, 50);
+    frame->Handle();
+    frame->SetName(u"PropertyFrame");
+    EXPECT_EQ(win::findWindow(u"PropertyFrame", area), frame->Handle());
+    EXPECT_TRUE(IsWindowVisible(frame->Handle()));
+    EXPECT_EQ(frame->ClientToScreen(TPoint(0, 0)), TPoint(10, 10));
+    frame.reset();
+    EXPECT_EQ(win::findWindow(u"PropertyFrame", area), nullptr);
+    DestroyWindow(area);
+}
+
 TEST(Painting, ControlsPaintAndReadBackPixelByPixel) {
     TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
     form->SetBounds(0, 0, 200, 100);
