@@ -277,7 +277,8 @@ PELORIN_EXPORT bool render_screenshot(int32_t id, int32_t width, int32_t height,
     while (columns * columns * size_t(height) < n * size_t(width))
         ++columns;
     size_t rows = (n + columns - 1) / columns;
-    int32_t cellW = std::max<int32_t>(1, width / int32_t(columns)), cellH = std::max<int32_t>(1, height / int32_t(rows));
+    int32_t cellW = std::max<int32_t>(1, width / int32_t(columns)),
+            cellH = std::max<int32_t>(1, height / int32_t(rows));
     for (size_t i = 0; i < n; ++i) {
         const Object& o = *shown[i];
         uint8_t rgb[3];
