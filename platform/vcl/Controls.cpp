@@ -447,6 +447,9 @@ void TGraphicControl::PaintControl(HDC dc) {
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
+    // Leave the parent while this is still a windowed control, so that its tab list forgets it too.
+    if (Parent())
+        Parent()->RemoveControl(this);
     destroying_ = true;
     // Child controls go with their parent, as in the VCL; each leaves the list when it is destroyed.
     while (!controls_.empty()) {

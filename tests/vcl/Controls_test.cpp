@@ -78,6 +78,10 @@ TEST_F(Focus, TabOrderFlattensNestedControlsAndSkipsHiddenOrDisabledOnes) {
     EXPECT_EQ(Screen->ActiveControl(), d);
     win::pressKey(VK_TAB, win::Shift);
     EXPECT_EQ(Screen->ActiveControl(), a);
+    delete d; // a freed control leaves the tab order
+    a->SetFocus();
+    win::pressKey(VK_TAB);
+    EXPECT_EQ(Screen->ActiveControl(), a) << "the only tab stop left";
     panel->SetVisible(false);
     b->SetVisible(true);
     EXPECT_FALSE(b->CanFocus()) << "a hidden parent hides the child";
