@@ -118,3 +118,14 @@ TEST_F(PluginTest, ADamagedEntryStopsTheReadingWithAMessage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PluginTest, DefaultReportColumnsTakeTheirCaptionsFromPelorinsTexts) {
+    pelorin::host().plugin(id)->texts["text.ObjectLink"] = u"Odkaz";
+    plugin->exporter.setDefaultColumns();
+    ASSERT_EQ(plugin->exporter.columns.size(), 3u);
+    EXPECT_EQ(plugin->exporter.columns[2].Name, u"Odkaz");
+}
+
+} // namespace
