@@ -567,6 +567,13 @@ void TWinControl::RemoveControl(TControl* control) {
         if (w->handle_ && !destroying_)
             ShowWindow(w->handle_, SW_HIDE);
     }
+    // The form forgets an active control that leaves it.
+    if (TCustomForm* form = destroying_ ? nullptr : ParentForm()) {
+        TWinControl* active = form->ActiveControl();
+        auto* windowed = dynamic_cast<TWinControl*>(control);
+        if (active && windowed && (active == windowed || windowed->ContainsControl(active)))
+            form->FocusChanged(nullptr);
+    }
     control->parent_ = nullptr;
     if (!destroying_ && control->align_ != alNone)
         Realign();

@@ -78,7 +78,9 @@ TEST_F(Focus, TabOrderFlattensNestedControlsAndSkipsHiddenOrDisabledOnes) {
     EXPECT_EQ(Screen->ActiveControl(), d);
     win::pressKey(VK_TAB, win::Shift);
     EXPECT_EQ(Screen->ActiveControl(), a);
-    delete d; // a freed control leaves the tab order
+    d->SetFocus();
+    delete d; // a freed control leaves the tab order and is no longer the form's active control
+    EXPECT_EQ(form->ActiveControl(), nullptr);
     a->SetFocus();
     win::pressKey(VK_TAB);
     EXPECT_EQ(Screen->ActiveControl(), a) << "the only tab stop left";
