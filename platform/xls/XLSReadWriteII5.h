@@ -251,9 +251,10 @@ public:
     // The formats of written cells; format 0 is the default.
     const TXLSCellFormat& format(uint32_t index) const { return formats_[index]; }
     uint32_t internFormat(const TXLSCellFormat& format);
-    // The text of a written cell or link, as written.
+    // The text of a written cell or link in UTF-8, followed by a NUL in the store.
     std::string_view writtenText(uint32_t index) const;
-    uint32_t storeWrittenText(std::string_view utf8);
+    // Keeps a text for writing (at most the 32767 units a cell holds) and answers its index.
+    uint32_t storeWrittenText(std::u16string_view text);
 
     int SheetCount() const { return int(sheets_.size()); }
     // The sheet at the 0-based index; an Exception when there is none.
@@ -281,6 +282,8 @@ private:
     friend class TXLSWorkbook;
     friend class TXLSWorksheet;
     void render(const std::string& path) const;
+    std::string writtenBytes_;            // written texts, each ended by a NUL
+    std::vector<uint32_t> writtenStarts_; // where each written text starts
     TXLSVersion version_ = xvExcel2007;
     std::vector<TXLSCellFormat> formats_{TXLSCellFormat{}};
     struct FormatHash {

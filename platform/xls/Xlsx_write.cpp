@@ -23,11 +23,6 @@ constexpr size_t maxLinkBytes = 2079;
 constexpr int defaultRowPixels = 20;
 constexpr int defaultColumnPixels = 64;
 
-std::string utf8Of(const UnicodeString& text) {
-    return win::toUtf8(text.size() > maxTextUnits ? std::u16string_view(text).substr(0, maxTextUnits)
-                                                  : std::u16string_view(text));
-}
-
 [[noreturn]] void refuse(const UnicodeString& message) {
     throw Exception(message);
 }
@@ -60,8 +55,10 @@ uint32_t TXLSReadWriteII5::internFormat(const TXLSCellFormat& format) {
 }
 
 std::string_view TXLSReadWriteII5::writtenText(uint32_t index) const {
-    uint32_t begin = index == 0 ? 0 : textEnds_[index - 1];
-    return std::string_view(textBytes_).substr(begin, textEnds_[index] - begin);
+    uint32_t begin = writtenStarts_[index];
+    uint32_t end = index + 1 < writtenStarts_.size() ? writtenStarts_[index + 1] - 1
+                                                     : uint32_t(writtenBytes_.size() - 1);
+    return std::string_view(writtenBytes_).substr(begin, end - begin);
 }
 
 const TXLSCellFormat& TXLSFormattedObj::Format() const {
@@ -157,7 +154,7 @@ const TXLSWorksheet::WrittenCell* TXLSWorksheet::Written(int col, int row) const
 void TXLSWorksheet::SetAsString(int col, int row, const UnicodeString& text) {
     WrittenCell& cell = cellAt(col, row);
     cell.type = TXLSCellType::String;
-    cell.text = const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(utf8Of(text));
+    cell.text = const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(text);
 }
 
 void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
@@ -186,7 +183,7 @@ void TXLSWorksheet::SetAsBlank(int col, int row) {
 void TXLSWorksheet::MakeHyperlink(int col, int row, const UnicodeString& address, const UnicodeString& text) {
     SetAsString(col, row, text);
     WrittenCell& cell = cellAt(col, row);
-    cell.link = 1 + const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(win::toUtf8(address));
+    cell.link = 1 + const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(address);
 }
 
 void TXLSWorksheet::MergeCells(int col1, int row1, int col2, int row2) {
@@ -342,8 +339,22 @@ void check(lxw_error error, const char* what) {
 
 } // namespace
 
-uint32_t TXLSReadWriteII5::storeWrittenText(std::string_view utf8) {
-    return addText(utf8);
+uint32_t TXLSReadWriteII5::storeWrittenText(std::u16string_view text) {
+    if (text.size() > maxTextUnits)
+        text = text.substr(0, maxTextUnits);
+    if (writtenBytes_.size() + text.size() * 3 + 1 > UINT32_MAX)
+        refuse(u"The workbook \"" + Filename + u"\" holds more text than it can write");
+    writtenStarts_.push_back(uint32_t(writtenBytes_.size()));
+    // Most texts are plain ASCII, which is copied as it is.
+    bool ascii = true;
+    for (char16_t c : text)
+        ascii = ascii && c < 0x80;
+    if (ascii)
+        writtenBytes_.append(text.begin(), text.end());
+    else
+        writtenBytes_ += win::toUtf8(text);
+    writtenBytes_.push_back('\0');
+    return uint32_t(writtenStarts_.size() - 1);
 }
 
 void TXLSReadWriteII5::render(const std::string& path) const {
@@ -409,16 +420,16 @@ void TXLSReadWriteII5::render(const std::string& path) const {
                 switch (cell.type) {
                 case TXLSCellType::String:
                 case TXLSCellType::Error: {
-                    std::string text(writtenText(cell.text));
+                    const char* text = writtenText(cell.text).data();
                     if (cell.link) {
-                        std::string address(writtenText(cell.link - 1));
+                        std::string_view address = writtenText(cell.link - 1);
                         // An address the library refuses (too long, too many) leaves the text alone.
                         if (address.size() <= maxLinkBytes &&
-                            worksheet_write_url_opt(ws, row, col, address.c_str(), format, text.c_str(),
-                                                    nullptr) == LXW_NO_ERROR)
+                            worksheet_write_url_opt(ws, row, col, address.data(), format, text, nullptr) ==
+                                LXW_NO_ERROR)
                             break;
                     }
-                    check(worksheet_write_string(ws, row, col, text.c_str(), format), "text cell");
+                    check(worksheet_write_string(ws, row, col, text, format), "text cell");
                     break;
                 }
                 case TXLSCellType::Number:
