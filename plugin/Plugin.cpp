@@ -28,7 +28,10 @@ std::u16string translateLibraryText(const char* key) {
 
 Plugin::Plugin(HMODULE module) : cpp::PluginBase(module, u"metrolis") {}
 
-Plugin::~Plugin() = default;
+Plugin::~Plugin() {
+    // The members in reverse order of declaration: the settings are written before the data go.
+    settings.reset();
+}
 
 void Plugin::pluginInfo(viewer::PluginInfo* info) {
     cpp::PluginBase::pluginInfo(info);
@@ -61,6 +64,8 @@ void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     // The caption is the plug-in's name in every language.
     tabSheet = create_tab_sheet(pluginId, u"Metrolis", false);
     activate_tab_sheet(pluginId, tabSheet);
+    settings = NewObject<Settings>(settingsFileName());
+    applyPreviewOptions(*settings, exporter);
 }
 
 void Plugin::unload() {

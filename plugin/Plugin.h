@@ -7,6 +7,7 @@
 #include "objects/Value.h"
 #include "objects/Value_cache.h"
 #include "plugin/Plugin_base.h"
+#include "plugin/Settings.h"
 #include "report/Exporter.h"
 
 #include <vector>
@@ -52,6 +53,8 @@ public:
     std::vector<uint64_t> selectedIds;
     DataSheet dataSheet;
     MetrolisMap metrolisMap;
+    // Created at load; its destruction writes the settings file.
+    TObjectPtr<Settings> settings;
     exporter::Exporter exporter;
     objects::PropertyCatalogue propertyCatalogue;
     cache::Values valueCache;

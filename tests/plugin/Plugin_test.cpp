@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 extern "C" void on_plugin_load(int32_t, uint8_t, HWND);
 
 namespace {
@@ -126,6 +130,24 @@ TEST_F(PluginTest, DefaultReportColumnsTakeTheirCaptionsFromPelorinsTexts) {
     plugin->exporter.setDefaultColumns();
     ASSERT_EQ(plugin->exporter.columns.size(), 3u);
     EXPECT_EQ(plugin->exporter.columns[2].Name, u"Odkaz");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PluginTest, SettingsAreReadAtLoadAndWrittenWhenThePluginIsDestroyed) {
+    ASSERT_NE(plugin->settings, nullptr);
+    std::string file = plugin->settings->fileName().toUtf8();
+    EXPECT_NE(file.find("/Zerkovan/Repots/settings.xml"), std::string::npos) << file;
+    EXPECT_EQ(plugin->exporter.View, int32_t(plugin->settings->previewViewType));
+    plugin->settings->previewViewType = Settings::Current;
+    cpp::dllEntry(nullptr, DLL_PROCESS_DETACH);
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("previewViewType"), std::string::npos) << text.str();
+    std::remove(file.c_str());
 }
 
 } // namespace
