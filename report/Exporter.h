@@ -4,6 +4,7 @@
 #pragma once
 
 #include "objects/Value.h"
+#include "platform/pelorin/Pelorin_api.h"
 #include "plugin/Xml_stream.h"
 #include "report/Sheet.h"
 #include "rules/Gradient.h"
@@ -197,6 +198,8 @@ public:
     ProgressCallback progressCallback;
     std::unordered_map<uint64_t, xls::Row*> rowsById;
     std::unordered_map<uint64_t, predicate::Color> colorsById;
+    // The material records of one object, read again into the same buffer for every object.
+    std::vector<viewer::Material3> materialRecords;
 
     // Steps of the run.
     void prepareSheetColumns();
@@ -210,10 +213,10 @@ public:
     void fillOtherCells(xls::Row& row, uint64_t id);
     void fillClassificationCells(classification::Iterator& it, xls::Row& row, uint64_t id);
     void fillMaterialCells(material::Iterator& it, xls::Row& row, uint64_t id);
-    static void accumulateText(xls::Value& value, const UnicodeString& text);
+    static void accumulateText(xls::Value& value, std::u16string_view text);
     static void accumulateNumber(xls::Value& value, double number);
     static void accumulateBool(xls::Value& value, bool b);
-    UnicodeString materialsText(uint64_t id) const;
+    UnicodeString materialsText(uint64_t id);
     UnicodeString objectLinkText(uint64_t id) const;
     uint64_t rowHash(const xls::Row& row) const;
     static uint64_t hashValue(const xls::Value& value, uint64_t hash);
@@ -225,6 +228,7 @@ public:
     void aggregate();
     bool aggregateColumn(xls::Row& row, size_t column, bool onTop);
     int32_t numberRows(xls::Row& row, const UnicodeString& prefix);
+    int32_t numberRowsUnder(xls::Row& row, UnicodeString& label);
     uint32_t themeColor(int32_t level) const;
     static uint32_t themeFontColor(int32_t level);
 

@@ -1,10 +1,13 @@
 // The row tree of a report: groups by the grouping columns with their theme colours, spacing rows,
 // counts, aggregates in group rows or summary rows, and outline numbers.
 #include "report/Exporter.h"
+#include "zk/util/Zkstr.h"
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
 
 namespace exporter {
 
@@ -79,6 +82,31 @@ void setSum(xls::Cell& cell, double sum) {
     cell.value.number = sum;
 }
 
+// Group keys: values that neither orders before the other. Texts are one key only when they are the
+// same text, numbers when they show the same, booleans by their truth, and all empty values together.
+double shownNumber(double x) {
+    return round_to_decimals(x, 6);
+}
+
+struct KeyHash {
+    size_t operator()(const xls::Value& v) const {
+        switch (v.kind) {
+        case xls::Value::Text:
+            return std::hash<std::u16string_view>()(v.text) * 4 + 1;
+        case xls::Value::Number:
+            return std::isnan(v.number) ? 2 : std::hash<double>()(shownNumber(v.number) + 0.0) * 4 + 2;
+        case xls::Value::Boolean:
+            return v.number != 0 ? 7 : 3;
+        default:
+            return 0;
+        }
+    }
+};
+
+struct SameKey {
+    bool operator()(const xls::Value& a, const xls::Value& b) const { return a.sameKey(b); }
+};
+
 bool isExtraRow(const xls::Row& parent, const xls::Row* child) {
     return child == parent.summaryRow || child == parent.spacingRow;
 }
@@ -110,7 +138,8 @@ void Exporter::buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows,
             std::unique_ptr<xls::Row> row;
             std::vector<xls::Row*> rows;
         };
-        std::map<xls::Value, Group> groups;
+        // Keys are found by hash; only the groups, not the rows, are put in key order.
+        std::unordered_map<xls::Value, Group, KeyHash, SameKey> groups;
         for (xls::Row* row : rows) {
             const xls::Value& key = row->cells[keyColumn].value;
             auto found = groups.find(key);
@@ -127,9 +156,15 @@ void Exporter::buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows,
             }
             found->second.rows.push_back(row);
         }
-        for (auto& [key, group] : groups) {
-            buildGroups(*group.row, group.rows, level + 1);
-            parent.append_child(group.row.release());
+        std::vector<std::pair<const xls::Value*, Group*>> ordered;
+        ordered.reserve(groups.size());
+        for (auto& [key, group] : groups)
+            ordered.emplace_back(&key, &group);
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        for (auto& [key, group] : ordered) {
+            buildGroups(*group->row, group->rows, level + 1);
+            parent.append_child(group->row.release());
         }
         if (ExtraSpacing && !SummaryOnTop && !parent.spacingRow)
             parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow()));
@@ -212,14 +247,30 @@ bool Exporter::aggregateColumn(xls::Row& row, size_t column, bool onTop) {
 }
 
 int32_t Exporter::numberRows(xls::Row& row, const UnicodeString& prefix) {
+    UnicodeString label = prefix;
+    return numberRowsUnder(row, label);
+}
+
+// One label buffer for the whole walk: each child's number is appended and taken off again.
+int32_t Exporter::numberRowsUnder(xls::Row& row, UnicodeString& label) {
     row.label.value.kind = xls::Value::Text;
-    row.label.value.text = prefix;
+    row.label.value.text = label;
     row.label.value.number = 0;
-    UnicodeString stem = prefix.empty() ? prefix : prefix + u".";
+    size_t length = label.size();
+    if (!label.empty())
+        label.push_back(u'.');
+    size_t stem = label.size();
     int32_t leaves = 0, k = 0;
-    for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow())
-        if (!isExtraRow(row, child))
-            leaves += numberRows(*child, stem + IntToStr(++k));
+    char digits[12];
+    for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
+        if (isExtraRow(row, child))
+            continue;
+        auto [end, error] = std::to_chars(digits, digits + sizeof digits, ++k);
+        label.append(digits, end);
+        leaves += numberRowsUnder(*child, label);
+        label.resize(stem);
+    }
+    label.resize(length);
     return leaves == 0 ? 1 : leaves;
 }
 

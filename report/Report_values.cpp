@@ -1,6 +1,7 @@
 // The cells of an object's row: values read from Pelorin by column kind, several matches joined into
 // one cell, unit conversion, object links; and the distinct test that folds rows showing the same values.
 #include "objects/Classification_iterator.h"
+#include "objects/Count_query.h"
 #include "objects/Object_info.h"
 #include "objects/Property_iterator.h"
 #include "plugin/Host_api.h"
@@ -37,10 +38,25 @@ bool coloursCells(const predicate::Gradient& gradient) {
            (gradient.points.front().colour != 0 || gradient.points.back().colour != 0);
 }
 
-void setText(xls::Value& value, UnicodeString text) {
+void setText(xls::Value& value, std::u16string_view text) {
+    value.kind = xls::Value::Text;
+    value.text.assign(text.begin(), text.end());
+    value.number = 0;
+}
+
+void setText(xls::Value& value, UnicodeString&& text) {
     value.kind = xls::Value::Text;
     value.text = std::move(text);
     value.number = 0;
+}
+
+// The present value's text, "; " and the new text.
+void join(xls::Value& value, std::u16string_view text) {
+    if (value.kind != xls::Value::Text)
+        value.text = value.displayText();
+    value.kind = xls::Value::Text;
+    value.number = 0;
+    value.text.append(u"; ").append(text);
 }
 
 void setNumber(xls::Value& value, double number) {
@@ -69,19 +85,18 @@ bool sameValue(const xls::Value& a, const xls::Value& b) {
 
 } // namespace
 
-void Exporter::accumulateText(xls::Value& value, const UnicodeString& text) {
-    if (value.kind == xls::Value::Empty) {
+void Exporter::accumulateText(xls::Value& value, std::u16string_view text) {
+    if (value.kind == xls::Value::Empty)
         setText(value, text);
-    } else if (value.kind != xls::Value::Text || value.text != text) {
-        setText(value, value.displayText() + u"; " + text);
-    }
+    else if (value.kind != xls::Value::Text || value.text != text)
+        join(value, text);
 }
 
 void Exporter::accumulateNumber(xls::Value& value, double number) {
     if (value.kind == xls::Value::Empty) {
         setNumber(value, number);
     } else if (value.kind != xls::Value::Number || rounded(value.number) != rounded(number)) {
-        setText(value, value.displayText() + u"; " + numberText(number));
+        join(value, numberText(number));
     }
 }
 
@@ -91,7 +106,7 @@ void Exporter::accumulateBool(xls::Value& value, bool b) {
         value.text.clear();
         value.number = b ? 1 : 0;
     } else if (value.kind != xls::Value::Boolean || (value.number != 0) != b) {
-        setText(value, value.displayText() + u"; " + (b ? u"yes" : u"no"));
+        join(value, b ? u"yes" : u"no");
     }
 }
 
@@ -150,7 +165,7 @@ void Exporter::fillOtherCells(xls::Row& row, uint64_t id) {
                 materials = materialsText(id);
                 haveMaterials = true;
             }
-            setText(cell.value, materials);
+            setText(cell.value, std::u16string_view(materials));
             break;
         case Column::VolumeColumn:
             if (!haveVolume) {
@@ -173,11 +188,13 @@ void Exporter::fillOtherCells(xls::Row& row, uint64_t id) {
     }
 }
 
-UnicodeString Exporter::materialsText(uint64_t id) const {
-    material::Iterator it(objects::info().pluginId);
-    it.load(id);
+UnicodeString Exporter::materialsText(uint64_t id) {
+    int32_t pluginId = objects::info().pluginId;
+    objects::readList(materialRecords, [&](viewer::Material3* buffer, int32_t capacity) {
+        return get_object_materials3(pluginId, id, buffer, capacity);
+    });
     UnicodeString text;
-    for (const viewer::Material3& record : it.records) {
+    for (const viewer::Material3& record : materialRecords) {
         if (!text.empty())
             text += u"; ";
         text += record.name ? record.name : u"";
@@ -224,7 +241,7 @@ void Exporter::fillMaterialCells(material::Iterator& it, xls::Row& row, uint64_t
                     accumulateNumber(cell.value, amount);
             } else if (cell.value.kind == xls::Value::Empty) {
                 // Present without a thickness; a thickness already summed stays as it is.
-                setText(cell.value, checkMark);
+                setText(cell.value, std::u16string_view(checkMark));
                 cell.alignment = xls::Cell::Centre;
             }
             if (coloursCells(column.gradient))
@@ -240,7 +257,7 @@ void Exporter::fillMaterialCells(material::Iterator& it, xls::Row& row, uint64_t
         const viewer::Material3& layer = layers[size_t(column.Index)];
         xls::Cell& cell = row.cells[number];
         if (column.Type == Column::LayerColumn)
-            setText(cell.value, layer.name ? layer.name : u"");
+            setText(cell.value, std::u16string_view(layer.name ? layer.name : u""));
         else if (layer.thickness != 0)
             accumulateNumber(cell.value, layer.thickness * unitFactor(column, "m"));
         if (coloursCells(column.gradient))
