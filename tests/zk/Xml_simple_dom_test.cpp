@@ -111,6 +111,17 @@ TEST(XmlReaderTest, ErrorsNameLineAndColumn) {
     Parsed p = parse("<a><b/><c>");
     EXPECT_FALSE(p.ok);
     EXPECT_EQ(p.tree->count, 3);
+    // Also the attributes read before an error inside a tag, and those of an element with children.
+    p = parse("<a x='1' y='&bad;'");
+    EXPECT_FALSE(p.ok);
+    ASSERT_NE(p.root(), nullptr);
+    EXPECT_EQ(p.root()->attribute_count(), 1);
+    EXPECT_STREQ(p.root()->get_attribute("x"), "1");
+    p = parse("<?xml version='1.0' encoding='none'?><Object a='1' b='2' c='3'><i k='v'/></Object>");
+    ASSERT_TRUE(p.ok) << p.tree->error();
+    EXPECT_EQ(p.root()->attribute_count(), 3);
+    EXPECT_STREQ(p.root()->attribute_name(2), "c");
+    EXPECT_STREQ(p.root()->first()->get_attribute("k"), "v");
 }
 
 TEST(XmlNodeTest, NodesMadeByHandMixWithParsedOnes) {

@@ -4,6 +4,7 @@
 #include "zk/util/Utf8_2_w1250.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,21 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+// Where the runs of each state end: the bytes that state treats one by one. Each set holds '\n' and '\r',
+// so a run never passes a line end.
+constexpr auto ends_name = [](unsigned char b) {
+    return b == '>' || b == '/' || b == 0 || is_space(b);
+};
+constexpr auto ends_attribute_name = [](unsigned char b) {
+    return b == '=' || b == 0 || is_space(b);
+};
+constexpr auto ends_text = [](unsigned char b) {
+    return b == '<' || b == '&' || b == '\n' || b == '\r' || b == 0;
+};
+constexpr auto ends_close_tag = [](unsigned char b) {
+    return b == '>' || b == 0 || b == '\n' || b == '\r';
+};
 
 const char* skip_blanks(const char* text) {
     while (*text && is_space(static_cast<unsigned char>(*text)))
@@ -99,12 +115,22 @@ double xml_to_double(const char* text) {
 
 // ---- nodes
 
-namespace {
-// Before each node: the storage it came from, null for the heap.
-constexpr size_t kNodeHeader = sizeof(void*);
+void* Xml_storage::refill(size_t size, size_t align) {
+    constexpr size_t kChunk = 64 * 1024;
+    if (size + align > kChunk / 8)
+        return allocate(size, align);
+    next_ = static_cast<char*>(allocate(kChunk, alignof(std::max_align_t)));
+    end_ = next_ + kChunk;
+    return take(size, align);
+}
 
-std::pmr::memory_resource*& header_of(void* node) {
-    return *reinterpret_cast<std::pmr::memory_resource**>(static_cast<char*>(node) - kNodeHeader);
+namespace {
+// Before each node: the storage it came from, null for the heap, so that operator delete knows.
+constexpr size_t kNodeHeader = sizeof(void*);
+static_assert(alignof(Xml_Tree_Node) <= kNodeHeader);
+
+Xml_storage*& header_of(void* node) {
+    return *reinterpret_cast<Xml_storage**>(static_cast<char*>(node) - kNodeHeader);
 }
 } // namespace
 
@@ -117,10 +143,12 @@ void* Xml_Tree_Node::operator new(size_t size) {
     return node;
 }
 
-void* Xml_Tree_Node::operator new(size_t size, std::pmr::memory_resource& storage) {
-    void* node =
-        static_cast<char*>(storage.allocate(size + kNodeHeader, alignof(std::max_align_t))) + kNodeHeader;
+void* Xml_Tree_Node::operator new(size_t size, Xml_storage& storage) {
+    // Packed at the node's own alignment: a document has a node per element, and its memory is most of
+    // what reading costs.
+    void* node = static_cast<char*>(storage.take(size + kNodeHeader, kNodeHeader)) + kNodeHeader;
     header_of(node) = &storage;
+    ++storage.live_nodes;
     return node;
 }
 
@@ -134,17 +162,21 @@ void Xml_Tree_Node::operator delete(void* node) {
 }
 #pragma GCC diagnostic pop
 
-void Xml_Tree_Node::operator delete(void*, std::pmr::memory_resource&) {}
+void Xml_Tree_Node::operator delete(void* node, Xml_storage& storage) {
+    // Only reached when the constructor throws: the node never lived.
+    if (node)
+        --storage.live_nodes;
+}
 
-std::pmr::memory_resource* Xml_Tree_Node::storage() const {
+Xml_storage* Xml_Tree_Node::storage() const {
     return storage_;
 }
 
 char* Xml_Tree_Node::copy(std::string_view text) const {
     if (text.empty())
         return nullptr;
-    std::pmr::memory_resource* s = storage();
-    char* p = static_cast<char*>(s ? s->allocate(text.size() + 1, 1) : zk_realloc(nullptr, text.size() + 1));
+    Xml_storage* s = storage();
+    char* p = static_cast<char*>(s ? s->take(text.size() + 1, 1) : zk_realloc(nullptr, text.size() + 1));
     std::memcpy(p, text.data(), text.size());
     p[text.size()] = 0;
     return p;
@@ -156,8 +188,8 @@ void Xml_Tree_Node::release(char* text) const {
 }
 
 Xml_Tree_Node::~Xml_Tree_Node() {
-    if (storage_) {
-        --storage_->live_nodes;
+    if (Xml_storage* s = storage()) {
+        --s->live_nodes;
         return; // the tree's storage goes as a whole
     }
     clear();
@@ -202,10 +234,9 @@ void Xml_Tree_Node::set_text(std::string_view text) {
 void Xml_Tree_Node::add_converted_attribute(int32_t name_id, std::string_view name, std::string_view value) {
     if (attribute_count_ == attribute_capacity_) {
         int32_t room = attribute_capacity_ ? attribute_capacity_ * 2 : 2;
-        std::pmr::memory_resource* s = storage();
+        Xml_storage* s = storage();
         size_t bytes = sizeof(ATTRIB) * size_t(room);
-        auto* grown =
-            static_cast<ATTRIB*>(s ? s->allocate(bytes, alignof(ATTRIB)) : zk_realloc(nullptr, bytes));
+        auto* grown = static_cast<ATTRIB*>(s ? s->take(bytes, alignof(ATTRIB)) : zk_realloc(nullptr, bytes));
         if (attribute_count_)
             std::memcpy(static_cast<void*>(grown), attributes_, sizeof(ATTRIB) * size_t(attribute_count_));
         if (!s)
@@ -266,9 +297,14 @@ Xml_Tree::Xml_Tree(const std::vector<std::string>& names) : names_(names), sorte
         sorted_[i] = int32_t(i);
     std::sort(sorted_.begin(), sorted_.end(),
               [&](int32_t a, int32_t b) { return names_[size_t(a)] < names_[size_t(b)]; });
-    for (const std::string& n : names_)
-        if (!n.empty())
-            first_bytes_[static_cast<unsigned char>(n[0])] = true;
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i].empty())
+            continue;
+        auto first = static_cast<unsigned char>(names_[i][0]);
+        first_bytes_[first] = true;
+        if (i < 32)
+            first_byte_ids_[first] |= uint32_t(1) << i;
+    }
 }
 
 Xml_Tree::~Xml_Tree() {
@@ -286,11 +322,11 @@ int32_t Xml_Tree::find_name(std::string_view name) const {
     // A document type has a handful of names: a scan by length and first byte beats a search.
     if (name.empty() || !first_bytes_[static_cast<unsigned char>(name[0])])
         return -1;
-    if (names_.size() <= 16) {
-        for (size_t i = 0; i < names_.size(); ++i) {
-            const std::string& n = names_[i];
-            if (n.size() == name.size() && !n.empty() && n[0] == name[0] && n == name)
-                return int32_t(i);
+    if (names_.size() <= 32) {
+        for (uint32_t ids = first_byte_ids_[static_cast<unsigned char>(name[0])]; ids; ids &= ids - 1) {
+            int i = std::countr_zero(ids);
+            if (names_[size_t(i)] == name)
+                return i;
         }
         return -1;
     }
@@ -308,16 +344,38 @@ public:
 
     void parse() { element(nullptr, 0); }
 
+    // Hands the attributes read so far to their element; also after an error, so that what was read
+    // stays in the tree.
+    void flush_attributes() {
+        if (!tag_node_)
+            return;
+        Xml_Tree_Node& node = *tag_node_;
+        size_t total = size_t(node.attribute_count_) + tag_attributes_.size();
+        auto* all = static_cast<ATTRIB*>(node.storage()->take(sizeof(ATTRIB) * total, alignof(ATTRIB)));
+        if (node.attribute_count_)
+            std::memcpy(static_cast<void*>(all), node.attributes_,
+                        sizeof(ATTRIB) * size_t(node.attribute_count_));
+        std::memcpy(static_cast<void*>(all + node.attribute_count_), tag_attributes_.data(),
+                    sizeof(ATTRIB) * tag_attributes_.size());
+        node.attributes_ = all;
+        node.attribute_count_ = node.attribute_capacity_ = int32_t(total);
+        tag_node_ = nullptr;
+        tag_attributes_.clear();
+    }
+
 private:
     enum Result { COMPLETE, SKIPPED };
 
     Result element(Xml_Tree_Node* parent, int level);
 
     int read() {
-        if (pushed_)
+        if (pushed_) {
+            last_ = nullptr;
             return pushback_[--pushed_];
+        }
         while (pos_ != end_) {
             unsigned char c = *pos_++;
+            last_ = pos_;
             if (c == '\r')
                 continue;
             if (c == '\n') {
@@ -358,6 +416,24 @@ private:
             }
         }
     }
+    // Puts the byte just read and the run after it: one append instead of one per byte. The byte goes
+    // back to the input when it came straight from there and is no stop (so no line end).
+    template <class IsStop> void put_run(int c, IsStop is_stop) {
+        if (last_ == pos_ && last_ && !is_stop(static_cast<unsigned char>(c))) {
+            --pos_;
+            --column_;
+        } else {
+            put(c);
+        }
+        take_run(is_stop);
+    }
+    // Takes the value of an attribute up to the byte its quote state treats one by one.
+    void take_value_run() {
+        const char q = quote_;
+        take_run([q](unsigned char b) {
+            return b == q || b == '\n' || b == '\r' || b == '\t' || b == '&' || b == 0;
+        });
+    }
     void put(int c) {
         if (c != 0)
             buf_ += char(c);
@@ -390,6 +466,11 @@ private:
     Xml_Tree& tree_;
     const unsigned char* pos_;
     const unsigned char* end_;
+    const unsigned char* last_ = nullptr; // pos_ after the last byte read() took from the input
+    // The attributes of the tag being read, kept here until it ends so that each element's list is
+    // allocated once and at its exact size.
+    Xml_Tree_Node* tag_node_ = nullptr;
+    std::vector<ATTRIB> tag_attributes_;
     int line_ = 0;
     int column_ = 0;
     unsigned char pushback_[16];
@@ -448,7 +529,6 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
         fail("Elements nest too deep near line %d, column %d\n");
     auto* node = new (tree_.storage()) Xml_Tree_Node;
     node->storage_ = &tree_.storage();
-    ++node->storage_->live_nodes;
     if (parent)
         parent->append_child(node);
     else
@@ -498,6 +578,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
         case START_TAG:
             if (c == '/') {
                 state = CLOSE_TAG;
+                take_run(ends_close_tag);
             } else if (c == '?') {
             } else if (has_name()) {
                 state = pop();
@@ -510,7 +591,10 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
                 had_child = true;
                 state = pop();
             } else {
-                put(c);
+                if (c == '!')
+                    put(c);
+                else
+                    put_run(c, ends_name);
                 state = OPEN_TAG;
             }
             break;
@@ -533,13 +617,15 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
                 node->set_name(buf_);
                 clear_buffer();
                 state = IN_TAG;
+            } else if (buf_[0] != '!') {
+                put_run(c, ends_name);
             } else {
                 put(c);
-                if (buf_[0] != '!')
-                    take_run([](unsigned char b) { return b == '>' || b == '/' || b == 0 || is_space(b); });
             }
             break;
         case IN_TAG:
+            if (c == '>' || c == '/' || c == '?')
+                flush_attributes();
             if (c == '>')
                 state = pop();
             else if (c == '/')
@@ -547,7 +633,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
             else if (c == '?')
                 state = DOCTYPE;
             else if (!is_space(c)) {
-                put(c);
+                put_run(c, ends_attribute_name);
                 state = ATTRIBUTE_LVALUE;
             } else {
                 skip_while(is_space);
@@ -559,8 +645,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
                 clear_buffer();
                 state = c == '=' ? ATTRIBUTE_RVALUE : ATTRIBUTE_EQUAL;
             } else {
-                put(c);
-                take_run([](unsigned char b) { return b == '=' || b == 0 || is_space(b); });
+                put_run(c, ends_attribute_name);
             }
             break;
         case ATTRIBUTE_EQUAL:
@@ -573,13 +658,17 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
             if (c == '"' || c == '\'') {
                 quote_ = char(c);
                 state = QUOTE;
+                take_value_run();
             } else if (!is_space(c)) {
                 fail("Error in attribute processing near line %d, column %d\n");
             }
             break;
         case QUOTE:
             if (c == quote_) {
-                node->add_converted_attribute(tree_.find_name(attribute_name_), attribute_name_, converted());
+                int32_t id = tree_.find_name(attribute_name_);
+                tag_node_ = node;
+                tag_attributes_.push_back(
+                    {id < 0 ? node->copy(attribute_name_) : nullptr, id, node->copy(converted())});
                 clear_buffer();
                 state = IN_TAG;
             } else if (c == '\n') {
@@ -592,10 +681,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
                 state = ENTITY;
             } else {
                 put(c);
-                const char q = quote_;
-                take_run([q](unsigned char b) {
-                    return b == q || b == '\n' || b == '\r' || b == '\t' || b == '&' || b == 0;
-                });
+                take_value_run();
             }
             break;
         case TEXT:
@@ -615,9 +701,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
             } else if (c == '\n') {
                 buf_ += "\r\n";
             } else {
-                put(c);
-                take_run(
-                    [](unsigned char b) { return b == '<' || b == '&' || b == '\n' || b == '\r' || b == 0; });
+                put_run(c, ends_text);
             }
             break;
         case ENTITY:
@@ -638,8 +722,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
                     return finish(COMPLETE);
                 fail("Mismatched close tag near line %d, column %d\n");
             }
-            put(c);
-            take_run([](unsigned char b) { return b == '>' || b == 0 || b == '\n' || b == '\r'; });
+            put_run(c, ends_close_tag);
             break;
         case SINGLE_TAG:
             if (!has_name()) {
@@ -694,10 +777,12 @@ bool Xml_Tree::parse_memory(const char* data, size_t length) {
     g_encoding = XML_ENC_UTF8;
     // The parser only attaches nodes (and drops leaves it skipped), which keeps count exact as it goes;
     // no recount over the whole tree is needed afterwards.
+    Xml_Parser parser(*this, data, length);
     try {
-        Xml_Parser(*this, data, length).parse();
+        parser.parse();
         return true;
     } catch (const Xml_Exception& e) {
+        parser.flush_attributes();
         error_ = e.what();
         return false;
     }

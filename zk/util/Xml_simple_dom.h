@@ -40,6 +40,22 @@ class Xml_Tree;
 // A tree's storage for the nodes its reader makes, counting those still alive.
 struct Xml_storage : std::pmr::monotonic_buffer_resource {
     int64_t live_nodes = 0;
+
+    // A small block cut from the current chunk, with no virtual call: the reader asks for several per
+    // element.
+    void* take(size_t size, size_t align) {
+        size_t skip = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+        if (size + skip > size_t(end_ - next_))
+            return refill(size, align);
+        char* p = next_ + skip;
+        next_ = p + size;
+        return p;
+    }
+
+private:
+    void* refill(size_t size, size_t align);
+    char* next_ = nullptr;
+    char* end_ = nullptr;
 };
 
 // An element: tag name, attributes and one text, all in the library's code page. The nodes the reader
@@ -51,9 +67,9 @@ public:
     Xml_Tree_Node() = default;
     ~Xml_Tree_Node() override;
     static void* operator new(size_t size);
-    static void* operator new(size_t size, std::pmr::memory_resource& storage);
+    static void* operator new(size_t size, Xml_storage& storage);
     static void operator delete(void* node);
-    static void operator delete(void* node, std::pmr::memory_resource& storage);
+    static void operator delete(void* node, Xml_storage& storage);
 
     int dump() const override { return depth * 3 + 3; }
 
@@ -83,7 +99,8 @@ private:
     friend class Xml_Parser;
     friend class Xml_Tree;
     const Xml_Tree* xml_tree() const;
-    std::pmr::memory_resource* storage() const;
+    // The tree's storage the node came from, null for the heap.
+    Xml_storage* storage() const;
     // A zero-terminated copy in the node's storage; null for an empty text.
     char* copy(std::string_view text) const;
     void release(char* text) const;
@@ -92,7 +109,7 @@ private:
     void add_converted_attribute(int32_t name_id, std::string_view name, std::string_view value);
 
     int32_t name_id_ = -1;
-    Xml_storage* storage_ = nullptr; // the tree's storage, null for the heap
+    Xml_storage* storage_ = nullptr; // the tree's storage, null for the heap (and for nodes on the stack)
     char* own_name_ = nullptr;
     char* text_ = nullptr;
     ATTRIB* attributes_ = nullptr;
@@ -129,8 +146,9 @@ public:
 
 private:
     std::vector<std::string> names_;
-    std::vector<int32_t> sorted_;         // indexes of names_ in byte order of the names
-    std::array<bool, 256> first_bytes_{}; // bytes that start a name of the index
+    std::vector<int32_t> sorted_;                // indexes of names_ in byte order of the names
+    std::array<bool, 256> first_bytes_{};        // bytes that start a name of the index
+    std::array<uint32_t, 256> first_byte_ids_{}; // per first byte, the ids below 32 of names it starts
     std::string error_;
     bool io_failed_ = false;
     Xml_storage storage_;
