@@ -173,7 +173,7 @@ private:
     }
     std::u16string text(const step::Instance& i, size_t index) const {
         const Value* v = parameter(i, index);
-        if (v && v->kind == Kind::Typed && v->items.size == 1)
+        if (v && v->kind == Kind::Typed && f_.items(*v).size() == 1)
             v = &f_.items(*v)[0];
         return v && v->kind == Kind::String ? step::decodeStepString(v->view()) : std::u16string();
     }
@@ -182,7 +182,8 @@ private:
         if (!v || v->kind != Kind::Ref)
             return nullptr;
         const step::Instance* t = f_.find(v->ref);
-        if (!t)
+        // A damaged instance has been reported with its own line already.
+        if (!t && f_.position(v->ref) < 0)
             note(from, "refers to " + step::instanceName(v->ref) + ", which does not exist");
         return t;
     }
@@ -190,10 +191,21 @@ private:
     void note(const step::Instance& at, std::string message) {
         problems_.push_back({at.line, step::instanceName(at.number).append(": ").append(message)});
     }
+    // Every instance of a file is classified by its entity name: a small cache in front of the table
+    // spares hashing the whole name each time.
     const TypeInfo& info(const step::Instance& i) {
-        auto it = types_.find(i.type);
+        std::string_view t = i.type;
+        size_t slot = t.empty() ? 0
+                                : (t.size() * 131 + uint8_t(t.back()) * 31 + uint8_t(t[t.size() / 2]) * 7 +
+                                   uint8_t(t[t.size() * 3 / 4])) %
+                                      std::size(cache_);
+        auto& [name, cached] = cache_[slot];
+        if (cached && name == t)
+            return *cached;
+        auto it = types_.find(t);
         if (it == types_.end())
-            it = types_.emplace(i.type, classify(i.type)).first;
+            it = types_.emplace(t, classify(t)).first;
+        cache_[slot] = {t, &it->second};
         return it->second;
     }
 
@@ -217,6 +229,7 @@ private:
     std::vector<step::Problem>& problems_;
     uint32_t fileIndex_;
     std::unordered_map<std::string_view, TypeInfo> types_;
+    std::pair<std::string_view, const TypeInfo*> cache_[251] = {};
 
     std::vector<uint32_t> products_; // positions, in file order
     std::vector<uint32_t> projects_;
@@ -240,6 +253,9 @@ void Mapper::gather() {
     linkIndex_.assign(instances.size(), -1);
     for (uint32_t at = 0; at < instances.size(); ++at) {
         Category c = info(instances[at]).category;
+        // What the mapping starts from is parsed now; a damaged one is no object and relates nothing.
+        if (c != Category::Other && !f_.sound(at))
+            continue;
         switch (c) {
         case Category::Product:
         case Category::Project:
@@ -278,7 +294,7 @@ Unit Mapper::unitOf(const step::Instance* unit, int depth) {
         u.spelling = win::toUtf8(text(*unit, 2));
         if (const step::Instance* measure = target(*unit, parameter(*unit, 3))) {
             const Value* v = parameter(*measure, 0);
-            if (v && v->kind == Kind::Typed && v->items.size == 1)
+            if (v && v->kind == Kind::Typed && f_.items(*v).size() == 1)
                 v = &f_.items(*v)[0];
             double value = v && v->kind == Kind::Real      ? v->real
                            : v && v->kind == Kind::Integer ? double(v->integer)
@@ -409,7 +425,7 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
 void Mapper::nominal(const Value& value, const Value* ownUnit, Property& out) {
     const Value* v = &value;
     std::string_view type;
-    if (v->kind == Kind::Typed && v->items.size == 1) {
+    if (v->kind == Kind::Typed && f_.items(*v).size() == 1) {
         type = v->view();
         v = &f_.items(*v)[0];
     }

@@ -19,8 +19,9 @@ std::string located(const std::string& path, const step::Problem& p) {
 bool loadModelFile(Host& host, const std::string& path, std::string& error,
                    std::vector<std::string>& warnings, const std::function<void(Host&)>& beforeLoadEvent) {
     // The file is read whole before the model is touched, so that a file that cannot be read loses nothing.
+    // Only what the model is made of is parsed: geometry, most of a file, is indexed and left unread.
     step::File file;
-    if (!file.read(path)) {
+    if (!file.read(path, step::Parsing::OnDemand)) {
         const step::Problem& p = file.problems().front();
         error = p.line ? located(path, p) : path + ": " + p.message;
         return false;
@@ -29,7 +30,7 @@ bool loadModelFile(Host& host, const std::string& path, std::string& error,
         error = located(path, {file.schemaLine(), schema});
         return false;
     }
-    std::vector<step::Problem> problems = file.problems();
+    std::vector<step::Problem> problems;
     if (!host.model.path.empty() || host.model.size())
         host.fire("on_model_clear");
     host.model.clear();
@@ -41,6 +42,9 @@ bool loadModelFile(Host& host, const std::string& path, std::string& error,
     mapIfc(file, 1, win::fromUtf8(absolute.filename().string()), host.model, problems);
     host.model.path = host.model.sourcePath = win::fromUtf8(absolute.string());
     host.model.fileTimeStamp = step::decodeStepString(file.headerTimeStamp());
+    // The reader's problems include the damage that the mapping came upon while it read.
+    for (const step::Problem& p : file.problems())
+        warnings.push_back(located(path, p));
     for (const step::Problem& p : problems)
         warnings.push_back(located(path, p));
     if (beforeLoadEvent)

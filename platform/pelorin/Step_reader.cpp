@@ -1,9 +1,21 @@
 #include "platform/pelorin/Step_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelorin::step {
 
@@ -12,8 +24,17 @@ namespace {
 // Deeper nesting than this is no IFC data and would only exhaust the stack.
 constexpr int MaxDepth = 64;
 
+// Entity and enumeration names are read a byte at a time: one table look-up each.
+constexpr auto keywordChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '_' || c == '-';
+    return table;
+}();
+
 bool isKeywordChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    return keywordChars[uint8_t(c)];
 }
 
 int hexDigit(char c) {
@@ -76,6 +97,20 @@ uint32_t utf8At(std::string_view s, size_t& p) {
     return c < least[extra] ? 0xFFFD : c;
 }
 
+// Large tables are filled page by page; with large pages that costs a few faults instead of thousands.
+void preferLargePages(void* at, size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t Page = 4096;
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + Page - 1) & ~(Page - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(at) + size) & ~(Page - 1);
+    if (size >= (uintptr_t(2) << 20) && end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)at;
+    (void)size;
+#endif
+}
+
 } // namespace
 
 std::string instanceName(uint64_t number) {
@@ -135,60 +170,70 @@ std::u16string decodeStepString(std::string_view s) {
     return out;
 }
 
-class Parser {
+// Where the values of parsed instances live: blocks that never move, so that a span handed out stays
+// valid while later instances are parsed.
+class File::Store {
 public:
-    explicit Parser(File& file) : f_(file), p_(file.content_.data()), end_(p_ + file.content_.size()) {}
-
-    bool run();
+    Value* allocate(size_t count) {
+        if (count > room_) {
+            size_t size = std::max(count, BlockSize);
+            blocks_.push_back(std::make_unique<Value[]>(size));
+            next_ = blocks_.back().get();
+            room_ = size;
+        }
+        Value* at = next_;
+        next_ += count;
+        room_ -= count;
+        return at;
+    }
+    std::vector<Value> scratch; // the items of the lists being read, reused from instance to instance
 
 private:
-    void problem(uint32_t line, std::string message) { f_.problems_.push_back({line, std::move(message)}); }
+    static constexpr size_t BlockSize = 16384;
+    std::vector<std::unique_ptr<Value[]>> blocks_;
+    Value* next_ = nullptr;
+    size_t room_ = 0;
+};
+
+// Parses the parameters of one instance or header entry: a text that ends before its ';'.
+class Parser {
+public:
+    Parser(File::Store& store, const char* begin, const char* end)
+        : store_(store), scratch_(store.scratch), p_(begin), end_(end) {}
+
+    // The list that starts here; for a complex instance, the first part's list and the other parts after it.
+    bool parameters(Value& out, bool complex);
+    const std::string& error() const { return error_; }
+
+private:
     void skipSpace();
-    bool expect(std::string_view word);
     bool keyword(std::string_view& out);
     bool value(Value& out, int depth);
     bool list(Value& out, int depth);
-    bool instance();
-    bool headerEntry();
-    bool skipToSemicolon();
     bool atEnd() const { return p_ >= end_; }
+    void failAtEnd(const char* otherwise) { error_ = atEnd() ? "unexpected end of the instance" : otherwise; }
 
-    File& f_;
+    File::Store& store_;
+    std::vector<Value>& scratch_;
     const char* p_;
     const char* end_;
-    uint32_t line_ = 1;
-    std::vector<Value> scratch_;
     std::string error_;
 };
 
 void Parser::skipSpace() {
     while (p_ < end_) {
         char c = *p_;
-        if (c == '\n') {
-            ++line_;
-            ++p_;
-        } else if (c == ' ' || c == '\t' || c == '\r') {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             ++p_;
         } else if (c == '/' && p_ + 1 < end_ && p_[1] == '*') {
             p_ += 2;
-            while (p_ < end_ && !(*p_ == '*' && p_ + 1 < end_ && p_[1] == '/')) {
-                if (*p_ == '\n')
-                    ++line_;
+            while (p_ < end_ && !(*p_ == '*' && p_ + 1 < end_ && p_[1] == '/'))
                 ++p_;
-            }
             p_ = p_ < end_ ? p_ + 2 : end_;
         } else {
             return;
         }
     }
-}
-
-bool Parser::expect(std::string_view word) {
-    skipSpace();
-    if (size_t(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
-        return false;
-    p_ += word.size();
-    return true;
 }
 
 bool Parser::keyword(std::string_view& out) {
@@ -227,22 +272,24 @@ bool Parser::list(Value& out, int depth) {
                 ++p_;
                 break;
             }
-            error_ = atEnd() ? "unexpected end of file" : "expected ',' or ')'";
+            failAtEnd("expected ',' or ')'");
             return false;
         }
     }
-    out.kind = Kind::List;
-    out.items.first = uint32_t(f_.values_.size());
-    out.items.size = uint32_t(scratch_.size() - mark);
-    f_.values_.insert(f_.values_.end(), scratch_.begin() + std::ptrdiff_t(mark), scratch_.end());
+    size_t count = scratch_.size() - mark;
+    Value* items = store_.allocate(count);
+    std::copy(scratch_.begin() + std::ptrdiff_t(mark), scratch_.end(), items);
     scratch_.resize(mark);
+    out.kind = Kind::List;
+    out.items = items;
+    out.length = uint32_t(count);
     return true;
 }
 
 bool Parser::value(Value& out, int depth) {
     skipSpace();
     if (atEnd()) {
-        error_ = "unexpected end of file";
+        error_ = "unexpected end of the instance";
         return false;
     }
     char c = *p_;
@@ -277,8 +324,6 @@ bool Parser::value(Value& out, int depth) {
                 p_ = end_;
                 return false;
             }
-            for (const char* n = p_; n < q; ++n)
-                line_ += *n == '\n';
             p_ = q + 1;
             if (p_ < end_ && *p_ == '\'') {
                 ++p_; // a doubled quote stands for one
@@ -365,43 +410,196 @@ bool Parser::value(Value& out, int depth) {
             error_ = "values nested too deeply";
             return false;
         }
-        Value inner;
-        if (!list(inner, depth + 1))
+        Value* inner = store_.allocate(1);
+        if (!list(*inner, depth + 1))
             return false;
-        // A typed value holds one parameter; its items are already in the table.
         out.kind = Kind::Typed;
         out.text = name.data();
         out.length = uint32_t(name.size());
-        out.items = inner.items;
+        out.items = inner;
         return true;
     }
     error_ = std::string("unexpected character '") + c + "'";
     return false;
 }
 
-bool Parser::skipToSemicolon() {
-    while (p_ < end_ && *p_ != ';') {
-        if (*p_ == '\n')
-            ++line_;
-        if (*p_ == '\'') {
-            const char* q = static_cast<const char*>(std::memchr(p_ + 1, '\'', size_t(end_ - p_ - 1)));
-            if (!q) {
-                p_ = end_;
+bool Parser::parameters(Value& out, bool complex) {
+    skipSpace();
+    if (atEnd() || *p_ != '(') {
+        failAtEnd("expected '('");
+        return false;
+    }
+    if (!list(out, 0))
+        return false;
+    if (complex) {
+        // The other parts of a complex instance: typed values without separators, up to its ')'.
+        while (skipSpace(), !atEnd() && *p_ != ')') {
+            Value part;
+            if (!value(part, 1))
+                return false;
+            if (part.kind != Kind::Typed) {
+                error_ = "a complex instance holds typed parts only";
                 return false;
             }
-            for (const char* n = p_; n < q; ++n)
-                line_ += *n == '\n';
-            p_ = q;
+        }
+        if (atEnd()) {
+            error_ = "unexpected end of the instance";
+            return false;
         }
         ++p_;
     }
-    if (p_ >= end_)
+    skipSpace();
+    if (!atEnd()) {
+        error_ = "expected ';'";
+        return false;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// The first of ';', '\'', '\n' and '/' (the bytes that end, quote, count or comment) at or after p.
+static const char* nextSpecial(const char* p, const char* end) {
+    const __m128i semicolon = _mm_set1_epi8(';'), quote = _mm_set1_epi8('\''), newline = _mm_set1_epi8('\n'),
+                  slash = _mm_set1_epi8('/');
+    for (; end - p >= 16; p += 16) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, semicolon), _mm_cmpeq_epi8(c, quote)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(c, newline), _mm_cmpeq_epi8(c, slash)));
+        if (int mask = _mm_movemask_epi8(hit))
+            return p + __builtin_ctz(unsigned(mask));
+    }
+    while (p < end && *p != ';' && *p != '\'' && *p != '\n' && *p != '/')
+        ++p;
+    return p;
+}
+#else
+static const char* nextSpecial(const char* p, const char* end) {
+    while (p < end && *p != ';' && *p != '\'' && *p != '\n' && *p != '/')
+        ++p;
+    return p;
+}
+#endif
+
+// The one pass over the file: the header, and an index entry for every instance of the data section.
+class Indexer {
+public:
+    Indexer(File& file, Parsing parsing)
+        : f_(file), parsing_(parsing), p_(file.text_.data()), end_(p_ + file.text_.size()) {}
+
+    bool run();
+
+private:
+    void problem(uint32_t line, std::string message) { f_.problems_.push_back({line, std::move(message)}); }
+    void skipSpace();
+    bool expect(std::string_view word);
+    bool keyword(std::string_view& out);
+    // The ';' that ends the statement at p_, past strings and comments, counting lines; null at the end.
+    const char* endOfStatement();
+    bool instance();
+    bool headerEntry();
+    bool skipToSemicolon();
+    bool atEnd() const { return p_ >= end_; }
+
+    File& f_;
+    Parsing parsing_;
+    const char* p_;
+    const char* end_;
+    uint32_t line_ = 1;
+};
+
+void Indexer::skipSpace() {
+    while (p_ < end_) {
+        char c = *p_;
+        if (c == '\n') {
+            ++line_;
+            ++p_;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            ++p_;
+        } else if (c == '/' && p_ + 1 < end_ && p_[1] == '*') {
+            p_ += 2;
+            while (p_ < end_ && !(*p_ == '*' && p_ + 1 < end_ && p_[1] == '/')) {
+                if (*p_ == '\n')
+                    ++line_;
+                ++p_;
+            }
+            p_ = p_ < end_ ? p_ + 2 : end_;
+        } else {
+            return;
+        }
+    }
+}
+
+bool Indexer::expect(std::string_view word) {
+    skipSpace();
+    if (size_t(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
+        return false;
+    p_ += word.size();
+    return true;
+}
+
+bool Indexer::keyword(std::string_view& out) {
+    skipSpace();
+    const char* start = p_;
+    if (p_ < end_ && *p_ == '!')
+        ++p_;
+    while (p_ < end_ && isKeywordChar(*p_))
+        ++p_;
+    out = std::string_view(start, size_t(p_ - start));
+    return !out.empty();
+}
+
+const char* Indexer::endOfStatement() {
+    const char* p = p_;
+    for (;;) {
+        p = nextSpecial(p, end_);
+        if (p >= end_)
+            break;
+        char c = *p;
+        if (c == ';') {
+            p_ = p;
+            return p;
+        }
+        if (c == '\n') {
+            ++line_;
+            ++p;
+        } else if (c == '\'') {
+            const char* s = p + 1;
+            for (;;) {
+                const char* q = static_cast<const char*>(std::memchr(s, '\'', size_t(end_ - s)));
+                if (!q) {
+                    p_ = end_;
+                    return nullptr;
+                }
+                line_ += uint32_t(std::count(s, q, '\n'));
+                if (q + 1 < end_ && q[1] == '\'') {
+                    s = q + 2;
+                    continue;
+                }
+                p = q + 1;
+                break;
+            }
+        } else if (p + 1 < end_ && p[1] == '*') {
+            std::string_view rest(p + 2, size_t(end_ - p - 2));
+            size_t close = rest.find("*/");
+            const char* stop = close == std::string_view::npos ? end_ : p + 2 + close;
+            line_ += uint32_t(std::count(p + 2, stop, '\n'));
+            p = close == std::string_view::npos ? end_ : stop + 2;
+        } else {
+            ++p;
+        }
+    }
+    p_ = end_;
+    return nullptr;
+}
+
+bool Indexer::skipToSemicolon() {
+    if (!endOfStatement())
         return false;
     ++p_;
     return true;
 }
 
-bool Parser::instance() {
+bool Indexer::instance() {
     uint32_t line = line_;
     ++p_; // '#'
     Instance inst;
@@ -409,73 +607,56 @@ bool Parser::instance() {
     auto [next, ec] = std::from_chars(p_, end_, inst.number);
     bool ok = ec == std::errc() && next != p_;
     p_ = ok ? next : p_;
-    ok = ok && expect("=");
-    if (!ok)
-        error_ = "bad instance name";
+    if (ok && p_ < end_ && *p_ == '=')
+        ++p_; // as most writers put it: no space before the '='
+    else
+        ok = ok && expect("=");
+    const char* error = "bad instance name";
     if (ok) {
-        skipSpace();
-        Value parameters;
+        if (p_ < end_ && !isKeywordChar(*p_))
+            skipSpace();
         if (p_ < end_ && *p_ == '(') {
             // A complex instance: typed parts without separators; the first part names it.
             ++p_;
-            bool first = true;
-            while (ok && (skipSpace(), p_ < end_ && *p_ != ')')) {
-                Value part;
-                ok = value(part, 1) && part.kind == Kind::Typed;
-                if (ok && first) {
-                    inst.type = part.view();
-                    parameters = part;
-                    first = false;
-                } else if (!ok && error_.empty()) {
-                    error_ = "a complex instance holds typed parts only";
-                }
-            }
-            if (ok && p_ >= end_) {
-                error_ = "unexpected end of file";
-                ok = false;
-            }
-            if (ok)
-                ++p_;
-        } else {
-            ok = keyword(inst.type);
-            skipSpace();
-            if (ok && p_ < end_ && *p_ == '(')
-                ok = list(parameters, 0);
-            else if (ok) {
-                error_ = atEnd() ? "unexpected end of file" : "expected '('";
-                ok = false;
-            }
+            inst.complex = true;
         }
-        ok = ok && expect(";");
-        if (ok) {
-            inst.first = parameters.items.first;
-            inst.count = parameters.items.size;
-        } else if (error_.empty()) {
-            error_ = "expected ';'";
-        }
+        ok = keyword(inst.type);
+        error = "expected an entity name";
     }
-    scratch_.clear();
+    const char* text = p_;
+    if (!endOfStatement())
+        return false;
     if (!ok) {
-        problem(line, instanceName(inst.number).append(": ").append(error_).append(", instance skipped"));
-        error_.clear();
-        return skipToSemicolon();
+        problem(line, instanceName(inst.number).append(": ").append(error).append(", instance skipped"));
+        ++p_;
+        return true;
     }
+    inst.length = uint32_t(p_ - text);
+    ++p_;
     f_.instances_.push_back(inst);
+    f_.highestNumber_ = std::max(f_.highestNumber_, inst.number);
+    if (parsing_ == Parsing::Full)
+        f_.parseInstance(f_.instances_.back());
     return true;
 }
 
-bool Parser::headerEntry() {
+bool Indexer::headerEntry() {
     uint32_t line = line_;
     std::string_view name;
-    Value parameters;
     skipSpace();
-    if (!keyword(name) || (skipSpace(), atEnd() || *p_ != '(') || !list(parameters, 0) || !expect(";")) {
-        problem(line, "damaged header entry" + (error_.empty() ? "" : ": " + error_));
-        error_.clear();
-        scratch_.clear();
-        return skipToSemicolon();
+    bool ok = keyword(name);
+    skipSpace();
+    const char* text = p_;
+    if (!endOfStatement())
+        return false;
+    Value parameters;
+    Parser parser(*f_.store_, text, p_);
+    ++p_;
+    if (!ok || !parser.parameters(parameters, false)) {
+        problem(line, "damaged header entry" + (parser.error().empty() ? "" : ": " + parser.error()));
+        return true;
     }
-    auto items = std::span<const Value>(f_.values_.data() + parameters.items.first, parameters.items.size);
+    auto items = File::items(parameters);
     if (name == "FILE_NAME" && items.size() >= 2) {
         if (items[0].kind == Kind::String)
             f_.headerName_ = items[0].view();
@@ -483,14 +664,14 @@ bool Parser::headerEntry() {
             f_.headerTimeStamp_ = items[1].view();
     } else if (name == "FILE_SCHEMA" && !items.empty() && items[0].kind == Kind::List) {
         f_.schemaLine_ = line;
-        for (uint32_t i = 0; i < items[0].items.size; ++i)
-            if (const Value& s = f_.values_[items[0].items.first + i]; s.kind == Kind::String)
+        for (const Value& s : File::items(items[0]))
+            if (s.kind == Kind::String)
                 f_.schemas_.push_back(s.view());
     }
     return true;
 }
 
-bool Parser::run() {
+bool Indexer::run() {
     // A byte-order mark is tolerated before the magic word.
     if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
         p_ += 3;
@@ -498,8 +679,10 @@ bool Parser::run() {
         problem(line_, "not a STEP file: it does not start with ISO-10303-21;");
         return false;
     }
-    f_.values_.reserve(f_.content_.size() / 12);
-    f_.instances_.reserve(f_.content_.size() / 60);
+    // Room for the most instances that the text can hold, so that the table never moves while it grows:
+    // only the part that is written takes memory.
+    f_.instances_.reserve(f_.text_.size() / 16 + 16);
+    preferLargePages(f_.instances_.data(), f_.instances_.capacity() * sizeof(Instance));
     while (true) {
         skipSpace();
         if (atEnd()) {
@@ -516,14 +699,9 @@ bool Parser::run() {
             }
         } else if (expect("DATA")) {
             // DATA; or, in later editions, DATA(name, schemas);
-            Value ignored;
-            skipSpace();
-            if (!atEnd() && *p_ == '(' && !list(ignored, 0))
-                problem(line_, "damaged DATA section header");
-            scratch_.clear();
-            if (!expect(";")) {
-                problem(line_, "expected ';' after DATA");
-                skipToSemicolon();
+            if (!skipToSemicolon()) {
+                problem(line_, "unexpected end of file in the data section: the file is truncated");
+                return true;
             }
             for (;;) {
                 skipSpace();
@@ -565,33 +743,93 @@ bool Parser::run() {
     }
 }
 
-bool File::parse(std::string content) {
+File::File() : store_(std::make_unique<Store>()) {}
+File::~File() = default;
+File::File(File&&) noexcept = default;
+File& File::operator=(File&&) noexcept = default;
+
+void File::Unmap::operator()(char* at) const {
+    ::munmap(at, size);
+}
+
+bool File::parse(std::string content, Parsing parsing) {
     *this = File();
     content_ = std::move(content);
-    bool ok = Parser(*this).run();
+    text_ = content_;
+    return index(parsing);
+}
+
+bool File::index(Parsing parsing) {
+    bool ok = Indexer(*this, parsing).run();
     buildIndex();
     return ok;
 }
 
-bool File::read(const std::string& path) {
+bool File::read(const std::string& path, Parsing parsing) {
+    *this = File();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        // The file is copied, not mapped: a file that another program shortens while it is read must not
+        // take the host down. Its buffer asks for large pages, which a file of many megabytes fills fast.
+        size_t size = size_t(status.st_size);
+        void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at != MAP_FAILED) {
+            mapped_ = std::unique_ptr<char, Unmap>(static_cast<char*>(at), Unmap{size});
+            preferLargePages(at, size);
+            size_t done = 0;
+            while (done < size) {
+                ssize_t n = ::read(fd, mapped_.get() + done, size - done);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += size_t(n);
+            }
+            ::close(fd);
+            text_ = std::string_view(mapped_.get(), done);
+            return index(parsing);
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    // Not a plain file (or no memory to map): read it as a stream.
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        *this = File();
         problems_.push_back({0, "cannot open the file"});
         return false;
     }
-    in.seekg(0, std::ios::end);
-    std::string content(size_t(std::max<std::streamoff>(0, in.tellg())), '\0');
-    in.seekg(0);
-    in.read(content.data(), std::streamsize(content.size()));
-    content.resize(size_t(in.gcount()));
-    return parse(std::move(content));
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return parse(std::move(content), parsing);
+}
+
+void File::parseInstance(Instance& instance) const {
+    const char* text = instance.type.data() + instance.type.size();
+    Parser parser(*store_, text, text + instance.length);
+    Value parameters;
+    bool ok = parser.parameters(parameters, instance.complex);
+    store_->scratch.clear();
+    if (!ok) {
+        instance.state = Instance::State::Damaged;
+        problems_.push_back(
+            {instance.line,
+             instanceName(instance.number).append(": ").append(parser.error()).append(", instance skipped")});
+        return;
+    }
+    instance.state = Instance::State::Parsed;
+    instance.values = parameters.items;
+    instance.count = parameters.length;
+}
+
+bool File::sound(size_t position) const {
+    Instance& instance = instances_[position];
+    if (instance.state == Instance::State::Unparsed)
+        parseInstance(instance);
+    return instance.state == Instance::State::Parsed;
 }
 
 void File::buildIndex() {
-    uint64_t highest = 0;
-    for (const Instance& i : instances_)
-        highest = std::max(highest, i.number);
+    uint64_t highest = highestNumber_;
     bool compact = highest <= instances_.size() * 4 + 1024;
     size_t kept = 0; // duplicates are squeezed out in place: the table can be large
     if (compact)
@@ -600,14 +838,17 @@ void File::buildIndex() {
         const Instance& i = instances_[at];
         bool taken = compact ? dense_[size_t(i.number)] != 0 : sparse_.count(i.number) != 0;
         if (taken) {
-            problems_.push_back({i.line, instanceName(i.number).append(" is defined twice; the first is kept")});
+            problems_.push_back(
+                {i.line, instanceName(i.number).append(" is defined twice; the first is kept")});
             continue;
         }
         if (compact)
             dense_[size_t(i.number)] = uint32_t(kept + 1);
         else
             sparse_[i.number] = uint32_t(kept);
-        instances_[kept++] = i;
+        if (kept != at)
+            instances_[kept] = i;
+        ++kept;
     }
     instances_.resize(kept);
 }

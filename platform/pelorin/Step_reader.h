@@ -1,8 +1,10 @@
-// Reads an ISO 10303-21 ("STEP") physical file into instances with typed parameters, in one pass over
-// the file's bytes. Texts stay raw views into the buffer; decodeStepString() turns one into UTF-16.
+// Reads an ISO 10303-21 ("STEP") physical file: one pass over the file's bytes indexes every instance
+// (its number, entity name, line and text); an instance's parameters are parsed when first asked for.
+// Texts stay raw views into the buffer; decodeStepString() turns one into UTF-16.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,21 +15,17 @@ namespace pelorin::step {
 
 enum class Kind : uint8_t { Null, Derived, Integer, Real, String, Enum, Ref, List, Typed, Binary };
 
-// One parameter. Lists and typed values keep their items in the file's value table. 24 bytes: a large
-// file holds millions of them.
+// One parameter. A list's items lie together in the file's value store, which never moves them; a typed
+// value holds one list of its parameters. 24 bytes: a large file holds millions of them.
 struct Value {
-    struct Items {
-        uint32_t first; // index of the first item
-        uint32_t size;
-    };
     Kind kind = Kind::Null;
-    uint32_t length = 0;
+    uint32_t length = 0;        // of text; of a list, its item count
     const char* text = nullptr; // String (raw, escapes kept), Enum, Typed (the type name), Binary
     union {
         int64_t integer = 0;
         double real;
         uint64_t ref;
-        Items items; // List, Typed
+        const Value* items; // List: the first item; Typed: its list
     };
     std::string_view view() const { return {text, length}; }
     bool isNull() const { return kind == Kind::Null || kind == Kind::Derived; }
@@ -35,11 +33,15 @@ struct Value {
 static_assert(sizeof(Value) == 24);
 
 struct Instance {
+    enum class State : uint8_t { Unparsed, Parsed, Damaged };
     uint64_t number = 0;
-    std::string_view type; // upper case, as written
-    uint32_t first = 0;    // its parameters in the value table
+    std::string_view type;         // upper case, as written
+    const Value* values = nullptr; // its parameters, once parsed
     uint32_t count = 0;
     uint32_t line = 0;
+    uint32_t length = 0; // of its text after the entity name, up to the ';'
+    State state = State::Unparsed;
+    bool complex = false; // (A(...)B(...)): the text starts inside the first part
 };
 
 struct Problem {
@@ -47,28 +49,46 @@ struct Problem {
     std::string message;
 };
 
+// How much of the file is parsed at once: Full parses every instance while indexing (every damaged
+// instance is reported), OnDemand only those whose parameters or whose reference are asked for.
+enum class Parsing : uint8_t { Full, OnDemand };
+
+// Not for use from several threads at once: reading parameters parses and caches them.
 class File {
 public:
+    File();
+    ~File();
+    File(File&&) noexcept;
+    File& operator=(File&&) noexcept;
+
     // Reads the whole text; answers false when it is not a STEP file at all. Damaged parts are skipped
     // and noted in problems(); everything else is kept.
-    bool parse(std::string content);
+    bool parse(std::string content, Parsing parsing = Parsing::Full);
     // Reads a file from disk; a file that cannot be opened is a problem on line 0.
-    bool read(const std::string& path);
+    bool read(const std::string& path, Parsing parsing = Parsing::Full);
 
+    // Every indexed instance, in file order; a damaged one has no parameters.
     const std::vector<Instance>& instances() const { return instances_; }
     // The position of an instance in instances(), or -1.
     int64_t position(uint64_t number) const;
+    // The instance with its parameters parsed, or null when there is none or it is damaged.
     const Instance* find(uint64_t number) const {
         int64_t at = position(number);
-        return at < 0 ? nullptr : &instances_[size_t(at)];
+        return at < 0 || !sound(size_t(at)) ? nullptr : &instances_[size_t(at)];
     }
+    // Parses the instance at a position when it is not yet; false when it is damaged (noted in problems()).
+    bool sound(size_t position) const;
     std::span<const Value> parameters(const Instance& instance) const {
-        return {values_.data() + instance.first, instance.count};
+        if (instance.state == Instance::State::Unparsed)
+            sound(size_t(&instance - instances_.data()));
+        return {instance.values, instance.count};
     }
-    std::span<const Value> items(const Value& value) const {
-        if (value.kind != Kind::List && value.kind != Kind::Typed)
-            return {};
-        return {values_.data() + value.items.first, value.items.size};
+    static std::span<const Value> items(const Value& value) {
+        if (value.kind == Kind::List)
+            return {value.items, value.length};
+        if (value.kind == Kind::Typed)
+            return {value.items->items, value.items->length};
+        return {};
     }
 
     // From the header: FILE_NAME's name and time stamp (raw) and FILE_SCHEMA's schema names.
@@ -78,20 +98,35 @@ public:
     uint32_t schemaLine() const { return schemaLine_; }
     bool complete() const { return complete_; } // the end marker was reached
 
+    // What was found damaged so far: with OnDemand parsing, damage in an instance is found when it is read.
     const std::vector<Problem>& problems() const { return problems_; }
 
 private:
     friend class Parser;
+    friend class Indexer;
+    bool index(Parsing parsing);
     void buildIndex();
+    void parseInstance(Instance& instance) const;
 
-    std::string content_;
-    std::vector<Instance> instances_;
-    std::vector<Value> values_;
+public:
+    class Store; // where parsed values live
+
+private:
+    struct Unmap {
+        size_t size;
+        void operator()(char* at) const;
+    };
+    std::string content_;                                    // the text given to parse()
+    std::unique_ptr<char, Unmap> mapped_{nullptr, Unmap{0}}; // or the text read from a file
+    std::string_view text_;                                  // whichever holds it
+    mutable std::vector<Instance> instances_;
+    std::unique_ptr<Store> store_;
     std::vector<uint32_t> dense_; // position + 1 by number, when the numbers are compact
     std::unordered_map<uint64_t, uint32_t> sparse_;
     std::string_view headerName_, headerTimeStamp_;
     std::vector<std::string_view> schemas_;
-    std::vector<Problem> problems_;
+    mutable std::vector<Problem> problems_;
+    uint64_t highestNumber_ = 0;
     uint32_t schemaLine_ = 0;
     bool complete_ = false;
 };
