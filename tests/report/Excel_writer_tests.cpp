@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -452,6 +453,34 @@ TEST(CaptureBitmapTest, BufferRowsGoBottomUpInRedGreenBlue) {
     EXPECT_EQ(upVector({0, 0, -1}).y, 1);
     EXPECT_EQ(upVector({0.5, 0.5, -0.5}).z, 1);
     host_api::unbind();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewPicturesTest, TheHostDrawsItsVisibleObjectsInTheirColours) {
+    uint64_t red = add(u"IfcSlab", u"red"), hidden = add(u"IfcSlab", u"hidden");
+    model().find(red)->color = 0xFF0000FF; // the plug-in's colour word: red in the low byte
+    model().find(hidden)->color = 0xFF00FF00;
+    model().find(hidden)->visible = false;
+    auto colours = [&] {
+        std::unique_ptr<TBitmap> bitmap = captureBitmap(pluginId, 60, 30);
+        std::set<uint32_t> seen;
+        for (int y = 0; y < bitmap->Height(); ++y)
+            for (int x = 0; x < bitmap->Width(); ++x)
+                seen.insert(bitmap->ScanLine(y)[x] & 0xFFFFFF);
+        return seen;
+    };
+    std::set<uint32_t> seen = colours();
+    EXPECT_TRUE(seen.count(0xFF0000)); // as RGB
+    EXPECT_FALSE(seen.count(0x00FF00));
+    EXPECT_TRUE(seen.count(0xF0F0F0)); // the background
+    // Seen from the other side, the objects stand in the opposite order.
+    std::unique_ptr<TBitmap> front = captureBitmap(pluginId, 60, 30);
+    pelorin::host().camera.direction = {1, 1, 0};
+    std::unique_ptr<TBitmap> back = captureBitmap(pluginId, 60, 30);
+    EXPECT_NE(front->ScanLine(5)[5], back->ScanLine(5)[5]);
 }
 
 } // namespace
