@@ -62,8 +62,13 @@ TypeInfo classify(std::string_view upper) {
 
 // Everything an object is linked to, gathered from the relations before the objects are made.
 struct Links {
-    std::vector<uint32_t> propertySets; // positions, in relation order
-    std::vector<uint32_t> quantitySets;
+    // A set that its relation gives to this object alone is read straight into it, not kept for others.
+    struct Set {
+        uint32_t position;
+        bool shared;
+    };
+    std::vector<Set> propertySets; // in relation order
+    std::vector<Set> quantitySets;
     std::vector<uint32_t> classifications;
     int64_t type = -1;
     int64_t material = -1;
@@ -191,21 +196,21 @@ private:
     void note(const step::Instance& at, std::string message) {
         problems_.push_back({at.line, step::instanceName(at.number).append(": ").append(message)});
     }
-    // Every instance of a file is classified by its entity name: a small cache in front of the table
-    // spares hashing the whole name each time.
+    // Every instance of a file is classified by its entity name: once per name that the file uses.
     const TypeInfo& info(const step::Instance& i) {
-        std::string_view t = i.type;
-        size_t slot = t.empty() ? 0
-                                : (t.size() * 131 + uint8_t(t.back()) * 31 + uint8_t(t[t.size() / 2]) * 7 +
-                                   uint8_t(t[t.size() * 3 / 4])) %
-                                      std::size(cache_);
-        auto& [name, cached] = cache_[slot];
-        if (cached && name == t)
-            return *cached;
+        if (i.typeId != step::File::ManyTypes) {
+            if (byId_.size() <= i.typeId)
+                byId_.resize(f_.typeNames().size());
+            if (!byId_[i.typeId])
+                byId_[i.typeId] = &named(i.type);
+            return *byId_[i.typeId];
+        }
+        return named(i.type);
+    }
+    const TypeInfo& named(std::string_view t) {
         auto it = types_.find(t);
         if (it == types_.end())
             it = types_.emplace(t, classify(t)).first;
-        cache_[slot] = {t, &it->second};
         return it->second;
     }
 
@@ -218,8 +223,10 @@ private:
     void makeObject(uint32_t position, uint64_t parent);
     void makeTree(uint32_t root);
     void makeClassifications();
-    const PropertySet* propertySet(uint32_t position);
+    const PropertySet* propertySet(uint32_t position); // read once, kept for every object that has it
     const QuantitySet* quantitySet(uint32_t position);
+    PropertySet readPropertySet(uint32_t position);
+    QuantitySet readQuantitySet(uint32_t position);
     Property property(const step::Instance& p);
     void nominal(const Value& v, const Value* ownUnit, Property& out);
     void materials(Object& object, const step::Instance& material);
@@ -229,7 +236,7 @@ private:
     std::vector<step::Problem>& problems_;
     uint32_t fileIndex_;
     std::unordered_map<std::string_view, TypeInfo> types_;
-    std::pair<std::string_view, const TypeInfo*> cache_[251] = {};
+    std::vector<const TypeInfo*> byId_; // by the file's type id
 
     std::vector<uint32_t> products_; // positions, in file order
     std::vector<uint32_t> projects_;
@@ -389,6 +396,7 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
     } else if (!relating) {
         return;
     }
+    bool shared = f_.items(*related).size() > 1;
     for (const Value& v : f_.items(*related)) {
         const step::Instance* object = target(rel, &v);
         if (!object)
@@ -400,9 +408,9 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
                 continue;
             for (uint32_t d : definitions) {
                 if (f_.instances()[d].type == "IFCELEMENTQUANTITY")
-                    links_[size_t(li)].quantitySets.push_back(d);
+                    links_[size_t(li)].quantitySets.push_back({d, shared});
                 else if (f_.instances()[d].type == "IFCPROPERTYSET")
-                    links_[size_t(li)].propertySets.push_back(d);
+                    links_[size_t(li)].propertySets.push_back({d, shared});
             }
         } else if (category == Category::DefinesByType) {
             if (li >= 0 && links_[size_t(li)].type < 0)
@@ -498,6 +506,10 @@ Property Mapper::property(const step::Instance& p) {
 const PropertySet* Mapper::propertySet(uint32_t position) {
     if (auto it = propertySets_.find(position); it != propertySets_.end())
         return &it->second;
+    return &propertySets_.emplace(position, readPropertySet(position)).first->second;
+}
+
+PropertySet Mapper::readPropertySet(uint32_t position) {
     const step::Instance& pset = f_.instances()[position];
     PropertySet set;
     set.name = m_.texts().wide(text(pset, 2));
@@ -505,12 +517,16 @@ const PropertySet* Mapper::propertySet(uint32_t position) {
         for (const Value& v : f_.items(*list))
             if (const step::Instance* p = target(pset, &v); p && p->type != "IFCCOMPLEXPROPERTY")
                 set.properties.push_back(property(*p));
-    return &propertySets_.emplace(position, std::move(set)).first->second;
+    return set;
 }
 
 const QuantitySet* Mapper::quantitySet(uint32_t position) {
     if (auto it = quantitySets_.find(position); it != quantitySets_.end())
         return &it->second;
+    return &quantitySets_.emplace(position, readQuantitySet(position)).first->second;
+}
+
+QuantitySet Mapper::readQuantitySet(uint32_t position) {
     static const std::pair<std::string_view, std::pair<Quantity::Kind, std::string_view>> kinds[] = {
         {"IFCQUANTITYLENGTH", {Quantity::Length, "LENGTHUNIT"}},
         {"IFCQUANTITYAREA", {Quantity::Area, "AREAUNIT"}},
@@ -555,7 +571,7 @@ const QuantitySet* Mapper::quantitySet(uint32_t position) {
             out.quantities.push_back(Quantity{kind->second.first, p.name, si});
         }
     }
-    return &quantitySets_.emplace(position, std::move(out)).first->second;
+    return out;
 }
 
 void Mapper::materials(Object& object, const step::Instance& material) {
@@ -628,8 +644,10 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
         const Value* representation = parameter(inst, 6);
         object.hasGeometry = representation && representation->kind == Kind::Ref;
     }
-    for (uint32_t p : links.propertySets)
-        object.propertySets.push_back(*propertySet(p));
+    size_t ownSets = object.propertySets.size();
+    for (const Links::Set& p : links.propertySets)
+        object.propertySets.push_back(p.shared ? *propertySet(p.position) : readPropertySet(p.position));
+    size_t ownSetsEnd = object.propertySets.size();
     const step::Instance* typeObject = links.type >= 0 ? &f_.instances()[size_t(links.type)] : nullptr;
     if (typeObject) {
         // The type's sets add to the occurrence's, which win by name.
@@ -640,17 +658,23 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
                     continue;
                 const PropertySet* set = propertySet(uint32_t(position(p)));
                 bool shadowed = false;
-                for (uint32_t own : links.propertySets)
-                    shadowed = shadowed || std::u16string_view(propertySet(own)->name) == set->name;
+                for (size_t own = ownSets; own < ownSetsEnd; ++own)
+                    shadowed = shadowed || std::u16string_view(object.propertySets[own].name) == set->name;
                 if (!shadowed)
                     object.propertySets.push_back(*set);
             }
         }
     }
-    for (uint32_t q : links.quantitySets) {
-        const QuantitySet* set = quantitySet(q);
-        object.propertySets.push_back(set->set);
-        object.quantities.insert(object.quantities.end(), set->quantities.begin(), set->quantities.end());
+    for (const Links::Set& q : links.quantitySets) {
+        if (q.shared) {
+            const QuantitySet* set = quantitySet(q.position);
+            object.propertySets.push_back(set->set);
+            object.quantities.insert(object.quantities.end(), set->quantities.begin(), set->quantities.end());
+        } else {
+            QuantitySet set = readQuantitySet(q.position);
+            object.propertySets.push_back(std::move(set.set));
+            object.quantities.insert(object.quantities.end(), set.quantities.begin(), set.quantities.end());
+        }
     }
     if (const Quantity* v = Model::quantity(object, Quantity::Volume, {u"NetVolume", u"GrossVolume"}))
         object.volume = v->value;

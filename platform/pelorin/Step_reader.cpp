@@ -122,6 +122,12 @@ std::string instanceName(uint64_t number) {
 }
 
 std::u16string decodeStepString(std::string_view s) {
+    // Most texts are plain ASCII without escapes: widened as they stand.
+    bool plain = true;
+    for (char c : s)
+        plain &= uint8_t(c) < 0x80 && c != '\\' && c != '\'';
+    if (plain)
+        return std::u16string(s.begin(), s.end());
     std::u16string out;
     out.reserve(s.size());
     size_t p = 0;
@@ -480,6 +486,35 @@ static const char* nextSpecial(const char* p, const char* end) {
 }
 #endif
 
+#if defined(__SSE2__)
+// The end of the name that starts at p: the first byte that is no letter, digit, '_' or '-'.
+static const char* endOfKeyword(const char* p, const char* end) {
+    auto within = [](__m128i c, char low, char high) {
+        // low <= c <= high, for bytes below 0x80: bytes above compare negative and fall out.
+        return _mm_andnot_si128(_mm_cmplt_epi8(c, _mm_set1_epi8(low)),
+                                _mm_cmplt_epi8(c, _mm_set1_epi8(char(high + 1))));
+    };
+    for (; end - p >= 16; p += 16) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i name = _mm_or_si128(
+            _mm_or_si128(within(c, 'A', 'Z'), within(c, 'a', 'z')),
+            _mm_or_si128(within(c, '0', '9'), _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('_')),
+                                                           _mm_cmpeq_epi8(c, _mm_set1_epi8('-')))));
+        if (unsigned other = ~unsigned(_mm_movemask_epi8(name)) & 0xFFFF)
+            return p + __builtin_ctz(other);
+    }
+    while (p < end && isKeywordChar(*p))
+        ++p;
+    return p;
+}
+#else
+static const char* endOfKeyword(const char* p, const char* end) {
+    while (p < end && isKeywordChar(*p))
+        ++p;
+    return p;
+}
+#endif
+
 // The one pass over the file: the header, and an index entry for every instance of the data section.
 class Indexer {
 public:
@@ -496,6 +531,7 @@ private:
     // The ';' that ends the statement at p_, past strings and comments, counting lines; null at the end.
     const char* endOfStatement();
     bool instance();
+    uint16_t typeId(std::string_view name);
     bool headerEntry();
     bool skipToSemicolon();
     bool atEnd() const { return p_ >= end_; }
@@ -505,7 +541,29 @@ private:
     const char* p_;
     const char* end_;
     uint32_t line_ = 1;
+    // Names met so far: a small cache in front of the table spares hashing the whole name each time.
+    std::unordered_map<std::string_view, uint16_t> typeIds_;
+    std::pair<std::string_view, uint16_t> recent_[251] = {};
 };
+
+uint16_t Indexer::typeId(std::string_view name) {
+    size_t slot = (name.size() * 131 + uint8_t(name.back()) * 31 + uint8_t(name[name.size() / 2]) * 7 +
+                   uint8_t(name[name.size() * 3 / 4])) %
+                  std::size(recent_);
+    auto& [recent, id] = recent_[slot];
+    if (recent.size() == name.size() && std::memcmp(recent.data(), name.data(), name.size()) == 0)
+        return id;
+    auto it = typeIds_.find(name);
+    if (it == typeIds_.end()) {
+        uint16_t next =
+            f_.typeNames_.size() < File::ManyTypes ? uint16_t(f_.typeNames_.size()) : File::ManyTypes;
+        if (next != File::ManyTypes)
+            f_.typeNames_.push_back(name);
+        it = typeIds_.emplace(name, next).first;
+    }
+    recent_[slot] = {name, it->second};
+    return it->second;
+}
 
 void Indexer::skipSpace() {
     while (p_ < end_) {
@@ -542,8 +600,7 @@ bool Indexer::keyword(std::string_view& out) {
     const char* start = p_;
     if (p_ < end_ && *p_ == '!')
         ++p_;
-    while (p_ < end_ && isKeywordChar(*p_))
-        ++p_;
+    p_ = endOfKeyword(p_, end_);
     out = std::string_view(start, size_t(p_ - start));
     return !out.empty();
 }
@@ -632,6 +689,7 @@ bool Indexer::instance() {
         return true;
     }
     inst.length = uint32_t(p_ - text);
+    inst.typeId = typeId(inst.type);
     ++p_;
     f_.instances_.push_back(inst);
     f_.highestNumber_ = std::max(f_.highestNumber_, inst.number);

@@ -42,6 +42,7 @@ struct Instance {
     uint32_t length = 0; // of its text after the entity name, up to the ';'
     State state = State::Unparsed;
     bool complex = false; // (A(...)B(...)): the text starts inside the first part
+    uint16_t typeId = 0;  // its entity name's place in File::typeNames(), or ManyTypes
 };
 
 struct Problem {
@@ -69,6 +70,10 @@ public:
 
     // Every indexed instance, in file order; a damaged one has no parameters.
     const std::vector<Instance>& instances() const { return instances_; }
+    // Every distinct entity name, in the order first met: a reader classifies each once, not per instance.
+    // A file of more names than an id holds gives the rest ManyTypes.
+    static constexpr uint16_t ManyTypes = 0xFFFF;
+    const std::vector<std::string_view>& typeNames() const { return typeNames_; }
     // The position of an instance in instances(), or -1.
     int64_t position(uint64_t number) const;
     // The instance with its parameters parsed, or null when there is none or it is damaged.
@@ -126,6 +131,7 @@ private:
     std::string_view headerName_, headerTimeStamp_;
     std::vector<std::string_view> schemas_;
     mutable std::vector<Problem> problems_;
+    std::vector<std::string_view> typeNames_;
     uint64_t highestNumber_ = 0;
     uint32_t schemaLine_ = 0;
     bool complete_ = false;
