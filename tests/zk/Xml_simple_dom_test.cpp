@@ -156,6 +156,30 @@ TEST(XmlNodeTest, NodesMadeByHandMixWithParsedOnes) {
     EXPECT_EQ(alone.get_name_id(), -1);
 }
 
+TEST(XmlReaderTest, NamesOutsideTheIndexKeepTheirOwnTextsEvenWhenManyRepeat) {
+    std::string xml = "<r>";
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 300; ++i)
+            xml += "<n" + std::to_string(i) + " a" + std::to_string(i) + "='v'/>";
+    xml += "</r>";
+    Parsed p = parse(xml);
+    ASSERT_TRUE(p.ok) << p.tree->error();
+    int i = 0;
+    for (Xml_Tree_Node* n = p.root()->first(); n; n = n->following(), ++i) {
+        ASSERT_STREQ(n->get_name(), ("n" + std::to_string(i % 300)).c_str());
+        ASSERT_STREQ(n->attribute_name(0), ("a" + std::to_string(i % 300)).c_str());
+    }
+    EXPECT_EQ(i, 600);
+    // Renaming one element leaves the others that had its name alone.
+    p.root()->first()->set_name("renamed");
+    EXPECT_STREQ(p.root()->first()->get_name(), "renamed");
+    EXPECT_STREQ(p.root()->first()->following()->following()->get_name(), "n2");
+    int same = 0;
+    for (Xml_Tree_Node* n = p.root()->first(); n; n = n->following())
+        same += std::string_view(n->get_name()) == "n0";
+    EXPECT_EQ(same, 1);
+}
+
 TEST(XmlReaderTest, DeepNestingIsAnErrorNotACrash) {
     std::string deep;
     for (int i = 0; i < 100000; ++i)

@@ -325,7 +325,8 @@ int32_t Xml_Tree::find_name(std::string_view name) const {
     if (names_.size() <= 32) {
         for (uint32_t ids = first_byte_ids_[static_cast<unsigned char>(name[0])]; ids; ids &= ids - 1) {
             int i = std::countr_zero(ids);
-            if (names_[size_t(i)] == name)
+            const std::string& n = names_[size_t(i)];
+            if (n.size() == name.size() && std::memcmp(n.data(), name.data(), name.size()) == 0)
                 return i;
         }
         return -1;
@@ -342,7 +343,7 @@ public:
     Xml_Parser(Xml_Tree& tree, const char* data, size_t length)
         : tree_(tree), pos_(reinterpret_cast<const unsigned char*>(data)), end_(pos_ + length) {}
 
-    void parse() { element(nullptr, 0); }
+    void parse() { element(nullptr, 0, -1); }
 
     // Hands the attributes read so far to their element; also after an error, so that what was read
     // stays in the tree.
@@ -366,16 +367,12 @@ public:
 private:
     enum Result { COMPLETE, SKIPPED };
 
-    Result element(Xml_Tree_Node* parent, int level);
+    // Reads one element; a child starts with the byte after its '<', which its parent has read.
+    Result element(Xml_Tree_Node* parent, int level, int first);
 
     int read() {
-        if (pushed_) {
-            last_ = nullptr;
-            return pushback_[--pushed_];
-        }
         while (pos_ != end_) {
             unsigned char c = *pos_++;
-            last_ = pos_;
             if (c == '\r')
                 continue;
             if (c == '\n') {
@@ -388,14 +385,8 @@ private:
         }
         return -1;
     }
-    void unread(int c) {
-        if (pushed_ < int(sizeof pushback_))
-            pushback_[pushed_++] = static_cast<unsigned char>(c);
-    }
     // Takes the run of bytes up to the next one of the stops straight into the buffer.
     template <class IsStop> void take_run(IsStop is_stop) {
-        if (pushed_)
-            return;
         const unsigned char* start = pos_;
         while (pos_ != end_ && !is_stop(*pos_))
             ++pos_;
@@ -404,8 +395,6 @@ private:
     }
     // Passes over bytes the current state ignores, counting lines and columns as read() does.
     template <class Skip> void skip_while(Skip skip) {
-        if (pushed_)
-            return;
         while (pos_ != end_ && skip(*pos_)) {
             unsigned char c = *pos_++;
             if (c == '\n') {
@@ -416,10 +405,10 @@ private:
             }
         }
     }
-    // Puts the byte just read and the run after it: one append instead of one per byte. The byte goes
-    // back to the input when it came straight from there and is no stop (so no line end).
+    // Puts the byte just read and the run after it with one append: the byte goes back to the input,
+    // unless it is a stop (so never a line end).
     template <class IsStop> void put_run(int c, IsStop is_stop) {
-        if (last_ == pos_ && last_ && !is_stop(static_cast<unsigned char>(c))) {
+        if (!is_stop(static_cast<unsigned char>(c))) {
             --pos_;
             --column_;
         } else {
@@ -452,6 +441,12 @@ private:
     }
     // The buffer, converted from the document's encoding where not done yet.
     std::string& converted() {
+        // Plain ASCII reads the same in every encoding the reader knows.
+        if (std::all_of(buf_.begin() + std::ptrdiff_t(converted_), buf_.end(),
+                        [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
+            converted_ = buf_.size();
+            return buf_;
+        }
         buf_.resize(converted_ +
                     convert_encoding(buf_.data() + converted_, buf_.size() - converted_, g_encoding));
         converted_ = buf_.size();
@@ -462,19 +457,39 @@ private:
         converted_ = 0;
     }
     void entity_into_buffer();
+    // A name that is not in the index, stored once per document: elements repeat their names.
+    char* own_name(Xml_Tree_Node& node, std::string_view name) {
+        if (name.empty())
+            return nullptr;
+        size_t key = static_cast<unsigned char>(name[0]) * 7u + static_cast<unsigned char>(name.back()) * 3u +
+                     name.size();
+        Own_name& slot = own_names_[key % own_names_.size()];
+        if (!slot.text || slot.name.size() != name.size() ||
+            std::memcmp(slot.name.data(), name.data(), name.size()) != 0) {
+            slot.text = node.copy(name);
+            slot.name = slot.text;
+        }
+        return slot.text;
+    }
+    void set_name(Xml_Tree_Node& node, std::string_view name) {
+        node.name_id_ = tree_.find_name(name);
+        node.own_name_ = node.name_id_ < 0 ? own_name(node, name) : nullptr;
+    }
 
     Xml_Tree& tree_;
     const unsigned char* pos_;
     const unsigned char* end_;
-    const unsigned char* last_ = nullptr; // pos_ after the last byte read() took from the input
     // The attributes of the tag being read, kept here until it ends so that each element's list is
     // allocated once and at its exact size.
+    struct Own_name {
+        std::string_view name; // the stored text
+        char* text = nullptr;
+    };
+    std::array<Own_name, 64> own_names_{};
     Xml_Tree_Node* tag_node_ = nullptr;
     std::vector<ATTRIB> tag_attributes_;
     int line_ = 0;
     int column_ = 0;
-    unsigned char pushback_[16];
-    int pushed_ = 0;
     std::vector<uint8_t> stack_;
     std::string buf_;
     size_t converted_ = 0; // bytes of buf_ already in the library's code page
@@ -524,7 +539,7 @@ void Xml_Parser::entity_into_buffer() {
     buf_ += c;
 }
 
-Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
+Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int first) {
     if (level >= Xml_Tree::kMaxDepth)
         fail("Elements nest too deep near line %d, column %d\n");
     auto* node = new (tree_.storage()) Xml_Tree_Node;
@@ -562,8 +577,18 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
     State state = PRE;
     bool had_child = false;
     clear_buffer();
+    int c = -1;
+    if (first >= 0) {
+        push(TEXT);
+        state = START_TAG;
+    }
     for (;;) {
-        int c = read();
+        if (first >= 0) {
+            c = first;
+            first = -1;
+        } else {
+            c = read();
+        }
         if (c < 0)
             fail("Missing end tag near line %d, column %d\n");
         switch (state) {
@@ -582,9 +607,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
             } else if (c == '?') {
             } else if (has_name()) {
                 state = pop();
-                unread(c);
-                unread('<');
-                Result r = element(node, level + 1);
+                Result r = element(node, level + 1, c);
                 clear_buffer();
                 if (r == SKIPPED && !had_child)
                     break; // back to the text the comment interrupted
@@ -600,7 +623,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
             break;
         case OPEN_TAG:
             if (c == '>') {
-                node->set_name(buf_);
+                set_name(*node, buf_);
                 clear_buffer();
                 state = pop();
             } else if (c == '/') {
@@ -614,7 +637,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
                 clear_buffer();
                 state = DOCTYPE;
             } else if (is_space(c)) {
-                node->set_name(buf_);
+                set_name(*node, buf_);
                 clear_buffer();
                 state = IN_TAG;
             } else if (buf_[0] != '!') {
@@ -668,7 +691,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
                 int32_t id = tree_.find_name(attribute_name_);
                 tag_node_ = node;
                 tag_attributes_.push_back(
-                    {id < 0 ? node->copy(attribute_name_) : nullptr, id, node->copy(converted())});
+                    {id < 0 ? own_name(*node, attribute_name_) : nullptr, id, node->copy(converted())});
                 clear_buffer();
                 state = IN_TAG;
             } else if (c == '\n') {
@@ -726,7 +749,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level) {
             break;
         case SINGLE_TAG:
             if (!has_name()) {
-                node->set_name(buf_);
+                set_name(*node, buf_);
                 clear_buffer();
             }
             if (c == '>')
