@@ -61,8 +61,13 @@ void defineReport(exporter::Exporter& report) {
     add(u"Storey").Grouping = true;
     add(u"IfcEntity").Grouping = true;
     add(u"Name");
-    add(u"Cost").Aggregation = true;
-    add(u"Area").Aggregation = true;
+    // In the units Pelorin gives, so that the sums are numbers.
+    Column& cost = add(u"Cost");
+    cost.Aggregation = true;
+    cost.unit.OriginalName = cost.unit.Name = "EUR";
+    Column& area = add(u"Area");
+    area.Aggregation = true;
+    area.unit.OriginalName = area.unit.Name = "m2";
     add(u"Fire");
     add(u"", Column::MaterialsColumn);
     add(u"", Column::LayerColumn).Index = 1;

@@ -162,9 +162,10 @@ void Exporter::buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows,
             ordered.emplace_back(&key, &group);
         std::sort(ordered.begin(), ordered.end(),
                   [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        // Linked before it is filled, so that its rows take their depth once, on being appended.
         for (auto& [key, group] : ordered) {
-            buildGroups(*group->row, group->rows, level + 1);
-            parent.append_child(group->row.release());
+            xls::Row* row = static_cast<xls::Row*>(parent.append_child(group->row.release()));
+            buildGroups(*row, group->rows, level + 1);
         }
         if (ExtraSpacing && !SummaryOnTop && !parent.spacingRow)
             parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow()));
