@@ -1,0 +1,48 @@
+// A form to place controls on, and the user's next actions fed to the window system's input source
+// (what a person does while a modal dialog waits).
+#pragma once
+
+#include "platform/vcl/Forms.h"
+#include "platform/win/Win_input.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+class Script : public win::InputSource {
+public:
+    Script() : previous_(win::inputSource()) { win::setInputSource(this); }
+    ~Script() override { win::setInputSource(previous_); }
+    void then(std::function<void()> action) { actions_.push_back(std::move(action)); }
+    bool next() override {
+        if (actions_.empty())
+            return false;
+        auto action = std::move(actions_.front());
+        actions_.pop_front();
+        action();
+        return true;
+    }
+
+private:
+    std::deque<std::function<void()>> actions_;
+    win::InputSource* previous_;
+};
+
+struct Form_fixture : ::testing::Test {
+    TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+    void SetUp() override {
+        form->SetName(u"TestForm");
+        form->SetBounds(100, 100, 400, 300);
+    }
+    template <class C> C* add(int x, int y, int w, int h, TWinControl* parent = nullptr) {
+        auto* c = new C(form.get());
+        c->SetParent(parent ? parent : form.get());
+        c->SetBounds(x, y, w, h);
+        return c;
+    }
+    static POINT centre(TControl* c) {
+        TPoint p = c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2));
+        return POINT{p.x, p.y};
+    }
+};

@@ -1,0 +1,463 @@
+#include "zk/controls/Zk_edit.h"
+
+#include "platform/vcl/Forms.h"
+#include "zk/util/Cmpt_colors.h"
+#include "zk/util/Messagedialog.h"
+#include "zk/util/Zk_localization.h"
+#include "zk/util/Zkstr.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool is_control_char(char16_t c) {
+    return c < 32 || c == 127;
+}
+
+std::string ascii_of(const UnicodeString& text) {
+    std::string out;
+    for (char16_t c : text)
+        out += c < 128 ? char(c) : '?';
+    return out;
+}
+
+} // namespace
+
+UnicodeString format_float(const UnicodeString& format, double value) {
+    int least = 0, most = 0;
+    size_t point = format.find(u'.');
+    if (point != UnicodeString::npos)
+        for (size_t i = point + 1; i < format.size(); ++i) {
+            if (format[i] == u'0')
+                ++least, ++most;
+            else if (format[i] == u'#')
+                ++most;
+        }
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, most);
+    std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("0");
+    if (most > least) {
+        size_t dot = text.find('.');
+        size_t keep = dot + 1 + size_t(least);
+        while (text.size() > keep && text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-')
+        text.erase(0, 1); // no negative zero
+    UnicodeString out;
+    for (char c : text)
+        out += c == '.' ? FormatSettings.DecimalSeparator : char16_t(c);
+    return out;
+}
+
+UnicodeString format_with_number(const std::u16string& format, double value) {
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    UnicodeString number;
+    for (const char* p = buffer; ec == std::errc() && p != end; ++p)
+        number += char16_t(*p);
+    UnicodeString out;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != u'%') {
+            out += format[i];
+        } else if (format.compare(i, 3, u"%lf") == 0) {
+            out += number;
+            i += 2;
+        } else if (format.compare(i, 2, u"%f") == 0) {
+            out += number;
+            i += 1;
+        } else if (format.compare(i, 2, u"%%") == 0) {
+            out += u'%';
+            i += 1;
+        } else {
+            out += u'%';
+        }
+    }
+    return out;
+}
+
+// ---- ZK_edit_button
+
+ZK_edit_button::ZK_edit_button(TWinControl* owner) : TSpeedButton(owner) {
+    ++m_ref_count;
+    Cursor = crArrow;
+    SetParent(owner);
+    SetWidth(GetSystemMetrics(SM_CXVSCROLL));
+    set_type(EBT_COMBO);
+}
+
+ZK_edit_button::~ZK_edit_button() {
+    --m_ref_count;
+}
+
+void ZK_edit_button::set_type(EDIT_BUTTON_type type) {
+    type_ = type;
+    if (type == EBT_COMBO)
+        Hint = UnicodeString(library_text(49)) + u" (F4)";
+}
+
+void ZK_edit_button::set_images(TImageList* images) {
+    images_ = images;
+    Invalidate();
+}
+
+void ZK_edit_button::set_image_index(int index) {
+    imageIndex_ = index;
+    Invalidate();
+}
+
+void ZK_edit_button::Paint() {
+    bool pressed = Down() || pressed_;
+    if (Flat)
+        TSpeedButton::Paint();
+    else
+        drawThemedButton(pressed);
+    if (type_ == EBT_IMAGE && images_) {
+        int x = (Width() - images_->Width()) / 2 + (pressed ? 1 : 0);
+        int y = (Height() - images_->Height()) / 2 + (pressed ? 1 : 0);
+        images_->Draw(Canvas(), x, y, imageIndex_, Enabled());
+    }
+}
+
+void ZK_edit_button::drawThemedButton(bool pressed) {
+    // The classic look: a push-button face, with the combo arrow for EBT_COMBO.
+    TCanvas* c = Canvas();
+    TRect r(0, 0, Width(), Height());
+    fill_rect(c, r, clBtnFace);
+    HDC dc = c->Handle();
+    TColor light = pressed ? clBtnShadow : clBtnHighlight, dark = pressed ? clBtnHighlight : clBtnShadow;
+    draw_hline(dc, r.left, r.top, r.right, light);
+    draw_vline(dc, r.left, r.top, r.bottom, light);
+    draw_hline(dc, r.left, r.bottom - 1, r.right, dark);
+    draw_vline(dc, r.right - 1, r.top, r.bottom, dark);
+    if (type_ != EBT_COMBO)
+        return;
+    int cx = r.Width() / 2 + (pressed ? 1 : 0), cy = r.Height() / 2 + (pressed ? 1 : 0);
+    TColor arrow = Enabled() ? clBtnText : clGrayText;
+    for (int i = 0; i < 4; ++i)
+        draw_hline(dc, cx - 3 + i, cy - 2 + i, cx + 4 - i, arrow);
+}
+
+// ---- ZK_standard_edit
+
+ZK_standard_edit::ZK_standard_edit(TComponent* owner)
+    : TCustomEdit(owner), button_(new ZK_edit_button(this)), capability_(this) {
+    TabStop = true;
+    button_->SetWidth(18);
+    button_->Hide();
+}
+
+ZK_standard_edit::~ZK_standard_edit() = default; // the button is owned; the capability unbinds itself
+
+void ZK_standard_edit::check_char_range(char16_t& key) {
+    if (!CharRange.empty() && !(key < 128 && is_control_char(key)) &&
+        CharRange.find(key) == UnicodeString::npos)
+        key = 0;
+}
+
+void ZK_standard_edit::select_next() {
+    TCustomForm* form = GetParentForm(this);
+    if (!form)
+        return;
+    std::vector<TWinControl*> list;
+    form->GetTabOrderList(list);
+    auto at = std::find(list.begin(), list.end(), this);
+    if (at == list.end())
+        return;
+    size_t start = size_t(at - list.begin());
+    for (size_t step = 1; step <= list.size(); ++step) {
+        TWinControl* c = list[(start + step) % list.size()];
+        if (c->TabStop && c->CanFocus() && c->Visible() && c->Enabled()) {
+            c->SetFocus();
+            return;
+        }
+    }
+}
+
+void ZK_standard_edit::set_color(int index, TColor color) {
+    if (index < 0 || index > 5)
+        return;
+    colors_[index] = color;
+    UpdateColors(Focused());
+}
+
+void ZK_standard_edit::set_show_button(bool show) {
+    button_->SetVisible(show);
+    SetEditRect();
+}
+
+void ZK_standard_edit::SetEditRect() {
+    if (!button_->Visible())
+        return;
+    int h = Height();
+    button_->SetBounds(ClientWidth() - button_->Width() - 1, 1, button_->Width(), std::max(0, h - 2));
+}
+
+void ZK_standard_edit::SetBounds(int left, int top, int width, int height) {
+    TCustomEdit::SetBounds(left, top, width, height);
+    if (button_)
+        SetEditRect();
+}
+
+void ZK_standard_edit::SetFocus() {
+    if (CanFocus())
+        TCustomEdit::SetFocus();
+}
+
+void ZK_standard_edit::UpdateColors(bool focused) {
+    if (ParentColor()) {
+        if (Font()->Color() != colors_[ZK_COLOR_NORM_FRGR])
+            Font()->SetColor(colors_[ZK_COLOR_NORM_FRGR]);
+    } else {
+        TColor fore = colors_[focused ? ZK_COLOR_ACTV_FRGR : ZK_COLOR_NORM_FRGR];
+        TColor back = colors_[focused ? ZK_COLOR_ACTV_BKGR : ZK_COLOR_NORM_BKGR];
+        if (Font()->Color() != fore)
+            Font()->SetColor(fore);
+        if (Color() != back)
+            SetColor(back);
+    }
+    Invalidate();
+}
+
+void ZK_standard_edit::DoEnter() {
+    UpdateColors(true);
+    aborted_ = false;
+    TCustomEdit::DoEnter();
+    if (savePending_) {
+        save_contents();
+        savePending_ = false;
+    }
+}
+
+void ZK_standard_edit::DoExit() {
+    standard_exit();
+}
+
+void ZK_standard_edit::standard_exit() {
+    UpdateColors(false);
+    bool allow = true;
+    if (OnExit)
+        OnExit(this, allow);
+    if (allow) {
+        capability_.do_exit();
+        savePending_ = true;
+        return;
+    }
+    if (!Visible())
+        Show();
+    if (dynamic_cast<ZK_number_edit*>(this))
+        return_contents();
+    SetFocus();
+}
+
+void ZK_standard_edit::KeyDown(WORD& key, TShiftState shift) {
+    bool noModifiers = !(shift & (ssShift | ssCtrl | ssAlt));
+    if (key == VK_INSERT && noModifiers && minus_key_filter(insertMode_, key, shift))
+        return;
+    if (key == 'A' && (shift & (ssShift | ssCtrl | ssAlt)) == ssCtrl)
+        SelectAll();
+    TCustomEdit::KeyDown(key, shift);
+    if (key == VK_ESCAPE) {
+        return_contents();
+        SelectAll();
+        aborted_ = true;
+    }
+    if (key == 0)
+        return;
+    bool taken = capability_.key_down(key, shift);
+    if (key == VK_RETURN && !taken) {
+        select_next();
+        key = 0; // the form's default button does not see it too
+        return;
+    }
+    if (key == VK_F1 + 3 && button_->Visible() && button_->OnClick)
+        button_->OnClick(button_);
+}
+
+bool ZK_standard_edit::overwrite(char16_t key) {
+    if (insertMode_ || is_control_char(key) || ReadOnly)
+        return false;
+    UnicodeString text = Text();
+    int caret = SelStart();
+    if (caret >= text.Length() || is_control_char(text[size_t(caret)]))
+        return false;
+    int removed = std::max(SelLength(), 1);
+    text.replace(size_t(caret), size_t(removed), 1, key);
+    SetText(text);
+    SetSelStart(caret + 1);
+    Modified = true;
+    return true;
+}
+
+void ZK_standard_edit::KeyPress(char16_t& key) {
+    check_char_range(key);
+    if (key && overwrite(key))
+        key = 0;
+    TCustomEdit::KeyPress(key);
+    capability_.key_press(key);
+}
+
+void ZK_standard_edit::PaintControl(HDC dc) {
+    TCustomEdit::PaintControl(dc);
+    RECT r{0, 0, Width(), Height()};
+    draw_frame_rect(dc, r, colors_[Focused() ? ZK_COLOR_ACTV_BORDER : ZK_COLOR_NORM_BORDER]);
+}
+
+// ---- ZK_line_edit
+
+void ZK_line_edit::DoExit() {
+    Modified = Text() != saved_;
+    ZK_standard_edit::DoExit();
+}
+
+// ---- ZK_number_edit
+
+ZK_number_edit::ZK_number_edit(TComponent* owner) : ZK_line_edit(owner) {
+    CharRange = u"0123456789-";
+    set_text(u"0");
+}
+
+void ZK_number_edit::remove_empty_places(UnicodeString& text) const {
+    char16_t sep = FormatSettings.DecimalSeparator;
+    if (CharRange.find(sep) == UnicodeString::npos) {
+        size_t mark = text.find(u',');
+        if (mark == UnicodeString::npos)
+            mark = text.find(u'.');
+        if (mark == UnicodeString::npos)
+            mark = text.find(sep);
+        if (mark != UnicodeString::npos)
+            text.erase(mark);
+    }
+    std::erase_if(text, [this](char16_t c) { return CharRange.find(c) == UnicodeString::npos; });
+}
+
+double ZK_number_edit::update_value(const UnicodeString& source) {
+    UnicodeString text = source;
+    remove_empty_places(text);
+    if (text != Text()) {
+        bool modified = Modified;
+        SetText(text);
+        Modified = modified;
+    }
+    if (text.empty()) {
+        decimals_ = enterDecimals_;
+        Value = 0;
+        return 0;
+    }
+    std::erase_if(text, [](char16_t c) { return c == u' ' || c == u'\u00A0'; });
+    decimals_ = uint8_t(count_decimal_places(text));
+    size_t sep = text.find(FormatSettings.DecimalSeparator);
+    if (sep != UnicodeString::npos)
+        text[sep] = u'.';
+    std::string ascii = ascii_of(text);
+    const char* first = ascii.c_str();
+    if (*first == '+')
+        ++first;
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(first, ascii.c_str() + ascii.size(), value);
+    if (ec != std::errc() || !std::isfinite(value))
+        value = 0;
+    Value = value;
+    return value;
+}
+
+double ZK_number_edit::get_value() {
+    return update_value(Text());
+}
+
+void ZK_number_edit::set_value(double value) {
+    UnicodeString text = format_float(format_, value);
+    if (OnFormat)
+        OnFormat(this, value, text);
+    Value = value;
+    SetText(text);
+}
+
+void ZK_number_edit::set_text(const UnicodeString& text) {
+    set_value(update_value(text));
+}
+
+void ZK_number_edit::set_format(const UnicodeString& format) {
+    format_ = format;
+    set_value(Value);
+}
+
+void ZK_number_edit::set_char_range(const UnicodeString& range) {
+    CharRange = range;
+    size_t at = CharRange.find(u',');
+    if (at == UnicodeString::npos)
+        at = CharRange.find(u'.');
+    if (at != UnicodeString::npos)
+        CharRange[at] = FormatSettings.DecimalSeparator;
+}
+
+void ZK_number_edit::check_char_range(char16_t& key) {
+    char16_t sep = FormatSettings.DecimalSeparator;
+    if (key == u'.' || key == u',')
+        key = sep;
+    ZK_standard_edit::check_char_range(key);
+    if (key == sep && Text().find(sep) != UnicodeString::npos)
+        key = 0;
+}
+
+TRect ZK_number_edit::fit_rect(const TRect& rect, bool shrink) {
+    return shrink ? TRect(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1) : rect;
+}
+
+bool ZK_number_edit::check_value() {
+    bool checkIt = true, result = true;
+    if (OnPerformCheck)
+        OnPerformCheck(this, checkIt, result);
+    if (!checkIt)
+        return result;
+    if (Min == 0 && Max == 0)
+        return true;
+    double value = get_value();
+    auto refuse = [](int textNumber, double limit) {
+        show_message_dialog(format_with_number(library_format(textNumber), limit),
+                            library_text(LT_WARNING_ERROR), ZK_MB_OK);
+        return false;
+    };
+    if (value > Max) {
+        if (value > Max * 1.0000000000001)
+            return refuse(LT_EDITOR_TOO_HIGH, Max);
+        set_value(Max);
+    } else if (value < Min) {
+        if (value * 1.0000000000001 < Min)
+            return refuse(LT_EDITOR_TOO_LOW, Min);
+        set_value(Min);
+    }
+    return result;
+}
+
+void ZK_number_edit::DoEnter() {
+    bool modified = Modified;
+    UnicodeString text = Text();
+    remove_empty_places(text);
+    SetText(text);
+    if (savePending_) {
+        enterDecimals_ = uint8_t(count_decimal_places(text));
+        enterValue_ = get_value();
+    }
+    Modified = modified;
+    ZK_line_edit::ZK_standard_edit::DoEnter();
+}
+
+void ZK_number_edit::DoExit() {
+    if (aborted_ || check_value()) {
+        set_value(get_value());
+        Modified = !(Value == enterValue_ && decimals_ == enterDecimals_);
+        ModifiedValue = Value != enterValue_;
+        standard_exit();
+        return;
+    }
+    UpdateColors(false);
+    if (!Visible())
+        Show();
+    SetFocus();
+    return_contents();
+    set_value(enterValue_);
+}
