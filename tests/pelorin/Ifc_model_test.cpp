@@ -471,6 +471,24 @@ TEST_F(IfcModel, DamagedFileLoadsWhatCanBeRead) {
     EXPECT_EQ(host().model.size(), 19u);
 }
 
+TEST_F(IfcModel, DamageIsReportedWhereTheModelReadsIt) {
+    std::string house = testing_support::readFile(example("house.ifc"));
+    load(example("house.ifc"));
+    size_t objects = host().model.size();
+    // Geometry that no answer of the host reads is left unparsed, its damage unreported; a property set
+    // that the wall's type gives is read, and its damage reported with its line.
+    std::string damaged = house;
+    damaged.replace(damaged.find("#20=IFCCARTESIANPOINT((0.,"), 26, "#20=IFCCARTESIANPOINT((0.,,");
+    damaged.replace(damaged.find("#310=IFCPROPERTYSET("), 20, "#310=IFCPROPERTYSET(.");
+    auto warnings = load(write("damaged.ifc", damaged));
+    EXPECT_FALSE(mentions(warnings, "#20:"));
+    EXPECT_TRUE(mentions(warnings, ":63: #310: bad enumeration, instance skipped"));
+    EXPECT_FALSE(mentions(warnings, "does not exist"));
+    EXPECT_EQ(host().model.size(), objects);
+    auto sets = setNames(id(100));
+    EXPECT_EQ(std::find(sets.begin(), sets.end(), u"Pset_WallCommon"), sets.end());
+}
+
 TEST_F(IfcModel, ScriptListsTypesSelectsAndShowsColours) {
     load(example("house.ifc"));
     std::istringstream none;

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 using namespace pelorin::step;
 
 namespace {
@@ -119,18 +123,21 @@ TEST(StepReader, DamagedInstancesAreSkippedWithTheirLine) {
         {"#1=A(1);\n#2 B(1);\n#3=C('x;y');\n", 9, "#2: bad instance name"},
         {"#1=A(1);\n#2=B(1)\n#3=C('x;y');\n", 9, "#2: expected ';'"},
     };
-    for (const Case& c : cases) {
-        File f;
-        ASSERT_TRUE(f.parse(stepFile(c.data))) << c.data;
-        ASSERT_FALSE(f.problems().empty()) << c.data;
-        EXPECT_EQ(f.problems()[0].line, c.line) << c.data;
-        EXPECT_NE(f.problems()[0].message.find(c.message), std::string::npos) << f.problems()[0].message;
-        EXPECT_NE(f.find(1), nullptr);
-        if (std::string(c.data).find("B(1)\n") == std::string::npos) {
-            EXPECT_NE(f.find(3), nullptr) << c.data; // reading goes on after the damage
+    // Parsed at once, or when the damaged instance is asked for: the same message on the same line.
+    for (Parsing parsing : {Parsing::Full, Parsing::OnDemand})
+        for (const Case& c : cases) {
+            File f;
+            ASSERT_TRUE(f.parse(stepFile(c.data), parsing)) << c.data;
+            EXPECT_EQ(f.find(2), nullptr) << c.data;
+            ASSERT_FALSE(f.problems().empty()) << c.data;
+            EXPECT_EQ(f.problems()[0].line, c.line) << c.data;
+            EXPECT_NE(f.problems()[0].message.find(c.message), std::string::npos) << f.problems()[0].message;
+            EXPECT_NE(f.find(1), nullptr);
+            if (std::string(c.data).find("B(1)\n") == std::string::npos) {
+                EXPECT_NE(f.find(3), nullptr) << c.data; // reading goes on after the damage
+            }
+            EXPECT_TRUE(f.complete());
         }
-        EXPECT_TRUE(f.complete());
-    }
 }
 
 TEST(StepReader, TruncatedFileKeepsWhatWasRead) {
@@ -183,4 +190,73 @@ TEST(StepReader, DeepNestingIsAnErrorNotACrash) {
     EXPECT_NE(f.find(2), nullptr);
     ASSERT_FALSE(f.problems().empty());
     EXPECT_NE(f.problems()[0].message.find("nested too deeply"), std::string::npos);
+}
+
+TEST(StepReader, OnDemandParsesOnlyWhatIsAskedFor) {
+    File f;
+    ASSERT_TRUE(f.parse(stepFile("#1=A(1,(2,3));\n#2=B(1,,2);\n#3=(C('x;y')D(1));\n/* ; ' */\n"
+                                 "#4=E('a''b;\n');\n#5=F(#2);\n"),
+                        Parsing::OnDemand));
+    // Indexed: every instance with its entity name and line, and no damage found yet.
+    EXPECT_TRUE(f.problems().empty());
+    ASSERT_EQ(f.instances().size(), 5u);
+    EXPECT_EQ(f.instances()[1].type, "B");
+    EXPECT_EQ(f.instances()[4].type, "F");
+    EXPECT_EQ(f.instances()[4].line, 14u);
+    EXPECT_EQ(f.typeNames().size(), 5u); // A, B, C (a complex instance's first part), E, F
+    EXPECT_EQ(f.typeNames()[f.instances()[2].typeId], "C");
+
+    auto e = f.parameters(*f.find(4));
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(decodeStepString(e[0].view()), u"a'b;\n");
+    auto c = f.parameters(*f.find(3));
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].view(), "x;y");
+    EXPECT_TRUE(f.problems().empty());
+
+    // The damage is found, and reported once, when the instance is reached.
+    EXPECT_EQ(f.find(2), nullptr);
+    EXPECT_EQ(f.find(2), nullptr);
+    EXPECT_TRUE(f.parameters(f.instances()[1]).empty());
+    ASSERT_EQ(f.problems().size(), 1u);
+    EXPECT_EQ(f.problems()[0].line, 9u);
+    EXPECT_NE(f.problems()[0].message.find("#2: unexpected character ','"), std::string::npos);
+    EXPECT_EQ(f.parameters(*f.find(5))[0].ref, 2u);
+}
+
+TEST(StepReader, ParsedParametersStayPutWhileOthersAreParsed) {
+    std::string data;
+    for (int i = 1; i <= 5000; ++i)
+        data += "#" + std::to_string(i) + "=P((" + std::to_string(i) + ",'t" + std::to_string(i) +
+                "'),IFCLABEL('l'));\n";
+    File f;
+    ASSERT_TRUE(f.parse(stepFile(data), Parsing::OnDemand));
+    auto first = f.parameters(*f.find(1));
+    auto items = f.items(first[0]);
+    auto label = f.items(first[1]);
+    for (uint64_t i = 2; i <= 5000; ++i)
+        ASSERT_NE(f.find(i), nullptr);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].integer, 1);
+    EXPECT_EQ(items[1].view(), "t1");
+    ASSERT_EQ(label.size(), 1u);
+    EXPECT_EQ(label[0].view(), "l");
+    EXPECT_EQ(f.items(f.parameters(*f.find(5000))[0])[1].view(), "t5000");
+}
+
+TEST(StepReader, ReadsLargeFilesFromDisk) {
+    // Past the size where the text gets its own mapping.
+    std::string data;
+    for (int i = 1; i <= 60000; ++i)
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((" + std::to_string(i) + ".,0.,0.));\n";
+    auto path =
+        std::filesystem::temp_directory_path() / ("step-reader-" + std::to_string(::getpid()) + ".ifc");
+    std::ofstream(path, std::ios::binary) << stepFile(data);
+    File f;
+    ASSERT_TRUE(f.read(path.string(), Parsing::OnDemand));
+    std::filesystem::remove(path);
+    EXPECT_TRUE(f.complete());
+    ASSERT_EQ(f.instances().size(), 60000u);
+    EXPECT_EQ(f.instances().back().line, 60007u);
+    EXPECT_DOUBLE_EQ(f.items(f.parameters(*f.find(60000))[0])[0].real, 60000.0);
 }
