@@ -484,3 +484,64 @@ TEST_F(ViewPicturesTest, TheHostDrawsItsVisibleObjectsInTheirColours) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ExcelWriterTest, FoldedDuplicatesAreWrittenAsOneRowThatGroupsNothing) {
+    object(u"same", 1);
+    object(u"same", 2);
+    object(u"other", 3);
+    column(u"Name");
+    report.Distinct = true;
+    run();
+    Excel excel(report);
+    ASSERT_TRUE(excel.write(wide(folder / "d.xlsx")));
+    TXLSWorksheet& sheet = *excel.workbook->Sheets(0);
+    // The root row at 6, then one row per holder.
+    EXPECT_EQ(sheet.WrittenRows().size(), 9u);
+    ASSERT_EQ(sheet.Written(1, 7)->type, TXLSCellType::String);
+    EXPECT_EQ(excel.workbook->writtenText(sheet.Written(1, 7)->text), "same");
+    EXPECT_DOUBLE_EQ(sheet.Written(2, 7)->number, 2); // the holder's count
+    for (int row = 6; row < 9; ++row)
+        EXPECT_EQ(sheet.Rows(row).OutlineLevel(), 0);
+}
+
+std::vector<std::u16string> clicked;
+int renders = 0;
+
+int32_t recordClick(int32_t, const char16_t* item, const char16_t*) {
+    clicked.emplace_back(item);
+    return 1;
+}
+
+void wideView(int32_t, viewer::ViewRect* rect) {
+    *rect = {0, 0, 4, 2};
+}
+
+bool failSecondRender(int32_t, int32_t, int32_t, uint8_t*) {
+    if (++renders == 2)
+        throw std::runtime_error("the view cannot be drawn");
+    return true;
+}
+
+TEST(CaptureViewsTest, AFailureRestoresTheDefaultViewAndReachesTheCaller) {
+    host_api::unbind();
+    host_api::bindFrom([](const char* name) -> FARPROC {
+        std::string_view n = name;
+        if (n == "item_command")
+            return reinterpret_cast<FARPROC>(&recordClick);
+        if (n == "get_view_rect")
+            return reinterpret_cast<FARPROC>(&wideView);
+        if (n == "render_screenshot")
+            return reinterpret_cast<FARPROC>(&failSecondRender);
+        return nullptr;
+    });
+    EXPECT_THROW(captureViews(1, exporter::Exporter::Oblique), std::runtime_error);
+    ASSERT_GE(clicked.size(), 2u);
+    EXPECT_EQ(clicked[clicked.size() - 2], u"btn_perspective");
+    EXPECT_EQ(clicked.back(), u"btn_view_default");
+    EXPECT_EQ(renders, 2);
+    host_api::unbind();
+}
+
+} // namespace
