@@ -79,6 +79,21 @@ UnicodeString format_with_number(const std::u16string& format, double value) {
     return out;
 }
 
+bool overwrite_typing(TCustomEdit& edit, char16_t key) {
+    if (is_control_char(key) || edit.ReadOnly)
+        return false;
+    UnicodeString text = edit.Text();
+    int caret = edit.SelStart();
+    if (caret >= text.Length() || is_control_char(text[size_t(caret)]))
+        return false;
+    int removed = std::max(edit.SelLength(), 1);
+    text.replace(size_t(caret), size_t(removed), 1, key);
+    edit.SetText(text);
+    edit.SetSelStart(caret + 1);
+    edit.Modified = true;
+    return true;
+}
+
 // ---- ZK_edit_button
 
 ZK_edit_button::ZK_edit_button(TWinControl* owner) : TSpeedButton(owner) {
@@ -159,22 +174,7 @@ void ZK_standard_edit::check_char_range(char16_t& key) {
 }
 
 void ZK_standard_edit::select_next() {
-    TCustomForm* form = GetParentForm(this);
-    if (!form)
-        return;
-    std::vector<TWinControl*> list;
-    form->GetTabOrderList(list);
-    auto at = std::find(list.begin(), list.end(), this);
-    if (at == list.end())
-        return;
-    size_t start = size_t(at - list.begin());
-    for (size_t step = 1; step <= list.size(); ++step) {
-        TWinControl* c = list[(start + step) % list.size()];
-        if (c->TabStop && c->CanFocus() && c->Visible() && c->Enabled()) {
-            c->SetFocus();
-            return;
-        }
-    }
+    select_next_control(this);
 }
 
 void ZK_standard_edit::set_color(int index, TColor color) {
@@ -278,18 +278,7 @@ void ZK_standard_edit::KeyDown(WORD& key, TShiftState shift) {
 }
 
 bool ZK_standard_edit::overwrite(char16_t key) {
-    if (insertMode_ || is_control_char(key) || ReadOnly)
-        return false;
-    UnicodeString text = Text();
-    int caret = SelStart();
-    if (caret >= text.Length() || is_control_char(text[size_t(caret)]))
-        return false;
-    int removed = std::max(SelLength(), 1);
-    text.replace(size_t(caret), size_t(removed), 1, key);
-    SetText(text);
-    SetSelStart(caret + 1);
-    Modified = true;
-    return true;
+    return !insertMode_ && overwrite_typing(*this, key);
 }
 
 void ZK_standard_edit::KeyPress(char16_t& key) {

@@ -172,6 +172,10 @@ private:
     TAlignment alignment_ = taRightJustify;
 };
 
+// Overwrite typing: the character replaces the selection, or the character right of the caret; false
+// (nothing done) at the end of the text or before a line break.
+bool overwrite_typing(TCustomEdit& edit, char16_t key);
+
 // Formats the number with a format of the form "0.00##" (at least the 0s, at most the 0s and #s of
 // decimals), with the locale's decimal separator.
 UnicodeString format_float(const UnicodeString& format, double value);

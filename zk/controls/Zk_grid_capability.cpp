@@ -1,5 +1,9 @@
 #include "zk/controls/Zk_grid_capability.h"
 
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+
 bool ZK_grid_capability::BeepOnEnter = false;
 
 ZK_grid_capability::~ZK_grid_capability() {
@@ -48,4 +52,23 @@ void ZK_grid_capability::do_exit() {
     control_->Hide();
     grid_->editor_exit(key, shift);
     grid_->update_current_row_height();
+}
+
+void select_next_control(TWinControl* control) {
+    TCustomForm* form = GetParentForm(control);
+    if (!form)
+        return;
+    std::vector<TWinControl*> list;
+    form->GetTabOrderList(list);
+    auto at = std::find(list.begin(), list.end(), control);
+    if (at == list.end())
+        return;
+    size_t start = size_t(at - list.begin());
+    for (size_t step = 1; step <= list.size(); ++step) {
+        TWinControl* c = list[(start + step) % list.size()];
+        if (c->TabStop && c->CanFocus() && c->Visible() && c->Enabled()) {
+            c->SetFocus();
+            return;
+        }
+    }
 }

@@ -57,3 +57,6 @@ private:
     WORD key_ = 0;
     TShiftState shift_ = 0;
 };
+
+// Focuses the next tab stop of the control's form after it, wrapping; nothing when it is not in the list.
+void select_next_control(TWinControl* control);
