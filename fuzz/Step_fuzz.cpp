@@ -1,5 +1,5 @@
-// An IFC file is outside input: the STEP reader, the string decoder and the mapping to the model take
-// whatever bytes a file holds.
+// An IFC file is outside input: the STEP reader (indexing, and parsing at once or on demand), the string
+// decoder and the mapping to the model take whatever bytes a file holds.
 #include "platform/pelorin/Ifc_reader.h"
 #include "platform/pelorin/Step_reader.h"
 
@@ -7,16 +7,20 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    pelorin::step::File file;
-    if (!file.parse(std::string(reinterpret_cast<const char*>(data), size)))
+    std::string text(reinterpret_cast<const char*>(data), size);
+    pelorin::step::File full;
+    if (!full.parse(text))
         return 0;
-    for (const auto& instance : file.instances())
-        for (const auto& value : file.parameters(instance))
+    for (const auto& instance : full.instances())
+        for (const auto& value : full.parameters(instance))
             if (value.kind == pelorin::step::Kind::String)
                 pelorin::step::decodeStepString(value.view());
+    // As the host loads a model: only what the mapping reaches is parsed.
+    pelorin::step::File onDemand;
+    onDemand.parse(std::move(text), pelorin::step::Parsing::OnDemand);
     pelorin::Model model;
     std::vector<pelorin::step::Problem> problems;
-    pelorin::mapIfc(file, 1, u"fuzz.ifc", model, problems);
+    pelorin::mapIfc(onDemand, 1, u"fuzz.ifc", model, problems);
     model.allIds();
     return 0;
 }

@@ -247,7 +247,7 @@ private:
     std::unordered_map<uint32_t, TypeLinks> typeLinks_;
     std::vector<uint32_t> relations_[size_t(Category::ClassificationReference) + 1];
     std::vector<uint32_t> classificationItems_;
-    std::unordered_map<std::string, Unit> units_; // by unit type
+    std::unordered_map<std::string_view, Unit> units_; // by unit type, as the file names it
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
     std::vector<bool> made_;
@@ -329,8 +329,8 @@ void Mapper::readUnits() {
         if (!unit)
             continue;
         const Value* type = parameter(*unit, 1);
-        if (type && type->kind == Kind::Enum && !units_.count(std::string(type->view())))
-            units_[std::string(type->view())] = unitOf(unit);
+        if (type && type->kind == Kind::Enum && !units_.count(type->view()))
+            units_[type->view()] = unitOf(unit);
     }
 }
 
@@ -441,7 +441,7 @@ void Mapper::nominal(const Value& value, const Value* ownUnit, Property& out) {
     if (ownUnit && ownUnit->kind == Kind::Ref)
         unit = unitOf(f_.find(ownUnit->ref)).spelling;
     else if (std::string_view unitType = unitTypeOfMeasure(type); !unitType.empty())
-        if (auto it = units_.find(std::string(unitType)); it != units_.end())
+        if (auto it = units_.find(unitType); it != units_.end())
             unit = it->second.spelling;
     out.unit = m_.texts().narrow(unit);
     switch (v->kind) {
@@ -560,7 +560,7 @@ QuantitySet Mapper::readQuantitySet(uint32_t position) {
             Unit unit;
             if (const Value* own = parameter(*q, 2); own && own->kind == Kind::Ref)
                 unit = unitOf(f_.find(own->ref));
-            else if (auto it = units_.find(std::string(kind->second.second)); it != units_.end())
+            else if (auto it = units_.find(kind->second.second); it != units_.end())
                 unit = it->second;
             p.valueKind = kind->second.first == Quantity::Count ? viewer::ValueInteger : viewer::ValueReal;
             p.number = number;

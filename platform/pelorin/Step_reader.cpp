@@ -111,6 +111,20 @@ void preferLargePages(void* at, size_t size) {
 #endif
 }
 
+// Reads [from, to) of the file into the same place of buffer; answers the bytes read, fewer at its end.
+size_t readPart(int fd, char* buffer, size_t from, size_t to) {
+    size_t done = from;
+    while (done < to) {
+        ssize_t n = ::pread(fd, buffer + done, to - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return done - from;
+}
+
 } // namespace
 
 std::string instanceName(uint64_t number) {
@@ -835,15 +849,7 @@ bool File::read(const std::string& path, Parsing parsing) {
         if (at != MAP_FAILED) {
             mapped_ = std::unique_ptr<char, Unmap>(static_cast<char*>(at), Unmap{size});
             preferLargePages(at, size);
-            size_t done = 0;
-            while (done < size) {
-                ssize_t n = ::read(fd, mapped_.get() + done, size - done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                done += size_t(n);
-            }
+            size_t done = readPart(fd, mapped_.get(), 0, size); // less when the file shrank meanwhile
             ::close(fd);
             text_ = std::string_view(mapped_.get(), done);
             return index(parsing);
