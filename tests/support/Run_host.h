@@ -32,9 +32,9 @@ inline std::string readFile(const std::filesystem::path& path) {
     return s.str();
 }
 
-// A fresh folder under the build's test area, removed by the caller when it wants.
+// A fresh folder under the build's test area, one per test process, since CTest runs tests in parallel.
 inline std::filesystem::path scratchFolder(const std::string& name) {
-    auto folder = binaryDir() / "test-scratch" / name;
+    auto folder = binaryDir() / "test-scratch" / (name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
