@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -36,9 +37,34 @@ enum State : uint8_t {
     CDATA,
 };
 
-// The C library's white space; bytes above 127 are letters of the code page, never white space.
+// What each byte is to the reader, as bits, so that a run is scanned with one look-up per byte.
+enum Byte_class : uint8_t {
+    SPACE = 1,               // the C library's white space; bytes above 127 are letters, never space
+    ENDS_NAME = 2,           // '>' '/' 0 and space
+    ENDS_ATTRIBUTE_NAME = 4, // '=' 0 and space
+    ENDS_TEXT = 8,           // '<' '&' 0 and line ends
+    ENDS_CLOSE_TAG = 16,     // '>' 0 and line ends
+    ENDS_VALUE = 32,         // '&' '\t' 0 and line ends; the quote is checked apart
+};
+
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+        t[c] |= SPACE | ENDS_NAME | ENDS_ATTRIBUTE_NAME;
+    for (unsigned char c : {'\n', '\r'})
+        t[c] |= ENDS_TEXT | ENDS_CLOSE_TAG | ENDS_VALUE;
+    t[0] |= ENDS_NAME | ENDS_ATTRIBUTE_NAME | ENDS_TEXT | ENDS_CLOSE_TAG | ENDS_VALUE;
+    t['>'] |= ENDS_NAME | ENDS_CLOSE_TAG;
+    t['/'] |= ENDS_NAME;
+    t['='] |= ENDS_ATTRIBUTE_NAME;
+    t['<'] |= ENDS_TEXT;
+    t['&'] |= ENDS_TEXT | ENDS_VALUE;
+    t['\t'] |= ENDS_VALUE;
+    return t;
+}();
+
 inline bool is_space(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return kByteClass[static_cast<unsigned char>(c)] & SPACE;
 }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -54,18 +80,72 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 
 // Where the runs of each state end: the bytes that state treats one by one. Each set holds '\n' and '\r',
 // so a run never passes a line end.
-constexpr auto ends_name = [](unsigned char b) {
-    return b == '>' || b == '/' || b == 0 || is_space(b);
+template <uint8_t Class> struct Ends {
+    bool operator()(unsigned char b) const { return kByteClass[b] & Class; }
 };
-constexpr auto ends_attribute_name = [](unsigned char b) {
-    return b == '=' || b == 0 || is_space(b);
+constexpr Ends<ENDS_NAME> ends_name;
+constexpr Ends<ENDS_ATTRIBUTE_NAME> ends_attribute_name;
+constexpr Ends<ENDS_TEXT> ends_text;
+constexpr Ends<ENDS_CLOSE_TAG> ends_close_tag;
+
+// The reader's scratch text: it appends a run or a byte many times per element, without the checks and
+// calls that std::string makes for each.
+class Scratch {
+public:
+    Scratch() : data_(new char[256]), capacity_(256) {}
+    void append(const char* text, size_t n) {
+        if (n > capacity_ - size_)
+            grow(n);
+        char* to = data_.get() + size_;
+        size_ += n;
+        if (n > 16)
+            std::memcpy(to, text, n);
+        else // most runs are a few bytes: a call costs more than the copy
+            for (size_t i = 0; i < n; ++i)
+                to[i] = text[i];
+    }
+    Scratch& operator+=(char c) {
+        if (size_ == capacity_)
+            grow(1);
+        data_[size_++] = c;
+        return *this;
+    }
+    Scratch& operator+=(std::string_view text) {
+        append(text.data(), text.size());
+        return *this;
+    }
+    void clear() { size_ = 0; }
+    void shrink(size_t n) { size_ = std::min(size_, n); }
+    char* data() { return data_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // The first byte, 0 when empty.
+    char first() const { return size_ ? data_[0] : 0; }
+    std::string_view view() const { return {data_.get(), size_}; }
+    operator std::string_view() const { return view(); }
+
+private:
+    void grow(size_t n) {
+        size_t capacity = std::max(capacity_ * 2, size_ + n);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_;
 };
-constexpr auto ends_text = [](unsigned char b) {
-    return b == '<' || b == '&' || b == '\n' || b == '\r' || b == 0;
-};
-constexpr auto ends_close_tag = [](unsigned char b) {
-    return b == '>' || b == 0 || b == '\n' || b == '\r';
-};
+
+// Names are short: a loop beats a call of memcmp.
+inline bool same_bytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
 
 const char* skip_blanks(const char* text) {
     while (*text && is_space(static_cast<unsigned char>(*text)))
@@ -325,8 +405,7 @@ int32_t Xml_Tree::find_name(std::string_view name) const {
     if (names_.size() <= 32) {
         for (uint32_t ids = first_byte_ids_[static_cast<unsigned char>(name[0])]; ids; ids &= ids - 1) {
             int i = std::countr_zero(ids);
-            const std::string& n = names_[size_t(i)];
-            if (n.size() == name.size() && std::memcmp(n.data(), name.data(), name.size()) == 0)
+            if (same_bytes(names_[size_t(i)], name))
                 return i;
         }
         return -1;
@@ -419,9 +498,7 @@ private:
     // Takes the value of an attribute up to the byte its quote state treats one by one.
     void take_value_run() {
         const char q = quote_;
-        take_run([q](unsigned char b) {
-            return b == q || b == '\n' || b == '\r' || b == '\t' || b == '&' || b == 0;
-        });
+        take_run([q](unsigned char b) { return (kByteClass[b] & ENDS_VALUE) || b == q; });
     }
     void put(int c) {
         if (c != 0)
@@ -440,14 +517,15 @@ private:
         throw Xml_Exception(message);
     }
     // The buffer, converted from the document's encoding where not done yet.
-    std::string& converted() {
+    std::string_view converted() {
         // Plain ASCII reads the same in every encoding the reader knows.
-        if (std::all_of(buf_.begin() + std::ptrdiff_t(converted_), buf_.end(),
+        std::string_view fresh = buf_.view().substr(converted_);
+        if (std::all_of(fresh.begin(), fresh.end(),
                         [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
             converted_ = buf_.size();
             return buf_;
         }
-        buf_.resize(converted_ +
+        buf_.shrink(converted_ +
                     convert_encoding(buf_.data() + converted_, buf_.size() - converted_, g_encoding));
         converted_ = buf_.size();
         return buf_;
@@ -464,8 +542,7 @@ private:
         size_t key = static_cast<unsigned char>(name[0]) * 7u + static_cast<unsigned char>(name.back()) * 3u +
                      name.size();
         Own_name& slot = own_names_[key % own_names_.size()];
-        if (!slot.text || slot.name.size() != name.size() ||
-            std::memcmp(slot.name.data(), name.data(), name.size()) != 0) {
+        if (!slot.text || !same_bytes(slot.name, name)) {
             slot.text = node.copy(name);
             slot.name = slot.text;
         }
@@ -491,7 +568,7 @@ private:
     int line_ = 0;
     int column_ = 0;
     std::vector<uint8_t> stack_;
-    std::string buf_;
+    Scratch buf_;
     size_t converted_ = 0; // bytes of buf_ already in the library's code page
     std::string entity_;
     std::string attribute_name_;
@@ -544,9 +621,20 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
         fail("Elements nest too deep near line %d, column %d\n");
     auto* node = new (tree_.storage()) Xml_Tree_Node;
     node->storage_ = &tree_.storage();
-    if (parent)
-        parent->append_child(node);
-    else
+    if (parent) {
+        // A new leaf goes last: the tree's general append walks a chain of siblings and subtrees.
+        node->parent = parent;
+        node->prev = parent->last_child;
+        if (parent->last_child)
+            parent->last_child->next = node;
+        else
+            parent->first_child = node;
+        parent->last_child = node;
+        node->depth = uint16_t(parent->depth + 1);
+        node->tree = parent->tree;
+        if (node->tree)
+            ++node->tree->count;
+    } else
         tree_.add_root(node);
 
     const size_t base = stack_.size();
@@ -628,19 +716,19 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
                 state = pop();
             } else if (c == '/') {
                 state = SINGLE_TAG;
-            } else if (c == '-' && buf_ == "!-") {
+            } else if (c == '-' && buf_.view() == "!-") {
                 state = COMMENT;
-            } else if (c == '[' && buf_ == "![CDATA") {
+            } else if (c == '[' && buf_.view() == "![CDATA") {
                 clear_buffer();
                 state = CDATA;
-            } else if (c == 'E' && buf_ == "!DOCTYP") {
+            } else if (c == 'E' && buf_.view() == "!DOCTYP") {
                 clear_buffer();
                 state = DOCTYPE;
             } else if (is_space(c)) {
                 set_name(*node, buf_);
                 clear_buffer();
                 state = IN_TAG;
-            } else if (buf_[0] != '!') {
+            } else if (buf_.first() != '!') {
                 put_run(c, ends_name);
             } else {
                 put(c);
@@ -664,7 +752,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
             break;
         case ATTRIBUTE_LVALUE:
             if (is_space(c) || c == '=') {
-                attribute_name_ = buf_;
+                attribute_name_ = buf_.view();
                 clear_buffer();
                 state = c == '=' ? ATTRIBUTE_RVALUE : ATTRIBUTE_EQUAL;
             } else {
@@ -756,7 +844,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
                 return finish(COMPLETE);
             fail_tag(node->get_name() ? node->get_name() : "");
         case COMMENT:
-            if (c == '>' && buf_.size() >= 2 && buf_.ends_with("--")) {
+            if (c == '>' && buf_.size() >= 2 && buf_.view().ends_with("--")) {
                 clear_buffer();
                 if (parent && !has_name())
                     return skip();
@@ -781,8 +869,8 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
             }
             break;
         case CDATA:
-            if (c == '>' && buf_.ends_with("]]")) {
-                buf_.resize(buf_.size() - 2);
+            if (c == '>' && buf_.view().ends_with("]]")) {
+                buf_.shrink(buf_.size() - 2);
                 node->set_name_id(Xml_Tree_Node::CDATA_ID);
                 node->set_converted_text(converted());
                 return finish(COMPLETE);
