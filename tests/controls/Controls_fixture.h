@@ -46,3 +46,11 @@ struct Form_fixture : ::testing::Test {
         return POINT{p.x, p.y};
     }
 };
+
+// The control painted alone into a bitmap of its size, to read its pixels.
+inline TObjectPtr<TBitmap> painted(TControl* control) {
+    TObjectPtr<TBitmap> bmp = NewObject<TBitmap>();
+    bmp->SetSize(control->Width(), control->Height());
+    control->PaintTo(bmp->Canvas()->Handle(), 0, 0);
+    return bmp;
+}
