@@ -1,0 +1,116 @@
+#include "platform/dx/cxPC.h"
+
+#include "platform/vcl/StdCtrls.h"
+
+#include <algorithm>
+
+namespace {
+
+// Tabs side by side from the left, each as wide as its caption with a margin.
+void paint_tabs(TCanvas* canvas, TControl& control, const std::vector<UnicodeString>& captions, int active,
+                int height) {
+    HDC dc = canvas->Handle();
+    int x = 2;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        int w = canvas->TextWidth(captions[i]) + 16;
+        canvas->Brush()->SetColor(int(i) == active ? clWindow : clBtnFace);
+        canvas->Pen()->SetColor(clBtnShadow);
+        canvas->Rectangle(x, 2, x + w, height + 1);
+        DrawControlText(dc, control, captions[i], TRect(x, 2, x + w, height),
+                        DT_SINGLELINE | DT_VCENTER | DT_CENTER, control.Font()->Color());
+        x += w;
+    }
+}
+
+} // namespace
+
+TcxTabSheet::TcxTabSheet(TComponent* owner) : TWinControl(owner) {}
+
+void TcxTabSheet::SetPageControl(TcxPageControl* pageControl) {
+    if (pageControl_ == pageControl)
+        return;
+    if (pageControl_) {
+        std::erase(pageControl_->pages_, this);
+        if (pageControl_->active_ == this)
+            pageControl_->SetActivePage(pageControl_->pages_.empty() ? nullptr
+                                                                     : pageControl_->pages_.front());
+    }
+    pageControl_ = pageControl;
+    if (!pageControl) {
+        SetParent(nullptr);
+        return;
+    }
+    pageControl->pages_.push_back(this);
+    SetParent(pageControl);
+    SetAlign(alClient);
+    if (!pageControl->active_)
+        pageControl->SetActivePage(this);
+    else
+        Hide();
+}
+
+TcxPageControl::TcxPageControl(TComponent* owner) : TCustomControl(owner) {
+    TabStop = true;
+}
+
+TcxPageControl::~TcxPageControl() {
+    for (TcxTabSheet* page : pages_)
+        page->pageControl_ = nullptr;
+}
+
+void TcxPageControl::SetActivePage(TcxTabSheet* page) {
+    if (page && page->pageControl_ != this)
+        return;
+    active_ = page;
+    for (TcxTabSheet* p : pages_)
+        p->SetVisible(p == page);
+    Invalidate();
+    if (OnChange)
+        OnChange(this);
+}
+
+void TcxPageControl::AlignControls(TRect& rect) {
+    rect.top += TabHeight;
+    TCustomControl::AlignControls(rect);
+}
+
+void TcxPageControl::Paint() {
+    std::vector<UnicodeString> captions;
+    int active = -1;
+    for (TcxTabSheet* p : pages_) {
+        if (p == active_)
+            active = int(captions.size());
+        if (p->TabVisible)
+            captions.push_back(p->Caption());
+    }
+    paint_tabs(Canvas(), *this, captions, active, TabHeight);
+}
+
+void TcxPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TCustomControl::MouseDown(button, shift, x, y);
+    if (button != mbLeft || y >= TabHeight)
+        return;
+    int left = 2;
+    for (TcxTabSheet* p : pages_) {
+        if (!p->TabVisible)
+            continue;
+        int w = Canvas()->TextWidth(p->Caption()) + 16;
+        if (x >= left && x < left + w) {
+            SetActivePage(p);
+            return;
+        }
+        left += w;
+    }
+}
+
+TcxTabControl::TcxTabControl(TComponent* owner)
+    : TCustomControl(owner), tabs_(std::make_unique<TStringList>()) {
+    TabStop = true;
+}
+
+void TcxTabControl::Paint() {
+    std::vector<UnicodeString> captions;
+    for (int i = 0; i < tabs_->Count(); ++i)
+        captions.push_back(tabs_->Get(i));
+    paint_tabs(Canvas(), *this, captions, TabIndex, TcxPageControl::TabHeight);
+}

@@ -1,0 +1,69 @@
+// DevExpress page and tab controls: TcxPageControl with its TcxTabSheet pages and TcxTabControl with a
+// list of tab captions, both with a look-and-feel that names their skin.
+#pragma once
+
+#include "platform/vcl/Controls.h"
+
+#include <memory>
+
+// The skin a DevExpress control paints with.
+struct TcxLookAndFeel {
+    UnicodeString SkinName;
+    bool NativeStyle = false;
+};
+
+class TcxPageControl;
+
+class TcxTabSheet : public TWinControl {
+public:
+    explicit TcxTabSheet(TComponent* owner = nullptr);
+    TcxPageControl* PageControl() const { return pageControl_; }
+    // Moves the sheet into the page control (null takes it out).
+    void SetPageControl(TcxPageControl* pageControl);
+    bool TabVisible = true;
+    VCL_CLASS_INFO(TcxTabSheet, TWinControl)
+
+private:
+    friend class TcxPageControl;
+    TcxPageControl* pageControl_ = nullptr;
+};
+
+class TcxPageControl : public TCustomControl {
+public:
+    explicit TcxPageControl(TComponent* owner = nullptr);
+    ~TcxPageControl() override;
+    int PageCount() const { return int(pages_.size()); }
+    TcxTabSheet* Pages(int index) const { return pages_[size_t(index)]; }
+    TcxTabSheet* ActivePage() const { return active_; }
+    void SetActivePage(TcxTabSheet* page);
+    TcxLookAndFeel LookAndFeel;
+    TNotifyEvent OnChange;
+    static constexpr int TabHeight = 22;
+    VCL_CLASS_INFO(TcxPageControl, TCustomControl)
+
+protected:
+    void Paint() override;
+    void AlignControls(TRect& rect) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+    friend class TcxTabSheet;
+    std::vector<TcxTabSheet*> pages_;
+    TcxTabSheet* active_ = nullptr;
+};
+
+class TcxTabControl : public TCustomControl {
+public:
+    explicit TcxTabControl(TComponent* owner = nullptr);
+    TStrings* Tabs() const { return tabs_.get(); }
+    int TabIndex = -1;
+    TcxLookAndFeel LookAndFeel;
+    TNotifyEvent OnChange;
+    VCL_CLASS_INFO(TcxTabControl, TCustomControl)
+
+protected:
+    void Paint() override;
+
+private:
+    std::unique_ptr<TStringList> tabs_;
+};
