@@ -204,30 +204,17 @@ void* Xml_storage::refill(size_t size, size_t align) {
     return take(size, align);
 }
 
-namespace {
-// Before each node: the storage it came from, null for the heap, so that operator delete knows.
-constexpr size_t kNodeHeader = sizeof(void*);
-static_assert(alignof(Xml_Tree_Node) <= kNodeHeader);
-
-Xml_storage*& header_of(void* node) {
-    return *reinterpret_cast<Xml_storage**>(static_cast<char*>(node) - kNodeHeader);
-}
-} // namespace
-
 void* Xml_Tree_Node::operator new(size_t size) {
-    void* block = std::malloc(size + kNodeHeader);
-    if (!block)
+    void* node = std::malloc(size);
+    if (!node)
         zk_out_of_memory();
-    void* node = static_cast<char*>(block) + kNodeHeader;
-    header_of(node) = nullptr;
     return node;
 }
 
 void* Xml_Tree_Node::operator new(size_t size, Xml_storage& storage) {
     // Packed at the node's own alignment: a document has a node per element, and its memory is most of
     // what reading costs.
-    void* node = static_cast<char*>(storage.take(size + kNodeHeader, kNodeHeader)) + kNodeHeader;
-    header_of(node) = &storage;
+    void* node = storage.take(size, alignof(Xml_Tree_Node));
     ++storage.live_nodes;
     return node;
 }
@@ -236,9 +223,16 @@ void* Xml_Tree_Node::operator new(size_t size, Xml_storage& storage) {
 // did come from malloc, in operator new above.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void Xml_Tree_Node::operator delete(Xml_Tree_Node* node, std::destroying_delete_t) {
+    // Whether the memory is the heap's is known only while the node lives.
+    const bool on_heap = node->storage_ == nullptr;
+    node->~Xml_Tree_Node();
+    if (on_heap)
+        std::free(node);
+}
+
 void Xml_Tree_Node::operator delete(void* node) {
-    if (node && !header_of(node))
-        std::free(static_cast<char*>(node) - kNodeHeader);
+    std::free(node);
 }
 #pragma GCC diagnostic pop
 

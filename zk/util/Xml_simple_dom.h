@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory_resource>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,9 @@ public:
     ~Xml_Tree_Node() override;
     static void* operator new(size_t size);
     static void* operator new(size_t size, Xml_storage& storage);
+    // Destroys the node, then frees its memory unless that is its tree's storage.
+    static void operator delete(Xml_Tree_Node* node, std::destroying_delete_t);
+    // For a constructor that throws, which it does not.
     static void operator delete(void* node);
     static void operator delete(void* node, Xml_storage& storage);
 
