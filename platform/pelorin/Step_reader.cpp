@@ -751,9 +751,9 @@ bool Indexer::run() {
         problem(line_, "not a STEP file: it does not start with ISO-10303-21;");
         return false;
     }
-    // Room for the most instances that the text can hold, so that the table never moves while it grows:
-    // only the part that is written takes memory.
-    f_.instances_.reserve(f_.text_.size() / 16 + 16);
+    // Room for more instances than a file of this size holds as a rule (about 50 bytes each), so that the
+    // table seldom moves while it grows: only the part that is written takes memory.
+    f_.instances_.reserve(f_.text_.size() / 32 + 16);
     preferLargePages(f_.instances_.data(), f_.instances_.capacity() * sizeof(Instance));
     while (true) {
         skipSpace();
