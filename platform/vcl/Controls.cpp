@@ -7,14 +7,15 @@
 
 namespace {
 
-// Never destroyed: their windows must not outlive the window system at exit.
+// Destroyed with the module that holds them (the plug-in frees its memory when the host unloads it);
+// the window system's registry outlives them.
 TApplication& applicationInstance() {
-    static TApplication* instance = new TApplication;
-    return *instance;
+    static TApplication instance;
+    return instance;
 }
 TScreen& screenInstance() {
-    static TScreen* instance = new TScreen;
-    return *instance;
+    static TScreen instance;
+    return instance;
 }
 
 // The control that a mouse press captured (a graphic control has no window to capture with).

@@ -7,9 +7,10 @@
 
 namespace win::detail {
 
+// Never destroyed: windows of libraries unloaded or destroyed late at exit still find the registry.
 System& sys() {
-    static System instance;
-    return instance;
+    static System* instance = new System;
+    return *instance;
 }
 
 Window* find(HWND handle) {

@@ -167,3 +167,16 @@ TEST(PluginEndToEnd, ADamagedProjectEntryIsReportedAndTheRestIsSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+// The library is unloaded when Pelorin closes it, and its settings are written then.
+TEST(PluginEndToEnd, SettingsAreWrittenWhenPelorinUnloadsThePlugin) {
+    auto home = testing_support::scratchFolder("settings-home");
+    auto run = runHost("info\n", {}, {"XDG_DATA_HOME=" + home.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string settings = testing_support::readFile(home / "Zerkovan" / "Repots" / "settings.xml");
+    EXPECT_NE(settings.find("previewViewType"), std::string::npos) << settings;
+}
+
+} // namespace
