@@ -450,3 +450,15 @@ void ZK_number_edit::DoExit() {
     return_contents();
     set_value(enterValue_);
 }
+
+void ZK_number_edit::PaintControl(HDC dc) {
+    ZK_standard_edit::PaintControl(dc);
+    if (alignment_ == taLeftJustify || (Focused() && SelLength()))
+        return; // the selection is shown as the edit draws it
+    int right = Width() - 3 - (get_show_button() ? Button()->Width() : 0);
+    TRect inner(3, 2, right, Height() - 2);
+    fill_rect_color(dc, inner, Enabled() ? Color() : clBtnFace);
+    DrawControlText(dc, *this, Text(), inner,
+                    DT_SINGLELINE | DT_NOPREFIX | (alignment_ == taCenter ? DT_CENTER : DT_RIGHT),
+                    Enabled() ? Font()->Color() : clGrayText);
+}

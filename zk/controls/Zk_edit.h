@@ -163,6 +163,8 @@ public:
 protected:
     void DoEnter() override;
     void DoExit() override;
+    // Right-aligned or centred text, as the Alignment asks.
+    void PaintControl(HDC dc) override;
 
 private:
     double enterValue_ = 0;
