@@ -1,6 +1,6 @@
 // A small form of the in-house controls used as a person uses it: clicking into an edit, typing, tabbing
 // through, an exit refused by the range check, Esc, overwrite typing; and the form painted into a PNG
-// file beside the test program.
+// file in the build folder.
 #include "Controls_fixture.h"
 
 #include "platform/vcl/StdCtrls.h"
@@ -120,7 +120,7 @@ TEST_F(Small_form, ClickTypeAndTabThroughWithARefusedExitEscAndOverwrite) {
 TEST_F(Small_form, TheFormPaintedIntoAPngFile) {
     name->SetText(u"Slab");
     name->SetFocus();
-    std::filesystem::path file = std::filesystem::current_path() / "controls_form.png";
+    std::filesystem::path file = std::filesystem::path(METROLIS_BINARY_DIR) / "controls_form.png";
     std::string error;
     ASSERT_TRUE(form->SaveToPng(UnicodeString::fromUtf8(file.string()), &error)) << error;
     EXPECT_GT(std::filesystem::file_size(file), 1000u);
