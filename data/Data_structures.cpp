@@ -4,31 +4,21 @@
 
 namespace {
 
-void readText(const IXMLNode& e, const char16_t* name, UnicodeString& field) {
-    if (e.HasAttribute(name))
-        field = e.GetAttribute(name);
-}
-
-void readNumber(const IXMLNode& e, const char16_t* name, double& field) {
-    if (e.HasAttribute(name))
-        field = e.AttributeAsDouble(name);
-}
-
 void readRow(const IXMLNode& e, size_t index, DataRow& row) {
-    readText(e, u"ElementIFC", row.ElementIFC);
-    readText(e, u"classMetrolis", row.classMetrolis);
-    readText(e, u"BCCA", row.BCCA);
-    readText(e, u"uniclass", row.uniclass);
+    e.ReadAttribute(u"ElementIFC", row.ElementIFC);
+    e.ReadAttribute(u"classMetrolis", row.classMetrolis);
+    e.ReadAttribute(u"BCCA", row.BCCA);
+    e.ReadAttribute(u"uniclass", row.uniclass);
     if (e.HasAttribute(u"unitOfRef"))
         row.unitOfRef = stringToUnit(e.GetAttribute(u"unitOfRef"));
     IXMLNode description = e.FindNode(u"Description");
     if (!description)
         throw Exception(u"DataSheet: row " + UIntToStr(index + 1) + u" has no Description");
     row.Description = description.Text();
-    readNumber(e, u"environmentalImpactCO2", row.environmentalImpactCO2);
-    readNumber(e, u"environmentalImpactH2O", row.environmentalImpactH2O);
-    readNumber(e, u"environmentalImpactEnergy", row.environmentalImpactEnergy);
-    readNumber(e, u"budget", row.budget);
+    e.ReadAttribute(u"environmentalImpactCO2", row.environmentalImpactCO2);
+    e.ReadAttribute(u"environmentalImpactH2O", row.environmentalImpactH2O);
+    e.ReadAttribute(u"environmentalImpactEnergy", row.environmentalImpactEnergy);
+    e.ReadAttribute(u"budget", row.budget);
 }
 
 } // namespace
@@ -64,7 +54,7 @@ bool DataSheet::load(TStream& stream) {
     TXMLDocument document;
     document.LoadFromStream(stream);
     IXMLNode root = document.DocumentElement();
-    readText(root, u"ExcelPath", ExcelPath);
+    root.ReadAttribute(u"ExcelPath", ExcelPath);
     IXMLNode rows = root.FindNode(u"DataRows");
     uint32_t count = root.HasAttribute(u"vecDataRowsCount") ? root.AttributeAsUInt(u"vecDataRowsCount") : 0;
     if (count > 0 && !rows)

@@ -17,16 +17,6 @@ uint64_t objectIdOf(const UnicodeString& text) {
     return ec == std::errc() && ptr == s.data() + s.size() && !s.empty() ? id : 0;
 }
 
-void readText(const IXMLNode& e, const char16_t* name, UnicodeString& field) {
-    if (e.HasAttribute(name))
-        field = e.GetAttribute(name);
-}
-
-void readNumber(const IXMLNode& e, const char16_t* name, double& field) {
-    if (e.HasAttribute(name))
-        field = e.AttributeAsDouble(name);
-}
-
 } // namespace
 
 bool unitMatches(const MetrolisDataTab& record, uint8_t measureKind) {
@@ -154,20 +144,20 @@ bool MetrolisMap::load(TStream& stream) {
             throw Exception(position + u" has no Description");
         // The record is changed only once the whole entry has read, so a bad number leaves it as it was.
         MetrolisDataTab r = mapMetrolis.count(id) ? mapMetrolis[id] : MetrolisDataTab();
-        readText(e, u"ExcelFileName", r.ExcelFileName);
-        readNumber(e, u"quantity", r.quantity);
+        e.ReadAttribute(u"ExcelFileName", r.ExcelFileName);
+        e.ReadAttribute(u"quantity", r.quantity);
         if (e.HasAttribute(u"unit"))
             r.unit = uint8_t(e.AttributeAsInt(u"unit"));
-        readText(e, u"elementIFC", r.elementIFC);
-        readText(e, u"classMetrolis", r.classMetrolis);
-        readText(e, u"BCCA", r.BCCA);
-        readText(e, u"unicode", r.unicode);
+        e.ReadAttribute(u"elementIFC", r.elementIFC);
+        e.ReadAttribute(u"classMetrolis", r.classMetrolis);
+        e.ReadAttribute(u"BCCA", r.BCCA);
+        e.ReadAttribute(u"unicode", r.unicode);
         if (e.HasAttribute(u"unitOfRef"))
             r.unitOfRef = stringToUnit(e.GetAttribute(u"unitOfRef"));
-        readNumber(e, u"CO2reference", r.CO2reference);
-        readNumber(e, u"H2Oreference", r.H2Oreference);
-        readNumber(e, u"energyReference", r.energyReference);
-        readNumber(e, u"budgetReference", r.budgetReference);
+        e.ReadAttribute(u"CO2reference", r.CO2reference);
+        e.ReadAttribute(u"H2Oreference", r.H2Oreference);
+        e.ReadAttribute(u"energyReference", r.energyReference);
+        e.ReadAttribute(u"budgetReference", r.budgetReference);
         r.Description = description.Text();
         mapMetrolis[id] = r;
     }

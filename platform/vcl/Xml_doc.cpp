@@ -144,6 +144,20 @@ double IXMLNode::AttributeAsDouble(const UnicodeString& name) const {
     return value;
 }
 
+bool IXMLNode::ReadAttribute(const UnicodeString& name, UnicodeString& field) const {
+    if (!HasAttribute(name))
+        return false;
+    field = GetAttribute(name);
+    return true;
+}
+
+bool IXMLNode::ReadAttribute(const UnicodeString& name, double& field) const {
+    if (!HasAttribute(name))
+        return false;
+    field = AttributeAsDouble(name);
+    return true;
+}
+
 int IXMLNode::ChildCount() const {
     int count = 0;
     for (pugi::xml_node c = nodeOf(node_).first_child(); c; c = c.next_sibling())

@@ -48,6 +48,11 @@ public:
     uint64_t AttributeAsUInt64(const UnicodeString& name) const;
     double AttributeAsDouble(const UnicodeString& name) const; // "." or the regional separator
 
+    // Sets the field from the attribute when the element has it (a number that does not convert raises
+    // EConvertError); an absent attribute leaves the field as it was. Answers whether it was present.
+    bool ReadAttribute(const UnicodeString& name, UnicodeString& field) const;
+    bool ReadAttribute(const UnicodeString& name, double& field) const;
+
     // Child nodes in document order: elements and non-blank text.
     int ChildCount() const;
     IXMLNode Child(int index) const;
