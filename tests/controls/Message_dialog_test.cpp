@@ -144,3 +144,27 @@ TEST(Message_dialog, TheCheckBoxWidensTheDialogAndReportsItsState) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Message_dialog, AnIconFlagShowsTheIconAndAPictureCanBeTaken) {
+    answer_with(
+        [](Tdlg_message& d) {
+            EXPECT_TRUE(d.pnl_icon->Visible());
+            EXPECT_EQ(d.image->Picture()->Width(), 32);
+            std::string error;
+            EXPECT_TRUE(
+                d.SaveToPng(UnicodeString::fromUtf8(METROLIS_BINARY_DIR "/message_dialog.png"), &error))
+                << error;
+            win::pressKey(VK_RETURN);
+        },
+        u"The value is too high.\n\nThe maximum is 10.000000", ZK_MB_YESNOCANCEL | ZK_MB_ICONEXCLAMATION);
+    answer_with(
+        [](Tdlg_message& d) {
+            EXPECT_FALSE(d.pnl_icon->Visible());
+            win::pressKey(VK_RETURN);
+        },
+        u"plain", ZK_MB_OK);
+}
+
+} // namespace

@@ -251,6 +251,7 @@ void ZK_standard_edit::standard_exit() {
     if (dynamic_cast<ZK_number_edit*>(this))
         return_contents();
     SetFocus();
+    UpdateColors(Focused());
 }
 
 void ZK_standard_edit::KeyDown(WORD& key, TShiftState shift) {
@@ -447,6 +448,7 @@ void ZK_number_edit::DoExit() {
     if (!Visible())
         Show();
     SetFocus();
+    UpdateColors(Focused());
     return_contents();
     set_value(enterValue_);
 }

@@ -64,6 +64,31 @@ ZK_Panel* make_panel(TComponent* owner, TWinControl* parent, const char16_t* nam
     return panel;
 }
 
+// The standard message icon of the flags' icon value (0x10 .. 0x40): a sign on a coloured disc.
+void draw_message_icon(TBitmap* bitmap, unsigned icon) {
+    struct Look {
+        TColor disc;
+        const char16_t* sign;
+    };
+    Look look = icon == ZK_MB_ICONHAND          ? Look{clRed, u"\u00D7"}
+                : icon == ZK_MB_ICONQUESTION    ? Look{clBlue, u"?"}
+                : icon == ZK_MB_ICONEXCLAMATION ? Look{TColorOf(0x00C0FF), u"!"}
+                                                : Look{clBlue, u"i"};
+    bitmap->SetSize(32, 32);
+    TCanvas* c = bitmap->Canvas();
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(TRect(0, 0, 32, 32));
+    c->Brush()->SetColor(look.disc);
+    c->Pen()->SetColor(look.disc);
+    c->Ellipse(1, 1, 31, 31);
+    c->Font()->SetColor(clWhite);
+    c->Font()->SetHeight(-20);
+    c->Font()->SetStyle(TFontStyles() << fsBold);
+    c->Brush()->SetStyle(bsClear);
+    RECT r{0, 0, 32, 32};
+    DrawTextW(c->Handle(), look.sign, -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+}
+
 } // namespace
 
 Tdlg_message::Tdlg_message() {
@@ -139,6 +164,7 @@ void Tdlg_message::makeButtons(unsigned set, const UnicodeString& extraButtons,
         button->SetCaption(caption);
         button->OnClick = [this, button](TObject*) {
             answer_ = button->Tag > 9 ? 9 - button->Tag : button->Tag;
+            answered_ = true;
             SetModalResult(mrOk);
         };
         buttons_.push_back(button);
@@ -243,10 +269,7 @@ int Tdlg_message::run(const UnicodeString& text, const UnicodeString& caption, u
     if (icon < 0x10 || icon > 0x40)
         pnl_icon->Hide();
     else
-        image->Hint = icon == 0x10   ? u"error"
-                      : icon == 0x20 ? u"question"
-                      : icon == 0x30 ? u"warning"
-                                     : u"information";
+        draw_message_icon(image->Picture()->Bitmap(), icon);
     SetCaption(caption);
     Font()->SetColor(clWindowText);
     makeButtons(flags & 0x0F, extraButtons, replacements);
@@ -254,16 +277,9 @@ int Tdlg_message::run(const UnicodeString& text, const UnicodeString& caption, u
     if (check_dont_show->Visible())
         check_dont_show->SetTop((pnl_btns->Height() - check_dont_show->Height()) / 2);
     answer_ = 0;
-    bool answered = false;
-    for (TButton* b : buttons_) {
-        auto click = b->OnClick;
-        b->OnClick = [click, &answered](TObject* sender) {
-            answered = true;
-            click(sender);
-        };
-    }
+    answered_ = false;
     ShowModal();
-    if (!answered && cancel_)
+    if (!answered_ && cancel_)
         answer_ = cancel_->Tag > 9 ? 9 - cancel_->Tag : cancel_->Tag;
     return answer_;
 }

@@ -56,6 +56,7 @@ private:
     TButton* default_ = nullptr;
     TButton* lastStandard_ = nullptr;
     int answer_ = 0;
+    bool answered_ = false; // a button was pressed
     int neededWidth_ = 0;
     int textWidth_ = 0;
     UnicodeString message_;
