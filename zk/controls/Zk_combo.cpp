@@ -1,6 +1,6 @@
 #include "zk/controls/Zk_combo.h"
 
-#include "platform/vcl/Graphics.h"
+#include "zk/util/Zk_published.h"
 
 ZK_combo::ZK_combo(TComponent* owner) : TComboBox(owner), capability_(this, true) {
     TabStop = true;
@@ -85,4 +85,20 @@ void ZK_combo::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
     DrawTextW(c->Handle(), item.c_str(), item.Length(), &text,
               DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
     c->Brush()->SetStyle(bsSolid);
+}
+
+const TClassInfo& ZK_combo::StaticClassInfo() {
+    using C = ZK_combo;
+    static const TClassInfo info(
+        "ZK_combo", &TComboBox::StaticClassInfo(),
+        {zk_color<C>("ColorNormFrgr", 0, clWindowText), zk_color<C>("ColorNormBkgr", 1, clWindow),
+         zk_color<C>("ColorActvFrgr", 2, clWindowText), zk_color<C>("ColorActvBkgr", 3, clWindow),
+         zk_bool<C>(
+             "InsertMode", true, [](const C& c) { return c.InsertMode(); },
+             [](C& c, bool v) { c.set_insert_mode(v); }),
+         Published<C>::Boolean("AutoSelect", &C::AutoSelect, true),
+         zk_int<C>(
+             "ComboHeight", 15, [](const C& c) { return c.ComboHeight(); },
+             [](C& c, int v) { c.set_combo_height(v); })});
+    return info;
 }

@@ -33,7 +33,8 @@ public:
     // Draws an item alone when set.
     TDrawItemEvent OnDrawItem;
 
-    VCL_CLASS_INFO(ZK_combo, TComboBox)
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
     void DoEnter() override;

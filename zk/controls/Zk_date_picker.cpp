@@ -1,5 +1,7 @@
 #include "zk/controls/Zk_date_picker.h"
 
+#include "zk/util/Zk_published.h"
+
 ZK_date_picker::ZK_date_picker(TComponent* owner) : TDateTimePicker(owner), capability_(this) {}
 
 void ZK_date_picker::set_color(int index, TColor color) {
@@ -46,4 +48,19 @@ void ZK_date_picker::KeyDown(WORD& key, TShiftState shift) {
 void ZK_date_picker::KeyPress(char16_t& key) {
     TDateTimePicker::KeyPress(key);
     capability_.key_press(key);
+}
+
+const TClassInfo& ZK_date_picker::StaticClassInfo() {
+    using D = ZK_date_picker;
+    static const TClassInfo info(
+        "ZK_date_picker", &TDateTimePicker::StaticClassInfo(),
+        {zk_color<D>("ColorNormFrgr", 0, clWindowText), zk_color<D>("ColorNormBkgr", 1, clWindow),
+         zk_color<D>("ColorActvFrgr", 2, clWindowText), zk_color<D>("ColorActvBkgr", 3, clWindow),
+         zk_bool<D>(
+             "InsertMode", true, [](const D& d) { return d.InsertMode(); },
+             [](D& d, bool v) { d.set_insert_mode(v); }),
+         zk_int<D>(
+             "ComboHeight", 15, [](const D& d) { return d.ComboHeight(); },
+             [](D& d, int v) { d.set_combo_height(v); })});
+    return info;
 }

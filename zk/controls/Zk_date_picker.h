@@ -21,7 +21,8 @@ public:
     int ComboHeight() const { return comboHeight_; }
     bool Aborted() const { return aborted_; }
     ZK_grid_capability& grid_capability() { return capability_; }
-    VCL_CLASS_INFO(ZK_date_picker, TDateTimePicker)
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
     void DoEnter() override;

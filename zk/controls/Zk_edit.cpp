@@ -4,6 +4,7 @@
 #include "zk/util/Cmpt_colors.h"
 #include "zk/util/Messagedialog.h"
 #include "zk/util/Zk_localization.h"
+#include "zk/util/Zk_published.h"
 #include "zk/util/Zkstr.h"
 
 #include <charconv>
@@ -463,4 +464,70 @@ void ZK_number_edit::PaintControl(HDC dc) {
     DrawControlText(dc, *this, Text(), inner,
                     DT_SINGLELINE | DT_NOPREFIX | (alignment_ == taCenter ? DT_CENTER : DT_RIGHT),
                     Enabled() ? Font()->Color() : clGrayText);
+}
+
+// ---- Published properties
+
+namespace {
+
+template <class C> std::vector<TPropInfo> edit_colors(int count) {
+    static const char* const names[] = {"ColorNormFrgr", "ColorNormBkgr",   "ColorActvFrgr",
+                                        "ColorActvBkgr", "ColorNormBorder", "ColorActvBorder"};
+    static const TColor defaults[] = {clWindowText, clWindow,     clWindowText,
+                                      clWindow,     cl3DDkShadow, cl3DDkShadow};
+    std::vector<TPropInfo> props;
+    for (int i = 0; i < count; ++i)
+        props.push_back(zk_color<C>(names[i], i, defaults[i]));
+    return props;
+}
+
+} // namespace
+
+const TClassInfo& ZK_standard_edit::StaticClassInfo() {
+    using E = ZK_standard_edit;
+    static const TClassInfo info("ZK_standard_edit", &TCustomEdit::StaticClassInfo(), [] {
+        std::vector<TPropInfo> props = edit_colors<E>(6);
+        props.push_back(zk_bool<E>(
+            "InsertMode", true, [](const E& e) { return e.InsertMode(); },
+            [](E& e, bool v) { e.set_insert_mode(v); }));
+        props.push_back(Published<E>::Boolean("DefaultPopup", &E::DefaultPopup, false));
+        props.push_back(zk_bool<E>(
+            "ShowButton", false, [](const E& e) { return e.get_show_button(); },
+            [](E& e, bool v) { e.set_show_button(v); }));
+        return props;
+    }());
+    return info;
+}
+
+const TClassInfo& ZK_line_edit::StaticClassInfo() {
+    static const TClassInfo info("ZK_line_edit", &ZK_standard_edit::StaticClassInfo(),
+                                 {Published<ZK_line_edit>::String("CharRange", &ZK_line_edit::CharRange)});
+    return info;
+}
+
+const TClassInfo& ZK_number_edit::StaticClassInfo() {
+    using N = ZK_number_edit;
+    // The format is stored only when it is not the default one: the default reads as an empty text.
+    TPropInfo format = Published<N>::Base("Format", &TypeInfoUnicodeString);
+    format.GetStr = [](const TObject& o) {
+        const auto& n = static_cast<const N&>(o);
+        return n.is_format_stored() ? n.Format() : UnicodeString();
+    };
+    format.SetStr = [](TObject& o, const UnicodeString& v) {
+        static_cast<N&>(o).set_format(v.empty() ? UnicodeString(u"0.########") : v);
+    };
+    TPropInfo range = Published<N>::Base("CharRange", &TypeInfoUnicodeString);
+    range.GetStr = [](const TObject& o) {
+        return static_cast<const N&>(o).char_range();
+    };
+    range.SetStr = [](TObject& o, const UnicodeString& v) {
+        static_cast<N&>(o).set_char_range(v);
+    };
+    static const TClassInfo info(
+        "ZK_number_edit", &ZK_line_edit::StaticClassInfo(),
+        {format, range, Published<N>::Float("Min", &N::Min), Published<N>::Float("Max", &N::Max),
+         zk_int<N>(
+             "Alignment", int32_t(taRightJustify), [](const N& n) { return int(n.Alignment()); },
+             [](N& n, int v) { n.set_alignment(TAlignment(v)); })});
+    return info;
 }

@@ -87,7 +87,8 @@ public:
     bool DefaultPopup = false;
     ZK_exit_event OnExit;
 
-    VCL_CLASS_INFO(ZK_standard_edit, TCustomEdit)
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
     void DoEnter() override;
@@ -115,7 +116,8 @@ public:
     void save_contents() override { saved_ = Text(); }
     void return_contents() override { SetText(saved_); }
     const UnicodeString& get_old_text() const { return saved_; }
-    VCL_CLASS_INFO(ZK_line_edit, ZK_standard_edit)
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
     void DoExit() override;
@@ -158,7 +160,8 @@ public:
     ZK_format_event OnFormat;
     ZK_check_event OnPerformCheck;
 
-    VCL_CLASS_INFO(ZK_number_edit, ZK_line_edit)
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
     void DoEnter() override;

@@ -1,6 +1,7 @@
 #include "zk/controls/Zk_multi_edit.h"
 
 #include "zk/util/Cmpt_colors.h"
+#include "zk/util/Zk_published.h"
 
 ZK_multi_edit::ZK_multi_edit(TComponent* owner)
     : TMemo(owner), button_(new ZK_edit_button(this)), capability_(this) {
@@ -179,4 +180,25 @@ void ZK_multi_edit::PaintControl(HDC dc) {
     TMemo::PaintControl(dc);
     RECT r{0, 0, Width(), Height()};
     draw_frame_rect(dc, r, colors_[Focused() ? 5 : 4]);
+}
+
+const TClassInfo& ZK_multi_edit::StaticClassInfo() {
+    using M = ZK_multi_edit;
+    static const TClassInfo info(
+        "ZK_multi_edit", &TMemo::StaticClassInfo(),
+        {zk_color<M>("ColorNormFrgr", 0, clWindowText), zk_color<M>("ColorNormBkgr", 1, clWindow),
+         zk_color<M>("ColorActvFrgr", 2, clWindowText), zk_color<M>("ColorActvBkgr", 3, clWindow),
+         zk_color<M>("ColorNormBorder", 4, cl3DDkShadow), zk_color<M>("ColorActvBorder", 5, cl3DDkShadow),
+         zk_bool<M>(
+             "InsertMode", true, [](const M& m) { return m.InsertMode(); },
+             [](M& m, bool v) { m.set_insert_mode(v); }),
+         Published<M>::Boolean("DefaultPopup", &M::DefaultPopup, false),
+         zk_bool<M>(
+             "ShowButton", false, [](const M& m) { return m.get_show_button(); },
+             [](M& m, bool v) { m.set_show_button(v); }),
+         zk_bool<M>(
+             "FlushReturns", false, [](const M& m) { return m.FlushReturns(); },
+             [](M& m, bool v) { m.set_flush_ret(v); }),
+         Published<M>::Boolean("ArrowGoToNextCtrl", &M::ArrowGoToNextCtrl, false)});
+    return info;
 }

@@ -38,7 +38,8 @@ public:
     bool ArrowGoToNextCtrl = false;
     ZK_exit_event OnExit;
 
-    VCL_CLASS_INFO(ZK_multi_edit, TMemo)
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
     void DoEnter() override;

@@ -1,6 +1,7 @@
 #include "zk/controls/Zk_splitter.h"
 
 #include "zk/util/Cmpt_colors.h"
+#include "zk/util/Zk_published.h"
 
 ZK_splitter::ZK_splitter(TComponent* owner) : TSplitter(owner), pattern_(std::make_unique<TBitmap>()) {
     pattern_->SetSize(4, 4);
@@ -109,4 +110,26 @@ void ZK_splitter::drawDots() {
         int y = vertical() ? cy - 2 * dotCount_ + 4 * i : cy;
         fill_rect(Canvas(), TRect(x, y, x + 2, y + 2), borderLo_);
     }
+}
+
+const TClassInfo& ZK_splitter::StaticClassInfo() {
+    using S = ZK_splitter;
+    static const TTypeInfo bevelType(tkEnumeration, "TBevelType",
+                                     {"bvtLowered", "bvtRaised", "bvtStripes", "bvtDots"});
+    static const TClassInfo info(
+        "ZK_splitter", &TSplitter::StaticClassInfo(),
+        {zk_ordinal<S>(
+             "BevelType", &bevelType, bvtLowered, [](const S& s) { return int64_t(s.BevelType()); },
+             [](S& s, int64_t v) { s.setBevelType(uint8_t(v)); }),
+         zk_ordinal<S>(
+             "ColorBorderHi", &TypeInfoTColor, int32_t(clBtnHighlight),
+             [](const S& s) { return int64_t(s.ColorBorderHi()); },
+             [](S& s, int64_t v) { s.setColorBorderHi(TColor(int32_t(v))); }),
+         zk_ordinal<S>(
+             "ColorBorderLo", &TypeInfoTColor, int32_t(clBtnShadow),
+             [](const S& s) { return int64_t(s.ColorBorderLo()); },
+             [](S& s, int64_t v) { s.setColorBorderLo(TColor(int32_t(v))); }),
+         zk_int<S>(
+             "DotCount", 5, [](const S& s) { return s.DotCount(); }, [](S& s, int v) { s.setDotCount(v); })});
+    return info;
 }

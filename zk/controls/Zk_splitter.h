@@ -23,7 +23,8 @@ public:
     // Rebuilds the stripe pattern (striped look) and repaints.
     void update();
     void Loaded() { update(); }
-    VCL_CLASS_INFO(ZK_splitter, TSplitter)
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
     void Paint() override;

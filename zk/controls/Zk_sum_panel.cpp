@@ -1,6 +1,7 @@
 #include "zk/controls/Zk_sum_panel.h"
 
 #include "zk/util/Zk_captionpanel.h"
+#include "zk/util/Zk_published.h"
 
 ZK_sum_panel::ZK_sum_panel(TComponent* owner)
     : TPanel(owner), font_(std::make_unique<TFont>()), colors_(std::make_unique<ZK_Colors>()) {
@@ -88,4 +89,12 @@ void ZK_sum_panel::Paint() {
     HGDIOBJ old = SelectObject(dc, font_->Handle());
     draw_cell_text(dc, 4, font_->Color(), captionFormat(), caption_, text);
     SelectObject(dc, old);
+}
+
+const TClassInfo& ZK_sum_panel::StaticClassInfo() {
+    using P = ZK_sum_panel;
+    static const TClassInfo info("ZK_sum_panel", &TPanel::StaticClassInfo(),
+                                 {Published<P>::Integer("MinWidth", &P::MinWidth, 0),
+                                  Published<P>::Boolean("HilightBackground", &P::HilightBackground, true)});
+    return info;
 }

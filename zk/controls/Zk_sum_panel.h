@@ -28,7 +28,8 @@ public:
     bool HilightBackground = true;
     int BorderWidth = 0;
     void WndProc(TMessage& message) override;
-    VCL_CLASS_INFO(ZK_sum_panel, TPanel)
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
     void Paint() override;
