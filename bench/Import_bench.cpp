@@ -50,6 +50,7 @@ std::string workbookPath() {
 struct Plugin {
     Plugin() {
         pelorin::host().reset();
+        pelorin::host().recording = false; // the host answers without its test log, as Pelorin does
         bindHostApi();
         base.pluginId = pelorin::host().registerPlugin("metrolis");
         load_texts(base.pluginId,

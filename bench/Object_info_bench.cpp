@@ -20,6 +20,7 @@ constexpr int PropertiesPerObject = 20;
 int32_t setUpModel() {
     static int32_t pluginId = [] {
         pelorin::host().reset();
+        pelorin::host().recording = false; // the host answers without its test log, as Pelorin does
         host_api::unbind();
         bindHostApi();
         int32_t id = pelorin::host().registerPlugin("metrolis");

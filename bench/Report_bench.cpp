@@ -26,6 +26,7 @@ UnicodeString number(int i) {
 int32_t setUpModel() {
     static int32_t pluginId = [] {
         pelorin::host().reset();
+        pelorin::host().recording = false; // the host answers without its test log, as Pelorin does
         host_api::unbind();
         bindHostApi();
         int32_t id = pelorin::host().registerPlugin("metrolis");

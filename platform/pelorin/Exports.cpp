@@ -17,7 +17,11 @@ template <typename... A> std::string joinArgs(const A&... args) {
     return out;
 }
 
-#define LOG_CALL(...) host().record(__func__, joinArgs(__VA_ARGS__))
+#define LOG_CALL(...)                                                                                          \
+    do {                                                                                                       \
+        if (host().recording)                                                                                  \
+            host().record(__func__, joinArgs(__VA_ARGS__));                                                    \
+    } while (false)
 
 // Count-query protocol A: the count with a null buffer, else at most capacity records.
 template <typename T> int32_t answerList(const std::vector<T>& items, T* buffer, int32_t capacity) {
@@ -195,7 +199,8 @@ PELORIN_EXPORT void set_object_visible(int32_t id, uint64_t object, int32_t visi
 // The C library declares a select() of its own; the export takes the name through its symbol.
 PELORIN_EXPORT void pelorin_select(int32_t id, uint64_t object, bool selected) __asm__("select");
 PELORIN_EXPORT void pelorin_select(int32_t id, uint64_t object, bool selected) {
-    host().record("select", joinArgs(id, object, selected));
+    if (host().recording)
+        host().record("select", joinArgs(id, object, selected));
     forObjects(object, [selected](Object& o) { o.selected = selected; });
     if (selected && object != AllObjectsId && host().model.find(object))
         host().currentProduct = object;

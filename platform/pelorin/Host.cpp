@@ -68,6 +68,7 @@ void Host::reset() {
     readingEntry.clear();
     writingEntry.clear();
     calls.clear();
+    recording = true;
     currentProduct = 0;
 }
 

@@ -151,6 +151,8 @@ public:
     // The call log of every host function a plug-in called.
     std::vector<HostCall> calls;
     void record(const char* name, std::string arguments);
+    // Benchmarks switch the log off, so that the host's calls cost what Pelorin's would.
+    bool recording = true;
     std::vector<HostCall> takeCalls();
 
     // Pelorin's main window, owner of the plug-ins' windows.
