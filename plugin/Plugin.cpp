@@ -4,6 +4,7 @@
 #include "objects/Object_info.h"
 #include "plugin/Exports.h"
 #include "plugin/Host_api.h"
+#include "plugin/Localizer.h"
 #include "plugin/Plx.h"
 #include "plugin/Xml_stream.h"
 #include "zk/util/Zk_localization.h"
@@ -18,11 +19,6 @@ cpp::PluginBase* cpp::createPlugin(HMODULE module) {
 namespace {
 
 const char16_t* const EntryPrefix = u"Metrolis/";
-
-// The in-house library's own texts and the report's column captions follow Pelorin's language.
-std::u16string translateLibraryText(const char* key) {
-    return cpp::pluginSingleton ? cpp::getTextString(*cpp::pluginSingleton, key) : std::u16string();
-}
 
 } // namespace
 
@@ -53,7 +49,10 @@ int32_t Plugin::makeButton(int32_t group, const char* key, const char16_t* large
 
 void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     cpp::PluginBase::load(id, flag, owner);
-    set_library_translator(translateLibraryText);
+    // The translator, and through its hook the in-house library's texts and the report's column
+    // captions, follow Pelorin's language.
+    vcl_zk::createLocalizer(pluginId);
+    set_library_translator(vcl_zk::translateLibraryText);
     exporter.setDefaultColumns();
     objects::info().setPluginId(pluginId);
     ribbonGroup = create_group(pluginId, 0, getText("ribbon_group"));

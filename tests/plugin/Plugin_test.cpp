@@ -26,7 +26,10 @@ protected:
         on_plugin_load(id, 0, pelorin::host().mainWindow());
 
         pelorin::Model& m = pelorin::host().model;
-        uint64_t wall = m.add({.entity = u"IfcWall", .name = u"W1"});
+        pelorin::ObjectSpec spec;
+        spec.entity = u"IfcWall";
+        spec.name = u"W1";
+        uint64_t wall = m.add(spec);
         pelorin::PropertySet& set = m.addPropertySet(wall, u"Pset_WallCommon");
         m.addBoolean(set, u"IsExternal", true);
         m.addMaterial(wall, u"Brick", 0.2);
