@@ -4,30 +4,14 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/win/Win_input.h"
+#include "tests/support/Scripted_input.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
 
-class Script : public win::InputSource {
-public:
-    Script() : previous_(win::inputSource()) { win::setInputSource(this); }
-    ~Script() override { win::setInputSource(previous_); }
-    void then(std::function<void()> action) { actions_.push_back(std::move(action)); }
-    bool next() override {
-        if (actions_.empty())
-            return false;
-        auto action = std::move(actions_.front());
-        actions_.pop_front();
-        action();
-        return true;
-    }
-
-private:
-    std::deque<std::function<void()>> actions_;
-    win::InputSource* previous_;
-};
+using testing_support::Script;
 
 struct Form_fixture : ::testing::Test {
     TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
