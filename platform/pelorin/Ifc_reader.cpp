@@ -257,6 +257,15 @@ private:
 
 void Mapper::gather() {
     const auto& instances = f_.instances();
+    // Everything the mapping reads, geometry aside, is parsed at once on several threads.
+    std::vector<bool> wanted(f_.typeNames().size());
+    for (size_t id = 0; id < wanted.size(); ++id) {
+        std::string_view name = f_.typeNames()[id];
+        wanted[id] = named(name).category != Category::Other || name.starts_with("IFCPROPERTY") ||
+                     name.starts_with("IFCQUANTITY") || name == "IFCELEMENTQUANTITY" ||
+                     name.starts_with("IFCMATERIAL") || name.ends_with("TYPE");
+    }
+    f_.parseAhead(wanted);
     linkIndex_.assign(instances.size(), -1);
     for (uint32_t at = 0; at < instances.size(); ++at) {
         Category c = info(instances[at]).category;

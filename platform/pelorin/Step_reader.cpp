@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -123,6 +124,41 @@ size_t readPart(int fd, char* buffer, size_t from, size_t to) {
         done += size_t(n);
     }
     return done - from;
+}
+
+// A large data section is indexed in parts at once, each by its own thread, when parsing on demand; a
+// large file is read likewise.
+constexpr size_t MinPartBytes = size_t(1) << 20;
+constexpr unsigned MaxParts = 8;
+
+size_t partsFor(size_t size) {
+    unsigned threads = std::min(MaxParts, std::max(1u, std::thread::hardware_concurrency()));
+    return std::min<size_t>(threads, size / MinPartBytes);
+}
+
+// Reads the file into buffer, in parts at once when it is large: copying into fresh memory is mostly the
+// cost of clearing its pages, which threads share. Answers the bytes read up to the first that are missing.
+size_t readInParts(int fd, char* buffer, size_t size) {
+    size_t count = partsFor(size);
+    if (count < 2)
+        return readPart(fd, buffer, 0, size);
+    std::vector<size_t> done(count);
+    auto work = [&](size_t i) {
+        done[i] = readPart(fd, buffer, size * i / count, size * (i + 1) / count);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < count; ++i)
+        helpers.emplace_back(work, i);
+    work(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        total += done[i];
+        if (total < size * (i + 1) / count)
+            break; // the file shrank meanwhile
+    }
+    return total;
 }
 
 } // namespace
@@ -538,6 +574,21 @@ public:
     bool run();
 
 private:
+    // One part of the data section indexed on its own: its own instance table, type names and problems,
+    // lines counted from its start.
+    struct Part {
+        File file;
+        const char* begin = nullptr;
+        const char* stop = nullptr; // where its indexing stopped: the next part must start right there
+        uint32_t lines = 0;         // line breaks from begin to stop
+    };
+    // Indexes the instances from p_ up to the first that starts at or after stop, or to anything else.
+    void instancesUpTo(const char* stop);
+    // Splits the rest of the data section at instance starts and indexes the parts at once. A part is kept
+    // only when the one before it stopped exactly where it starts (a split inside a string or a comment
+    // does not), so the result is that of one pass; what is not kept is left to it.
+    void indexInParts();
+
     void problem(uint32_t line, std::string message) { f_.problems_.push_back({line, std::move(message)}); }
     void skipSpace();
     bool expect(std::string_view word);
@@ -712,6 +763,110 @@ bool Indexer::instance() {
     return true;
 }
 
+void Indexer::instancesUpTo(const char* stop) {
+    for (;;) {
+        skipSpace();
+        if (p_ >= stop || *p_ != '#')
+            return;
+        const char* at = p_;
+        uint32_t line = line_;
+        if (!instance()) { // truncated: left for the single pass to report
+            p_ = at;
+            line_ = line;
+            return;
+        }
+    }
+}
+
+void Indexer::indexInParts() {
+    size_t size = size_t(end_ - p_);
+    size_t count = partsFor(size);
+    if (count < 2)
+        return;
+    std::vector<Part> parts(count);
+    parts[0].begin = p_;
+    for (size_t i = 1; i < count; ++i) {
+        // An instance starts a line; the split is checked when the parts are joined.
+        const char* at = p_ + size * i / count;
+        while (at < end_ && !(at[-1] == '\n' && *at == '#')) {
+            const char* newline = static_cast<const char*>(std::memchr(at, '\n', size_t(end_ - at)));
+            at = newline ? newline + 1 : end_;
+        }
+        if (at <= parts[i - 1].begin || at >= end_)
+            return;
+        parts[i].begin = at;
+    }
+    auto work = [&](size_t i) {
+        Part& part = parts[i];
+        part.file.text_ = f_.text_;
+        part.file.instances_.reserve(size / count / 32 + 16);
+        Indexer indexer(part.file, Parsing::OnDemand);
+        indexer.p_ = part.begin;
+        indexer.line_ = 0;
+        indexer.instancesUpTo(i + 1 < count ? parts[i + 1].begin : end_);
+        part.stop = indexer.p_;
+        part.lines = indexer.line_;
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < count; ++i)
+        helpers.emplace_back(work, i);
+    instancesUpTo(parts[1].begin); // the first part straight into the file's own table
+    for (std::thread& helper : helpers)
+        helper.join();
+    // Which parts join, where each goes and how its type ids map: one after another, as one pass reads.
+    struct Join {
+        const Part* part;
+        size_t at;
+        uint32_t base;
+        std::vector<uint16_t> ids;
+    };
+    std::vector<Join> joins;
+    size_t total = f_.instances_.size();
+    for (Part& part : std::span(parts).subspan(1)) {
+        if (part.begin != p_)
+            break; // the one before stopped elsewhere: the single pass goes on from there
+        Join join{&part, total, line_, {}};
+        join.ids.reserve(part.file.typeNames_.size());
+        for (std::string_view name : part.file.typeNames_)
+            join.ids.push_back(typeId(name));
+        for (Problem& problem : part.file.problems_) {
+            problem.line += line_;
+            f_.problems_.push_back(std::move(problem));
+        }
+        f_.highestNumber_ = std::max(f_.highestNumber_, part.file.highestNumber_);
+        p_ = part.stop;
+        line_ += part.lines;
+        total += part.file.instances_.size();
+        joins.push_back(std::move(join));
+    }
+    if (joins.empty())
+        return;
+    // Copied by as many threads: filling fresh memory is most of the cost.
+    f_.instances_.resize(total);
+    auto copy = [&](size_t j) {
+        const Join& join = joins[j];
+        Instance* out = f_.instances_.data() + join.at;
+        for (Instance inst : join.part->file.instances_) {
+            inst.line += join.base;
+            if (inst.typeId != File::ManyTypes)
+                inst.typeId = join.ids[inst.typeId];
+            *out++ = inst;
+        }
+    };
+    helpers.clear();
+    for (size_t j = 1; j < joins.size(); ++j)
+        helpers.emplace_back(copy, j);
+    copy(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    // A part of more names than an id holds: the rest are looked up one by one.
+    for (const Join& join : joins)
+        if (join.part->file.typeNames_.size() >= File::ManyTypes)
+            for (size_t k = 0; k < join.part->file.instances_.size(); ++k)
+                if (join.part->file.instances_[k].typeId == File::ManyTypes)
+                    f_.instances_[join.at + k].typeId = typeId(f_.instances_[join.at + k].type);
+}
+
 bool Indexer::headerEntry() {
     uint32_t line = line_;
     std::string_view name;
@@ -775,6 +930,8 @@ bool Indexer::run() {
                 problem(line_, "unexpected end of file in the data section: the file is truncated");
                 return true;
             }
+            if (parsing_ == Parsing::OnDemand)
+                indexInParts();
             for (;;) {
                 skipSpace();
                 if (atEnd()) {
@@ -849,7 +1006,7 @@ bool File::read(const std::string& path, Parsing parsing) {
         if (at != MAP_FAILED) {
             mapped_ = std::unique_ptr<char, Unmap>(static_cast<char*>(at), Unmap{size});
             preferLargePages(at, size);
-            size_t done = readPart(fd, mapped_.get(), 0, size); // less when the file shrank meanwhile
+            size_t done = readInParts(fd, mapped_.get(), size); // less when the file shrank meanwhile
             ::close(fd);
             text_ = std::string_view(mapped_.get(), done);
             return index(parsing);
@@ -867,22 +1024,52 @@ bool File::read(const std::string& path, Parsing parsing) {
     return parse(std::move(content), parsing);
 }
 
-void File::parseInstance(Instance& instance) const {
+std::string File::parseInto(Store& store, Instance& instance) {
     const char* text = instance.type.data() + instance.type.size();
-    Parser parser(*store_, text, text + instance.length);
+    Parser parser(store, text, text + instance.length);
     Value parameters;
     bool ok = parser.parameters(parameters, instance.complex);
-    store_->scratch.clear();
-    if (!ok) {
-        instance.state = Instance::State::Damaged;
-        problems_.push_back(
-            {instance.line,
-             instanceName(instance.number).append(": ").append(parser.error()).append(", instance skipped")});
-        return;
-    }
+    store.scratch.clear();
+    if (!ok)
+        return parser.error().empty() ? "damaged instance" : parser.error();
     instance.state = Instance::State::Parsed;
     instance.values = parameters.items;
     instance.count = parameters.length;
+    return {};
+}
+
+void File::parseInstance(Instance& instance) const {
+    std::string error = parseInto(*store_, instance);
+    if (!error.empty()) {
+        instance.state = Instance::State::Damaged;
+        problems_.push_back(
+            {instance.line,
+             instanceName(instance.number).append(": ").append(error).append(", instance skipped")});
+    }
+}
+
+void File::parseAhead(const std::vector<bool>& wanted) const {
+    size_t total = instances_.size();
+    unsigned threads = std::min(MaxParts, std::max(1u, std::thread::hardware_concurrency()));
+    size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / 4096));
+    while (aheadStores_.size() < count)
+        aheadStores_.push_back(std::make_unique<Store>());
+    // Each thread parses its own range of instances into its own store.
+    auto work = [&](size_t i) {
+        Store& store = *aheadStores_[i];
+        for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
+            Instance& instance = instances_[at];
+            if (instance.state == Instance::State::Unparsed && instance.typeId < wanted.size() &&
+                wanted[instance.typeId])
+                (void)parseInto(store, instance);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < count; ++i)
+        helpers.emplace_back(work, i);
+    work(0);
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 bool File::sound(size_t position) const {

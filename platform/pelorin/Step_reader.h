@@ -83,6 +83,9 @@ public:
     }
     // Parses the instance at a position when it is not yet; false when it is damaged (noted in problems()).
     bool sound(size_t position) const;
+    // Parses now, on several threads, every unparsed instance whose type id is marked in wanted: what a
+    // reader is about to read anyway. A damaged one stays unparsed, to be noted where it is read.
+    void parseAhead(const std::vector<bool>& wanted) const;
     std::span<const Value> parameters(const Instance& instance) const {
         if (instance.state == Instance::State::Unparsed)
             sound(size_t(&instance - instances_.data()));
@@ -117,6 +120,9 @@ public:
     class Store; // where parsed values live
 
 private:
+    // Parses into the given store; the parser's error when the instance is damaged, else empty.
+    static std::string parseInto(Store& store, Instance& instance);
+
     struct Unmap {
         size_t size;
         void operator()(char* at) const;
@@ -126,6 +132,7 @@ private:
     std::string_view text_;                                  // whichever holds it
     mutable std::vector<Instance> instances_;
     std::unique_ptr<Store> store_;
+    mutable std::vector<std::unique_ptr<Store>> aheadStores_; // one per thread of parseAhead()
     std::vector<uint32_t> dense_; // position + 1 by number, when the numbers are compact
     std::unordered_map<uint64_t, uint32_t> sparse_;
     std::string_view headerName_, headerTimeStamp_;

@@ -489,6 +489,28 @@ TEST_F(IfcModel, DamageIsReportedWhereTheModelReadsIt) {
     EXPECT_EQ(std::find(sets.begin(), sets.end(), u"Pset_WallCommon"), sets.end());
 }
 
+TEST_F(IfcModel, LargeFilesParsedAheadOnThreadsReportDamageOnlyWhereRead) {
+    // Enough instances that what the model reads is parsed ahead on several threads: the same model and
+    // the same messages as a small file, however the instances are shared out.
+    std::string house = testing_support::readFile(example("house.ifc"));
+    house.replace(house.find("#310=IFCPROPERTYSET("), 20, "#310=IFCPROPERTYSET(.");
+    auto small = load(write("model.ifc", house));
+    auto sets = setNames(id(100));
+    size_t objects = host().model.size();
+    std::string padding;
+    for (int i = 0; i < 40000; ++i)
+        padding += "#" + std::to_string(900000 + i) + "=IFCPROPERTYSINGLEVALUE('P" + std::to_string(i) +
+                   (i == 20000 ? "',$,IFCLABEL(,),$);\n" : "',$,IFCLABEL('v'),$);\n");
+    std::string large = house;
+    large.insert(large.rfind("ENDSEC;"), padding);
+    auto warnings = load(write("model.ifc", large));
+    EXPECT_EQ(warnings, small);
+    EXPECT_TRUE(mentions(warnings, "#310: bad enumeration, instance skipped"));
+    EXPECT_FALSE(mentions(warnings, "#920000"));
+    EXPECT_EQ(setNames(id(100)), sets);
+    EXPECT_EQ(host().model.size(), objects);
+}
+
 TEST_F(IfcModel, ScriptListsTypesSelectsAndShowsColours) {
     load(example("house.ifc"));
     std::istringstream none;

@@ -260,3 +260,57 @@ TEST(StepReader, ReadsLargeFilesFromDisk) {
     EXPECT_EQ(f.instances().back().line, 60007u);
     EXPECT_DOUBLE_EQ(f.items(f.parameters(*f.find(60000))[0])[0].real, 60000.0);
 }
+
+// A large file is read and indexed in parts at once; the result must be that of one pass, also when a
+// split falls inside a string or a comment that holds what looks like instances.
+TEST(StepReader, LargeFilesIndexedInPartsMatchOnePass) {
+    struct Case {
+        const char* name;
+        bool tricky; // strings and comments of many lines that look like instances
+    };
+    for (const Case& c : {Case{"plain", false}, Case{"instances inside strings", true}}) {
+        SCOPED_TRACE(c.name);
+        std::string data;
+        for (int i = 1; data.size() < (size_t(6) << 20); ++i) {
+            std::string n = std::to_string(i);
+            if (c.tricky) {
+                data += "#" + n + "=IFCLABEL('a\n";
+                for (int k = 0; k < 40; ++k)
+                    data += "#" + std::to_string(k + 1) + "=IFCFAKE(1);\n";
+                data += "');\n/* a comment\n#3=IFCFAKE();\n*/\n";
+            } else {
+                data += "#" + n + "=IFCCARTESIANPOINT((" + n + ".,0.,0.));\n";
+            }
+            if (i % (c.tricky ? 500 : 50000) == 0)
+                data += "#" + n + "x=IFCWALL();\n"; // damaged: reported with its line
+        }
+        data += "#5=IFCWALL('twice');\n"; // defined twice: the first is kept
+        std::string content = stepFile(data);
+        auto path =
+            std::filesystem::temp_directory_path() / ("step-parts-" + std::to_string(::getpid()) + ".ifc");
+        std::ofstream(path, std::ios::binary) << content;
+        File parts;
+        ASSERT_TRUE(parts.read(path.string(), Parsing::OnDemand));
+        std::filesystem::remove(path);
+        File one;
+        ASSERT_TRUE(one.parse(content, Parsing::Full));
+
+        EXPECT_TRUE(parts.complete());
+        ASSERT_EQ(parts.instances().size(), one.instances().size());
+        for (size_t i = 0; i < one.instances().size(); ++i) {
+            const Instance &a = parts.instances()[i], &b = one.instances()[i];
+            ASSERT_EQ(a.number, b.number) << i;
+            ASSERT_EQ(a.line, b.line) << i;
+            ASSERT_EQ(a.type, b.type) << i;
+            ASSERT_EQ(a.length, b.length) << i;
+            ASSERT_EQ(parts.typeNames()[a.typeId], a.type) << i;
+        }
+        EXPECT_EQ(parts.typeNames(), one.typeNames());
+        ASSERT_EQ(parts.problems().size(), one.problems().size());
+        for (size_t i = 0; i < one.problems().size(); ++i) {
+            EXPECT_EQ(parts.problems()[i].line, one.problems()[i].line);
+            EXPECT_EQ(parts.problems()[i].message, one.problems()[i].message);
+        }
+        EXPECT_EQ(parts.parameters(*parts.find(5))[0].kind, one.parameters(*one.find(5))[0].kind);
+    }
+}
