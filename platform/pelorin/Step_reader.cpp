@@ -800,6 +800,7 @@ void Indexer::indexInParts() {
         Part& part = parts[i];
         part.file.text_ = f_.text_;
         part.file.instances_.reserve(size / count / 32 + 16);
+        preferLargePages(part.file.instances_.data(), part.file.instances_.capacity() * sizeof(Instance));
         Indexer indexer(part.file, Parsing::OnDemand);
         indexer.p_ = part.begin;
         indexer.line_ = 0;
