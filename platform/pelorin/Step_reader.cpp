@@ -112,6 +112,21 @@ void preferLargePages(void* at, size_t size) {
 #endif
 }
 
+// Faults in the pages of memory that is about to be written, without changing what it holds.
+void prefault(void* at, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr uintptr_t Page = 4096;
+    uintptr_t begin = reinterpret_cast<uintptr_t>(at) & ~(Page - 1);
+    uintptr_t end = reinterpret_cast<uintptr_t>(at) + size;
+    if (size > 0)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin,
+                  MADV_POPULATE_WRITE); // a hint: errors are harmless
+#else
+    (void)at;
+    (void)size;
+#endif
+}
+
 // Reads [from, to) of the file into the same place of buffer; answers the bytes read, fewer at its end.
 size_t readPart(int fd, char* buffer, size_t from, size_t to) {
     size_t done = from;
@@ -842,7 +857,21 @@ void Indexer::indexInParts() {
     }
     if (joins.empty())
         return;
-    // Copied by as many threads: filling fresh memory is most of the cost.
+    // Copied by as many threads: filling fresh memory is most of the cost. The threads fault the table's
+    // new pages in first, so that growing it only writes.
+    helpers.clear();
+    if (f_.instances_.capacity() >= total) {
+        auto populate = [&](size_t j) {
+            prefault(f_.instances_.data() + joins[j].at,
+                     joins[j].part->file.instances_.size() * sizeof(Instance));
+        };
+        for (size_t j = 1; j < joins.size(); ++j)
+            helpers.emplace_back(populate, j);
+        populate(0);
+        for (std::thread& helper : helpers)
+            helper.join();
+        helpers.clear();
+    }
     f_.instances_.resize(total);
     auto copy = [&](size_t j) {
         const Join& join = joins[j];
@@ -854,7 +883,6 @@ void Indexer::indexInParts() {
             *out++ = inst;
         }
     };
-    helpers.clear();
     for (size_t j = 1; j < joins.size(); ++j)
         helpers.emplace_back(copy, j);
     copy(0);
