@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -1108,9 +1109,36 @@ bool File::sound(size_t position) const {
     return instance.state == Instance::State::Parsed;
 }
 
+bool File::indexDenseInParts() {
+    size_t total = instances_.size();
+    unsigned threads = std::min(MaxParts, std::max(1u, std::thread::hardware_concurrency()));
+    size_t count = std::min<size_t>(threads, total / 16384);
+    if (count < 2)
+        return false;
+    dense_.assign(size_t(highestNumber_) + 1, 0);
+    std::atomic<bool> twice{false};
+    auto work = [&](size_t i) {
+        for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
+            uint32_t empty = 0;
+            if (!std::atomic_ref<uint32_t>(dense_[size_t(instances_[at].number)])
+                     .compare_exchange_strong(empty, uint32_t(at + 1), std::memory_order_relaxed))
+                twice.store(true, std::memory_order_relaxed);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < count; ++i)
+        helpers.emplace_back(work, i);
+    work(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return !twice.load();
+}
+
 void File::buildIndex() {
     uint64_t highest = highestNumber_;
     bool compact = highest <= instances_.size() * 4 + 1024;
+    if (compact && indexDenseInParts())
+        return;
     size_t kept = 0; // duplicates are squeezed out in place: the table can be large
     if (compact)
         dense_.assign(size_t(highest) + 1, 0);

@@ -114,6 +114,9 @@ private:
     friend class Indexer;
     bool index(Parsing parsing);
     void buildIndex();
+    // The index by number filled on several threads; false when a number is defined twice, which the
+    // single pass then reports.
+    bool indexDenseInParts();
     void parseInstance(Instance& instance) const;
 
 public:
