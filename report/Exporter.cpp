@@ -1,4 +1,5 @@
 #include "report/Exporter.h"
+#include "objects/Property_iterator.h"
 
 #include <charconv>
 #include <string_view>
@@ -216,6 +217,7 @@ void Property::applyTo(Column& column) const {
 // Exporter
 
 Exporter::Exporter() = default;
+Exporter::~Exporter() = default;
 
 std::unique_ptr<library::Object> Exporter::newObject() const {
     return std::make_unique<Exporter>();

@@ -142,6 +142,7 @@ public:
     enum ViewSet : int32_t { Current, Default, Isometric, Facades, Oblique };
 
     Exporter();
+    ~Exporter() override;
 
     // Reads into a copy and takes it only when the whole element was read, so a damaged entry leaves
     // the definition as it was; the error goes to the caller.
@@ -189,6 +190,12 @@ public:
 
     // Run state, rebuilt by every run.
     ColumnNoMap propertyColumns;
+    // Bits by length and by first character (both modulo 64) of the property columns' names: most of
+    // Pelorin's records are shown by no column and are passed over without a look-up.
+    uint64_t propertyNameLengths = 0;
+    uint64_t propertyNameStarts = 0;
+    // Kept from run to run with its record buffer.
+    std::unique_ptr<property::FastIterator> propertyReader;
     ColumnNoMap classificationColumns;
     ColumnNoMap materialColumns;
     std::vector<uint32_t> otherColumns;
@@ -206,7 +213,7 @@ public:
     void mapColumns();
     bool buildRows(); // true when cancelled
     void mapRowsById();
-    xls::Row* newRow() const;
+    xls::Row* newRow();
 
     // Cell values.
     void fillPropertyCells(property::FastIterator& it, xls::Row& row, uint64_t id);
@@ -226,7 +233,8 @@ public:
     void buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows, size_t level);
     int32_t countObjects(xls::Row& row);
     void aggregate();
-    bool aggregateColumn(xls::Row& row, size_t column, bool onTop);
+    void aggregateRows(xls::Row& row, const std::vector<uint32_t>& summed, bool onTop,
+                       std::vector<bool>& met);
     int32_t numberRows(xls::Row& row, const UnicodeString& prefix);
     int32_t numberRowsUnder(xls::Row& row, UnicodeString& label);
     uint32_t themeColor(int32_t level) const;

@@ -19,6 +19,12 @@ uint32_t readableFont(uint32_t fill) {
 
 void Exporter::collectObjectColors() {
     colorsById.clear();
+    // Without a rule that can give a colour no object has one, and the model's tree need not be read.
+    bool anyColour = false;
+    for (const auto& rule : selector.include.children)
+        anyColour = anyColour || (rule->color.colour != predicate::NoColor && rule->isActive(false));
+    if (!anyColour)
+        return;
     using Tree = cpp::ObjectTree<predicate::Color>;
     Tree tree(objects::info().pluginId);
     // Both walks are breadth first, so an ancestor's colour is final before its descendants look up.

@@ -193,32 +193,47 @@ int32_t Exporter::countObjects(xls::Row& row) {
 }
 
 void Exporter::aggregate() {
+    std::vector<uint32_t> summed;
     for (size_t i = 0; i < columns.size(); ++i)
         if (columns[i].Aggregation)
-            aggregateColumn(sheet.root, i, SummaryOnTop);
+            summed.push_back(uint32_t(i));
+    if (!summed.empty()) {
+        std::vector<bool> met(summed.size());
+        aggregateRows(sheet.root, summed, SummaryOnTop, met);
+    }
     Borders none;
     setRowTheme(sheet.root, SummaryOnTop ? summaryColor : white, none);
     if (sheet.root.summaryRow)
         setRowTheme(*sheet.root.summaryRow, SummaryOnTop ? white : summaryColor, none);
 }
 
-bool Exporter::aggregateColumn(xls::Row& row, size_t column, bool onTop) {
-    double sum = 0;
-    bool met = false;
+// One walk for all summed columns, so that each row is visited once; every column keeps its own sums
+// and its own record of a text or boolean met.
+void Exporter::aggregateRows(xls::Row& row, const std::vector<uint32_t>& summed, bool onTop,
+                             std::vector<bool>& met) {
+    size_t n = summed.size();
+    std::vector<double> sums(n, 0.0);
+    std::fill(met.begin(), met.end(), false);
+    std::vector<bool> childMet(n);
     for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
         if (!child->firstChildRow()) {
-            met = addToAggregate(*child, column, sum) || met;
+            for (size_t k = 0; k < n; ++k)
+                met[k] = addToAggregate(*child, summed[k], sums[k]) || met[k];
             continue;
         }
         // Every child group is aggregated, also after a text was met in an earlier one.
-        met = aggregateColumn(*child, column, onTop) || met;
+        aggregateRows(*child, summed, onTop, childMet);
         xls::Row* source = onTop || !child->summaryRow ? child : child->summaryRow;
-        met = addToAggregate(*source, column, sum) || met;
+        for (size_t k = 0; k < n; ++k) {
+            met[k] = childMet[k] || met[k];
+            met[k] = addToAggregate(*source, summed[k], sums[k]) || met[k];
+        }
     }
-    if (row.childrenHidden()) {
-        met = addToAggregate(row, column, sum) || met;
-        setSum(row.cells[column], sum);
-    }
+    if (row.childrenHidden())
+        for (size_t k = 0; k < n; ++k) {
+            met[k] = addToAggregate(row, summed[k], sums[k]) || met[k];
+            setSum(row.cells[summed[k]], sums[k]);
+        }
     xls::Row* target = &row;
     if (!onTop) {
         if (!row.summaryRow) {
@@ -231,20 +246,21 @@ bool Exporter::aggregateColumn(xls::Row& row, size_t column, bool onTop) {
         }
         target = row.summaryRow;
     }
-    xls::Cell& own = row.cells[column];
-    xls::Cell& cell = target->cells[column];
-    setSum(cell, sum);
-    cell.themeFill = own.themeFill;
-    if (met)
-        cell.red = true;
-    else
-        cell.themeFont = own.themeFont;
-    if (!onTop) {
-        std::copy(std::begin(own.borders), std::end(own.borders), cell.borders);
-        cell.borders[3] = own.borders[1];
-        cell.borders[1] = own.borders[0];
+    for (size_t k = 0; k < n; ++k) {
+        xls::Cell& own = row.cells[summed[k]];
+        xls::Cell& cell = target->cells[summed[k]];
+        setSum(cell, sums[k]);
+        cell.themeFill = own.themeFill;
+        if (met[k])
+            cell.red = true;
+        else
+            cell.themeFont = own.themeFont;
+        if (!onTop) {
+            std::copy(std::begin(own.borders), std::end(own.borders), cell.borders);
+            cell.borders[3] = own.borders[1];
+            cell.borders[1] = own.borders[0];
+        }
     }
-    return met;
 }
 
 int32_t Exporter::numberRows(xls::Row& row, const UnicodeString& prefix) {

@@ -55,8 +55,8 @@ xls::Row* Exporter::findRow(uint64_t objectId) const {
     return found == rowsById.end() ? nullptr : found->second;
 }
 
-xls::Row* Exporter::newRow() const {
-    auto* row = new xls::Row(columns.size());
+xls::Row* Exporter::newRow() {
+    xls::Row* row = sheet.newRow(columns.size());
     row->set_expanded(true);
     return row;
 }
@@ -108,6 +108,7 @@ void Exporter::collectObjects() {
 
 void Exporter::mapColumns() {
     propertyColumns.clear();
+    propertyNameLengths = propertyNameStarts = 0;
     classificationColumns.clear();
     materialColumns.clear();
     otherColumns.clear();
@@ -118,6 +119,8 @@ void Exporter::mapColumns() {
         switch (column.Type) {
         case Column::PropertyColumn:
             propertyColumns.emplace(column.Name, number);
+            propertyNameLengths |= uint64_t(1) << (column.Name.size() % 64);
+            propertyNameStarts |= uint64_t(1) << ((column.Name.empty() ? 0 : column.Name[0]) % 64);
             break;
         case Column::ClassificationColumn:
             classificationColumns.emplace(column.displayName(), number);
@@ -144,7 +147,10 @@ bool Exporter::buildRows() {
     objectRows.clear();
     objectRows.reserve(objectIds.size());
     int32_t pluginId = objects::info().pluginId;
-    property::FastIterator properties(pluginId);
+    if (!propertyReader)
+        propertyReader = std::make_unique<property::FastIterator>(pluginId);
+    property::FastIterator& properties = *propertyReader;
+    properties.pluginId = pluginId;
     classification::Iterator classifications(pluginId);
     material::Iterator materials(pluginId);
     size_t total = objectIds.size();
@@ -171,6 +177,7 @@ bool Exporter::buildRows() {
 
 void Exporter::mapRowsById() {
     rowsById.clear();
+    rowsById.reserve(objectRows.size());
     for (Smp_Node* node = sheet.root.first_child; node; node = node->next_in_tree()) {
         auto* row = static_cast<xls::Row*>(node);
         if (row->objectId == 0)

@@ -116,7 +116,11 @@ void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row, uint
         return;
     for (it.first(); !it.atEnd(); it.next()) {
         const viewer::PropertySetData& record = it.record();
-        auto [begin, end] = propertyColumns.equal_range(std::u16string_view(record.name ? record.name : u""));
+        std::u16string_view name(record.name ? record.name : u"");
+        if (!(propertyNameLengths >> (name.size() % 64) & 1) ||
+            !(propertyNameStarts >> ((name.empty() ? 0 : name[0]) % 64) & 1))
+            continue;
+        auto [begin, end] = propertyColumns.equal_range(name);
         if (begin == end)
             continue;
         std::u16string_view set = it.setName() ? it.setName() : u"";

@@ -3,9 +3,20 @@
 #include "platform/vcl/Sysutils.h"
 #include "zk/util/Zkstr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unicode/coll.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Memory of rows that a reset took back is poisoned, so a row kept past the reset is caught.
+#define STORAGE_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define STORAGE_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define STORAGE_POISON(address, size) ((void)(address), (void)(size))
+#define STORAGE_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
 
 namespace xls {
 
@@ -56,7 +67,51 @@ double shown(double number) {
     return round_to_decimals(number, 6);
 }
 
+// Big enough that a report of many rows takes few blocks, small enough for a report of a few rows.
+constexpr size_t blockSize = size_t(1) << 20;
+
+// Children before their parent, and each row unlinked by hand before it goes, so that no row walks or
+// relinks the rows around it.
+void destroyRows(Smp_Node* node) {
+    while (node) {
+        Smp_Node* next = node->next;
+        destroyRows(node->first_child);
+        node->first_child = node->last_child = nullptr;
+        node->parent = node->prev = node->next = nullptr;
+        delete static_cast<Row*>(node);
+        node = next;
+    }
+}
+
 } // namespace
+
+void RowStorage::rewind() {
+    if (blocks.size() > current + 1)
+        blocks.resize(current + 1);
+    for (Block& block : blocks)
+        STORAGE_POISON(block.data.get(), block.size);
+    current = 0;
+    used = 0;
+}
+
+void* RowStorage::do_allocate(size_t bytes, size_t alignment) {
+    for (; current < blocks.size(); ++current, used = 0) {
+        Block& block = blocks[current];
+        auto base = reinterpret_cast<uintptr_t>(block.data.get());
+        size_t start = ((base + used + alignment - 1) & ~uintptr_t(alignment - 1)) - base;
+        if (start <= block.size && bytes <= block.size - start) {
+            used = start + bytes;
+            STORAGE_UNPOISON(block.data.get() + start, bytes);
+            return block.data.get() + start;
+        }
+    }
+    size_t size = std::max(blockSize, bytes + alignment);
+    blocks.push_back(Block{std::unique_ptr<std::byte[]>(new std::byte[size]), size});
+    STORAGE_POISON(blocks.back().data.get(), size);
+    current = blocks.size() - 1;
+    used = 0;
+    return do_allocate(bytes, alignment);
+}
 
 UnicodeString Value::displayText() const {
     switch (kind) {
@@ -91,6 +146,31 @@ bool Value::operator<(const Value& other) const {
     }
 }
 
+bool Value::sameKey(const Value& other) const {
+    int a = group(kind), b = group(other.kind);
+    if (a != b)
+        return false;
+    switch (a) {
+    case 1: {
+        double x = shown(number), y = shown(other.number);
+        return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    case 2:
+        return (number != 0) == (other.number != 0);
+    case 3:
+        // The collation orders texts that it finds alike by their code units.
+        return text == other.text;
+    default:
+        return true;
+    }
+}
+
+Row* Sheet::newRow(size_t columnCount) {
+    Row* row = new (storage.allocate(sizeof(Row), alignof(Row))) Row(columnCount, &storage);
+    row->inStorage = true;
+    return row;
+}
+
 int32_t Sheet::rowCount() {
     if (cachedRowCount != 0)
         return cachedRowCount;
@@ -105,7 +185,9 @@ int32_t Sheet::rowCount() {
 }
 
 void Sheet::reset() {
-    root.delete_children();
+    destroyRows(root.first_child);
+    root.first_child = root.last_child = nullptr;
+    storage.rewind();
     root.cells.clear();
     root.label = Cell{};
     root.count = Cell{};

@@ -6,7 +6,11 @@
 #include "platform/vcl/Ustring.h"
 #include "zk/util/Smp_tree.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <new>
 #include <vector>
 
 namespace xls {
@@ -27,8 +31,9 @@ struct Value {
     // A strict weak order for group keys and sorting: empty values first, then numbers by their value
     // as shown, booleans (false first), and texts in the user's collation.
     bool operator<(const Value& other) const;
-    // Equal as group keys: neither comes before the other.
-    bool sameKey(const Value& other) const { return !(*this < other) && !(other < *this); }
+    // Equal as group keys, as neither coming before the other: texts of the same code units, numbers
+    // that show the same, booleans of the same truth, and all empty values.
+    bool sameKey(const Value& other) const;
 };
 
 struct Border {
@@ -51,11 +56,53 @@ struct Cell {
     UnicodeString hyperlink;
 };
 
+// The memory of a sheet's rows and cells, handed out in order from large blocks, so that a report of
+// many rows costs few allocations. A rewind reuses the blocks and keeps only as many as the last run
+// filled.
+class RowStorage : public std::pmr::memory_resource {
+public:
+    RowStorage() = default;
+    RowStorage(const RowStorage&) = delete;
+    RowStorage& operator=(const RowStorage&) = delete;
+
+    void rewind();
+
+private:
+    void* do_allocate(size_t bytes, size_t alignment) override;
+    void do_deallocate(void*, size_t, size_t) override {} // freed by the rewind
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+
+    struct Block {
+        std::unique_ptr<std::byte[]> data;
+        size_t size = 0;
+    };
+    std::vector<Block> blocks;
+    size_t current = 0; // the block being filled
+    size_t used = 0;    // bytes of it handed out
+};
+
 // A row of the sheet; its children are owned through the tree's links.
 class Row : public Smp_Node {
 public:
-    explicit Row(size_t columnCount = 0) : cells(columnCount) {}
+    explicit Row(size_t columnCount = 0,
+                 std::pmr::memory_resource* storage = std::pmr::get_default_resource())
+        : cells(columnCount, storage) {}
     ~Row() override = default;
+
+    // A row made in a sheet's storage is destroyed by delete like any other, but its memory stays with
+    // the storage.
+    static void operator delete(Row* row, std::destroying_delete_t) {
+        bool inStorage = row->inStorage;
+        row->~Row();
+        if (!inStorage)
+            ::operator delete(row);
+    }
+    static void* operator new(size_t bytes) { return ::operator new(bytes); }
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void* memory) { ::operator delete(memory); }
+    static void operator delete(void*, void*) noexcept {}
 
     Row* parentRow() const { return static_cast<Row*>(parent); }
     Row* firstChildRow() const { return static_cast<Row*>(first_child); }
@@ -67,9 +114,10 @@ public:
     uint32_t objectColor = NoColor;
     Cell label;
     Cell count;
-    std::vector<Cell> cells;
+    std::pmr::vector<Cell> cells;
     Row* summaryRow = nullptr; // a child row
     Row* spacingRow = nullptr; // a child row
+    bool inStorage = false;    // made by Sheet::newRow
 };
 
 struct Column {
@@ -86,6 +134,8 @@ public:
 
     // Every row below the root, folded duplicates included; counted once and cached.
     int32_t rowCount();
+    // A detached row with one empty cell per column, held by the sheet until the next reset.
+    Row* newRow(size_t columnCount);
     // Deletes every row below the root and empties the root and the column list.
     void reset();
 
@@ -93,6 +143,9 @@ public:
     std::vector<Column> columns;
     Row root;
     int32_t cachedRowCount = 0;
+
+private:
+    RowStorage storage;
 };
 
 } // namespace xls
