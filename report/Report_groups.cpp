@@ -107,6 +107,15 @@ struct SameKey {
     bool operator()(const xls::Value& a, const xls::Value& b) const { return a.sameKey(b); }
 };
 
+// Rows lie far apart in memory: a walk asks for the next row while it works on the present one.
+void prefetchRow(const xls::Row* row) {
+    if (!row)
+        return;
+    const char* start = reinterpret_cast<const char*>(row);
+    for (size_t line = 0; line < 4; ++line)
+        __builtin_prefetch(start + line * 64);
+}
+
 bool isExtraRow(const xls::Row& parent, const xls::Row* child) {
     return child == parent.summaryRow || child == parent.spacingRow;
 }
@@ -140,7 +149,14 @@ void Exporter::buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows,
         };
         // Keys are found by hash; only the groups, not the rows, are put in key order.
         std::unordered_map<xls::Value, Group, KeyHash, SameKey> groups;
-        for (xls::Row* row : rows) {
+        // The rows lie far apart in memory: each key is asked for some rows ahead of its use.
+        constexpr size_t rowsAhead = 16, keysAhead = 8;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (i + rowsAhead < rows.size())
+                __builtin_prefetch(rows[i + rowsAhead]);
+            if (i + keysAhead < rows.size())
+                __builtin_prefetch(&rows[i + keysAhead]->cells[keyColumn].value);
+            xls::Row* row = rows[i];
             const xls::Value& key = row->cells[keyColumn].value;
             auto found = groups.find(key);
             if (found == groups.end()) {
@@ -171,8 +187,11 @@ void Exporter::buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows,
             parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow()));
         return;
     }
-    for (xls::Row* row : rows)
-        parent.append_child(row);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + 8 < rows.size())
+            prefetchRow(rows[i + 8]);
+        parent.append_child(rows[i]);
+    }
     if (Distinct)
         foldDuplicateRows(parent);
     if (ExtraSpacing && !parent.spacingRow)
@@ -181,9 +200,11 @@ void Exporter::buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows,
 
 int32_t Exporter::countObjects(xls::Row& row) {
     int32_t sum = 0;
-    for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow())
+    for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
+        prefetchRow(child->nextRow());
         if (!isExtraRow(row, child))
             sum += countObjects(*child);
+    }
     if (row.childrenHidden())
         sum += 1;
     if (sum == 0)
@@ -216,6 +237,7 @@ void Exporter::aggregateRows(xls::Row& row, const std::vector<uint32_t>& summed,
     std::fill(met.begin(), met.end(), false);
     std::vector<bool> childMet(n);
     for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
+        prefetchRow(child->nextRow());
         if (!child->firstChildRow()) {
             for (size_t k = 0; k < n; ++k)
                 met[k] = addToAggregate(*child, summed[k], sums[k]) || met[k];
@@ -280,6 +302,7 @@ int32_t Exporter::numberRowsUnder(xls::Row& row, UnicodeString& label) {
     int32_t leaves = 0, k = 0;
     char digits[12];
     for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
+        prefetchRow(child->nextRow());
         if (isExtraRow(row, child))
             continue;
         auto [end, error] = std::to_chars(digits, digits + sizeof digits, ++k);

@@ -75,6 +75,8 @@ constexpr size_t blockSize = size_t(1) << 20;
 void destroyRows(Smp_Node* node) {
     while (node) {
         Smp_Node* next = node->next;
+        if (next)
+            __builtin_prefetch(next);
         destroyRows(node->first_child);
         node->first_child = node->last_child = nullptr;
         node->parent = node->prev = node->next = nullptr;
