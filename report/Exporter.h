@@ -205,8 +205,11 @@ public:
     ProgressCallback progressCallback;
     std::unordered_map<uint64_t, xls::Row*> rowsById;
     std::unordered_map<uint64_t, predicate::Color> colorsById;
-    // The material records of one object, read again into the same buffer for every object.
+    // The material records of one object, read again into the same buffer for every object; the
+    // materials, named material and layer columns of a row share one read.
     std::vector<viewer::Material3> materialRecords;
+    uint64_t materialRecordsOf = 0;
+    bool haveMaterialRecords = false;
 
     // Steps of the run.
     void prepareSheetColumns();
@@ -219,7 +222,8 @@ public:
     void fillPropertyCells(property::FastIterator& it, xls::Row& row, uint64_t id);
     void fillOtherCells(xls::Row& row, uint64_t id);
     void fillClassificationCells(classification::Iterator& it, xls::Row& row, uint64_t id);
-    void fillMaterialCells(material::Iterator& it, xls::Row& row, uint64_t id);
+    void fillMaterialCells(xls::Row& row, uint64_t id);
+    const std::vector<viewer::Material3>& materialsOf(uint64_t id);
     static void accumulateText(xls::Value& value, std::u16string_view text);
     static void accumulateNumber(xls::Value& value, double number);
     static void accumulateBool(xls::Value& value, bool b);

@@ -152,7 +152,7 @@ bool Exporter::buildRows() {
     property::FastIterator& properties = *propertyReader;
     properties.pluginId = pluginId;
     classification::Iterator classifications(pluginId);
-    material::Iterator materials(pluginId);
+    haveMaterialRecords = false; // the model may have changed since the last run
     size_t total = objectIds.size();
     for (size_t i = 0; i < total; ++i) {
         uint64_t id = objectIds[i];
@@ -165,7 +165,7 @@ bool Exporter::buildRows() {
         if (!classificationColumns.empty())
             fillClassificationCells(classifications, *row, id);
         if (!materialColumns.empty() || !layerColumns.empty())
-            fillMaterialCells(materials, *row, id);
+            fillMaterialCells(*row, id);
         objectRows.push_back(row.release());
         if (progressCallback && !progressCallback(int32_t(uint64_t(i) * 100 / total))) {
             // The rows so far are grouped and shown; the report stays due for regeneration.

@@ -192,13 +192,21 @@ void Exporter::fillOtherCells(xls::Row& row, uint64_t id) {
     }
 }
 
-UnicodeString Exporter::materialsText(uint64_t id) {
+const std::vector<viewer::Material3>& Exporter::materialsOf(uint64_t id) {
+    if (haveMaterialRecords && materialRecordsOf == id)
+        return materialRecords;
     int32_t pluginId = objects::info().pluginId;
     objects::readList(materialRecords, [&](viewer::Material3* buffer, int32_t capacity) {
         return get_object_materials3(pluginId, id, buffer, capacity);
     });
+    materialRecordsOf = id;
+    haveMaterialRecords = true;
+    return materialRecords;
+}
+
+UnicodeString Exporter::materialsText(uint64_t id) {
     UnicodeString text;
-    for (const viewer::Material3& record : materialRecords) {
+    for (const viewer::Material3& record : materialsOf(id)) {
         if (!text.empty())
             text += u"; ";
         text += record.name ? record.name : u"";
@@ -229,9 +237,8 @@ void Exporter::fillClassificationCells(classification::Iterator& it, xls::Row& r
     }
 }
 
-void Exporter::fillMaterialCells(material::Iterator& it, xls::Row& row, uint64_t id) {
-    it.load(id);
-    const std::vector<viewer::Material3>& layers = it.records;
+void Exporter::fillMaterialCells(xls::Row& row, uint64_t id) {
+    const std::vector<viewer::Material3>& layers = materialsOf(id);
     for (const viewer::Material3& layer : layers) {
         auto [begin, end] = materialColumns.equal_range(std::u16string_view(layer.name ? layer.name : u""));
         for (auto entry = begin; entry != end; ++entry) {

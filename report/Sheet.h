@@ -44,15 +44,16 @@ struct Border {
 struct Cell {
     enum Alignment : int32_t { DefaultAlignment = 0, Left = 1, Centre = 2, Right = 3 };
 
+    // Ordered so that the small members share their words: a report holds millions of cells.
     uint32_t themeFont = NoColor;
     uint32_t themeFill = NoColor;
     uint32_t userFont = NoColor;
     uint32_t userFill = NoColor;
+    int32_t alignment = DefaultAlignment;
     bool bold = false;
     bool red = false;
     Value value;
     Border borders[4]; // left, top, right, bottom
-    int32_t alignment = DefaultAlignment;
     UnicodeString hyperlink;
 };
 
