@@ -6,6 +6,8 @@
 #include "platform/pelorin/Host.h"
 #include "plugin/Host_api.h"
 
+#include "bench/Floor_compare.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -56,35 +58,11 @@ int32_t setUpModel() {
     return pluginId;
 }
 
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-// Runs floor and work alternately; the benchmark's time is the work's, the counter the ratio.
-template <class Floor, class Work> void compare(benchmark::State& state, Floor floor, Work work) {
-    double floorTime = 0, workTime = 0;
-    for (auto _ : state) {
-        pelorin::host().calls.clear();
-        auto t0 = std::chrono::steady_clock::now();
-        floor();
-        auto t1 = std::chrono::steady_clock::now();
-        pelorin::host().calls.clear();
-        auto t2 = std::chrono::steady_clock::now();
-        work();
-        auto t3 = std::chrono::steady_clock::now();
-        floorTime += seconds(t1 - t0);
-        workTime += seconds(t3 - t2);
-        state.SetIterationTime(seconds(t3 - t2));
-    }
-    state.counters["floor_ms"] = floorTime / double(state.iterations()) * 1e3;
-    state.counters["ratio"] = workTime / floorTime;
-}
-
 void BM_FillObjectInfo(benchmark::State& state) {
     int32_t id = setUpModel();
     std::vector<uint64_t> ids;
     std::vector<viewer::ObjectInfo> records;
-    compare(
+    bench::compareWithFloor(
         state,
         [&] {
             int32_t n = get_all_objects(id, nullptr, 0);
@@ -123,7 +101,7 @@ void BM_IterateAllProperties(benchmark::State& state) {
     std::vector<viewer::PropertySetData> buffer(1000);
     property::FastIterator it(id);
     size_t seen = 0;
-    compare(
+    bench::compareWithFloor(
         state,
         [&] {
             for (uint64_t object : ids)
@@ -148,7 +126,7 @@ void BM_DistinctValuesOfOneProperty(benchmark::State& state) {
     const std::vector<uint64_t>& ids = objects::info().allIds;
     std::vector<viewer::PropertySetData> buffer(1000);
     objects::Values answer;
-    compare(
+    bench::compareWithFloor(
         state,
         [&] {
             for (uint64_t object : ids)

@@ -6,6 +6,8 @@
 #include "plugin/Host_api.h"
 #include "report/Excel_writer.h"
 
+#include "bench/Floor_compare.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <xlsxwriter.h>
@@ -74,33 +76,6 @@ void defineReport(exporter::Exporter& report) {
     add(u"", Column::LayerColumn).Index = 1;
 }
 
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-template <class Floor, class Work> void compare(benchmark::State& state, Floor floor, Work work) {
-    double floorTime = 0, workTime = 0;
-    for (auto _ : state) {
-        pelorin::host().calls.clear();
-        auto t0 = std::chrono::steady_clock::now();
-        floor();
-        auto t1 = std::chrono::steady_clock::now();
-        pelorin::host().calls.clear();
-        auto t2 = std::chrono::steady_clock::now();
-        work();
-        auto t3 = std::chrono::steady_clock::now();
-        floorTime += seconds(t1 - t0);
-        workTime += seconds(t3 - t2);
-        state.SetIterationTime(seconds(t3 - t2));
-    }
-    pelorin::host().calls.clear();
-    state.counters["floor_ms"] = floorTime / double(state.iterations()) * 1e3;
-    state.counters["ratio"] = workTime / floorTime;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0;
-}
-
 // The host calls of one run: the path, the object tree for the colour rules, and per object its
 // properties and, for the materials and layer columns, its materials twice (count, then records).
 void hostCallsOfARun(int32_t id) {
@@ -131,7 +106,7 @@ void BM_ReportRun(benchmark::State& state) {
     int32_t id = setUpModel();
     exporter::Exporter report;
     defineReport(report);
-    compare(
+    bench::compareWithFloor(
         state, [&] { hostCallsOfARun(id); }, [&] { report.run(); });
     state.counters["rows"] = report.sheet.rowCount();
 }
@@ -190,7 +165,7 @@ void BM_WorkbookWrite(benchmark::State& state) {
     UnicodeString ours = win::fromUtf8((folder / "metrolis-bench-report.xlsx").string());
     exporter::Excel first(report);
     first.write(ours);
-    compare(
+    bench::compareWithFloor(
         state, [&] { writeDirectly(*first.workbook, direct); },
         [&] {
             exporter::Excel excel(report);
