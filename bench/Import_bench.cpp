@@ -6,6 +6,7 @@
 #include "plugin/Host_api.h"
 #include "tests/data/Example_workbook.h"
 
+#include "bench/Bench_host.h"
 #include "bench/Heap_counter.h"
 
 #include <benchmark/benchmark.h>
@@ -49,10 +50,7 @@ std::string workbookPath() {
 
 struct Plugin {
     Plugin() {
-        pelorin::host().reset();
-        pelorin::host().recording = false; // the host answers without its test log, as Pelorin does
-        bindHostApi();
-        base.pluginId = pelorin::host().registerPlugin("metrolis");
+        base.pluginId = bench::startHost();
         load_texts(base.pluginId,
                    UnicodeString::fromUtf8(METROLIS_SOURCE_DIR "/plugin/metrolis_data/lang.en").c_str());
     }

@@ -6,6 +6,7 @@
 #include "platform/pelorin/Host.h"
 #include "plugin/Host_api.h"
 
+#include "bench/Bench_host.h"
 #include "bench/Floor_compare.h"
 
 #include <benchmark/benchmark.h>
@@ -21,11 +22,7 @@ constexpr int PropertiesPerObject = 20;
 
 int32_t setUpModel() {
     static int32_t pluginId = [] {
-        pelorin::host().reset();
-        pelorin::host().recording = false; // the host answers without its test log, as Pelorin does
-        host_api::unbind();
-        bindHostApi();
-        int32_t id = pelorin::host().registerPlugin("metrolis");
+        int32_t id = bench::startHost();
         pelorin::Model& model = pelorin::host().model;
         for (int i = 0; i < Objects; ++i) {
             pelorin::ObjectSpec spec;

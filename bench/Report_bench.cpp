@@ -6,6 +6,7 @@
 #include "plugin/Host_api.h"
 #include "report/Excel_writer.h"
 
+#include "bench/Bench_host.h"
 #include "bench/Floor_compare.h"
 
 #include <benchmark/benchmark.h>
@@ -27,11 +28,7 @@ UnicodeString number(int i) {
 
 int32_t setUpModel() {
     static int32_t pluginId = [] {
-        pelorin::host().reset();
-        pelorin::host().recording = false; // the host answers without its test log, as Pelorin does
-        host_api::unbind();
-        bindHostApi();
-        int32_t id = pelorin::host().registerPlugin("metrolis");
+        int32_t id = bench::startHost();
         pelorin::Model& model = pelorin::host().model;
         for (int i = 0; i < Objects; ++i) {
             pelorin::ObjectSpec spec;
