@@ -171,7 +171,8 @@ TEST_F(Shell, TheProgramGetsThePathAsOneArgumentWithoutAShell) {
     std::ofstream(file) << "x";
     std::u16string path = win::fromUtf8(file.string());
     EXPECT_GT(code(ShellExecuteW(nullptr, u"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL)), 32);
-    for (int i = 0; i < 200 && !fs::exists(log); ++i)
+    // The program starts on its own; a loaded machine (sanitizers, parallel tests) can take seconds.
+    for (int i = 0; i < 3000 && !fs::exists(log); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream in(log);
     std::string count, argument;
