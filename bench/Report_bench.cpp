@@ -73,29 +73,18 @@ void defineReport(exporter::Exporter& report) {
     add(u"", Column::LayerColumn).Index = 1;
 }
 
-// The host calls of one run: the path, the object tree for the colour rules, and per object its
-// properties and, for the materials and layer columns, its materials twice (count, then records).
+// The host calls of one run: the path, and per object its properties and its materials (count, then
+// records), which the materials and layer columns share. No rule gives a colour, so the model's tree is
+// not read.
 void hostCallsOfARun(int32_t id) {
     benchmark::DoNotOptimize(get_loaded_ifc_path(id));
-    std::vector<uint64_t> stack{get_all_objects_id(id)}, children;
-    while (!stack.empty()) {
-        uint64_t node = stack.back();
-        stack.pop_back();
-        int32_t n = get_childs(id, node, nullptr, 0);
-        children.resize(size_t(n));
-        if (n > 0)
-            get_childs(id, node, children.data(), n);
-        stack.insert(stack.end(), children.begin(), children.end());
-    }
     static std::vector<viewer::PropertySetData> properties(1000);
     std::vector<viewer::Material3> materials;
     for (uint64_t object : objects::info().allIds) {
         benchmark::DoNotOptimize(get_object_properties(id, object, 0, properties.data(), 1000));
-        for (int twice = 0; twice < 2; ++twice) {
-            int32_t n = get_object_materials3(id, object, nullptr, 0);
-            materials.resize(size_t(n));
-            get_object_materials3(id, object, materials.data(), n);
-        }
+        int32_t n = get_object_materials3(id, object, nullptr, 0);
+        materials.resize(size_t(n));
+        get_object_materials3(id, object, materials.data(), n);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "objects/Value.h"
 #include "platform/pelorin/Pelorin_api.h"
 #include "plugin/Xml_stream.h"
+#include "report/Id_map.h"
 #include "report/Sheet.h"
 #include "rules/Gradient.h"
 #include "rules/Predicate.h"
@@ -14,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace property {
@@ -189,9 +189,14 @@ public:
     void collectObjects();
 
     // Run state, rebuilt by every run.
-    ColumnNoMap propertyColumns;
-    // Bits by length and by first character (both modulo 64) of the property columns' names: most of
-    // Pelorin's records are shown by no column and are passed over without a look-up.
+    // The property columns with their names, in column order.
+    struct NamedColumn {
+        std::u16string_view name; // the column's own
+        uint32_t number = 0;
+    };
+    std::vector<NamedColumn> propertyColumns;
+    // Bits by first character and by length (both modulo 64) of the property columns' names: most of
+    // Pelorin's records are shown by no column and are passed over before any name is compared.
     uint64_t propertyNameLengths = 0;
     uint64_t propertyNameStarts = 0;
     // Kept from run to run with its record buffer.
@@ -203,13 +208,16 @@ public:
     std::vector<xls::Row*> objectRows;
     std::vector<uint32_t> groupingColumns;
     ProgressCallback progressCallback;
-    std::unordered_map<uint64_t, xls::Row*> rowsById;
-    std::unordered_map<uint64_t, predicate::Color> colorsById;
+    IdMap<xls::Row*> rowsById;
+    IdMap<predicate::Color> colorsById;
     // The material records of one object, read again into the same buffer for every object; the
     // materials, named material and layer columns of a row share one read.
     std::vector<viewer::Material3> materialRecords;
     uint64_t materialRecordsOf = 0;
     bool haveMaterialRecords = false;
+    // The distinct texts of the run's cells; emptied when the run ends, the cells keep theirs.
+    xls::TextPool texts;
+    UnicodeString textBuffer;
 
     // Steps of the run.
     void prepareSheetColumns();
@@ -224,10 +232,11 @@ public:
     void fillClassificationCells(classification::Iterator& it, xls::Row& row, uint64_t id);
     void fillMaterialCells(xls::Row& row, uint64_t id);
     const std::vector<viewer::Material3>& materialsOf(uint64_t id);
-    static void accumulateText(xls::Value& value, std::u16string_view text);
-    static void accumulateNumber(xls::Value& value, double number);
-    static void accumulateBool(xls::Value& value, bool b);
-    UnicodeString materialsText(uint64_t id);
+    // Several values of one cell are joined into one text; a pool, when given, shares the texts.
+    static void accumulateText(xls::Value& value, std::u16string_view text, xls::TextPool* pool = nullptr);
+    static void accumulateNumber(xls::Value& value, double number, xls::TextPool* pool = nullptr);
+    static void accumulateBool(xls::Value& value, bool b, xls::TextPool* pool = nullptr);
+    xls::CellText materialsText(uint64_t id);
     UnicodeString objectLinkText(uint64_t id) const;
     uint64_t rowHash(const xls::Row& row) const;
     static uint64_t hashValue(const xls::Value& value, uint64_t hash);

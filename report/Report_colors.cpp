@@ -43,14 +43,13 @@ void Exporter::collectObjectColors() {
                 }
         }
         if (node->color.colour != predicate::NoColor)
-            colorsById[node->id] = node->color;
+            colorsById.set(node->id, node->color);
     }
 }
 
 void Exporter::applyObjectColor(xls::Row& row, uint64_t objectId) const {
-    auto found = colorsById.find(objectId);
-    if (found != colorsById.end())
-        row.objectColor = found->second.colour & 0xFFFFFF;
+    if (const predicate::Color* found = colorsById.find(objectId))
+        row.objectColor = found->colour & 0xFFFFFF;
 }
 
 void Exporter::applyGradientColor(xls::Row& row, size_t column, const predicate::Gradient& gradient) {

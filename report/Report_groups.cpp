@@ -92,7 +92,7 @@ struct KeyHash {
     size_t operator()(const xls::Value& v) const {
         switch (v.kind) {
         case xls::Value::Text:
-            return std::hash<std::u16string_view>()(v.text) * 4 + 1;
+            return v.text.hash() * 4 + 1;
         case xls::Value::Number:
             return std::isnan(v.number) ? 2 : std::hash<double>()(shownNumber(v.number) + 0.0) * 4 + 2;
         case xls::Value::Boolean:

@@ -51,8 +51,8 @@ bool Exporter::isHeavy() const {
 }
 
 xls::Row* Exporter::findRow(uint64_t objectId) const {
-    auto found = rowsById.find(objectId);
-    return found == rowsById.end() ? nullptr : found->second;
+    xls::Row* const* found = rowsById.find(objectId);
+    return found ? *found : nullptr;
 }
 
 xls::Row* Exporter::newRow() {
@@ -71,6 +71,7 @@ void Exporter::run(ProgressCallback progress) {
     collectObjectColors();
     mapColumns();
     needsRegeneration = buildRows();
+    texts.clear();
     groupingColumns = columns.collectGroupingColumns();
     buildGroups(sheet.root, objectRows, 0);
     countObjects(sheet.root);
@@ -118,7 +119,7 @@ void Exporter::mapColumns() {
         uint32_t number = uint32_t(i);
         switch (column.Type) {
         case Column::PropertyColumn:
-            propertyColumns.emplace(column.Name, number);
+            propertyColumns.push_back({column.Name, number});
             propertyNameLengths |= uint64_t(1) << (column.Name.size() % 64);
             propertyNameStarts |= uint64_t(1) << ((column.Name.empty() ? 0 : column.Name[0]) % 64);
             break;
@@ -175,15 +176,14 @@ bool Exporter::buildRows() {
     return false;
 }
 
+// Through the object rows in the order they were made, which is their order in memory.
 void Exporter::mapRowsById() {
     rowsById.clear();
     rowsById.reserve(objectRows.size());
-    for (Smp_Node* node = sheet.root.first_child; node; node = node->next_in_tree()) {
-        auto* row = static_cast<xls::Row*>(node);
-        if (row->objectId == 0)
-            continue;
+    for (xls::Row* row : objectRows) {
         xls::Row* parent = row->parentRow();
-        rowsById[row->objectId] = parent && parent != &sheet.root && parent->childrenHidden() ? parent : row;
+        rowsById.set(row->objectId,
+                     parent && parent != &sheet.root && parent->childrenHidden() ? parent : row);
     }
 }
 

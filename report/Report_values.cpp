@@ -38,25 +38,21 @@ bool coloursCells(const predicate::Gradient& gradient) {
            (gradient.points.front().colour != 0 || gradient.points.back().colour != 0);
 }
 
-void setText(xls::Value& value, std::u16string_view text) {
-    value.kind = xls::Value::Text;
-    value.text.assign(text.begin(), text.end());
-    value.number = 0;
-}
-
-void setText(xls::Value& value, UnicodeString&& text) {
+void setText(xls::Value& value, xls::CellText text) {
     value.kind = xls::Value::Text;
     value.text = std::move(text);
     value.number = 0;
 }
 
+xls::CellText textOf(std::u16string_view text, xls::TextPool* pool) {
+    return pool ? pool->intern(text) : xls::CellText(text);
+}
+
 // The present value's text, "; " and the new text.
-void join(xls::Value& value, std::u16string_view text) {
-    if (value.kind != xls::Value::Text)
-        value.text = value.displayText();
-    value.kind = xls::Value::Text;
-    value.number = 0;
-    value.text.append(u"; ").append(text);
+void join(xls::Value& value, std::u16string_view text, xls::TextPool* pool) {
+    UnicodeString joined = value.displayText();
+    joined.append(u"; ").append(text);
+    setText(value, textOf(joined, pool));
 }
 
 void setNumber(xls::Value& value, double number) {
@@ -65,7 +61,7 @@ void setNumber(xls::Value& value, double number) {
     value.number = number;
 }
 
-const UnicodeString checkMark = u"\u2714";
+constexpr std::u16string_view checkMark = u"\u2714";
 
 // Whether two cells show the same value, as the distinct test compares them.
 bool sameValue(const xls::Value& a, const xls::Value& b) {
@@ -85,28 +81,28 @@ bool sameValue(const xls::Value& a, const xls::Value& b) {
 
 } // namespace
 
-void Exporter::accumulateText(xls::Value& value, std::u16string_view text) {
+void Exporter::accumulateText(xls::Value& value, std::u16string_view text, xls::TextPool* pool) {
     if (value.kind == xls::Value::Empty)
-        setText(value, text);
+        setText(value, textOf(text, pool));
     else if (value.kind != xls::Value::Text || value.text != text)
-        join(value, text);
+        join(value, text, pool);
 }
 
-void Exporter::accumulateNumber(xls::Value& value, double number) {
+void Exporter::accumulateNumber(xls::Value& value, double number, xls::TextPool* pool) {
     if (value.kind == xls::Value::Empty) {
         setNumber(value, number);
     } else if (value.kind != xls::Value::Number || rounded(value.number) != rounded(number)) {
-        join(value, numberText(number));
+        join(value, numberText(number), pool);
     }
 }
 
-void Exporter::accumulateBool(xls::Value& value, bool b) {
+void Exporter::accumulateBool(xls::Value& value, bool b, xls::TextPool* pool) {
     if (value.kind == xls::Value::Empty) {
         value.kind = xls::Value::Boolean;
         value.text.clear();
         value.number = b ? 1 : 0;
     } else if (value.kind != xls::Value::Boolean || (value.number != 0) != b) {
-        join(value, b ? u"yes" : u"no");
+        join(value, b ? u"yes" : u"no", pool);
     }
 }
 
@@ -116,31 +112,31 @@ void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row, uint
         return;
     for (it.first(); !it.atEnd(); it.next()) {
         const viewer::PropertySetData& record = it.record();
-        std::u16string_view name(record.name ? record.name : u"");
-        if (!(propertyNameLengths >> (name.size() % 64) & 1) ||
-            !(propertyNameStarts >> ((name.empty() ? 0 : name[0]) % 64) & 1))
+        const char16_t* text = record.name ? record.name : u"";
+        if (!(propertyNameStarts >> (text[0] % 64) & 1))
             continue;
-        auto [begin, end] = propertyColumns.equal_range(name);
-        if (begin == end)
+        std::u16string_view name(text);
+        if (!(propertyNameLengths >> (name.size() % 64) & 1))
             continue;
-        std::u16string_view set = it.setName() ? it.setName() : u"";
         std::string_view unit = record.unit ? record.unit : "";
-        for (auto entry = begin; entry != end; ++entry) {
-            const Column& column = columns[entry->second];
-            if (!column.Set.empty() && column.Set != set)
+        for (const NamedColumn& entry : propertyColumns) {
+            if (entry.name.size() != name.size() || entry.name != name)
                 continue;
-            xls::Value& value = row.cells[entry->second].value;
+            const Column& column = columns[entry.number];
+            if (!column.Set.empty() && column.Set != std::u16string_view(it.setName() ? it.setName() : u""))
+                continue;
+            xls::Value& value = row.cells[entry.number].value;
             double factor = unit.empty() ? 1.0 : unitFactor(column, unit);
             switch (record.valueKind) {
             case viewer::ValueText:
-                accumulateText(value, record.textValue ? record.textValue : u"");
+                accumulateText(value, record.textValue ? record.textValue : u"", &texts);
                 break;
             case viewer::ValueReal:
             case viewer::ValueInteger:
-                accumulateNumber(value, record.numberValue * factor);
+                accumulateNumber(value, record.numberValue * factor, &texts);
                 break;
             case viewer::ValueBoolean:
-                accumulateBool(value, record.numberValue != 0);
+                accumulateBool(value, record.numberValue != 0, &texts);
                 break;
             default:
                 continue;
@@ -148,9 +144,10 @@ void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row, uint
             // A value in another unit than the column's is shown with its unit; without a unit text
             // there is nothing to add.
             if (!unit.empty() && column.unit.OriginalName != unit)
-                setText(value, value.displayText() + u" " + UnicodeString(unit.begin(), unit.end()));
+                setText(value,
+                        texts.intern(value.displayText() + u" " + UnicodeString(unit.begin(), unit.end())));
             if (coloursCells(column.gradient))
-                applyGradientColor(row, entry->second, column.gradient);
+                applyGradientColor(row, entry.number, column.gradient);
         }
     }
 }
@@ -158,7 +155,7 @@ void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row, uint
 void Exporter::fillOtherCells(xls::Row& row, uint64_t id) {
     int32_t pluginId = objects::info().pluginId;
     bool haveMaterials = false, haveVolume = false;
-    UnicodeString materials;
+    xls::CellText materials;
     double volume = 0;
     for (uint32_t number : otherColumns) {
         const Column& column = columns[number];
@@ -169,7 +166,7 @@ void Exporter::fillOtherCells(xls::Row& row, uint64_t id) {
                 materials = materialsText(id);
                 haveMaterials = true;
             }
-            setText(cell.value, std::u16string_view(materials));
+            setText(cell.value, materials);
             break;
         case Column::VolumeColumn:
             if (!haveVolume) {
@@ -181,7 +178,7 @@ void Exporter::fillOtherCells(xls::Row& row, uint64_t id) {
         case Column::ObjectLinkColumn: {
             UnicodeString text = objectLinkText(id);
             cell.hyperlink = u"pelorin://" + projectPath + u"?" + text;
-            setText(cell.value, std::move(text));
+            setText(cell.value, xls::CellText(text));
             break;
         }
         default:
@@ -204,14 +201,14 @@ const std::vector<viewer::Material3>& Exporter::materialsOf(uint64_t id) {
     return materialRecords;
 }
 
-UnicodeString Exporter::materialsText(uint64_t id) {
-    UnicodeString text;
+xls::CellText Exporter::materialsText(uint64_t id) {
+    textBuffer.clear();
     for (const viewer::Material3& record : materialsOf(id)) {
-        if (!text.empty())
-            text += u"; ";
-        text += record.name ? record.name : u"";
+        if (!textBuffer.empty())
+            textBuffer += u"; ";
+        textBuffer += record.name ? record.name : u"";
     }
-    return text;
+    return texts.intern(textBuffer);
 }
 
 UnicodeString Exporter::objectLinkText(uint64_t id) const {
@@ -229,7 +226,7 @@ void Exporter::fillClassificationCells(classification::Iterator& it, xls::Row& r
             continue;
         UnicodeString text = classification::referenceText(*reference);
         for (auto entry = begin; entry != end; ++entry) {
-            accumulateText(row.cells[entry->second].value, text);
+            accumulateText(row.cells[entry->second].value, text, &texts);
             const Column& column = columns[entry->second];
             if (coloursCells(column.gradient))
                 applyGradientColor(row, entry->second, column.gradient);
@@ -249,10 +246,10 @@ void Exporter::fillMaterialCells(xls::Row& row, uint64_t id) {
                 if (cell.value.kind == xls::Value::Number)
                     setNumber(cell.value, cell.value.number + amount); // layers of one material add up
                 else
-                    accumulateNumber(cell.value, amount);
+                    accumulateNumber(cell.value, amount, &texts);
             } else if (cell.value.kind == xls::Value::Empty) {
                 // Present without a thickness; a thickness already summed stays as it is.
-                setText(cell.value, std::u16string_view(checkMark));
+                setText(cell.value, texts.intern(checkMark));
                 cell.alignment = xls::Cell::Centre;
             }
             if (coloursCells(column.gradient))
@@ -268,9 +265,9 @@ void Exporter::fillMaterialCells(xls::Row& row, uint64_t id) {
         const viewer::Material3& layer = layers[size_t(column.Index)];
         xls::Cell& cell = row.cells[number];
         if (column.Type == Column::LayerColumn)
-            setText(cell.value, std::u16string_view(layer.name ? layer.name : u""));
+            setText(cell.value, texts.intern(layer.name ? layer.name : u""));
         else if (layer.thickness != 0)
-            accumulateNumber(cell.value, layer.thickness * unitFactor(column, "m"));
+            accumulateNumber(cell.value, layer.thickness * unitFactor(column, "m"), &texts);
         if (coloursCells(column.gradient))
             applyGradientColor(row, number, column.gradient);
     }
@@ -281,7 +278,7 @@ void Exporter::fillMaterialCells(xls::Row& row, uint64_t id) {
 uint64_t Exporter::hashValue(const xls::Value& value, uint64_t hash) {
     switch (value.kind) {
     case xls::Value::Text:
-        return hash_combine_wide_string(hash, value.text.c_str());
+        return hash_combine_wide_string(hash, value.text.data());
     case xls::Value::Number:
         return hash_combine_double(hash, rounded(value.number));
     case xls::Value::Boolean:

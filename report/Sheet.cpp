@@ -38,7 +38,7 @@ const icu::Collator* collator() {
 
 // Texts that collate alike are told apart by their code units, so that different texts stay different
 // keys.
-bool textLess(const UnicodeString& a, const UnicodeString& b) {
+bool textLess(std::u16string_view a, std::u16string_view b) {
     if (const icu::Collator* c = collator()) {
         UErrorCode status = U_ZERO_ERROR;
         UCollationResult result =
@@ -118,7 +118,7 @@ void* RowStorage::do_allocate(size_t bytes, size_t alignment) {
 UnicodeString Value::displayText() const {
     switch (kind) {
     case Text:
-        return text;
+        return text.str();
     case Number:
         return FloatToStr(shown(number));
     case Boolean:

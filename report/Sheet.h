@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/vcl/Ustring.h"
+#include "report/Cell_text.h"
 #include "zk/util/Smp_tree.h"
 
 #include <cstddef>
@@ -22,7 +23,7 @@ struct Value {
     enum Kind : int32_t { Empty = 0, Text = 1, Number = 2, Boolean = 3 };
 
     int32_t kind = Empty;
-    UnicodeString text;
+    CellText text;
     double number = 0;
 
     // The value as shown: numbers rounded to six decimals with the user's decimal separator, booleans
@@ -36,10 +37,12 @@ struct Value {
     bool sameKey(const Value& other) const;
 };
 
+// One word a side: a report holds millions of cells with four sides each.
 struct Border {
-    int32_t width = 0; // 0 default, 1 thin, 2 medium
-    uint32_t colour = NoColor;
+    int32_t width : 3 = 0;          // 0 default, 1 thin, 2 medium
+    uint32_t colour : 29 = NoColor; // a COLORREF or NoColor
 };
+static_assert(sizeof(Border) == 4);
 
 struct Cell {
     enum Alignment : int32_t { DefaultAlignment = 0, Left = 1, Centre = 2, Right = 3 };
@@ -49,12 +52,12 @@ struct Cell {
     uint32_t themeFill = NoColor;
     uint32_t userFont = NoColor;
     uint32_t userFill = NoColor;
+    Value value;
+    Border borders[4]; // left, top, right, bottom
+    CellText hyperlink;
     int32_t alignment = DefaultAlignment;
     bool bold = false;
     bool red = false;
-    Value value;
-    Border borders[4]; // left, top, right, bottom
-    UnicodeString hyperlink;
 };
 
 // The memory of a sheet's rows and cells, handed out in order from large blocks, so that a report of

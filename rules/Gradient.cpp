@@ -124,7 +124,7 @@ ColorWord Gradient::colorOfValue(double x) const {
     return colorOfText(value.text);
 }
 
-ColorWord Gradient::colorOfText(const UnicodeString& text) const {
+ColorWord Gradient::colorOfText(std::u16string_view text) const {
     auto it = textIndex.find(text);
     if (it == textIndex.end() || it->second >= points.size())
         return NoColor;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace predicate {
@@ -52,7 +53,7 @@ public:
     ColorWord discreteColor(double x) const;
     // A number of a List gradient, looked up by its text as real values are written, with a point.
     ColorWord colorOfValue(double x) const;
-    ColorWord colorOfText(const UnicodeString& text) const;
+    ColorWord colorOfText(std::u16string_view text) const;
     ColorWord colorOfBool(bool b) const;
     // By the kind: the colour of a number.
     ColorWord colorOfNumber(double x) const;
@@ -66,7 +67,7 @@ public:
 
     int32_t kind = Continuous;
     std::vector<Point> points;
-    std::map<UnicodeString, uint32_t> textIndex;
+    std::map<UnicodeString, uint32_t, std::less<>> textIndex;
 };
 
 } // namespace predicate

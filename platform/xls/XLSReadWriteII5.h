@@ -154,12 +154,12 @@ public:
     void SetName(const UnicodeString& name) { Name = name; }
     uint32_t GetWorkspaceOptions() const { return workspaceOptions_; }
     void SetWorkspaceOptions(uint32_t options) { workspaceOptions_ = options; }
-    void SetAsString(int col, int row, const UnicodeString& text);
+    void SetAsString(int col, int row, std::u16string_view text);
     void SetAsFloat(int col, int row, double value);
     void SetAsBoolean(int col, int row, bool value);
     void SetAsDateTime(int col, int row, TDateTime value);
     void SetAsBlank(int col, int row);
-    void MakeHyperlink(int col, int row, const UnicodeString& address, const UnicodeString& text);
+    void MakeHyperlink(int col, int row, std::u16string_view address, std::u16string_view text);
     void MergeCells(int col1, int row1, int col2, int row2);
     // Raises the outline level of every row of the range by one; an empty range is ignored. Raises
     // an Exception, changing nothing, when a row would pass level 7.

@@ -151,7 +151,7 @@ const TXLSWorksheet::WrittenCell* TXLSWorksheet::Written(int col, int row) const
     return nullptr;
 }
 
-void TXLSWorksheet::SetAsString(int col, int row, const UnicodeString& text) {
+void TXLSWorksheet::SetAsString(int col, int row, std::u16string_view text) {
     WrittenCell& cell = cellAt(col, row);
     cell.type = TXLSCellType::String;
     cell.text = const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(text);
@@ -180,7 +180,7 @@ void TXLSWorksheet::SetAsBlank(int col, int row) {
     cell.number = 0;
 }
 
-void TXLSWorksheet::MakeHyperlink(int col, int row, const UnicodeString& address, const UnicodeString& text) {
+void TXLSWorksheet::MakeHyperlink(int col, int row, std::u16string_view address, std::u16string_view text) {
     SetAsString(col, row, text);
     WrittenCell& cell = cellAt(col, row);
     cell.link = 1 + const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(address);
