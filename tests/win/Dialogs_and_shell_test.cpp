@@ -120,7 +120,8 @@ namespace {
 class Shell : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::path(METROLIS_BINARY_DIR) / "test-shell";
+        // One folder per test process: CTest runs the tests of this fixture side by side.
+        dir = fs::path(METROLIS_BINARY_DIR) / ("test-shell-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "bin");
         const char* path = std::getenv("PATH");
@@ -131,6 +132,8 @@ protected:
         ::setenv("PATH", savedPath.c_str(), 1);
         win::setShellLaunching(true);
         win::clearShellRequests();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
     }
     fs::path dir;
     std::string savedPath;
