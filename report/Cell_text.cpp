@@ -25,21 +25,40 @@ size_t CellText::emptyHash() {
 CellText::CellText(std::u16string_view text) : CellText(text, hashOf(text)) {}
 
 CellText::CellText(std::u16string_view text, size_t hash) {
+    checkLength(text.size());
+    if (!text.empty())
+        bits = reinterpret_cast<uintptr_t>(makeBody(::operator new(bodyBytes(text.size())), text, hash));
+}
+
+void CellText::placeIn(std::pmr::memory_resource& storage, std::u16string_view text) {
+    release();
+    checkLength(text.size());
     if (text.empty())
         return;
-    if (text.size() > std::numeric_limits<uint32_t>::max())
+    void* memory = storage.allocate(bodyBytes(text.size()), alignof(Body));
+    bits = reinterpret_cast<uintptr_t>(makeBody(memory, text, hashOf(text))) | Stored;
+}
+
+void CellText::checkLength(size_t length) {
+    if (length > std::numeric_limits<uint32_t>::max())
         throw std::length_error("cell text too long");
+}
+
+CellText::Body* CellText::makeBody(void* memory, std::u16string_view text, size_t hash) {
     // Ended by a zero, as the texts that Pelorin and the platform take.
-    void* memory = ::operator new(sizeof(Body) + (text.size() + 1) * sizeof(char16_t));
-    body = new (memory) Body{1, uint32_t(text.size()), hash};
-    std::memcpy(body->chars(), text.data(), text.size() * sizeof(char16_t));
-    body->chars()[text.size()] = 0;
+    Body* made = new (memory) Body{1, uint32_t(text.size()), hash};
+    std::memcpy(made->chars(), text.data(), text.size() * sizeof(char16_t));
+    made->chars()[text.size()] = 0;
+    return made;
 }
 
 void CellText::release() noexcept {
-    if (body && --body->references == 0)
-        ::operator delete(body);
-    body = nullptr;
+    if (bits && !stored()) {
+        Body* b = body();
+        if (--b->references == 0)
+            ::operator delete(b);
+    }
+    bits = 0;
 }
 
 CellText TextPool::intern(std::u16string_view text) {
@@ -47,30 +66,53 @@ CellText TextPool::intern(std::u16string_view text) {
         return {};
     // At most half full, so that probes stay short.
     if ((count + 1) * 2 > slots.size()) {
-        std::vector<CellText> old(std::max<size_t>(64, slots.size() * 2));
+        std::vector<Slot> old(std::max<size_t>(64, slots.size() * 2));
         old.swap(slots);
         size_t mask = slots.size() - 1;
-        for (CellText& held : old)
-            if (!held.empty()) {
-                size_t i = held.hash() & mask;
-                while (!slots[i].empty())
+        for (Slot& held : old)
+            if (!held.text.empty()) {
+                size_t i = held.hash & mask;
+                while (!slots[i].text.empty())
                     i = (i + 1) & mask;
                 slots[i] = std::move(held);
             }
     }
     size_t hash = hashOf(text), mask = slots.size() - 1;
     size_t i = hash & mask;
-    for (; !slots[i].empty(); i = (i + 1) & mask)
-        if (slots[i].hash() == hash && slots[i].view() == text)
-            return slots[i];
-    slots[i] = CellText(text, hash);
+    for (; !slots[i].text.empty(); i = (i + 1) & mask)
+        if (slots[i].hash == hash && slots[i].text.view() == text)
+            return slots[i].text;
+    slots[i] = Slot{hash, CellText(text, hash)};
     ++count;
-    return slots[i];
+    return slots[i].text;
+}
+
+CellText TextPool::intern(const char16_t* text) {
+    if (!text || !*text)
+        return {};
+    constexpr size_t places = 16384;
+    if (seen.empty())
+        seen.resize(places);
+    Seen& entry = seen[(reinterpret_cast<uintptr_t>(text) >> 3) % places];
+    if (entry.address == text) {
+        // Equal up to the held text's closing zero; a shorter text differs at its own zero first.
+        const char16_t* held = entry.text.data();
+        size_t i = 0;
+        while (held[i] == text[i] && held[i] != 0)
+            ++i;
+        if (held[i] == text[i])
+            return entry.text;
+    }
+    entry.address = text;
+    entry.text = intern(std::u16string_view(text));
+    return entry.text;
 }
 
 void TextPool::clear() {
     slots.clear();
     slots.shrink_to_fit();
+    seen.clear();
+    seen.shrink_to_fit();
     count = 0;
 }
 

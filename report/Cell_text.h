@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -19,36 +20,48 @@ public:
     CellText(std::u16string_view text);
     CellText(const char16_t* text) : CellText(std::u16string_view(text ? text : u"")) {}
     CellText(const std::u16string& text) : CellText(std::u16string_view(text)) {}
-    CellText(const CellText& other) noexcept : body(other.body) {
-        if (body)
-            ++body->references;
+    // A copy shares the text; a copy of a text placed in a sheet's storage is a text of its own.
+    CellText(const CellText& other) : bits(other.bits) {
+        if (stored())
+            bits = CellText(other.view(), other.hash()).take();
+        else if (Body* b = body())
+            ++b->references;
     }
-    CellText(CellText&& other) noexcept : body(std::exchange(other.body, nullptr)) {}
-    CellText& operator=(const CellText& other) noexcept {
+    CellText(CellText&& other) : bits(std::exchange(other.bits, 0)) {
+        if (stored()) {
+            other.bits = bits; // the storage's text stays with its cell
+            bits = CellText(other.view(), other.hash()).take();
+        }
+    }
+    CellText& operator=(const CellText& other) {
         CellText(other).swap(*this);
         return *this;
     }
-    CellText& operator=(CellText&& other) noexcept {
+    CellText& operator=(CellText&& other) {
         CellText(std::move(other)).swap(*this);
         return *this;
     }
     ~CellText() { release(); }
 
-    void swap(CellText& other) noexcept { std::swap(body, other.body); }
+    void swap(CellText& other) noexcept { std::swap(bits, other.bits); }
     void clear() { CellText().swap(*this); }
+    // Places the text in the memory of a sheet's storage, for a cell of that sheet: it costs no block
+    // of its own and goes with the cell's row, which a report of many rows needs for its outline
+    // numbers.
+    void placeIn(std::pmr::memory_resource& storage, std::u16string_view text);
 
-    bool empty() const { return !body; }
-    size_t size() const { return body ? body->length : 0; }
+    bool empty() const { return bits == 0; }
+    size_t size() const { return bits ? body()->length : 0; }
     // Ended by a zero.
-    const char16_t* data() const { return body ? body->chars() : u""; }
+    const char16_t* data() const { return bits ? body()->chars() : u""; }
     std::u16string_view view() const { return {data(), size()}; }
     operator std::u16string_view() const { return view(); }
     UnicodeString str() const { return UnicodeString(view()); }
     // Of the code units; kept with the text, so that group keys and pools hash a text once.
-    size_t hash() const { return body ? body->hash : emptyHash(); }
+    size_t hash() const { return bits ? body()->hash : emptyHash(); }
 
     friend bool operator==(const CellText& a, const CellText& b) {
-        return a.body == b.body || (a.hash() == b.hash() && a.view() == b.view());
+        return a.bits == b.bits || (a.hash() == b.hash() && a.view() == b.view());
     }
     friend bool operator==(const CellText& a, std::u16string_view b) { return a.view() == b; }
     friend bool operator==(const CellText& a, const char16_t* b) {
@@ -63,26 +76,47 @@ private:
     CellText(std::u16string_view text, size_t hash);
 
     struct Body {
-        uint32_t references;
+        uint32_t references; // not counted for a text in a sheet's storage
         uint32_t length;
         size_t hash;
         char16_t* chars() { return reinterpret_cast<char16_t*>(this + 1); }
     };
+    // The lowest bit of the body's address marks a text in a sheet's storage, so that letting it go
+    // does not read its body.
+    static constexpr uintptr_t Stored = 1;
+    Body* body() const { return reinterpret_cast<Body*>(bits & ~Stored); }
+    bool stored() const { return bits & Stored; }
+    uintptr_t take() { return std::exchange(bits, 0); }
     static size_t emptyHash();
+    static size_t bodyBytes(size_t length) { return sizeof(Body) + (length + 1) * sizeof(char16_t); }
+    static void checkLength(size_t length);
+    static Body* makeBody(void* memory, std::u16string_view text, size_t hash);
     void release() noexcept;
 
-    Body* body = nullptr;
+    uintptr_t bits = 0;
 };
 
 // The distinct texts of one report run: a text met again is the same shared text, without a copy.
 class TextPool {
 public:
     CellText intern(std::u16string_view text);
+    // A text that Pelorin gives, ended by a zero. Pelorin hands out one text at one address again and
+    // again, so a cache by address finds it without hashing; the text found is still compared.
+    CellText intern(const char16_t* text);
     void clear();
 
 private:
-    std::vector<CellText> slots; // open addressing; a power of two in size
+    struct Slot {
+        size_t hash = 0;
+        CellText text;
+    };
+    struct Seen {
+        const char16_t* address = nullptr;
+        CellText text;
+    };
+    std::vector<Slot> slots; // open addressing; a power of two in size
     size_t count = 0;
+    std::vector<Seen> seen; // by address, one entry a place
 };
 
 } // namespace xls

@@ -194,7 +194,15 @@ public:
         std::u16string_view name; // the column's own
         uint32_t number = 0;
     };
-    std::vector<NamedColumn> propertyColumns;
+    std::vector<NamedColumn> propertyColumns; // by name, then in column order
+    // The columns of a property name, by the address of Pelorin's text, which Pelorin gives again
+    // for the same name; the text is still compared.
+    struct NameSeen {
+        const char16_t* address = nullptr;
+        uint32_t first = 0, last = 0; // in propertyColumns
+    };
+    std::vector<NameSeen> propertyNamesSeen;
+    std::pair<const NamedColumn*, const NamedColumn*> propertyColumnsNamed(const char16_t* name);
     // Bits by first character and by length (both modulo 64) of the property columns' names: most of
     // Pelorin's records are shown by no column and are passed over before any name is compared.
     uint64_t propertyNameLengths = 0;
@@ -244,12 +252,19 @@ public:
 
     // Groups, counts, aggregates and outline numbers.
     void buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows, size_t level);
-    int32_t countObjects(xls::Row& row);
-    void aggregate();
-    void aggregateRows(xls::Row& row, const std::vector<uint32_t>& summed, bool onTop,
-                       std::vector<bool>& met);
+    // Counts, aggregates and numbers the rows below the root in one walk, and colours the root row and
+    // its summary row.
+    void finishRows();
+    // Writes the outline numbers again, as after the rows were sorted.
     int32_t numberRows(xls::Row& row, const UnicodeString& prefix);
-    int32_t numberRowsUnder(xls::Row& row, UnicodeString& label);
+    struct RowWalk {
+        bool count = false;
+        std::vector<uint32_t> summed; // the aggregated columns
+        bool onTop = true;
+    };
+    int32_t walkRows(xls::Row& row, UnicodeString& label, const RowWalk& walk, std::vector<bool>& met);
+    void putAggregates(xls::Row& row, const RowWalk& walk, const std::vector<double>& sums,
+                       const std::vector<bool>& met);
     uint32_t themeColor(int32_t level) const;
     static uint32_t themeFontColor(int32_t level);
 

@@ -198,66 +198,94 @@ void Exporter::buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows,
         parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow()));
 }
 
-int32_t Exporter::countObjects(xls::Row& row) {
-    int32_t sum = 0;
-    for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
-        prefetchRow(child->nextRow());
-        if (!isExtraRow(row, child))
-            sum += countObjects(*child);
-    }
-    if (row.childrenHidden())
-        sum += 1;
-    if (sum == 0)
-        return 1;
-    setSum(row.count, sum);
-    return sum;
-}
-
-void Exporter::aggregate() {
-    std::vector<uint32_t> summed;
+void Exporter::finishRows() {
+    RowWalk walk;
+    walk.count = true;
     for (size_t i = 0; i < columns.size(); ++i)
         if (columns[i].Aggregation)
-            summed.push_back(uint32_t(i));
-    if (!summed.empty()) {
-        std::vector<bool> met(summed.size());
-        aggregateRows(sheet.root, summed, SummaryOnTop, met);
-    }
+            walk.summed.push_back(uint32_t(i));
+    walk.onTop = SummaryOnTop;
+    std::vector<bool> met(walk.summed.size());
+    UnicodeString label;
+    walkRows(sheet.root, label, walk, met);
     Borders none;
     setRowTheme(sheet.root, SummaryOnTop ? summaryColor : white, none);
     if (sheet.root.summaryRow)
         setRowTheme(*sheet.root.summaryRow, SummaryOnTop ? white : summaryColor, none);
 }
 
-// One walk for all summed columns, so that each row is visited once; every column keeps its own sums
-// and its own record of a text or boolean met.
-void Exporter::aggregateRows(xls::Row& row, const std::vector<uint32_t>& summed, bool onTop,
-                             std::vector<bool>& met) {
-    size_t n = summed.size();
+int32_t Exporter::numberRows(xls::Row& row, const UnicodeString& prefix) {
+    UnicodeString label = prefix;
+    std::vector<bool> met;
+    return walkRows(row, label, RowWalk{}, met);
+}
+
+// Numbers the row and those below it (the summary and spacing rows have no number): each child's number
+// is appended to the one label buffer and taken off again. As the walk asks, it also counts the objects
+// below each row (a holder of duplicates counts itself) and sums the aggregated columns, into the row
+// or into its summary row; a text or boolean met turns the sum red. Answers the row's count, 1 for an
+// object row.
+int32_t Exporter::walkRows(xls::Row& row, UnicodeString& label, const RowWalk& walk, std::vector<bool>& met) {
+    row.label.value.kind = xls::Value::Text;
+    sheet.placeText(row.label.value.text, label);
+    row.label.value.number = 0;
+    size_t length = label.size();
+    if (!label.empty())
+        label.push_back(u'.');
+    size_t stem = label.size();
+    size_t n = walk.summed.size();
     std::vector<double> sums(n, 0.0);
     std::fill(met.begin(), met.end(), false);
     std::vector<bool> childMet(n);
+    int32_t count = 0, k = 0;
+    char digits[12];
     for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
         prefetchRow(child->nextRow());
-        if (!child->firstChildRow()) {
-            for (size_t k = 0; k < n; ++k)
-                met[k] = addToAggregate(*child, summed[k], sums[k]) || met[k];
+        if (isExtraRow(row, child))
             continue;
+        auto [end, error] = std::to_chars(digits, digits + sizeof digits, ++k);
+        label.append(digits, end);
+        if (!child->firstChildRow()) {
+            child->label.value.kind = xls::Value::Text;
+            sheet.placeText(child->label.value.text, label);
+            child->label.value.number = 0;
+            count += 1;
+            if (walk.count && child->childrenHidden())
+                setSum(child->count, 1); // a holder without duplicates counts itself
+            for (size_t c = 0; c < n; ++c)
+                met[c] = addToAggregate(*child, walk.summed[c], sums[c]) || met[c];
+        } else {
+            // Every child group is aggregated, also after a text was met in an earlier one.
+            count += walkRows(*child, label, walk, childMet);
+            xls::Row* source = walk.onTop || !child->summaryRow ? child : child->summaryRow;
+            for (size_t c = 0; c < n; ++c) {
+                met[c] = childMet[c] || met[c];
+                met[c] = addToAggregate(*source, walk.summed[c], sums[c]) || met[c];
+            }
         }
-        // Every child group is aggregated, also after a text was met in an earlier one.
-        aggregateRows(*child, summed, onTop, childMet);
-        xls::Row* source = onTop || !child->summaryRow ? child : child->summaryRow;
-        for (size_t k = 0; k < n; ++k) {
-            met[k] = childMet[k] || met[k];
-            met[k] = addToAggregate(*source, summed[k], sums[k]) || met[k];
+        label.resize(stem);
+    }
+    label.resize(length);
+    if (row.childrenHidden()) {
+        count += 1;
+        for (size_t c = 0; c < n; ++c) {
+            met[c] = addToAggregate(row, walk.summed[c], sums[c]) || met[c];
+            setSum(row.cells[walk.summed[c]], sums[c]);
         }
     }
-    if (row.childrenHidden())
-        for (size_t k = 0; k < n; ++k) {
-            met[k] = addToAggregate(row, summed[k], sums[k]) || met[k];
-            setSum(row.cells[summed[k]], sums[k]);
-        }
+    if (n != 0)
+        putAggregates(row, walk, sums, met);
+    if (count == 0)
+        return 1;
+    if (walk.count)
+        setSum(row.count, count);
+    return count;
+}
+
+void Exporter::putAggregates(xls::Row& row, const RowWalk& walk, const std::vector<double>& sums,
+                             const std::vector<bool>& met) {
     xls::Row* target = &row;
-    if (!onTop) {
+    if (!walk.onTop) {
         if (!row.summaryRow) {
             xls::Row* summary = newRow();
             if (row.spacingRow)
@@ -268,50 +296,21 @@ void Exporter::aggregateRows(xls::Row& row, const std::vector<uint32_t>& summed,
         }
         target = row.summaryRow;
     }
-    for (size_t k = 0; k < n; ++k) {
-        xls::Cell& own = row.cells[summed[k]];
-        xls::Cell& cell = target->cells[summed[k]];
-        setSum(cell, sums[k]);
+    for (size_t c = 0; c < walk.summed.size(); ++c) {
+        xls::Cell& own = row.cells[walk.summed[c]];
+        xls::Cell& cell = target->cells[walk.summed[c]];
+        setSum(cell, sums[c]);
         cell.themeFill = own.themeFill;
-        if (met[k])
+        if (met[c])
             cell.red = true;
         else
             cell.themeFont = own.themeFont;
-        if (!onTop) {
+        if (!walk.onTop) {
             std::copy(std::begin(own.borders), std::end(own.borders), cell.borders);
             cell.borders[3] = own.borders[1];
             cell.borders[1] = own.borders[0];
         }
     }
-}
-
-int32_t Exporter::numberRows(xls::Row& row, const UnicodeString& prefix) {
-    UnicodeString label = prefix;
-    return numberRowsUnder(row, label);
-}
-
-// One label buffer for the whole walk: each child's number is appended and taken off again.
-int32_t Exporter::numberRowsUnder(xls::Row& row, UnicodeString& label) {
-    row.label.value.kind = xls::Value::Text;
-    row.label.value.text = label;
-    row.label.value.number = 0;
-    size_t length = label.size();
-    if (!label.empty())
-        label.push_back(u'.');
-    size_t stem = label.size();
-    int32_t leaves = 0, k = 0;
-    char digits[12];
-    for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
-        prefetchRow(child->nextRow());
-        if (isExtraRow(row, child))
-            continue;
-        auto [end, error] = std::to_chars(digits, digits + sizeof digits, ++k);
-        label.append(digits, end);
-        leaves += numberRowsUnder(*child, label);
-        label.resize(stem);
-    }
-    label.resize(length);
-    return leaves == 0 ? 1 : leaves;
 }
 
 } // namespace exporter

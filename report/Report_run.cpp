@@ -6,6 +6,8 @@
 #include "plugin/Host_api.h"
 #include "report/Exporter.h"
 
+#include <algorithm>
+
 namespace exporter {
 
 namespace {
@@ -74,9 +76,7 @@ void Exporter::run(ProgressCallback progress) {
     texts.clear();
     groupingColumns = columns.collectGroupingColumns();
     buildGroups(sheet.root, objectRows, 0);
-    countObjects(sheet.root);
-    aggregate();
-    numberRows(sheet.root, {});
+    finishRows();
     mapRowsById();
 }
 
@@ -142,6 +142,9 @@ void Exporter::mapColumns() {
             break; // no source: the cells stay empty
         }
     }
+    std::stable_sort(propertyColumns.begin(), propertyColumns.end(),
+                     [](const NamedColumn& a, const NamedColumn& b) { return a.name < b.name; });
+    propertyNamesSeen.assign(256, NameSeen{});
 }
 
 bool Exporter::buildRows() {

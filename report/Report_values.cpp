@@ -8,6 +8,7 @@
 #include "report/Exporter.h"
 #include "zk/util/Zkstr.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -106,22 +107,54 @@ void Exporter::accumulateBool(xls::Value& value, bool b, xls::TextPool* pool) {
     }
 }
 
+namespace {
+
+// A text ended by a zero that equals the view, read no further than its zero.
+bool sameText(const char16_t* text, std::u16string_view view) {
+    for (size_t i = 0; i < view.size(); ++i)
+        if (text[i] != view[i] || text[i] == 0)
+            return false;
+    return text[view.size()] == 0;
+}
+
+} // namespace
+
+std::pair<const Exporter::NamedColumn*, const Exporter::NamedColumn*>
+Exporter::propertyColumnsNamed(const char16_t* name) {
+    const NamedColumn* begin = propertyColumns.data();
+    NameSeen* seen = nullptr;
+    if (!propertyNamesSeen.empty()) {
+        seen = &propertyNamesSeen[(reinterpret_cast<uintptr_t>(name) >> 3) % propertyNamesSeen.size()];
+        if (seen->address == name && sameText(name, begin[seen->first].name))
+            return {begin + seen->first, begin + seen->last};
+    }
+    std::u16string_view text(name);
+    if (!(propertyNameLengths >> (text.size() % 64) & 1))
+        return {};
+    auto [first, last] =
+        std::equal_range(propertyColumns.begin(), propertyColumns.end(), NamedColumn{text, 0},
+                         [](const NamedColumn& a, const NamedColumn& b) { return a.name < b.name; });
+    if (first == last)
+        return {};
+    if (seen)
+        *seen = NameSeen{name, uint32_t(first - propertyColumns.begin()),
+                         uint32_t(last - propertyColumns.begin())};
+    return {&*first, &*first + (last - first)};
+}
+
 void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row, uint64_t id) {
     it.load(id);
     if (propertyColumns.empty())
         return;
     for (it.first(); !it.atEnd(); it.next()) {
         const viewer::PropertySetData& record = it.record();
-        const char16_t* text = record.name ? record.name : u"";
-        if (!(propertyNameStarts >> (text[0] % 64) & 1))
+        const char16_t* name = record.name ? record.name : u"";
+        if (!(propertyNameStarts >> (name[0] % 64) & 1))
             continue;
-        std::u16string_view name(text);
-        if (!(propertyNameLengths >> (name.size() % 64) & 1))
-            continue;
+        auto [first, last] = propertyColumnsNamed(name);
         std::string_view unit = record.unit ? record.unit : "";
-        for (const NamedColumn& entry : propertyColumns) {
-            if (entry.name.size() != name.size() || entry.name != name)
-                continue;
+        for (const NamedColumn* named = first; named != last; ++named) {
+            const NamedColumn& entry = *named;
             const Column& column = columns[entry.number];
             if (!column.Set.empty() && column.Set != std::u16string_view(it.setName() ? it.setName() : u""))
                 continue;
@@ -129,7 +162,10 @@ void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row, uint
             double factor = unit.empty() ? 1.0 : unitFactor(column, unit);
             switch (record.valueKind) {
             case viewer::ValueText:
-                accumulateText(value, record.textValue ? record.textValue : u"", &texts);
+                if (value.kind == xls::Value::Empty)
+                    setText(value, texts.intern(record.textValue ? record.textValue : u""));
+                else
+                    accumulateText(value, record.textValue ? record.textValue : u"", &texts);
                 break;
             case viewer::ValueReal:
             case viewer::ValueInteger:

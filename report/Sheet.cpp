@@ -4,6 +4,7 @@
 #include "zk/util/Zkstr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <unicode/coll.h>
@@ -70,24 +71,54 @@ double shown(double number) {
 // Big enough that a report of many rows takes few blocks, small enough for a report of a few rows.
 constexpr size_t blockSize = size_t(1) << 20;
 
-// Children before their parent, and each row unlinked by hand before it goes, so that no row walks or
-// relinks the rows around it.
-void destroyRows(Smp_Node* node) {
-    while (node) {
-        Smp_Node* next = node->next;
-        if (next)
-            __builtin_prefetch(next);
-        destroyRows(node->first_child);
-        node->first_child = node->last_child = nullptr;
-        node->parent = node->prev = node->next = nullptr;
-        delete static_cast<Row*>(node);
-        node = next;
+std::atomic<int64_t> heapRowCount{0};
+
+// A row of an earlier run, destroyed where it lies: its links are dropped first, since the rows it
+// links to may be gone already.
+void destroyInPlace(Row* row) {
+    STORAGE_UNPOISON(row, sizeof(Row));
+    Cell* cells = row->cells.data();
+    size_t cellBytes = row->cells.capacity() * sizeof(Cell);
+    STORAGE_UNPOISON(cells, cellBytes);
+    row->parent = row->first_child = row->last_child = row->prev = row->next = nullptr;
+    row->~Row();
+    STORAGE_POISON(row, sizeof(Row));
+    STORAGE_POISON(cells, cellBytes);
+}
+
+// Deletes the rows of the heap below the node; rows of a storage stay linked, for their storage.
+void deleteHeapRows(Smp_Node* node) {
+    for (Smp_Node* child = node->first_child; child;) {
+        Smp_Node* next = child->next;
+        auto* row = static_cast<Row*>(child);
+        if (row->inStorage)
+            deleteHeapRows(row);
+        else
+            delete row;
+        child = next;
     }
 }
 
 } // namespace
 
+RowStorage::~RowStorage() {
+    for (const Made& m : made)
+        destroyInPlace(m.row);
+    for (size_t i = nextEarlier; i < earlier.size(); ++i)
+        destroyInPlace(earlier[i].row);
+}
+
 void RowStorage::rewind() {
+    // This run's rows lie before the rows of earlier runs that no run has reached yet.
+    made.insert(made.end(), earlier.begin() + ptrdiff_t(nextEarlier), earlier.end());
+    earlier.swap(made);
+    made.clear();
+    nextEarlier = 0;
+    // Blocks past the last one filled are let go, with the rows of earlier runs in them.
+    while (!earlier.empty() && earlier.back().lastBlock > current) {
+        destroyInPlace(earlier.back().row);
+        earlier.pop_back();
+    }
     if (blocks.size() > current + 1)
         blocks.resize(current + 1);
     for (Block& block : blocks)
@@ -96,12 +127,24 @@ void RowStorage::rewind() {
     used = 0;
 }
 
+void RowStorage::destroyBefore(Position end) {
+    while (nextEarlier < earlier.size() && earlier[nextEarlier].start < end)
+        destroyInPlace(earlier[nextEarlier++].row);
+    if (nextEarlier == earlier.size() && nextEarlier != 0) {
+        earlier.clear();
+        nextEarlier = 0;
+    }
+}
+
 void* RowStorage::do_allocate(size_t bytes, size_t alignment) {
     for (; current < blocks.size(); ++current, used = 0) {
         Block& block = blocks[current];
         auto base = reinterpret_cast<uintptr_t>(block.data.get());
         size_t start = ((base + used + alignment - 1) & ~uintptr_t(alignment - 1)) - base;
         if (start <= block.size && bytes <= block.size - start) {
+            // The rows of earlier runs in this memory go first; a row's memory ends before the next
+            // row starts, so those that start before its end are all that it can overlap.
+            destroyBefore(Position{current, start + bytes});
             used = start + bytes;
             STORAGE_UNPOISON(block.data.get() + start, bytes);
             return block.data.get() + start;
@@ -113,6 +156,34 @@ void* RowStorage::do_allocate(size_t bytes, size_t alignment) {
     current = blocks.size() - 1;
     used = 0;
     return do_allocate(bytes, alignment);
+}
+
+void Row::operator delete(Row* row, std::destroying_delete_t) {
+    if (!row->inStorage) {
+        row->~Row();
+        ::operator delete(row);
+        --heapRowCount;
+        return;
+    }
+    row->unlink();
+    if (heapRowCount != 0)
+        deleteHeapRows(row);
+}
+
+void* Row::operator new(size_t bytes) {
+    void* memory = ::operator new(bytes);
+    ++heapRowCount;
+    return memory;
+}
+
+void Row::operator delete(void* memory) {
+    // Only for a row whose constructor failed after the heap gave its memory.
+    ::operator delete(memory);
+    --heapRowCount;
+}
+
+int64_t Row::heapRows() {
+    return heapRowCount;
 }
 
 UnicodeString Value::displayText() const {
@@ -168,8 +239,10 @@ bool Value::sameKey(const Value& other) const {
 }
 
 Row* Sheet::newRow(size_t columnCount) {
+    RowStorage::Position start = storage.position();
     Row* row = new (storage.allocate(sizeof(Row), alignof(Row))) Row(columnCount, &storage);
     row->inStorage = true;
+    storage.adopt(row, start);
     return row;
 }
 
@@ -187,7 +260,9 @@ int32_t Sheet::rowCount() {
 }
 
 void Sheet::reset() {
-    destroyRows(root.first_child);
+    if (Row::heapRows() != 0)
+        deleteHeapRows(&root);
+    // The rows of the storage are destroyed by the storage, as the next run's rows take their memory.
     root.first_child = root.last_child = nullptr;
     storage.rewind();
     root.cells.clear();

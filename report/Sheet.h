@@ -60,15 +60,28 @@ struct Cell {
     bool red = false;
 };
 
+class Row;
+
 // The memory of a sheet's rows and cells, handed out in order from large blocks, so that a report of
-// many rows costs few allocations. A rewind reuses the blocks and keeps only as many as the last run
-// filled.
+// many rows costs few allocations. The storage also destroys the rows made in it: a rewind leaves them
+// where they are, and each is destroyed only when a row of the next run takes its memory, which that
+// row must load anyway; the rest go with the storage.
 class RowStorage : public std::pmr::memory_resource {
 public:
     RowStorage() = default;
     RowStorage(const RowStorage&) = delete;
     RowStorage& operator=(const RowStorage&) = delete;
+    ~RowStorage() override;
 
+    // Where the next allocation starts: a block and an offset in it.
+    struct Position {
+        size_t block = 0;
+        size_t offset = 0;
+        auto operator<=>(const Position&) const = default;
+    };
+    Position position() const { return {current, used}; }
+    // The row made at the position, with its cells, is the storage's to destroy.
+    void adopt(Row* row, Position start) { made.push_back({row, start, current}); }
     void rewind();
 
 private:
@@ -77,14 +90,24 @@ private:
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
         return this == &other;
     }
+    // Destroys the rows of earlier runs that start before the position.
+    void destroyBefore(Position end);
 
     struct Block {
         std::unique_ptr<std::byte[]> data;
         size_t size = 0;
     };
+    struct Made {
+        Row* row;
+        Position start;
+        size_t lastBlock; // where its cells end
+    };
     std::vector<Block> blocks;
-    size_t current = 0; // the block being filled
-    size_t used = 0;    // bytes of it handed out
+    size_t current = 0;        // the block being filled
+    size_t used = 0;           // bytes of it handed out
+    std::vector<Made> made;    // this run's rows, in the order of their memory
+    std::vector<Made> earlier; // rows of earlier runs not yet destroyed, in the order of their memory
+    size_t nextEarlier = 0;
 };
 
 // A row of the sheet; its children are owned through the tree's links.
@@ -95,18 +118,15 @@ public:
         : cells(columnCount, storage) {}
     ~Row() override = default;
 
-    // A row made in a sheet's storage is destroyed by delete like any other, but its memory stays with
-    // the storage.
-    static void operator delete(Row* row, std::destroying_delete_t) {
-        bool inStorage = row->inStorage;
-        row->~Row();
-        if (!inStorage)
-            ::operator delete(row);
-    }
-    static void* operator new(size_t bytes) { return ::operator new(bytes); }
+    // A row made in a sheet's storage leaves its tree on delete, with the rows of the heap below it;
+    // the storage destroys it later (see RowStorage). Any other row is destroyed at once.
+    static void operator delete(Row* row, std::destroying_delete_t);
+    static void* operator new(size_t bytes);
     static void* operator new(size_t, void* place) noexcept { return place; }
-    static void operator delete(void* memory) { ::operator delete(memory); }
+    static void operator delete(void* memory);
     static void operator delete(void*, void*) noexcept {}
+    // How many rows live on the heap: while none does, a sheet need not look through its tree for them.
+    static int64_t heapRows();
 
     Row* parentRow() const { return static_cast<Row*>(parent); }
     Row* firstChildRow() const { return static_cast<Row*>(first_child); }
@@ -140,6 +160,8 @@ public:
     int32_t rowCount();
     // A detached row with one empty cell per column, held by the sheet until the next reset.
     Row* newRow(size_t columnCount);
+    // The text of a cell of this sheet's rows, kept in the sheet's storage: it goes with the rows.
+    void placeText(CellText& target, std::u16string_view text) { target.placeIn(storage, text); }
     // Deletes every row below the root and empties the root and the column list.
     void reset();
 

@@ -100,4 +100,37 @@ TEST(SheetTest, RowCountCountsEveryRowBelowTheRootOnce) {
     EXPECT_EQ(sheet.rowCount(), 0);
 }
 
+// Rows of the sheet's storage stay in place after a reset until the next run's rows take their memory;
+// the sanitizers' leak check shows any row or text that is never destroyed.
+TEST(SheetTest, RowsOfEarlierRunsAreDestroyedOnceWithTheirTexts) {
+    xls::CellText shared(u"Brick; Plaster");
+    xls::Value kept;
+    {
+        xls::Sheet sheet;
+        for (int run = 0; run < 3; ++run) {
+            sheet.reset();
+            // Each run smaller than the one before, so that rows of earlier runs outlive it.
+            int rows = 3000 / (run + 1);
+            for (int i = 0; i < rows; ++i) {
+                xls::Row* row = sheet.newRow(4);
+                row->cells[0].value = text(u"a text of its own, longer than any short one");
+                row->cells[1].value.kind = Value::Text;
+                row->cells[1].value.text = shared;
+                sheet.placeText(row->label.value.text, u"1.2.3");
+                row->label.value.kind = Value::Text;
+                sheet.root.append_child(row);
+            }
+            // A row of the heap below a row of the storage, and a storage row deleted on its own.
+            sheet.root.firstChildRow()->append_child(new xls::Row(2));
+            delete sheet.root.last_child;
+            EXPECT_EQ(sheet.rowCount(), rows);
+            kept = sheet.root.firstChildRow()->label.value;
+        }
+    }
+    // A text placed in the storage is copied out as a text of its own.
+    EXPECT_EQ(kept.text, u"1.2.3");
+    xls::Value moved = std::move(kept);
+    EXPECT_EQ(moved.text, u"1.2.3");
+}
+
 } // namespace
