@@ -4,36 +4,49 @@
 #include "plugin/Host_api.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace property {
 
 FastIterator::FastIterator(int32_t pluginId) : records(InitialRecords), pluginId(pluginId) {}
 
+int32_t readRecords(int32_t pluginId, uint64_t id, std::vector<viewer::PropertySetData>& buffer, size_t at) {
+    auto roomFrom = [&] {
+        return int32_t(std::min<size_t>(buffer.size() - at, INT32_MAX));
+    };
+    int32_t room = roomFrom();
+    int32_t filled = get_object_properties(pluginId, id, 0, room > 0 ? buffer.data() + at : nullptr, room);
+    if (filled >= room) {
+        // The room may have been too small: ask for the whole count and read again.
+        int32_t total = get_object_properties(pluginId, id, 0, nullptr, 0);
+        buffer.resize(at + size_t(std::max(total, 0)));
+        room = roomFrom();
+        filled = room > 0 ? get_object_properties(pluginId, id, 0, buffer.data() + at, room) : 0;
+    }
+    return std::clamp(filled, 0, room);
+}
+
 void FastIterator::load(uint64_t id) {
     objectId = id;
-    int32_t size = int32_t(records.size());
-    int32_t filled = get_object_properties(pluginId, id, 0, records.empty() ? nullptr : records.data(), size);
-    if (filled >= size) {
-        // The buffer may have been too small: ask for the whole count and read again.
-        int32_t total = get_object_properties(pluginId, id, 0, nullptr, 0);
-        records.assign(size_t(total > 0 ? total : 0), viewer::PropertySetData{});
-        filled = records.empty()
-                     ? 0
-                     : get_object_properties(pluginId, id, 0, records.data(), int32_t(records.size()));
-    }
-    count = std::clamp(filled, 0, int32_t(records.size()));
+    int32_t filled = readRecords(pluginId, id, records, 0);
+    show(records.data(), filled);
+}
+
+void FastIterator::show(const viewer::PropertySetData* shown, int32_t shownCount) {
+    walked = shown;
+    count = shown ? std::max(shownCount, 0) : 0;
     position = 0;
     standOnFirstRecord();
 }
 
 void FastIterator::standOnFirstRecord() {
-    currentSet = count != 0 && records[0].kind == viewer::PropertySetRecord ? records[0].name : nullptr;
+    currentSet = count != 0 && walked[0].kind == viewer::PropertySetRecord ? walked[0].name : nullptr;
 }
 
 void FastIterator::first() {
     position = 0;
     standOnFirstRecord();
-    if (position < count && records[0].kind != viewer::PropertyRecord)
+    if (position < count && walked[0].kind != viewer::PropertyRecord)
         next();
 }
 
@@ -42,7 +55,7 @@ void FastIterator::next() {
         ++position;
         if (position >= count)
             return;
-        const viewer::PropertySetData& r = records[size_t(position)];
+        const viewer::PropertySetData& r = walked[position];
         if (r.kind == viewer::PropertySetRecord)
             currentSet = r.name;
         else if (r.kind == viewer::PropertyRecord)

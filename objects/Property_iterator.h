@@ -18,6 +18,10 @@ struct ValueConverter {
     int32_t precision = 6;
 };
 
+// Reads the object's records into the buffer from `at` on (at most its size): one call while they fit
+// the room there, else three, the buffer made to fit them. Answers how many were read.
+int32_t readRecords(int32_t pluginId, uint64_t id, std::vector<viewer::PropertySetData>& buffer, size_t at);
+
 class FastIterator {
 public:
     static constexpr int32_t InitialRecords = 1000;
@@ -27,13 +31,15 @@ public:
     // Reads the object's records (one call while they fit the buffer, else three) and stands on the
     // first record.
     void load(uint64_t objectId);
+    // Walks records read before, held elsewhere, and stands on the first record.
+    void show(const viewer::PropertySetData* shown, int32_t shownCount);
     // Stands on the first value record, or at the end.
     void first();
     void next();
     bool atEnd() const { return position >= count; }
 
     // The current value record; only when not at the end.
-    const viewer::PropertySetData& record() const { return records[size_t(position)]; }
+    const viewer::PropertySetData& record() const { return walked[position]; }
     const char16_t* setName() const { return currentSet; }
     const char16_t* propertyName() const { return record().name; }
     objects::Value value() const;
@@ -41,6 +47,7 @@ public:
     ValueConverter converter;
     const char16_t* currentSet = nullptr;
     std::vector<viewer::PropertySetData> records;
+    const viewer::PropertySetData* walked = nullptr; // the records loaded, or those shown
     int32_t count = 0;
     int32_t position = 0;
     int32_t pluginId = 0;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -207,8 +208,6 @@ public:
     // Pelorin's records are shown by no column and are passed over before any name is compared.
     uint64_t propertyNameLengths = 0;
     uint64_t propertyNameStarts = 0;
-    // Kept from run to run with its record buffer.
-    std::unique_ptr<property::FastIterator> propertyReader;
     ColumnNoMap classificationColumns;
     ColumnNoMap materialColumns;
     std::vector<uint32_t> otherColumns;
@@ -218,11 +217,6 @@ public:
     ProgressCallback progressCallback;
     IdMap<xls::Row*> rowsById;
     IdMap<predicate::Color> colorsById;
-    // The material records of one object, read again into the same buffer for every object; the
-    // materials, named material and layer columns of a row share one read.
-    std::vector<viewer::Material3> materialRecords;
-    uint64_t materialRecordsOf = 0;
-    bool haveMaterialRecords = false;
     // The distinct texts of the run's cells; emptied when the run ends, the cells keep theirs.
     xls::TextPool texts;
     UnicodeString textBuffer;
@@ -235,16 +229,23 @@ public:
     xls::Row* newRow();
 
     // Cell values.
-    void fillPropertyCells(property::FastIterator& it, xls::Row& row, uint64_t id);
-    void fillOtherCells(xls::Row& row, uint64_t id);
+    // A run asks Pelorin on its own thread and builds the rows on a second one, from the answers for
+    // a batch of objects at a time; the cells that need Pelorin while they are filled (volumes,
+    // object links, classifications) are filled afterwards.
+    struct Fetched;
+    void fetch(Fetched& batch, uint64_t id, bool withMaterials);
+    void buildFetchedRows(const Fetched& batch, property::FastIterator& walker);
+    // From the object's records as the iterator walks them.
+    void fillPropertyCells(property::FastIterator& it, xls::Row& row);
+    // The materials, named material and layer columns, from the object's material layers.
+    void fillMaterialCells(xls::Row& row, std::span<const viewer::Material3> layers);
+    void fillHostCells(xls::Row& row, classification::Iterator& classifications);
     void fillClassificationCells(classification::Iterator& it, xls::Row& row, uint64_t id);
-    void fillMaterialCells(xls::Row& row, uint64_t id);
-    const std::vector<viewer::Material3>& materialsOf(uint64_t id);
     // Several values of one cell are joined into one text; a pool, when given, shares the texts.
     static void accumulateText(xls::Value& value, std::u16string_view text, xls::TextPool* pool = nullptr);
     static void accumulateNumber(xls::Value& value, double number, xls::TextPool* pool = nullptr);
     static void accumulateBool(xls::Value& value, bool b, xls::TextPool* pool = nullptr);
-    xls::CellText materialsText(uint64_t id);
+    xls::CellText materialsText(std::span<const viewer::Material3> layers);
     UnicodeString objectLinkText(uint64_t id) const;
     uint64_t rowHash(const xls::Row& row) const;
     static uint64_t hashValue(const xls::Value& value, uint64_t hash);

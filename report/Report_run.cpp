@@ -7,6 +7,11 @@
 #include "report/Exporter.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace exporter {
 
@@ -147,36 +152,195 @@ void Exporter::mapColumns() {
     propertyNamesSeen.assign(256, NameSeen{});
 }
 
+// The answers of Pelorin for a batch of objects: each object's property records and material layers.
+struct Exporter::Fetched {
+    struct Object {
+        uint64_t id = 0;
+        size_t firstRecord = 0, recordCount = 0;
+        size_t firstLayer = 0, layerCount = 0;
+    };
+    std::vector<Object> objects;
+    std::vector<viewer::PropertySetData> records; // Pelorin writes into it directly
+    size_t recordsUsed = 0;
+    std::vector<viewer::Material3> layers;
+
+    void clear() {
+        objects.clear();
+        recordsUsed = 0;
+        layers.clear();
+    }
+};
+
+namespace {
+
+// Objects a batch: enough that handing batches over costs little, few enough that both threads start
+// at once.
+constexpr size_t batchObjects = 256;
+
+// The batches passed between the thread that asks Pelorin and the one that builds the rows: three in
+// all, so that one is filled while another is built.
+class Handoff {
+public:
+    using Batch = Exporter::Fetched;
+
+    Handoff() {
+        for (Batch& batch : batches)
+            free.push_back(&batch);
+    }
+
+    // A batch to fill; none once the builder has failed.
+    Batch* empty() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return failed || !free.empty(); });
+        if (failed)
+            return nullptr;
+        Batch* batch = free.back();
+        free.pop_back();
+        batch->clear();
+        return batch;
+    }
+    void full(Batch* batch) {
+        std::lock_guard lock(mutex);
+        filled.push_back(batch);
+        changed.notify_all();
+    }
+    // No batch follows.
+    void finish() {
+        std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    }
+    // The next batch to build, in the order filled; none at the end.
+    Batch* next() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return finished || !filled.empty(); });
+        if (filled.empty())
+            return nullptr;
+        Batch* batch = filled.front();
+        filled.pop_front();
+        return batch;
+    }
+    void done(Batch* batch) {
+        std::lock_guard lock(mutex);
+        free.push_back(batch);
+        changed.notify_all();
+    }
+    void fail() {
+        std::lock_guard lock(mutex);
+        failed = true;
+        changed.notify_all();
+    }
+
+private:
+    Batch batches[3];
+    std::vector<Batch*> free;
+    std::deque<Batch*> filled;
+    bool finished = false, failed = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+} // namespace
+
 bool Exporter::buildRows() {
     objectRows.clear();
     objectRows.reserve(objectIds.size());
     int32_t pluginId = objects::info().pluginId;
-    if (!propertyReader)
-        propertyReader = std::make_unique<property::FastIterator>(pluginId);
-    property::FastIterator& properties = *propertyReader;
-    properties.pluginId = pluginId;
-    classification::Iterator classifications(pluginId);
-    haveMaterialRecords = false; // the model may have changed since the last run
+    bool withMaterials =
+        !materialColumns.empty() || !layerColumns.empty() || columns.hasType(Column::MaterialsColumn);
+
+    Handoff handoff;
+    std::exception_ptr failure;
+    std::thread builder([&] {
+        try {
+            property::FastIterator walker(pluginId);
+            while (const Fetched* batch = handoff.next()) {
+                buildFetchedRows(*batch, walker);
+                handoff.done(const_cast<Fetched*>(batch));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            handoff.fail();
+        }
+    });
+    // However this thread leaves, the builder is told and waited for.
+    struct Join {
+        Handoff& handoff;
+        std::thread& builder;
+        ~Join() {
+            handoff.finish();
+            if (builder.joinable())
+                builder.join();
+        }
+    } join{handoff, builder};
+
+    bool cancelled = false;
     size_t total = objectIds.size();
-    for (size_t i = 0; i < total; ++i) {
-        uint64_t id = objectIds[i];
-        std::unique_ptr<xls::Row> row(newRow());
-        row->objectId = id;
-        applyObjectColor(*row, id);
-        fillPropertyCells(properties, *row, id);
-        if (!otherColumns.empty())
-            fillOtherCells(*row, id);
-        if (!classificationColumns.empty())
-            fillClassificationCells(classifications, *row, id);
-        if (!materialColumns.empty() || !layerColumns.empty())
-            fillMaterialCells(*row, id);
-        objectRows.push_back(row.release());
+    Fetched* batch = handoff.empty();
+    for (size_t i = 0; i < total && batch; ++i) {
+        fetch(*batch, objectIds[i], withMaterials);
+        if (batch->objects.size() == batchObjects) {
+            handoff.full(batch);
+            batch = handoff.empty();
+        }
         if (progressCallback && !progressCallback(int32_t(uint64_t(i) * 100 / total))) {
             // The rows so far are grouped and shown; the report stays due for regeneration.
-            return true;
+            cancelled = true;
+            break;
         }
     }
-    return false;
+    if (batch)
+        handoff.full(batch);
+    handoff.finish();
+    builder.join();
+    if (failure)
+        std::rethrow_exception(failure);
+
+    if (!classificationColumns.empty() || columns.hasType(Column::VolumeColumn) ||
+        columns.hasType(Column::ObjectLinkColumn)) {
+        classification::Iterator classifications(pluginId);
+        for (xls::Row* row : objectRows)
+            fillHostCells(*row, classifications);
+    }
+    return cancelled;
+}
+
+void Exporter::fetch(Fetched& batch, uint64_t id, bool withMaterials) {
+    int32_t pluginId = objects::info().pluginId;
+    Fetched::Object object;
+    object.id = id;
+    if (!propertyColumns.empty()) {
+        size_t room = batch.recordsUsed + property::FastIterator::InitialRecords;
+        if (batch.records.size() < room)
+            batch.records.resize(std::max(room, batch.records.size() * 2));
+        object.firstRecord = batch.recordsUsed;
+        object.recordCount = size_t(property::readRecords(pluginId, id, batch.records, batch.recordsUsed));
+        batch.recordsUsed += object.recordCount;
+    }
+    if (withMaterials) {
+        object.firstLayer = batch.layers.size();
+        int32_t count = get_object_materials3(pluginId, id, nullptr, 0);
+        if (count > 0) {
+            batch.layers.resize(object.firstLayer + size_t(count));
+            int32_t filled =
+                get_object_materials3(pluginId, id, batch.layers.data() + object.firstLayer, count);
+            object.layerCount = size_t(std::clamp(filled, 0, count));
+            batch.layers.resize(object.firstLayer + object.layerCount);
+        }
+    }
+    batch.objects.push_back(object);
+}
+
+void Exporter::buildFetchedRows(const Fetched& batch, property::FastIterator& walker) {
+    for (const Fetched::Object& object : batch.objects) {
+        std::unique_ptr<xls::Row> row(newRow());
+        row->objectId = object.id;
+        applyObjectColor(*row, object.id);
+        walker.show(batch.records.data() + object.firstRecord, int32_t(object.recordCount));
+        fillPropertyCells(walker, *row);
+        fillMaterialCells(*row, std::span(batch.layers.data() + object.firstLayer, object.layerCount));
+        objectRows.push_back(row.release());
+    }
 }
 
 // Through the object rows in the order they were made, which is their order in memory.

@@ -142,8 +142,7 @@ Exporter::propertyColumnsNamed(const char16_t* name) {
     return {&*first, &*first + (last - first)};
 }
 
-void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row, uint64_t id) {
-    it.load(id);
+void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row) {
     if (propertyColumns.empty())
         return;
     for (it.first(); !it.atEnd(); it.next()) {
@@ -188,22 +187,15 @@ void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row, uint
     }
 }
 
-void Exporter::fillOtherCells(xls::Row& row, uint64_t id) {
+void Exporter::fillHostCells(xls::Row& row, classification::Iterator& classifications) {
+    uint64_t id = row.objectId;
     int32_t pluginId = objects::info().pluginId;
-    bool haveMaterials = false, haveVolume = false;
-    xls::CellText materials;
+    bool haveVolume = false;
     double volume = 0;
     for (uint32_t number : otherColumns) {
         const Column& column = columns[number];
         xls::Cell& cell = row.cells[number];
         switch (column.Type) {
-        case Column::MaterialsColumn:
-            if (!haveMaterials) {
-                materials = materialsText(id);
-                haveMaterials = true;
-            }
-            setText(cell.value, materials);
-            break;
         case Column::VolumeColumn:
             if (!haveVolume) {
                 volume = first_geometry(pluginId, id) ? get_volume(pluginId, id) : 0.0;
@@ -218,28 +210,18 @@ void Exporter::fillOtherCells(xls::Row& row, uint64_t id) {
             break;
         }
         default:
-            break;
+            continue; // the materials column is filled with the rows
         }
         if (coloursCells(column.gradient))
             applyGradientColor(row, number, column.gradient);
     }
+    if (!classificationColumns.empty())
+        fillClassificationCells(classifications, row, id);
 }
 
-const std::vector<viewer::Material3>& Exporter::materialsOf(uint64_t id) {
-    if (haveMaterialRecords && materialRecordsOf == id)
-        return materialRecords;
-    int32_t pluginId = objects::info().pluginId;
-    objects::readList(materialRecords, [&](viewer::Material3* buffer, int32_t capacity) {
-        return get_object_materials3(pluginId, id, buffer, capacity);
-    });
-    materialRecordsOf = id;
-    haveMaterialRecords = true;
-    return materialRecords;
-}
-
-xls::CellText Exporter::materialsText(uint64_t id) {
+xls::CellText Exporter::materialsText(std::span<const viewer::Material3> layers) {
     textBuffer.clear();
-    for (const viewer::Material3& record : materialsOf(id)) {
+    for (const viewer::Material3& record : layers) {
         if (!textBuffer.empty())
             textBuffer += u"; ";
         textBuffer += record.name ? record.name : u"";
@@ -270,8 +252,18 @@ void Exporter::fillClassificationCells(classification::Iterator& it, xls::Row& r
     }
 }
 
-void Exporter::fillMaterialCells(xls::Row& row, uint64_t id) {
-    const std::vector<viewer::Material3>& layers = materialsOf(id);
+void Exporter::fillMaterialCells(xls::Row& row, std::span<const viewer::Material3> layers) {
+    xls::CellText materials; // one text for every materials column of the row
+    for (uint32_t number : otherColumns) {
+        const Column& column = columns[number];
+        if (column.Type != Column::MaterialsColumn)
+            continue;
+        if (materials.empty())
+            materials = materialsText(layers);
+        setText(row.cells[number].value, materials);
+        if (coloursCells(column.gradient))
+            applyGradientColor(row, number, column.gradient);
+    }
     for (const viewer::Material3& layer : layers) {
         auto [begin, end] = materialColumns.equal_range(std::u16string_view(layer.name ? layer.name : u""));
         for (auto entry = begin; entry != end; ++entry) {

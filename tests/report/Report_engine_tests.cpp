@@ -5,6 +5,8 @@
 #include "tests/objects/Model_fixture.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -400,6 +402,43 @@ TEST_F(ReportEngineTest, CancelKeepsTheRowsSoFarAndRegenerationDue) {
     });
     EXPECT_EQ(percents, (std::vector<int32_t>{0, 50}));
     EXPECT_FALSE(report.needsRegeneration);
+}
+
+// Pelorin is asked on one thread while the rows are built on another, a batch of objects at a time.
+TEST_F(ReportEngineTest, RowsOfManyObjectsKeepTheirOrderAcrossBatchesAndACancel) {
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < 1000; ++i) {
+        std::string digits = std::to_string(i);
+        uint64_t id = object(u"o" + std::u16string(digits.begin(), digits.end()));
+        model().addMaterial(id, i % 2 ? u"Brick" : u"Wood", 0.1);
+        ids.push_back(id);
+    }
+    column(u"Name");
+    column(u"", Column::MaterialsColumn);
+    column(u"", Column::ObjectLinkColumn);
+    readModel();
+    report.run([](int32_t percent) { return percent < 60; }); // stops after the object at 60 %
+    ASSERT_EQ(report.objectRows.size(), 601u);
+    for (size_t i = 0; i < report.objectRows.size(); ++i) {
+        const Row& row = *report.objectRows[i];
+        ASSERT_EQ(row.objectId, ids[i]) << i;
+        std::string digits = std::to_string(i);
+        EXPECT_EQ(text(row.cells[0]), u"o" + std::u16string(digits.begin(), digits.end()));
+        EXPECT_EQ(text(row.cells[1]), i % 2 ? u"Brick" : u"Wood");
+        EXPECT_TRUE(row.cells[2].hyperlink.view().starts_with(u"pelorin://"));
+    }
+    EXPECT_TRUE(report.needsRegeneration);
+
+    // A callback that fails leaves the run by its exception, the building thread stopped and joined.
+    EXPECT_THROW(report.run([](int32_t percent) -> bool {
+        if (percent >= 30)
+            throw std::runtime_error("stopped");
+        return true;
+    }),
+                 std::runtime_error);
+    report.run();
+    EXPECT_EQ(report.objectRows.size(), 1000u);
+    EXPECT_EQ(report.sheet.root.count.value.number, 1000);
 }
 
 TEST_F(ReportEngineTest, HeavyReportsByCellsOrVolume) {
