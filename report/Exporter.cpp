@@ -1,5 +1,7 @@
 #include "report/Exporter.h"
+
 #include "objects/Property_iterator.h"
+#include "report/Grouping.h"
 
 #include <charconv>
 #include <string_view>

@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace property {
@@ -216,6 +217,7 @@ public:
     std::vector<uint32_t> groupingColumns;
     ProgressCallback progressCallback;
     IdMap<xls::Row*> rowsById;
+    bool idsRepeated = false; // an object came twice
     IdMap<predicate::Color> colorsById;
     // The distinct texts of the run's cells; emptied when the run ends, the cells keep theirs.
     xls::TextPool texts;
@@ -252,7 +254,15 @@ public:
     void foldDuplicateRows(xls::Row& group);
 
     // Groups, counts, aggregates and outline numbers.
-    void buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows, size_t level);
+    // Grouping: each row is placed in its groups as it is built, and the groups are put in order once
+    // all rows are there.
+    struct GroupNode;
+    struct Grouping;
+    std::unique_ptr<Grouping> grouping;
+    void startGroups();
+    void placeRow(xls::Row* row);
+    void arrangeGroups();
+    void arrangeGroup(GroupNode& node, size_t level);
     // Counts, aggregates and numbers the rows below the root in one walk, and colours the root row and
     // its summary row.
     void finishRows();
@@ -262,6 +272,8 @@ public:
         bool count = false;
         std::vector<uint32_t> summed; // the aggregated columns
         bool onTop = true;
+        // The object rows below a row, in their order, where a list of them is at hand.
+        std::unordered_map<const xls::Row*, const std::vector<xls::Row*>*> rowsBelow;
     };
     int32_t walkRows(xls::Row& row, UnicodeString& label, const RowWalk& walk, std::vector<bool>& met);
     void putAggregates(xls::Row& row, const RowWalk& walk, const std::vector<double>& sums,

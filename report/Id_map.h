@@ -11,18 +11,20 @@ namespace exporter {
 
 template <class T> class IdMap {
 public:
-    // Id 0 is no object and is never stored.
-    void set(uint64_t id, T value) {
+    // Id 0 is no object and is never stored. Answers whether the id was new.
+    bool set(uint64_t id, T value) {
         if (id == 0)
-            return;
+            return false;
         if ((count + 1) * 2 > slots.size())
             grow(slots.size() * 2);
         Slot& slot = slots[probe(id)];
-        if (slot.id == 0) {
+        bool added = slot.id == 0;
+        if (added) {
             slot.id = id;
             ++count;
         }
         slot.value = std::move(value);
+        return added;
     }
     const T* find(uint64_t id) const {
         if (id == 0 || slots.empty())
@@ -47,10 +49,11 @@ private:
         T value{};
     };
 
+    // Ids are often consecutive: mixed so that they spread over the table.
+    size_t home(uint64_t id) const { return size_t((id * 0x9E3779B97F4A7C15ull) >> 17) & (slots.size() - 1); }
     size_t probe(uint64_t id) const {
         size_t mask = slots.size() - 1;
-        // Ids are often consecutive: mixed so that they spread over the table.
-        size_t i = size_t((id * 0x9E3779B97F4A7C15ull) >> 17) & mask;
+        size_t i = home(id);
         while (slots[i].id != 0 && slots[i].id != id)
             i = (i + 1) & mask;
         return i;

@@ -1,6 +1,6 @@
 // The row tree of a report: groups by the grouping columns with their theme colours, spacing rows,
 // counts, aggregates in group rows or summary rows, and outline numbers.
-#include "report/Exporter.h"
+#include "report/Grouping.h"
 #include "zk/util/Zkstr.h"
 
 #include <algorithm>
@@ -82,31 +82,6 @@ void setSum(xls::Cell& cell, double sum) {
     cell.value.number = sum;
 }
 
-// Group keys: values that neither orders before the other. Texts are one key only when they are the
-// same text, numbers when they show the same, booleans by their truth, and all empty values together.
-double shownNumber(double x) {
-    return round_to_decimals(x, 6);
-}
-
-struct KeyHash {
-    size_t operator()(const xls::Value& v) const {
-        switch (v.kind) {
-        case xls::Value::Text:
-            return v.text.hash() * 4 + 1;
-        case xls::Value::Number:
-            return std::isnan(v.number) ? 2 : std::hash<double>()(shownNumber(v.number) + 0.0) * 4 + 2;
-        case xls::Value::Boolean:
-            return v.number != 0 ? 7 : 3;
-        default:
-            return 0;
-        }
-    }
-};
-
-struct SameKey {
-    bool operator()(const xls::Value& a, const xls::Value& b) const { return a.sameKey(b); }
-};
-
 // Rows lie far apart in memory: a walk asks for the next row while it works on the present one.
 void prefetchRow(const xls::Row* row) {
     if (!row)
@@ -114,6 +89,17 @@ void prefetchRow(const xls::Row* row) {
     const char* start = reinterpret_cast<const char*>(row);
     for (size_t line = 0; line < 4; ++line)
         __builtin_prefetch(start + line * 64);
+}
+
+// An object row some rows ahead of a walk: its links, number and count, and the cells summed, which a
+// sheet places right after their row.
+void prefetchLeaf(const xls::Row* row, const std::vector<uint32_t>& summed) {
+    if (!row)
+        return;
+    prefetchRow(row);
+    const char* cells = reinterpret_cast<const char*>(row + 1);
+    for (uint32_t column : summed)
+        __builtin_prefetch(cells + column * sizeof(xls::Cell));
 }
 
 bool isExtraRow(const xls::Row& parent, const xls::Row* child) {
@@ -134,63 +120,68 @@ uint32_t Exporter::themeFontColor(int32_t level) {
     return level >= 5 && level <= 7 ? white : 0;
 }
 
-void Exporter::buildGroups(xls::Row& parent, const std::vector<xls::Row*>& rows, size_t level) {
+void Exporter::startGroups() {
+    grouping = std::make_unique<Grouping>();
+    grouping->root.row = &sheet.root;
+    size_t levels = groupingColumns.size();
+    grouping->themes.resize(levels + 1);
+    for (size_t depth = 1; depth <= levels; ++depth) {
+        Grouping::Theme& theme = grouping->themes[depth];
+        theme.fill = themeColor(int32_t(depth));
+        theme.font = themeFontColor(int32_t(depth));
+        theme.borders[0] = theme.borders[2] = theme.borders[3] =
+            xls::Border{1, themeColor(int32_t(depth) + 1)};
+        theme.borders[1] = xls::Border{2, themeColor(int32_t(depth) + 2)};
+    }
+}
+
+void Exporter::placeRow(xls::Row* row) {
+    GroupNode* node = &grouping->root;
+    size_t levels = groupingColumns.size();
+    for (size_t level = 0; level < levels; ++level) {
+        const xls::Value& key = row->cells[groupingColumns[level]].value;
+        auto found = node->children.find(key);
+        if (found == node->children.end()) {
+            auto group = std::make_unique<GroupNode>();
+            group->row = newRow();
+            const Grouping::Theme& theme = grouping->themes[levels - level];
+            setGroupRowTheme(*group->row, theme.font, theme.fill, theme.borders);
+            for (size_t j = 0; j <= level; ++j) {
+                xls::Cell& cell = group->row->cells[groupingColumns[j]];
+                cell.value = row->cells[groupingColumns[j]].value;
+                cell.bold = true;
+            }
+            node->row->append_child(group->row);
+            found = node->children.emplace(key, std::move(group)).first;
+        }
+        node = found->second.get();
+    }
+    node->row->append_child(row);
+    node->rows.push_back(row);
+}
+
+void Exporter::arrangeGroups() {
+    if (grouping)
+        arrangeGroup(grouping->root, 0);
+}
+
+// Groups follow their key order; rows keep the order in which they came. Spacing rows close the
+// innermost groups, and the outer ones when summaries stand below.
+void Exporter::arrangeGroup(GroupNode& node, size_t level) {
+    xls::Row& parent = *node.row;
     if (level < groupingColumns.size()) {
         uint32_t keyColumn = groupingColumns[level];
-        int32_t depth = int32_t(groupingColumns.size() - level);
-        uint32_t fill = themeColor(depth), font = themeFontColor(depth);
-        Borders borders;
-        borders[0] = borders[2] = borders[3] = xls::Border{1, themeColor(depth + 1)};
-        borders[1] = xls::Border{2, themeColor(depth + 2)};
-
-        struct Group {
-            std::unique_ptr<xls::Row> row;
-            std::vector<xls::Row*> rows;
-        };
-        // Keys are found by hash; only the groups, not the rows, are put in key order.
-        std::unordered_map<xls::Value, Group, KeyHash, SameKey> groups;
-        // The rows lie far apart in memory: each key is asked for some rows ahead of its use.
-        constexpr size_t rowsAhead = 16, keysAhead = 8;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i + rowsAhead < rows.size())
-                __builtin_prefetch(rows[i + rowsAhead]);
-            if (i + keysAhead < rows.size())
-                __builtin_prefetch(&rows[i + keysAhead]->cells[keyColumn].value);
-            xls::Row* row = rows[i];
-            const xls::Value& key = row->cells[keyColumn].value;
-            auto found = groups.find(key);
-            if (found == groups.end()) {
-                Group group;
-                group.row.reset(newRow());
-                setGroupRowTheme(*group.row, font, fill, borders);
-                for (size_t j = 0; j <= level; ++j) {
-                    xls::Cell& cell = group.row->cells[groupingColumns[j]];
-                    cell.value = row->cells[groupingColumns[j]].value;
-                    cell.bold = true;
-                }
-                found = groups.emplace(key, std::move(group)).first;
-            }
-            found->second.rows.push_back(row);
-        }
-        std::vector<std::pair<const xls::Value*, Group*>> ordered;
-        ordered.reserve(groups.size());
-        for (auto& [key, group] : groups)
-            ordered.emplace_back(&key, &group);
-        std::sort(ordered.begin(), ordered.end(),
-                  [](const auto& a, const auto& b) { return *a.first < *b.first; });
-        // Linked before it is filled, so that its rows take their depth once, on being appended.
-        for (auto& [key, group] : ordered) {
-            xls::Row* row = static_cast<xls::Row*>(parent.append_child(group->row.release()));
-            buildGroups(*row, group->rows, level + 1);
-        }
+        parent.stable_sort_children(
+            [keyColumn](const Smp_Node* a, const Smp_Node* b) {
+                return static_cast<const xls::Row*>(a)->cells[keyColumn].value <
+                       static_cast<const xls::Row*>(b)->cells[keyColumn].value;
+            },
+            false);
+        for (auto& [key, group] : node.children)
+            arrangeGroup(*group, level + 1);
         if (ExtraSpacing && !SummaryOnTop && !parent.spacingRow)
             parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow()));
         return;
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i + 8 < rows.size())
-            prefetchRow(rows[i + 8]);
-        parent.append_child(rows[i]);
     }
     if (Distinct)
         foldDuplicateRows(parent);
@@ -205,6 +196,19 @@ void Exporter::finishRows() {
         if (columns[i].Aggregation)
             walk.summed.push_back(uint32_t(i));
     walk.onTop = SummaryOnTop;
+    // Unless duplicates were folded, the object rows below a group are the rows placed in it, in order:
+    // a list that the walk can read ahead in.
+    if (grouping && !Distinct) {
+        std::vector<const GroupNode*> nodes{&grouping->root};
+        while (!nodes.empty()) {
+            const GroupNode* node = nodes.back();
+            nodes.pop_back();
+            if (!node->rows.empty())
+                walk.rowsBelow.emplace(node->row, &node->rows);
+            for (const auto& [key, child] : node->children)
+                nodes.push_back(child.get());
+        }
+    }
     std::vector<bool> met(walk.summed.size());
     UnicodeString label;
     walkRows(sheet.root, label, walk, met);
@@ -239,8 +243,13 @@ int32_t Exporter::walkRows(xls::Row& row, UnicodeString& label, const RowWalk& w
     std::vector<bool> childMet(n);
     int32_t count = 0, k = 0;
     char digits[12];
+    auto below = walk.rowsBelow.find(&row);
+    const std::vector<xls::Row*>* ahead = below == walk.rowsBelow.end() ? nullptr : below->second;
     for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
-        prefetchRow(child->nextRow());
+        if (ahead)
+            prefetchLeaf(size_t(k) + 8 < ahead->size() ? (*ahead)[size_t(k) + 8] : nullptr, walk.summed);
+        else
+            prefetchRow(child->nextRow());
         if (isExtraRow(row, child))
             continue;
         auto [end, error] = std::to_chars(digits, digits + sizeof digits, ++k);

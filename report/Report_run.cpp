@@ -5,6 +5,7 @@
 #include "objects/Property_iterator.h"
 #include "plugin/Host_api.h"
 #include "report/Exporter.h"
+#include "report/Grouping.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -77,11 +78,13 @@ void Exporter::run(ProgressCallback progress) {
     collectObjects();
     collectObjectColors();
     mapColumns();
+    groupingColumns = columns.collectGroupingColumns();
+    startGroups();
     needsRegeneration = buildRows();
     texts.clear();
-    groupingColumns = columns.collectGroupingColumns();
-    buildGroups(sheet.root, objectRows, 0);
+    arrangeGroups();
     finishRows();
+    grouping.reset();
     mapRowsById();
 }
 
@@ -249,6 +252,9 @@ bool Exporter::buildRows() {
     bool withMaterials =
         !materialColumns.empty() || !layerColumns.empty() || columns.hasType(Column::MaterialsColumn);
 
+    rowsById.clear();
+    rowsById.reserve(objectIds.size());
+    idsRepeated = false;
     Handoff handoff;
     std::exception_ptr failure;
     std::thread builder([&] {
@@ -339,18 +345,31 @@ void Exporter::buildFetchedRows(const Fetched& batch, property::FastIterator& wa
         walker.show(batch.records.data() + object.firstRecord, int32_t(object.recordCount));
         fillPropertyCells(walker, *row);
         fillMaterialCells(*row, std::span(batch.layers.data() + object.firstLayer, object.layerCount));
+        placeRow(row.get());
+        if (!rowsById.set(object.id, row.get()) && object.id != 0)
+            idsRepeated = true;
         objectRows.push_back(row.release());
     }
 }
 
-// Through the object rows in the order they were made, which is their order in memory.
+namespace {
+
+// The row that shows the object of a row: its holder when it was folded as a duplicate.
+xls::Row* shownRow(xls::Row* row, const xls::Row& root) {
+    xls::Row* parent = row->parentRow();
+    return parent && parent != &root && parent->childrenHidden() ? parent : row;
+}
+
+} // namespace
+
+// Rows are mapped as they are made and as they are folded. An id met twice maps to its later row in
+// pre-order, which only the tree tells: then the tree is walked.
 void Exporter::mapRowsById() {
-    rowsById.clear();
-    rowsById.reserve(objectRows.size());
-    for (xls::Row* row : objectRows) {
-        xls::Row* parent = row->parentRow();
-        rowsById.set(row->objectId,
-                     parent && parent != &sheet.root && parent->childrenHidden() ? parent : row);
+    if (!idsRepeated)
+        return;
+    for (Smp_Node* node = sheet.root.first_child; node; node = node->next_in_tree()) {
+        auto* row = static_cast<xls::Row*>(node);
+        rowsById.set(row->objectId, shownRow(row, sheet.root));
     }
 }
 

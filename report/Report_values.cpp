@@ -355,6 +355,7 @@ void Exporter::foldDuplicateRows(xls::Row& group) {
             if (holder) {
                 row->unlink();
                 holder->append_child(row);
+                rowsById.set(row->objectId, holder);
             } else {
                 row->set_children_hidden(true);
                 candidates.push_back(row);
