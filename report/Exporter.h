@@ -191,7 +191,7 @@ public:
     void collectObjects();
 
     // Run state, rebuilt by every run.
-    // The property columns with their names, in column order.
+    // The property columns with their names.
     struct NamedColumn {
         std::u16string_view name; // the column's own
         uint32_t number = 0;

@@ -1,7 +1,6 @@
 // The cells of an object's row: values read from Pelorin by column kind, several matches joined into
 // one cell, unit conversion, object links; and the distinct test that folds rows showing the same values.
 #include "objects/Classification_iterator.h"
-#include "objects/Count_query.h"
 #include "objects/Object_info.h"
 #include "objects/Property_iterator.h"
 #include "plugin/Host_api.h"
