@@ -1,6 +1,7 @@
 // The text of a report cell: immutable and shared. A report holds millions of cells but few distinct
 // texts, so a cell keeps one pointer, copies share the text, and a run hands each distinct text out once
-// from its pool.
+// from its pool. The count of sharers is not atomic: the texts of a sheet belong to one thread at a
+// time (a run's building thread destroys the rows of the run before, and makes its own).
 #pragma once
 
 #include "platform/vcl/Ustring.h"

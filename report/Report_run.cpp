@@ -260,9 +260,9 @@ bool Exporter::buildRows() {
     std::thread builder([&] {
         try {
             property::FastIterator walker(pluginId);
-            while (const Fetched* batch = handoff.next()) {
+            while (Fetched* batch = handoff.next()) {
                 buildFetchedRows(*batch, walker);
-                handoff.done(const_cast<Fetched*>(batch));
+                handoff.done(batch);
             }
         } catch (...) {
             failure = std::current_exception();
