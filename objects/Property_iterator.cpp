@@ -10,26 +10,18 @@ namespace property {
 
 FastIterator::FastIterator(int32_t pluginId) : records(InitialRecords), pluginId(pluginId) {}
 
-int32_t readRecords(int32_t pluginId, uint64_t id, std::vector<viewer::PropertySetData>& buffer, size_t at) {
-    auto roomFrom = [&] {
-        return int32_t(std::min<size_t>(buffer.size() - at, INT32_MAX));
-    };
-    int32_t room = roomFrom();
-    int32_t filled = get_object_properties(pluginId, id, 0, room > 0 ? buffer.data() + at : nullptr, room);
-    if (filled >= room) {
-        // The room may have been too small: ask for the whole count and read again.
-        int32_t total = get_object_properties(pluginId, id, 0, nullptr, 0);
-        buffer.resize(at + size_t(std::max(total, 0)));
-        room = roomFrom();
-        filled = room > 0 ? get_object_properties(pluginId, id, 0, buffer.data() + at, room) : 0;
-    }
-    return std::clamp(filled, 0, room);
-}
-
 void FastIterator::load(uint64_t id) {
     objectId = id;
-    int32_t filled = readRecords(pluginId, id, records, 0);
-    show(records.data(), filled);
+    int32_t size = int32_t(std::min<size_t>(records.size(), INT32_MAX));
+    int32_t filled = get_object_properties(pluginId, id, 0, records.empty() ? nullptr : records.data(), size);
+    if (filled >= size) {
+        // The buffer may have been too small: ask for the whole count and read again.
+        int32_t total = get_object_properties(pluginId, id, 0, nullptr, 0);
+        records.assign(size_t(total > 0 ? total : 0), viewer::PropertySetData{});
+        size = int32_t(records.size());
+        filled = records.empty() ? 0 : get_object_properties(pluginId, id, 0, records.data(), size);
+    }
+    show(records.data(), std::clamp(filled, 0, size));
 }
 
 void FastIterator::show(const viewer::PropertySetData* shown, int32_t shownCount) {

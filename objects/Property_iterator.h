@@ -18,10 +18,6 @@ struct ValueConverter {
     int32_t precision = 6;
 };
 
-// Reads the object's records into the buffer from `at` on (at most its size): one call while they fit
-// the room there, else three, the buffer made to fit them. Answers how many were read.
-int32_t readRecords(int32_t pluginId, uint64_t id, std::vector<viewer::PropertySetData>& buffer, size_t at);
-
 class FastIterator {
 public:
     static constexpr int32_t InitialRecords = 1000;

@@ -3,6 +3,7 @@
 // the sheet of its last run.
 #pragma once
 
+#include "objects/Property_iterator.h"
 #include "objects/Value.h"
 #include "platform/pelorin/Pelorin_api.h"
 #include "plugin/Xml_stream.h"
@@ -209,6 +210,9 @@ public:
     // Pelorin's records are shown by no column and are passed over before any name is compared.
     uint64_t propertyNameLengths = 0;
     uint64_t propertyNameStarts = 0;
+    bool mayShow(const char16_t* name) const { return propertyNameStarts >> ((name ? name[0] : 0) % 64) & 1; }
+    // Pelorin's answers for one object, read again into the same buffer for every object.
+    property::FastIterator propertyReader;
     ColumnNoMap classificationColumns;
     ColumnNoMap materialColumns;
     std::vector<uint32_t> otherColumns;

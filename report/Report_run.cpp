@@ -316,12 +316,21 @@ void Exporter::fetch(Fetched& batch, uint64_t id, bool withMaterials) {
     Fetched::Object object;
     object.id = id;
     if (!propertyColumns.empty()) {
-        size_t room = batch.recordsUsed + property::FastIterator::InitialRecords;
+        // Pelorin writes into a buffer that stays with this thread; only the set records and the
+        // records that a column may show go to the building thread.
+        propertyReader.pluginId = pluginId;
+        propertyReader.load(id);
+        size_t room = batch.recordsUsed + size_t(propertyReader.count);
         if (batch.records.size() < room)
             batch.records.resize(std::max(room, batch.records.size() * 2));
         object.firstRecord = batch.recordsUsed;
-        object.recordCount = size_t(property::readRecords(pluginId, id, batch.records, batch.recordsUsed));
-        batch.recordsUsed += object.recordCount;
+        for (int32_t i = 0; i < propertyReader.count; ++i) {
+            const viewer::PropertySetData& record = propertyReader.records[size_t(i)];
+            if (record.kind == viewer::PropertySetRecord ||
+                (record.kind == viewer::PropertyRecord && mayShow(record.name)))
+                batch.records[batch.recordsUsed++] = record;
+        }
+        object.recordCount = batch.recordsUsed - object.firstRecord;
     }
     if (withMaterials) {
         object.firstLayer = batch.layers.size();

@@ -147,7 +147,7 @@ void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row) {
     for (it.first(); !it.atEnd(); it.next()) {
         const viewer::PropertySetData& record = it.record();
         const char16_t* name = record.name ? record.name : u"";
-        if (!(propertyNameStarts >> (name[0] % 64) & 1))
+        if (!mayShow(name))
             continue;
         auto [first, last] = propertyColumnsNamed(name);
         std::string_view unit = record.unit ? record.unit : "";
