@@ -256,18 +256,8 @@ void ZK_standard_edit::standard_exit() {
 }
 
 void ZK_standard_edit::KeyDown(WORD& key, TShiftState shift) {
-    bool noModifiers = !(shift & (ssShift | ssCtrl | ssAlt));
-    if (key == VK_INSERT && noModifiers && minus_key_filter(insertMode_, key, shift))
-        return;
-    if (key == 'A' && (shift & (ssShift | ssCtrl | ssAlt)) == ssCtrl)
-        SelectAll();
-    TCustomEdit::KeyDown(key, shift);
-    if (key == VK_ESCAPE) {
-        return_contents();
-        SelectAll();
-        aborted_ = true;
-    }
-    if (key == 0)
+    if (!edit_common_keys(*this, insertMode_, aborted_, key, shift,
+                          [&] { TCustomEdit::KeyDown(key, shift); }))
         return;
     bool taken = capability_.key_down(key, shift);
     if (key == VK_RETURN && !taken) {

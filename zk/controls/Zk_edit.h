@@ -181,6 +181,25 @@ private:
 // (nothing done) at the end of the text or before a line break.
 bool overwrite_typing(TCustomEdit& edit, char16_t key);
 
+// The keys that every in-house edit takes around its control's own handling (`control`): Insert
+// switches overwriting, Ctrl+A selects everything, Escape brings the contents back and marks the edit
+// aborted. Answers whether the key is left for the edit to handle.
+template <class Edit, class Control>
+bool edit_common_keys(Edit& edit, bool insertMode, bool& aborted, WORD& key, TShiftState shift,
+                      Control control) {
+    if (key == VK_INSERT && !(shift & (ssShift | ssCtrl | ssAlt)) && minus_key_filter(insertMode, key, shift))
+        return false;
+    if (key == 'A' && (shift & (ssShift | ssCtrl | ssAlt)) == ssCtrl)
+        edit.SelectAll();
+    control();
+    if (key == VK_ESCAPE) {
+        edit.return_contents();
+        edit.SelectAll();
+        aborted = true;
+    }
+    return key != 0;
+}
+
 // Formats the number with a format of the form "0.00##" (at least the 0s, at most the 0s and #s of
 // decimals), with the locale's decimal separator.
 UnicodeString format_float(const UnicodeString& format, double value);

@@ -124,18 +124,7 @@ void ZK_multi_edit::DoExit() {
 }
 
 void ZK_multi_edit::KeyDown(WORD& key, TShiftState shift) {
-    if (key == VK_INSERT && !(shift & (ssShift | ssCtrl | ssAlt)) &&
-        minus_key_filter(insertMode_, key, shift))
-        return;
-    if (key == 'A' && (shift & (ssShift | ssCtrl | ssAlt)) == ssCtrl)
-        SelectAll();
-    TMemo::KeyDown(key, shift);
-    if (key == VK_ESCAPE) {
-        return_contents();
-        SelectAll();
-        aborted_ = true;
-    }
-    if (key == 0)
+    if (!edit_common_keys(*this, insertMode_, aborted_, key, shift, [&] { TMemo::KeyDown(key, shift); }))
         return;
     bool ctrl = shift & ssCtrl;
     if (key == VK_UP || key == VK_DOWN) {
