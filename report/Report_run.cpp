@@ -1,6 +1,7 @@
 // The report run: collects the objects of the definition's scope, builds one row per object and hands
 // the rows to grouping, counting, aggregation and numbering.
 #include "objects/Classification_iterator.h"
+#include "objects/Count_query.h"
 #include "objects/Object_info.h"
 #include "objects/Property_iterator.h"
 #include "plugin/Host_api.h"
@@ -334,14 +335,10 @@ void Exporter::fetch(Fetched& batch, uint64_t id, bool withMaterials) {
     }
     if (withMaterials) {
         object.firstLayer = batch.layers.size();
-        int32_t count = get_object_materials3(pluginId, id, nullptr, 0);
-        if (count > 0) {
-            batch.layers.resize(object.firstLayer + size_t(count));
-            int32_t filled =
-                get_object_materials3(pluginId, id, batch.layers.data() + object.firstLayer, count);
-            object.layerCount = size_t(std::clamp(filled, 0, count));
-            batch.layers.resize(object.firstLayer + object.layerCount);
-        }
+        object.layerCount =
+            objects::appendList(batch.layers, [&](viewer::Material3* buffer, int32_t capacity) {
+                return get_object_materials3(pluginId, id, buffer, capacity);
+            });
     }
     batch.objects.push_back(object);
 }
