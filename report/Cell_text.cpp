@@ -61,6 +61,13 @@ void CellText::release() noexcept {
     bits = 0;
 }
 
+bool sameText(const char16_t* text, std::u16string_view view) {
+    for (size_t i = 0; i < view.size(); ++i)
+        if (text[i] != view[i] || text[i] == 0)
+            return false;
+    return text[view.size()] == 0;
+}
+
 CellText TextPool::intern(std::u16string_view text) {
     if (text.empty())
         return {};
@@ -94,15 +101,8 @@ CellText TextPool::intern(const char16_t* text) {
     if (seen.empty())
         seen.resize(places);
     Seen& entry = seen[(reinterpret_cast<uintptr_t>(text) >> 3) % places];
-    if (entry.address == text) {
-        // Equal up to the held text's closing zero; a shorter text differs at its own zero first.
-        const char16_t* held = entry.text.data();
-        size_t i = 0;
-        while (held[i] == text[i] && held[i] != 0)
-            ++i;
-        if (held[i] == text[i])
-            return entry.text;
-    }
+    if (entry.address == text && sameText(text, entry.text.view()))
+        return entry.text;
     entry.address = text;
     entry.text = intern(std::u16string_view(text));
     return entry.text;

@@ -97,6 +97,9 @@ private:
     uintptr_t bits = 0;
 };
 
+// Whether a text ended by a zero equals the view; the text is read no further than its zero.
+bool sameText(const char16_t* text, std::u16string_view view);
+
 // The distinct texts of one report run: a text met again is the same shared text, without a copy.
 class TextPool {
 public:

@@ -164,13 +164,12 @@ struct Exporter::Fetched {
         size_t firstLayer = 0, layerCount = 0;
     };
     std::vector<Object> objects;
-    std::vector<viewer::PropertySetData> records; // Pelorin writes into it directly
-    size_t recordsUsed = 0;
-    std::vector<viewer::Material3> layers;
+    std::vector<viewer::PropertySetData> records;
+    std::vector<viewer::Material3> layers; // Pelorin writes into it directly
 
     void clear() {
         objects.clear();
-        recordsUsed = 0;
+        records.clear();
         layers.clear();
     }
 };
@@ -321,17 +320,14 @@ void Exporter::fetch(Fetched& batch, uint64_t id, bool withMaterials) {
         // records that a column may show go to the building thread.
         propertyReader.pluginId = pluginId;
         propertyReader.load(id);
-        size_t room = batch.recordsUsed + size_t(propertyReader.count);
-        if (batch.records.size() < room)
-            batch.records.resize(std::max(room, batch.records.size() * 2));
-        object.firstRecord = batch.recordsUsed;
+        object.firstRecord = batch.records.size();
         for (int32_t i = 0; i < propertyReader.count; ++i) {
             const viewer::PropertySetData& record = propertyReader.records[size_t(i)];
             if (record.kind == viewer::PropertySetRecord ||
                 (record.kind == viewer::PropertyRecord && mayShow(record.name)))
-                batch.records[batch.recordsUsed++] = record;
+                batch.records.push_back(record);
         }
-        object.recordCount = batch.recordsUsed - object.firstRecord;
+        object.recordCount = batch.records.size() - object.firstRecord;
     }
     if (withMaterials) {
         object.firstLayer = batch.layers.size();

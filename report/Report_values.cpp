@@ -106,25 +106,13 @@ void Exporter::accumulateBool(xls::Value& value, bool b, xls::TextPool* pool) {
     }
 }
 
-namespace {
-
-// A text ended by a zero that equals the view, read no further than its zero.
-bool sameText(const char16_t* text, std::u16string_view view) {
-    for (size_t i = 0; i < view.size(); ++i)
-        if (text[i] != view[i] || text[i] == 0)
-            return false;
-    return text[view.size()] == 0;
-}
-
-} // namespace
-
 std::pair<const Exporter::NamedColumn*, const Exporter::NamedColumn*>
 Exporter::propertyColumnsNamed(const char16_t* name) {
     const NamedColumn* begin = propertyColumns.data();
     NameSeen* seen = nullptr;
     if (!propertyNamesSeen.empty()) {
         seen = &propertyNamesSeen[(reinterpret_cast<uintptr_t>(name) >> 3) % propertyNamesSeen.size()];
-        if (seen->address == name && sameText(name, begin[seen->first].name))
+        if (seen->address == name && xls::sameText(name, begin[seen->first].name))
             return {begin + seen->first, begin + seen->last};
     }
     std::u16string_view text(name);
@@ -159,12 +147,15 @@ void Exporter::fillPropertyCells(property::FastIterator& it, xls::Row& row) {
             xls::Value& value = row.cells[entry.number].value;
             double factor = unit.empty() ? 1.0 : unitFactor(column, unit);
             switch (record.valueKind) {
-            case viewer::ValueText:
+            case viewer::ValueText: {
+                const char16_t* text = record.textValue ? record.textValue : u"";
+                // A first value is found by its address; a further one is joined.
                 if (value.kind == xls::Value::Empty)
-                    setText(value, texts.intern(record.textValue ? record.textValue : u""));
+                    setText(value, texts.intern(text));
                 else
-                    accumulateText(value, record.textValue ? record.textValue : u"", &texts);
+                    accumulateText(value, text, &texts);
                 break;
+            }
             case viewer::ValueReal:
             case viewer::ValueInteger:
                 accumulateNumber(value, record.numberValue * factor, &texts);

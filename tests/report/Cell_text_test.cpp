@@ -38,6 +38,19 @@ TEST(CellTextTest, EmptyTextsAndEqualityOfCodeUnits) {
     EXPECT_FALSE(CellText(withZero) == CellText(u"a"));
 }
 
+TEST(CellTextTest, AZeroEndedTextEqualsAViewOnlyWhenBothEndTogether) {
+    struct Case {
+        const char16_t* text;
+        std::u16string_view view;
+        bool same;
+    } cases[] = {
+        {u"Name", u"Name", true}, {u"Nam", u"Name", false}, {u"Names", u"Name", false},
+        {u"", u"", true},         {u"x", u"", false},       {u"a", std::u16string_view(u"a\0", 2), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xls::sameText(c.text, c.view), c.same) << std::string(c.view.begin(), c.view.end());
+}
+
 TEST(TextPoolTest, ATextMetAgainIsTheSameSharedText) {
     xls::TextPool pool;
     CellText first = pool.intern(u"REI60");
