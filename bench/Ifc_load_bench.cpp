@@ -3,6 +3,8 @@
 #include "platform/pelorin/Ifc_reader.h"
 #include "platform/pelorin/Step_reader.h"
 
+#include "bench/Ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -329,16 +331,6 @@ long statusKb(const char* field) {
     return 0;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -349,7 +341,7 @@ int main(int argc, char** argv) {
     std::printf("model: %.1f MB, %zu objects; load peak memory %.1f MB (%.2f x the file)\n", mb, objects,
                 double(peak - before) / 1e3, double(peak - before) / 1e3 / mb);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double load = reporter.times["BM_IfcLoad"], floor = reporter.times["BM_LineScan"];
     if (load > 0 && floor > 0)

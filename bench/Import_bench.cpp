@@ -8,6 +8,7 @@
 
 #include "bench/Bench_host.h"
 #include "bench/Heap_counter.h"
+#include "bench/Ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -126,17 +127,6 @@ BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,7 +142,7 @@ int main(int argc, char** argv) {
                     double(heap::peak - before) / Rows, double(heap::now - before) / Rows);
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.times.count("BM_Import") && reporter.times.count("BM_Floor"))
         std::printf("import / floor: %.2f (goal: at most 1.5)\n",

@@ -4,6 +4,8 @@
 #include "zk/util/Xml_simple_dom.h"
 #include "zk/util/Zk_config.h"
 
+#include "bench/Ratio_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -88,21 +90,11 @@ BENCHMARK(BM_PugiSettings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZkSmallElements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugiSmallElements)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* peer, const char* what) {
         if (reporter.times.count(ours) && reporter.times.count(peer))
