@@ -282,6 +282,9 @@ private:
     bool keyword(std::string_view& out);
     bool value(Value& out, int depth);
     bool list(Value& out, int depth);
+    // The characters that `inside` takes, after the opening character and up to `close`.
+    template <class Inside>
+    bool delimited(Value& out, Kind kind, char close, Inside inside, bool mayBeEmpty, const char* error);
     bool atEnd() const { return p_ >= end_; }
     void failAtEnd(const char* otherwise) { error_ = atEnd() ? "unexpected end of the instance" : otherwise; }
 
@@ -291,6 +294,22 @@ private:
     const char* end_;
     std::string error_;
 };
+
+template <class Inside>
+bool Parser::delimited(Value& out, Kind kind, char close, Inside inside, bool mayBeEmpty, const char* error) {
+    const char* start = ++p_;
+    while (p_ < end_ && inside(*p_))
+        ++p_;
+    if (p_ >= end_ || *p_ != close || (p_ == start && !mayBeEmpty)) {
+        error_ = error;
+        return false;
+    }
+    out.kind = kind;
+    out.text = start;
+    out.length = uint32_t(p_ - start);
+    ++p_;
+    return true;
+}
 
 void Parser::skipSpace() {
     while (p_ < end_) {
@@ -408,34 +427,11 @@ bool Parser::value(Value& out, int depth) {
         out.length = uint32_t(p_ - 1 - start);
         return true;
     }
-    case '.': {
-        const char* start = ++p_;
-        while (p_ < end_ && isKeywordChar(*p_))
-            ++p_;
-        if (p_ >= end_ || *p_ != '.' || p_ == start) {
-            error_ = "bad enumeration";
-            return false;
-        }
-        out.kind = Kind::Enum;
-        out.text = start;
-        out.length = uint32_t(p_ - start);
-        ++p_;
-        return true;
-    }
-    case '"': {
-        const char* start = ++p_;
-        while (p_ < end_ && hexDigit(*p_) >= 0)
-            ++p_;
-        if (p_ >= end_ || *p_ != '"') {
-            error_ = "bad binary value";
-            return false;
-        }
-        out.kind = Kind::Binary;
-        out.text = start;
-        out.length = uint32_t(p_ - start);
-        ++p_;
-        return true;
-    }
+    case '.':
+        return delimited(out, Kind::Enum, '.', isKeywordChar, false, "bad enumeration");
+    case '"':
+        return delimited(
+            out, Kind::Binary, '"', [](char c) { return hexDigit(c) >= 0; }, true, "bad binary value");
     default:
         break;
     }

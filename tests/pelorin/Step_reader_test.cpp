@@ -119,6 +119,8 @@ TEST(StepReader, DamagedInstancesAreSkippedWithTheirLine) {
         {"#1=A(1);\n#2=B(1,,2);\n#3=C('x;y');\n", 9, "#2: unexpected character ','"},
         {"#1=A(1);\n#2=B(#);\n#3=C('x;y');\n", 9, "#2: bad instance reference"},
         {"#1=A(1);\n#2=B(.X);\n#3=C('x;y');\n", 9, "#2: bad enumeration"},
+        {"#1=A(1);\n#2=B(..);\n#3=C('x;y');\n", 9, "#2: bad enumeration"},
+        {"#1=A(1);\n#2=B(\"0F);\n#3=C('x;y');\n", 9, "#2: bad binary value"},
         {"#1=A(1);\n#2=B(1 2);\n#3=C('x;y');\n", 9, "#2: expected ',' or ')'"},
         {"#1=A(1);\n#2 B(1);\n#3=C('x;y');\n", 9, "#2: bad instance name"},
         {"#1=A(1);\n#2=B(1)\n#3=C('x;y');\n", 9, "#2: expected ';'"},
