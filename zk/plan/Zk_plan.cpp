@@ -439,7 +439,8 @@ void TPlan::SetRoot(Smp_Node_Ex* node) {
             TRow* row = Rows.Add(candidate);
             if (OnGetWorks)
                 OnGetWorks(this, row);
-            if (candidate == oldNode || (oldData != 0 && oldData == candidate->Data)) {
+            // With a Data the old node is known by it alone: a freed node's address may be reused.
+            if (oldData != 0 ? candidate->Data == oldData : candidate == oldNode) {
                 CurrentRow = row;
                 SelectedWork = nullptr;
                 if (oldWorkId != 0)
