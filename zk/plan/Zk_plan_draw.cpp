@@ -565,7 +565,7 @@ void TPlan::DrawLinkPath(int route, TLink& link, int v, int xEnd, TPoint p1, TPo
     }
     if (same) {
         HDC dc = canvas->Handle();
-        HGDIOBJ old = SelectObject(dc, link.Highlighted ? focus_line_pen() : tree_line_pen());
+        HGDIOBJ old = SelectObject(dc, link.Highlighted ? focus_line_pen() : tree_line_pen_alt());
         int mode = SetBkMode(dc, TRANSPARENT);
         for (int y : {y0 - inner + 3, y0 + inner - 4}) {
             MoveToEx(dc, x0, y, nullptr);
