@@ -79,6 +79,9 @@ TEST_F(Plan_columns, ALinkToColumnZeroIsStored) {
     copy->SetColumns(plan->Columns());
     EXPECT_EQ(copy->Columns()->Items(0)->LinkedColumn, 0);
     EXPECT_EQ(copy->Columns()->Items(0)->GetDisplayName(), u"A");
+    EXPECT_EQ(GetObjectProp(*plan, GetPropInfo(*plan, "Columns")), plan->Columns());
+    EXPECT_TRUE(IsDefaultPropValue(*plan, GetPropInfo(*plan, "Options")));
+    EXPECT_TRUE(IsDefaultPropValue(*plan, GetPropInfo(*plan, "LinkImage")));
 }
 
 using Plan_rebuild = Plan_fixture;
@@ -198,21 +201,26 @@ TEST_F(Plan_rebuild, LinksOfTheSelectedWorkAreHighlighted) {
     EXPECT_FALSE(plan->Links.Item(0)->Highlighted);
 }
 
-using Plan_selection = Plan_fixture;
+struct Plan_selection : Plan_fixture {
+    // Two rows shown and painted, with no repaint request pending.
+    void showTwoRows() {
+        place(600, 200);
+        form->Show();
+        Smp_Node_Ex* r = node(1);
+        node(2, r);
+        plan->SetRoot(r);
+        win::processMessages();
+        win::clearInvalidations();
+    }
+};
 
 TEST_F(Plan_selection, RefusedSelectCellChangesAndRepaintsNothing) {
     TColumn* a = addColumn(u"A", 80);
     TColumn* b = addColumn(u"B", 80);
-    place(600, 200);
-    form->Show();
-    Smp_Node_Ex* r = node(1);
-    node(2, r);
-    plan->SetRoot(r);
-    win::processMessages();
+    showTwoRows();
     plan->OnSelectCell = [](TObject*, TRow*, TColumn*) {
         return false;
     };
-    win::clearInvalidations();
     ASSERT_EQ(plan->CurrentColumn, b);
     EXPECT_FALSE(plan->SelectCell(plan->Rows[1], a));
     EXPECT_EQ(plan->CurrentRow, plan->Rows[0]);
@@ -222,13 +230,7 @@ TEST_F(Plan_selection, RefusedSelectCellChangesAndRepaintsNothing) {
 
 TEST_F(Plan_selection, SelectCellRepaintsBothRowsWithoutErasing) {
     addColumn(u"A", 80);
-    place(600, 200);
-    form->Show();
-    Smp_Node_Ex* r = node(1);
-    node(2, r);
-    plan->SetRoot(r);
-    win::processMessages();
-    win::clearInvalidations();
+    showTwoRows();
     ASSERT_TRUE(plan->SelectCell(plan->Rows[1], nullptr));
     auto calls = win::invalidations(plan->Handle());
     ASSERT_EQ(calls.size(), 2u);

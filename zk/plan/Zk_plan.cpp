@@ -302,9 +302,18 @@ const TClassInfo& TPlan::StaticClassInfo() {
             name, -1, [slot](const TPlan& p) { return p.ImageIndex(slot); },
             [slot](TPlan& p, int v) { p.SetImageIndex(slot, v); });
     };
+    auto object = [](const char* name, TPersistent* (*get)(const TPlan&)) {
+        TPropInfo p = Published<TPlan>::Base(name, &TypeInfoClass);
+        p.GetObj = [get](const TObject& o) -> TObject* {
+            return get(static_cast<const TPlan&>(o));
+        };
+        return p;
+    };
     static const TClassInfo info(
         "TPlan", &TCustomControl::StaticClassInfo(),
-        {zk_ordinal<TPlan>(
+        {object("Colors", [](const TPlan& p) -> TPersistent* { return p.Colors(); }),
+         object("Columns", [](const TPlan& p) -> TPersistent* { return p.Columns(); }),
+         zk_ordinal<TPlan>(
              "Options", &TypeInfoTOptions, int32_t(OptionBit(opDrawWorks) | OptionBit(opDrawLinks)),
              [](const TPlan& p) { return int64_t(p.Options()); },
              [](TPlan& p, int64_t v) { p.SetOptions(Set(v)); }),

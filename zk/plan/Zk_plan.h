@@ -507,8 +507,10 @@ protected:
 
 private:
     void ColorsChanged();
-    // Works and links of a header cell text: black, no side margin, one line centred both ways.
+    // A text of the time axis: black, no side margin, one line centred both ways.
     void DrawHeaderText(const TRect& rect, const UnicodeString& text);
+    // The lines under both halves of the time axis header.
+    void DrawHeaderLines();
     void DrawLinkPath(int route, TLink& link, int v, int xEnd, TPoint p1, TPoint p0);
     void MarkNonWorkingRun(int x, int y, TLink& link);
     // The bottom of the days background: the window's, or the end of the rows when they end above it.

@@ -176,6 +176,13 @@ void TPlan::DrawHeaderText(const TRect& rect, const UnicodeString& text) {
     draw_cell_text(bufferCanvas_->Handle(), 0, clBlack, kAxisTextFormat, text, rect);
 }
 
+void TPlan::DrawHeaderLines() {
+    HDC dc = bufferCanvas_->Handle();
+    int header = Columns()->HeaderHeight;
+    draw_hline(dc, Columns()->TotalWidth, header / 2 - 1, AreaWidth, LightLine);
+    draw_hline(dc, Columns()->TotalWidth, header - 1, AreaWidth, LightLine);
+}
+
 void TPlan::DrawDaysBackground() {
     HDC dc = bufferCanvas_->Handle();
     int total = Columns()->TotalWidth;
@@ -222,8 +229,7 @@ void TPlan::DrawDayScale(const TRect& rect) {
                      IsWorkingDay(d) ? clWhite : shade_color(colors_->Background(), 5));
         draw_vline(dc, x + width - 1, 0, rect.bottom, axis.IsWeekEnd(d) ? DarkLine : LightLine);
     }
-    draw_hline(dc, Columns()->TotalWidth, half - 1, AreaWidth, LightLine);
-    draw_hline(dc, Columns()->TotalWidth, header - 1, AreaWidth, LightLine);
+    DrawHeaderLines();
     if (width > 9) {
         x = rect.left;
         for (int d = Days.First; d <= Days.Last; ++d, x += width)
@@ -244,8 +250,7 @@ void TPlan::DrawWeekScale(const TRect& rect) {
     const TAxisLabels axis = Axis();
     int header = Columns()->HeaderHeight, half = header / 2;
     fill_rect_color(dc, rect, clWhite);
-    draw_hline(dc, Columns()->TotalWidth, half - 1, AreaWidth, LightLine);
-    draw_hline(dc, Columns()->TotalWidth, header - 1, AreaWidth, LightLine);
+    DrawHeaderLines();
     int weekStart = Days.First, monthStart = Days.First;
     for (int d = Days.First; d <= Days.Last + 28; ++d) {
         if (axis.IsWeekEnd(d)) {
@@ -268,8 +273,7 @@ void TPlan::DrawMonthScale(const TRect& rect) {
     const TAxisLabels axis = Axis();
     int header = Columns()->HeaderHeight, half = header / 2;
     fill_rect_color(dc, rect, clWhite);
-    draw_hline(dc, Columns()->TotalWidth, half - 1, AreaWidth, LightLine);
-    draw_hline(dc, Columns()->TotalWidth, header - 1, AreaWidth, LightLine);
+    DrawHeaderLines();
     int quarterStart = Days.First;
     for (int d = Days.First; d <= Days.Last + 84; ++d) {
         if (axis.IsQuarterEnd(d)) {
