@@ -122,7 +122,13 @@ const TClassInfo& TCollectionItem::StaticClassInfo() {
 }
 
 TCollectionItem::TCollectionItem(TCollection* collection) {
-    SetCollection(collection);
+    // Joins without telling the collection: the item is not whole until its subclass is constructed,
+    // so the collection hears of it when Add returns.
+    if (collection) {
+        collection_ = collection;
+        id_ = collection->nextId_++;
+        collection->items_.push_back(this);
+    }
 }
 
 TCollectionItem::~TCollectionItem() {
@@ -185,15 +191,24 @@ TCollection::~TCollection() {
     Clear();
 }
 
-TCollectionItem* TCollection::Add() {
+TCollectionItem* TCollection::Create() {
     TCollectionItem* item = itemClass_(this);
-    if (item->collection_ != this)
+    if (item->collection_ != this) {
+        BeginUpdate();
         item->SetCollection(this);
+        --updateCount_;
+    }
+    return item;
+}
+
+TCollectionItem* TCollection::Add() {
+    TCollectionItem* item = Create();
+    Changed();
     return item;
 }
 
 TCollectionItem* TCollection::Insert(int index) {
-    TCollectionItem* item = Add();
+    TCollectionItem* item = Create();
     items_.pop_back();
     items_.insert(items_.begin() + std::clamp(index, 0, int(items_.size())), item);
     Changed();

@@ -176,6 +176,8 @@ protected:
 
 private:
     friend class TCollectionItem;
+    // A new item of the item class, in the collection, without the change notification.
+    TCollectionItem* Create();
     ItemFactory itemClass_;
     std::vector<TCollectionItem*> items_;
     int nextId_ = 0;
