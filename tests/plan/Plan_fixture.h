@@ -26,10 +26,8 @@ struct Plan_fixture : ::testing::Test {
         plan->Font()->SetHeight(-12);
         plan->SetParent(form.get());
         plan->OnGetWorks = [this](TObject*, ZK::TRow* row) {
-            for (ZK::TWork w : works[row->Node->Data]) {
-                w.Row = row;
+            for (const ZK::TWork& w : works[row->Node->Data])
                 row->Works.push_back(w);
-            }
         };
     }
 

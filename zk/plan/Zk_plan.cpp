@@ -448,6 +448,9 @@ void TPlan::SetRoot(Smp_Node_Ex* node) {
             TRow* row = Rows.Add(candidate);
             if (OnGetWorks)
                 OnGetWorks(this, row);
+            // The works live in this row, whatever the owner left in their Row.
+            for (TWork& w : row->Works)
+                w.Row = row;
             // With a Data the old node is known by it alone: a freed node's address may be reused.
             if (oldData != 0 ? candidate->Data == oldData : candidate == oldNode) {
                 CurrentRow = row;
