@@ -373,4 +373,54 @@ TEST_F(Plan_pixels, DuringAColumnResizeThePictureIsReusedAndOnlyTheLineMoves) {
     EXPECT_EQ(Shot(plan->Handle()).at(bar.left + 3, bar.top + 3), 0xFF0000u);
 }
 
+TEST_F(Plan_pixels, DragFeedbackOfLinksMovesAndColumnMoves) {
+    build({work(2, 5, 1)}, {work(8, 10, 2)});
+    auto feedback = [&](uint8_t mode) {
+        plan->Mode = mode;
+        plan->InvalidateRect(0, 0, plan->AreaWidth, plan->AreaHeight);
+        win::processMessages();
+        return std::make_unique<Shot>(plan->Handle());
+    };
+    plan->LinkDrag = {ZK::ltStop, 0, 5, 1, 12, true};
+    auto link = feedback(1);
+    int ox = plan->DayX(5), oy = middleOf(0), ty = middleOf(1), tx = plan->DayX(12);
+    EXPECT_EQ(link->at(ox, oy + 4), 0u) << "down from the origin";
+    EXPECT_EQ(link->at((ox + tx) / 2, ty), 0u) << "along the target row";
+    EXPECT_EQ(link->count(TRect(tx - 4, ty - 3, tx + 3, ty + 4), 0), 49) << "the snapped end";
+
+    plan->SelectCell(plan->Rows[0], nullptr);
+    plan->SelectWork(&plan->Rows[0]->Works[0]);
+    plan->MoveOffset = 3;
+    auto move = feedback(2);
+    TRect moved = plan->Rows[0]->Works[0].Rect(3);
+    EXPECT_EQ(move->at(moved.left + 5, moved.top), 0u) << "the frame of the bar where it would go";
+
+    plan->DropX = 60;
+    auto column = feedback(4);
+    TRect cells(59, 52, 62, 95); // over the grid cells, clear of the header caption
+    EXPECT_EQ(column->count(cells, 0), 3 * 43) << "a solid line three pixels wide";
+
+    plan->Mode = 0;
+    plan->Invalidate();
+    win::processMessages();
+    EXPECT_EQ(Shot(plan->Handle()).count(cells, 0), 0) << "gone with the drag";
+}
+
+TEST_F(Plan_pixels, DateMarkersAndThePeriodShowOnlyOverVisibleDays) {
+    build({}, {});
+    plan->DateLabels = {{clRed, 3.0}, {clBlue, -40.0}, {clBlue, 400.0}};
+    plan->PeriodColor = clLime;
+    plan->PeriodFirst = -10;
+    plan->PeriodLast = 2;
+    plan->PeriodShown = true;
+    plan->Invalidate();
+    win::processMessages();
+    Shot shot(plan->Handle());
+    TRect days(plan->Columns()->TotalWidth, 0, plan->AreaWidth, plan->AreaHeight);
+    EXPECT_EQ(shot.at(plan->DayX(3), 80), 0x0000FFu) << "the marker's line";
+    EXPECT_EQ(shot.count(days, 0xFF0000), 0) << "markers outside the days are not drawn";
+    EXPECT_GT(shot.count(TRect(plan->DayX(0), 24, plan->DayX(2) - 2, 26), 0x00FF00), 10)
+        << "a period that overlaps the days";
+}
+
 } // namespace
