@@ -336,6 +336,8 @@ TPlan::TPlan(TComponent* owner)
 }
 
 TPlan::~TPlan() {
+    if (!LayoutValueName.empty())
+        columns_->SaveLayout(LayoutValueName);
     // The popups and image lists of other owners must not call back into a control that is gone.
     for (TPopupMenu* menu : popups_)
         if (menu)

@@ -298,6 +298,11 @@ public:
     // From index 0 when all, else from FixedCount on; null when none is visible.
     TColumn* FirstVisible(bool all) const;
     TColumn* LastVisible(bool all) const;
+    // Lets the user reorder, show and hide the columns in the column dialog; applied on OK.
+    void ShowDialog();
+    // Writes order, width and visibility per column ID as a binary value of the user's registry key
+    // "Software\Zerkovan\Common"; a failure writes nothing and is not reported.
+    void SaveLayout(const UnicodeString& valueName);
 
     int TotalWidth = 0; // the width of the grid part: where the days begin
     int HeaderHeight = 50;
