@@ -607,8 +607,19 @@ void TPlan::WndProc(TMessage& message) {
         message.Result = 0;
         return;
     case WM_VSCROLL:
+        // The editor sits on a row: it closes before the rows move.
+        HideEditor(true);
         Rows.Scroll(LOWORD(message.WParam), SHORT(HIWORD(message.WParam)));
         message.Result = 0;
+        return;
+    case WM_MOUSEWHEEL:
+        MouseWheel(SHORT(HIWORD(message.WParam)));
+        message.Result = 0;
+        return;
+    case WM_KILLFOCUS:
+    case WM_MOUSELEAVE:
+        HideCellHint();
+        TCustomControl::WndProc(message);
         return;
     default:
         TCustomControl::WndProc(message);
