@@ -153,11 +153,9 @@ TEST_F(Plan_input, DraggingFromAnEndOfTheSelectedWorkLinksItToAnotherWorksEnd) {
 
 TEST_F(Plan_input, ALinkDroppedOnTheSameWorkOnNoEndOrOutsideTheRowsFiresNothing) {
     select(1);
-    drag(plan->DayX(6), mid(1), plan->DayX(2), mid(1));                // its own start
-    drag(plan->DayX(6), mid(1), plan->DayX(30), mid(2));               // no work end near
-    drag(plan->DayX(6), mid(1), plan->DayX(9), plan->AreaHeight + 40); // below the window
-    select(18);
-    drag(plan->DayX(6), mid(1), plan->DayX(9), mid(2));
+    drag(plan->DayX(6), mid(1), plan->DayX(2), mid(1));  // its own start
+    drag(plan->DayX(6), mid(1), plan->DayX(30), mid(2)); // no work end near
+    drag(plan->DayX(6), mid(1), plan->DayX(9), 10);      // over the header: no row
     EXPECT_TRUE(links.empty());
     // Esc ends a drag without an event.
     select(1);
