@@ -1,5 +1,7 @@
 #include "platform/pelorin/Host.h"
 
+#include "platform/win/Atomic_write.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -67,6 +69,8 @@ void Host::reset() {
     projectEntries.clear();
     readingEntry.clear();
     writingEntry.clear();
+    failingEntries.clear();
+    win::clearWriteFaults();
     calls.clear();
     recording = true;
     currentProduct = 0;

@@ -1,6 +1,7 @@
 #include "platform/pelorin/Project_file.h"
 
 #include "platform/pelorin/Model_loader.h"
+#include "platform/win/Atomic_write.h"
 
 #include <zip.h>
 
@@ -76,7 +77,10 @@ bool saveProject(Host& host, const std::string& path, std::string& error) {
     }
     if (ok && zip_close(archive) == 0) {
         std::error_code ec;
-        std::filesystem::rename(temporary, target, ec);
+        if (win::writeFaultArmed(target))
+            ec = std::make_error_code(std::errc::no_space_on_device);
+        else
+            std::filesystem::rename(temporary, target, ec);
         if (!ec) {
             host.model.path = win::fromUtf8(target.string());
             host.projectNeedsSave = false;

@@ -4,6 +4,7 @@
 #include "platform/pelorin/Model_loader.h"
 #include "platform/pelorin/Project_file.h"
 #include "platform/pelorin/Script.h"
+#include "platform/win/Atomic_write.h"
 
 #include <cstdio>
 #include <iostream>
@@ -102,6 +103,33 @@ const CommandRegistration save("save", "save PATH.plx: saves the project file",
                                    if (!saveProject(host(), args[0], error))
                                        throw ScriptError(error);
                                });
+
+// Makes chosen writes fail as a full disk would, so that a script can show what the user is told and
+// that nothing held is lost.
+const CommandRegistration
+    fail("fail", "fail write project|settings|workbook|entry NAME, fail clear: makes the chosen writes fail",
+         [](ScriptRunner&, const Arguments& args, std::ostream&) {
+             const char* text = "fail write project|settings|workbook|entry NAME, or fail clear";
+             if (args.size() == 1 && args[0] == "clear") {
+                 host().failingEntries.clear();
+                 win::clearWriteFaults();
+                 return;
+             }
+             usage(args, 2, 3, text);
+             const std::string& what = args[1];
+             if (args[0] != "write" || (what == "entry") != (args.size() == 3))
+                 throw ScriptError(std::string("usage: ") + text);
+             if (what == "project")
+                 win::failWrites("*.plx");
+             else if (what == "settings")
+                 win::failWrites("settings.xml");
+             else if (what == "workbook")
+                 win::failWrites("*.xlsx");
+             else if (what == "entry")
+                 host().failingEntries.insert(win::fromUtf8(args[2]));
+             else
+                 throw ScriptError("unknown write '" + what + "'");
+         });
 
 const CommandRegistration open("open", "open PATH.plx: opens a project file and its model",
                                [](ScriptRunner&, const Arguments& args, std::ostream&) {

@@ -1,5 +1,6 @@
 // Component persistence: published properties written as XML and read back, the settings file's
 // exact form, and the save that never destroys the previous file.
+#include "platform/win/Atomic_write.h"
 #include "zk/util/Cmpt_common.h"
 #include "zk/util/Isfile.h"
 #include "zk/util/Xml_simple_dom.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -271,15 +274,18 @@ TEST_F(ConfigTest, AFailedSaveKeepsThePreviousFile) {
         s->expandLevel = 5;
     }
     std::string before = readFile(file);
-    fs::create_directories(file.string() + ".tmp"); // the temporary file cannot be created
+    win::failWrites(file.filename().string()); // as a full disk would
     {
         auto s = open();
         s->expandLevel = 6;
         s->save();
         EXPECT_FALSE(s->saved());
+        EXPECT_EQ(s->saveError(), std::strerror(ENOSPC));
     }
+    win::clearWriteFaults();
     EXPECT_EQ(readFile(file), before);
-    fs::remove(file.string() + ".tmp");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
+        << "no temporary file is left";
     auto s = open();
     s->save();
     EXPECT_TRUE(s->saved());
