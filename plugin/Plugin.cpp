@@ -95,7 +95,7 @@ void Plugin::reportError(const char* what, const char* key, const std::u16string
     cpp::reportFailure(what, reason.c_str());
     std::u16string text = formatWithOneText(getTextString(*this, key), argument);
     if (!reason.empty())
-        text += u"\n\n" + UnicodeString::fromUtf8(reason);
+        text += (text.empty() ? u"" : u"\n\n") + UnicodeString::fromUtf8(reason);
     message_box(pluginId, name.c_str(), text.c_str(), 16);
 }
 

@@ -80,6 +80,9 @@ bool replaceFile(const std::filesystem::path& target, const FileProducer& produc
         error = "cannot create a file in its folder: " + error;
         return false;
     }
+    // The mode a newly created file gets here; kept for producers that recreate the file by name.
+    struct stat created;
+    ::fstat(fd, &created);
     ::close(fd);
     auto fail = [&](const std::string& why) {
         ::unlink(temporary.c_str());
@@ -101,6 +104,8 @@ bool replaceFile(const std::filesystem::path& target, const FileProducer& produc
     struct stat replaced;
     if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
         keepPermissions(temporary, replaced);
+    else
+        ::chmod(temporary.c_str(), created.st_mode & 07777);
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return fail(systemError(errno));
     return true;
