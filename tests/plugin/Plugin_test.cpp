@@ -208,6 +208,24 @@ TEST_F(PluginTest, AnEntryWithABadRowKeepsEverythingHeldAndSaysWhy) {
     EXPECT_NE(pelorin::host().messages[0].text.find(u"record 2 has no Description"), std::u16string::npos);
 }
 
+// A report definition whose rules nest 40,000 levels deep is refused with its reason; the definition held
+// stays.
+TEST_F(PluginTest, ADeeplyNestedReportDefinitionIsRefusedAndTheHeldOneKept) {
+    plugin->exporter.name = u"kept";
+    std::string deep = "<?xml version=\"1.0\"?><Exporter><Name>new</Name><Selector><Include>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "<Bool>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "</Bool>";
+    deep += "</Include></Selector></Exporter>";
+    pelorin::host().projectEntries = {{u"Metrolis/exporter.xml", deep}};
+    pelorin::host().model.path = u"/deep.plx";
+    pelorin::host().fireModelLoaded();
+    EXPECT_EQ(plugin->exporter.name, u"kept");
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    EXPECT_EQ(pelorin::host().messages[0].text, u"Rules nest deeper than 256 levels");
+}
+
 TEST_F(PluginTest, OpeningAnotherProjectReplacesWhatTheEntriesHold) {
     openProject(u"/a.plx", sheetOf({u"A1", u"A2"}, u"/a.xlsx"), mapOf({10, 11}));
     ASSERT_EQ(linkedIds(plugin->metrolisMap), (std::vector<uint64_t>{10, 11}));
