@@ -58,7 +58,7 @@ public:
     std::vector<uint64_t> selectedIds;
     DataSheet dataSheet;
     MetrolisMap metrolisMap;
-    // Created at load; its destruction writes the settings file.
+    // Created at load; written at unload, where a failure can be reported, and again at its destruction.
     TObjectPtr<Settings> settings;
     exporter::Exporter exporter;
     objects::PropertyCatalogue propertyCatalogue;

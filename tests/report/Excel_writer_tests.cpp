@@ -4,6 +4,7 @@
 #include "report/Excel_writer.h"
 #include "report/Shell_open.h"
 #include "tests/objects/Model_fixture.h"
+#include "tests/support/Python.h"
 #include "zk/util/Zk_localization.h"
 
 #include <gtest/gtest.h>
@@ -157,21 +158,14 @@ TEST_F(CostsReportTest, ReadsBackCellByCellWithTheProjectsReader) {
 }
 
 TEST_F(CostsReportTest, AnIndependentReaderSeesValuesMergesOutlinesColoursAndThePicture) {
-    // Debian's interpreter first: the package python3-openpyxl installs there.
-    std::string python;
-    for (const char* candidate : {"/usr/bin/python3", "python3"})
-        if (std::system((std::string(candidate) + " -c 'import openpyxl' >/dev/null 2>&1").c_str()) == 0) {
-            python = candidate;
-            break;
-        }
+    std::string python = testing_support::pythonWithOpenpyxl();
     if (python.empty())
         GTEST_SKIP() << "python3 with openpyxl is not installed";
     report.AddView = true;
     report.View = exporter::Exporter::Current;
     Excel excel(report);
     ASSERT_TRUE(excel.write(wide(path)));
-    fs::path script = folder / "check.py";
-    std::ofstream(script) << R"(import sys, openpyxl
+    std::string script = R"(import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb.worksheets[0]
 rows = 12  # the picture's rows come first: 600 * 0.4 / 20
@@ -192,15 +186,7 @@ check(len(ws._images) == 1, "one picture")
 check(ws._images[0].anchor._from.row == 0, "picture at the top")
 print("OK")
 )";
-    std::string command = python + " '" + script.string() + "' '" + path.string() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    ::pclose(pipe);
-    EXPECT_EQ(output, "OK\n");
+    EXPECT_EQ(testing_support::runPython(python, folder, script, {path.string()}), "OK\n");
 }
 
 TEST_F(CostsReportTest, CancellingWritesNothingAndKeepsAnEarlierFile) {
