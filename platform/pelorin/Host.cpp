@@ -69,8 +69,7 @@ void Host::reset() {
     projectEntries.clear();
     readingEntry.clear();
     writingEntry.clear();
-    failingEntries.clear();
-    win::clearWriteFaults();
+    clearWriteFaults();
     calls.clear();
     recording = true;
     currentProduct = 0;
@@ -256,6 +255,28 @@ std::vector<uint64_t> Host::selectedIds() const {
         if (model.find(id)->selected)
             ids.push_back(id);
     return ids;
+}
+
+void Host::failWrites(Write what, const std::u16string& entry) {
+    switch (what) {
+    case Write::Project:
+        win::failWrites("*.plx");
+        break;
+    case Write::Entry:
+        failingEntries.insert(entry);
+        break;
+    case Write::Settings:
+        win::failWrites("settings.xml");
+        break;
+    case Write::Workbook:
+        win::failWrites("*.xlsx");
+        break;
+    }
+}
+
+void Host::clearWriteFaults() {
+    failingEntries.clear();
+    win::clearWriteFaults();
 }
 
 int32_t Host::showMessage(std::u16string_view caption, std::u16string_view text, uint32_t flags) {

@@ -4,10 +4,10 @@
 #include "platform/pelorin/Model_loader.h"
 #include "platform/pelorin/Project_file.h"
 #include "platform/pelorin/Script.h"
-#include "platform/win/Atomic_write.h"
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <ostream>
 
 namespace pelorin {
@@ -111,24 +111,21 @@ const CommandRegistration
          [](ScriptRunner&, const Arguments& args, std::ostream&) {
              const char* text = "fail write project|settings|workbook|entry NAME, or fail clear";
              if (args.size() == 1 && args[0] == "clear") {
-                 host().failingEntries.clear();
-                 win::clearWriteFaults();
+                 host().clearWriteFaults();
                  return;
              }
              usage(args, 2, 3, text);
              const std::string& what = args[1];
              if (args[0] != "write" || (what == "entry") != (args.size() == 3))
                  throw ScriptError(std::string("usage: ") + text);
-             if (what == "project")
-                 win::failWrites("*.plx");
-             else if (what == "settings")
-                 win::failWrites("settings.xml");
-             else if (what == "workbook")
-                 win::failWrites("*.xlsx");
-             else if (what == "entry")
-                 host().failingEntries.insert(win::fromUtf8(args[2]));
-             else
+             static const std::map<std::string, Host::Write> writes = {{"project", Host::Write::Project},
+                                                                       {"entry", Host::Write::Entry},
+                                                                       {"settings", Host::Write::Settings},
+                                                                       {"workbook", Host::Write::Workbook}};
+             auto it = writes.find(what);
+             if (it == writes.end())
                  throw ScriptError("unknown write '" + what + "'");
+             host().failWrites(it->second, args.size() == 3 ? win::fromUtf8(args[2]) : std::u16string());
          });
 
 const CommandRegistration open("open", "open PATH.plx: opens a project file and its model",

@@ -2,7 +2,6 @@
 #include "Host_fixture.h"
 
 #include "platform/pelorin/Project_file.h"
-#include "platform/win/Atomic_write.h"
 #include "tests/support/File_modes.h"
 
 #include <zip.h>
@@ -83,11 +82,11 @@ TEST_F(ProjectFile, FailedSaveKeepsThePreviousFile) {
     ASSERT_TRUE(pelorin::saveProject(host(), path, error));
     std::string before = testing_support::readFile(path);
     // The disk is full.
-    win::failWrites("*.plx");
+    host().failWrites(pelorin::Host::Write::Project);
     EXPECT_FALSE(pelorin::saveProject(host(), path, error));
     EXPECT_EQ(error, path + ": cannot write: No space left on device");
     EXPECT_EQ(testing_support::readFile(path), before);
-    win::clearWriteFaults();
+    host().clearWriteFaults();
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
         << "no temporary file is left";
@@ -100,7 +99,7 @@ TEST_F(ProjectFile, FailedSaveKeepsThePreviousFile) {
 
 TEST_F(ProjectFile, AFailingEntryRefusesToOpenAndKeepsWhatItHeld) {
     host().projectEntries[u"Metrolis/DataSheet.xml"] = "held";
-    host().failingEntries.insert(u"Metrolis/DataSheet.xml");
+    host().failWrites(pelorin::Host::Write::Entry, u"Metrolis/DataSheet.xml");
     EXPECT_EQ(begin_write_plx(1, u"Metrolis/DataSheet.xml"), 0);
     EXPECT_EQ(write_plx(1, "new", 3), 0);
     EXPECT_EQ(host().projectEntries[u"Metrolis/DataSheet.xml"], "held");

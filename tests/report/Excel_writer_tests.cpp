@@ -1,10 +1,12 @@
 // The workbook writer over a report run: header block, heads, rows with outline levels, colours and
 // borders, cancelling, the view pictures; read back with the project's reader and with openpyxl.
 #include "objects/Object_info.h"
+#include "platform/win/Atomic_write.h"
 #include "report/Excel_writer.h"
 #include "report/Shell_open.h"
 #include "tests/objects/Model_fixture.h"
 #include "tests/support/Python.h"
+#include "tests/support/Run_host.h"
 #include "zk/util/Zk_localization.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +215,20 @@ TEST_F(CostsReportTest, AFailedWriteRaisesAndLeavesNoFile) {
     fs::path missing = folder / "no such folder" / "costs.xlsx";
     EXPECT_THROW(excel.write(wide(missing)), Exception);
     EXPECT_FALSE(fs::exists(missing));
+
+    // A full disk under an earlier report: it stays, the report in memory too, and the error says why.
+    { std::ofstream(path) << "earlier"; }
+    win::failWrites("*.xlsx");
+    try {
+        excel.write(wide(path));
+        ADD_FAILURE() << "written";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+    }
+    win::clearWriteFaults();
+    EXPECT_EQ(testing_support::readFile(path), "earlier");
+    ASSERT_TRUE(excel.write(wide(path)));
+    EXPECT_NE(testing_support::readFile(path), "earlier");
 }
 
 TEST_F(CostsReportTest, TheWrittenFileOpensWithoutAShell) {
