@@ -1,6 +1,6 @@
 // Loading rules and report definitions from any document: errors are the reader's exceptions (a value that
 // does not convert, rules nested too deep), and a definition whose load failed is unchanged.
-#include "report/Exporter.h"
+#include "report/model/Exporter.h"
 
 #include <cstdlib>
 #include <string>
