@@ -490,8 +490,10 @@ void ZK_config::load(const UnicodeString& fileName) {
 }
 
 void ZK_config::save(const UnicodeString& fileName) {
-    if (!fileName.empty())
+    if (!fileName.empty() && fileName != fileName_) {
         fileName_ = fileName;
+        readError_.clear(); // the file that could not be read is not this one
+    }
     if (fileName_.empty() || !readError_.empty())
         return;
     std::filesystem::path path(fileName_.toUtf8());
