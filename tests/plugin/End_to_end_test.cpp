@@ -166,7 +166,12 @@ TEST(PluginEndToEnd, ADamagedProjectEntryIsReportedAndTheRestIsSkipped) {
     zip_close(archive);
     auto run = runHost("open " + project + "\nmessages\n");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("metrolis\t"), std::string::npos) << run.out;
+    EXPECT_NE(
+        run.out.find("metrolis\tThe Metrolis data of this project could not be read.\n\nXML error at line 1"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("metrolis: project read failed: XML error at line 1"), std::string::npos)
+        << run.err;
 }
 
 } // namespace
