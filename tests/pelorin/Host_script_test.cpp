@@ -51,6 +51,24 @@ TEST(HostScript, LoadsListsMeasuresAndKeepsAProject) {
     EXPECT_TRUE(std::filesystem::exists(project));
 }
 
+TEST(HostScript, FailMakesTheChosenWritesFailUntilCleared) {
+    auto folder = testing_support::scratchFolder("host-script-fail");
+    std::string project = (folder / "house.plx").string();
+    auto run =
+        runHost("save " + project + "\nfail write project\nsave " + project +
+                    "\nfail write disk\nfail write entry\nfail clear\nsave " + project + "\necho saved\n",
+                {"--model", house()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("line 3: " + project + ": cannot write: No space left on device"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("line 4: unknown write 'disk'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("line 5: usage: fail write"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "saved\n");
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(HostScript, ReportsDamageWithTheLine) {
     auto folder = testing_support::scratchFolder("host-script-damage");
     std::string text = testing_support::readFile(house());
