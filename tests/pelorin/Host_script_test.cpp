@@ -57,7 +57,8 @@ TEST(HostScript, ReportsDamageWithTheLine) {
     std::ofstream(folder / "cut.ifc") << text.substr(0, text.find("#404="));
     std::ofstream(folder / "bad.ifc") << "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X2'));\nENDSEC;\n";
     auto run = runHost("model " + (folder / "cut.ifc").string() + "\nobjects IfcRoof\nmodel " +
-                       (folder / "bad.ifc").string() + "\nobjects IfcRoof\nmeasure weight\nselect type\n");
+                           (folder / "bad.ifc").string() + "\nobjects IfcRoof\nmeasure weight\nselect type\n",
+                       {"--keep-going"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cut.ifc:"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("truncated"), std::string::npos) << run.err;
@@ -65,6 +66,30 @@ TEST(HostScript, ReportsDamageWithTheLine) {
     EXPECT_NE(run.err.find("unknown measure kind 'weight'"), std::string::npos) << run.err;
     // The model that was read stays after the file that could not be.
     EXPECT_EQ(run.out, "4294967436\tIfcRoof\tRoof\n4294967436\tIfcRoof\tRoof\n");
+}
+
+// A failing line ends the script with status 1; with --keep-going the lines after it run, and the status
+// is still 1. A model named on the command line that cannot be read is a failing first line.
+TEST(HostScript, StopsAtTheFirstFailingLineUnlessToldToKeepGoing) {
+    const std::string script =
+        "echo before\nmodel /nonexistent/missing.ifc\necho after\nmodel also-missing\n";
+    auto run = runHost(script);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "before\n");
+    EXPECT_NE(run.err.find("line 2: "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("line 4"), std::string::npos) << run.err;
+
+    run = runHost(script, {"--keep-going"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "before\nafter\n");
+    EXPECT_NE(run.err.find("line 4: "), std::string::npos) << run.err;
+
+    run = runHost("echo never\n", {"--model", "/nonexistent/missing.ifc"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    run = runHost("echo still\n", {"--keep-going", "--model", "/nonexistent/missing.ifc"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "still\n");
 }
 
 } // namespace
