@@ -68,6 +68,23 @@ TEST(HostScript, ReportsDamageWithTheLine) {
     EXPECT_EQ(run.out, "4294967436\tIfcRoof\tRoof\n4294967436\tIfcRoof\tRoof\n");
 }
 
+// The types a script asks for follow the loaded file's schema: an IFC2X3 part under IFC2X3's building
+// element component, an IFC4X3 railway's track under IFC4X3's built element.
+TEST(HostScript, ListsTypesByTheSchemaOfTheLoadedFile) {
+    std::string fixtures = std::string(METROLIS_SOURCE_DIR) + "/tests/pelorin/ifc/";
+    auto run =
+        runHost("model " + fixtures + "families_ifc2x3.ifc\nobjects IfcBuildingElementComponent\n" +
+                "model " + fixtures + "track_ifc4x3.ifc\nobjects IfcTrackElement\nobjects IfcFacility\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "4294967306\tIfcBuildingElementPart\tInsulation strip\n"
+                       "4294967312\tIfcReinforcingBar\tBar\n"
+                       "4294967326\tIfcTrackElement\tSleeper 1\n"
+                       "4294967327\tIfcTrackElement\tSleeper 2\n"
+                       "4294967308\tIfcRailway\tRailway\n"
+                       "4294967310\tIfcRoad\tAccess road\n");
+}
+
 // A failing line ends the script with status 1; with --keep-going the lines after it run, and the status
 // is still 1. A model named on the command line that cannot be read is a failing first line.
 TEST(HostScript, StopsAtTheFirstFailingLineUnlessToldToKeepGoing) {
