@@ -457,12 +457,13 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
             continue;
         int64_t at = position(object);
         int32_t li = linkIndex_[size_t(at)];
+        // What these relations give data to is an object definition; one the schema does not know is
+        // most likely a product of a later schema.
+        if (li < 0 && !info(*object).entity)
+            notAnObject(rel, *object, true);
         if (category == Category::DefinesByProperties) {
-            if (li < 0) {
-                if (!info(*object).entity)
-                    notAnObject(rel, *object, true);
+            if (li < 0)
                 continue;
-            }
             for (uint32_t d : definitions) {
                 if (f_.instances()[d].type == "IFCELEMENTQUANTITY")
                     links_[size_t(li)].quantitySets.push_back({d, shared});

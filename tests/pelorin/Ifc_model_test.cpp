@@ -626,14 +626,17 @@ TEST_F(IfcModel, EveryProductTypeOfTheFilesSchemaIsAnObject) {
     }
 }
 
-// Aggregated type objects and nested tasks are what IFC4 allows: no warning. Two rails of IFC4X3 in an
-// IFC4 file are no products of IFC4: one warning for both, with their count.
+// Aggregated type objects and nested tasks are what IFC4 allows: no warning. Two rails and a vehicle of
+// IFC4X3 in an IFC4 file are no products of IFC4: one warning per entity, with its count.
 TEST_F(IfcModel, OnlyWhatTheSchemaDoesNotKnowIsReportedOncePerEntity) {
     auto warnings = load(fixture("families_ifc4.ifc"));
-    ASSERT_EQ(warnings.size(), 1u) << warnings.front();
+    ASSERT_EQ(warnings.size(), 2u) << warnings.front();
     EXPECT_TRUE(
         mentions(warnings, "families_ifc4.ifc:21: #18: IFCRAIL is no product of IFC4: 2 instances left out"))
         << warnings[0];
+    // Known by the material it is given, though nothing contains it.
+    EXPECT_TRUE(mentions(warnings, "families_ifc4.ifc:39: #50: IFCVEHICLE is no product of IFC4: 1 instance"))
+        << warnings[1];
     EXPECT_EQ(host().model.find(id(18)), nullptr);
 
     // A type where a spatial element must stand breaks the schema; an entity that is no object
