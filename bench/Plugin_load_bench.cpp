@@ -1,6 +1,7 @@
 // The `model` command over an IFC file of many property values (50 per object), with the plug-in loaded
 // against the host alone: the plug-in's part of a model load (its property catalogue and object
-// information) must stay small beside reading the file. Wall time; the ratio is printed.
+// information) must stay small beside reading the file. Wall time; the ratio is printed, also as the
+// median of runs made in turns, since the machine may be shared.
 #include "platform/pelorin/Host.h"
 #include "platform/pelorin/Script.h"
 
@@ -8,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -43,12 +47,18 @@ std::string generate(const std::filesystem::path& path) {
         out << '#' << n << '=' << text << ";\n";
         return n++;
     };
+    // Texts built by appending: GCC 12 warns falsely on "literal" + std::string.
     auto ref = [](uint64_t at) {
-        return "#" + std::to_string(at);
+        return std::string(1, '#').append(std::to_string(at));
+    };
+    auto list = [&](std::string& refs, uint64_t at) {
+        if (!refs.empty())
+            refs += ',';
+        refs += ref(at);
     };
     auto guid = [&](char kind) {
         std::string id = std::string(1, kind) + std::to_string(n);
-        return "'" + id.append(22 - id.size(), 'x') + "'";
+        return std::string(1, '\'').append(id.append(22 - id.size(), 'x')).append(1, '\'');
     };
     static const char* setNames[SetsPerObject] = {"Pset_WallCommon", "Pset_Manufacturer", "Pset_Fire",
                                                   "Pset_Acoustics", "Pset_Maintenance"};
@@ -56,7 +66,7 @@ std::string generate(const std::filesystem::path& path) {
     for (int s = 0; s < Storeys; ++s) {
         uint64_t storey = put("IFCBUILDINGSTOREY(" + guid('s') + ",$,'Level " + std::to_string(s) +
                               "',$,$,$,$,$,.ELEMENT.," + std::to_string(s * 3000) + ".)");
-        storeys += (storeys.empty() ? "" : ",") + ref(storey);
+        list(storeys, storey);
         std::string contained;
         for (int k = 0; k < ObjectsPerStorey; ++k) {
             int o = s * ObjectsPerStorey + k;
@@ -73,7 +83,7 @@ std::string generate(const std::filesystem::path& path) {
             uint64_t shape = put("IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(body) + "))");
             uint64_t wall = put("IFCWALLSTANDARDCASE(" + guid('w') + ",$,'Wall " + std::to_string(o) +
                                 "',$,$," + ref(place) + "," + ref(shape) + ",'W" + std::to_string(o) + "')");
-            contained += (contained.empty() ? "" : ",") + ref(wall);
+            list(contained, wall);
             for (int set = 0; set < SetsPerObject; ++set) {
                 std::string values;
                 for (int v = 0; v < ValuesPerSet; ++v) {
@@ -98,7 +108,7 @@ std::string generate(const std::filesystem::path& path) {
                         value = std::string("IFCBOOLEAN(") + ((o + v) % 2 ? ".T." : ".F.") + ")";
                     }
                     uint64_t p = put("IFCPROPERTYSINGLEVALUE(" + name + ",$," + value + ",$)");
-                    values += (values.empty() ? "" : ",") + ref(p);
+                    list(values, p);
                 }
                 uint64_t pset =
                     put("IFCPROPERTYSET(" + guid('p') + ",$,'" + setNames[set] + "',$,(" + values + "))");
@@ -130,38 +140,107 @@ const std::string& modelPath() {
     return path;
 }
 
-// Runs `model PATH` as a script line does; fails the benchmark when the line fails.
-void modelCommand(benchmark::State& state) {
+// Runs `model PATH` as a script line does; answers its wall time in milliseconds, or a negative time
+// when the line failed.
+double modelCommand() {
     std::istringstream none;
     std::ostringstream out, err;
     pelorin::ScriptRunner runner(none, out, err);
-    if (!runner.execute("model " + modelPath()))
-        state.SkipWithError(err.str().c_str());
+    auto start = std::chrono::steady_clock::now();
+    bool loaded = runner.execute("model " + modelPath());
+    std::chrono::duration<double, std::milli> time = std::chrono::steady_clock::now() - start;
+    if (!loaded)
+        std::fprintf(stderr, "%s", err.str().c_str());
+    return loaded ? time.count() : -1.0;
+}
+
+// The host with the plug-in loaded once for the whole run.
+pelorin::LoadedPlugin* plugin() {
+    static pelorin::LoadedPlugin* loaded = [] {
+        pelorin::host().reset();
+        pelorin::host().recording = false;
+        std::string error;
+        int32_t id = pelorin::host().loadPlugin(METROLIS_BINARY_DIR "/lib/metrolis.so", &error);
+        if (!id)
+            std::fprintf(stderr, "cannot load the plug-in: %s\n", error.c_str());
+        return id ? pelorin::host().plugin(id) : nullptr;
+    }();
+    return loaded;
+}
+
+// The host's own load: while it lives, the plug-in's callbacks are set aside, so that no event reaches it.
+class Unheard {
+public:
+    explicit Unheard(pelorin::LoadedPlugin& p) : plugin_(p) { std::swap(kept_, plugin_.callbacks); }
+    ~Unheard() { std::swap(kept_, plugin_.callbacks); }
+
+private:
+    pelorin::LoadedPlugin& plugin_;
+    std::vector<std::pair<std::string, void*>> kept_;
+};
+
+double timed(bool withPlugin) {
+    if (withPlugin)
+        return modelCommand();
+    Unheard unheard(*plugin());
+    return modelCommand();
+}
+
+void run(benchmark::State& state, bool withPlugin) {
+    if (!plugin()) {
+        state.SkipWithError("no plug-in");
+        return;
+    }
+    for (auto _ : state) {
+        double ms = timed(withPlugin);
+        if (ms < 0) {
+            state.SkipWithError("the model command failed");
+            return;
+        }
+        state.SetIterationTime(ms / 1e3);
+    }
 }
 
 void BM_ModelCommandHostAlone(benchmark::State& state) {
-    pelorin::host().reset();
-    pelorin::host().recording = false;
-    for (auto _ : state)
-        modelCommand(state);
-    state.counters["objects"] = double(pelorin::host().model.size());
+    run(state, false);
+}
+void BM_ModelCommandWithPlugin(benchmark::State& state) {
+    run(state, true);
 }
 
-void BM_ModelCommandWithPlugin(benchmark::State& state) {
-    pelorin::host().reset();
-    pelorin::host().recording = false;
-    std::string error;
-    if (!pelorin::host().loadPlugin(METROLIS_BINARY_DIR "/lib/metrolis.so", &error)) {
-        state.SkipWithError(error.c_str());
+// The machine is shared: the two are also timed in turns, each pair under the same load, and the
+// medians of the pairs give the ratio.
+struct Pairs {
+    std::vector<double> alone, with, ratio;
+};
+Pairs pairs;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void BM_ModelCommandInTurns(benchmark::State& state) {
+    if (!plugin()) {
+        state.SkipWithError("no plug-in");
         return;
     }
-    for (auto _ : state)
-        modelCommand(state);
-    pelorin::host().unloadAll();
+    for (auto _ : state) {
+        double alone = timed(false), with = timed(true);
+        if (alone <= 0 || with <= 0) {
+            state.SkipWithError("the model command failed");
+            return;
+        }
+        pairs.alone.push_back(alone);
+        pairs.with.push_back(with);
+        pairs.ratio.push_back(with / alone);
+        state.SetIterationTime((alone + with) / 1e3);
+    }
 }
 
-BENCHMARK(BM_ModelCommandHostAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_ModelCommandWithPlugin)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_ModelCommandHostAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_ModelCommandWithPlugin)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_ModelCommandInTurns)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(6.0);
 
 } // namespace
 
@@ -179,7 +258,13 @@ int main(int argc, char** argv) {
     double alone = reporter.times["BM_ModelCommandHostAlone"],
            with = reporter.times["BM_ModelCommandWithPlugin"];
     if (alone > 0 && with > 0)
-        std::printf("model command with the plug-in / host alone: %.2f (goal: at most 1.5)\n", with / alone);
+        std::printf("model command with the plug-in / host alone, one after the other: %.2f\n", with / alone);
+    if (!pairs.ratio.empty())
+        std::printf(
+            "in turns, medians of %zu pairs: host alone %.1f ms, with the plug-in %.1f ms, ratio %.2f "
+            "(goal: at most 1.5)\n",
+            pairs.ratio.size(), median(pairs.alone), median(pairs.with), median(pairs.ratio));
+    pelorin::host().unloadAll();
     benchmark::Shutdown();
     std::filesystem::remove_all(folder());
     return 0;
