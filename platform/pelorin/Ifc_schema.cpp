@@ -108,10 +108,6 @@ bool isA(const EntityType* type, const EntityType* ancestor) {
     return false;
 }
 
-bool isA(Schema schema, std::u16string_view type, std::u16string_view ancestor) {
-    return isA(entityType(schema, type), entityType(schema, ancestor));
-}
-
 bool isProduct(const EntityType* type) {
     if (!type)
         return false;

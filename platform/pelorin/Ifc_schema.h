@@ -37,8 +37,6 @@ const EntityType* entityType(Schema schema, std::u16string_view name);
 
 // True when type is ancestor or one of its subtypes.
 bool isA(const EntityType* type, const EntityType* ancestor);
-// The same by names, in any letter case; false when either is unknown.
-bool isA(Schema schema, std::u16string_view type, std::u16string_view ancestor);
 
 bool isProduct(const EntityType* type);
 // Any object definition: a product, a project, a type, a process, a group ... (every entity of the table).
