@@ -85,7 +85,7 @@ TEST(PluginEndToEnd, DataFolderIsNamedAfterTheLibraryFile) {
 }
 
 TEST(PluginEndToEnd, ErrorsGoToStandardErrorWithTheLineAndFailTheRun) {
-    auto run = runHost("info\nnonsense\nclick NoSuchButton\n");
+    auto run = runHost("info\nnonsense\nclick NoSuchButton\n", {"--keep-going"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("line 2: unknown command 'nonsense'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("line 3: no ribbon button 'NoSuchButton'"), std::string::npos) << run.err;
@@ -96,7 +96,7 @@ TEST(PluginEndToEnd, UnloadCallsThePluginAndAMissingPluginIsReported) {
     auto run = runHost("log\nunload\nlog\ninfo\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no plug-in is loaded"), std::string::npos);
-    auto missing = runHost("echo hello\n", {"--plugin", "/nonexistent/metrolis.so"});
+    auto missing = runHost("echo hello\n", {"--keep-going", "--plugin", "/nonexistent/metrolis.so"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "hello\n");
     EXPECT_NE(missing.err.find("cannot load plug-in"), std::string::npos);
