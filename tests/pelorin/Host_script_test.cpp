@@ -57,7 +57,7 @@ TEST(HostScript, FailMakesTheChosenWritesFailUntilCleared) {
     auto run =
         runHost("save " + project + "\nfail write project\nsave " + project +
                     "\nfail write disk\nfail write entry\nfail clear\nsave " + project + "\necho saved\n",
-                {"--model", house()});
+                {"--keep-going", "--model", house()});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("line 3: " + project + ": cannot write: No space left on device"),
               std::string::npos)
