@@ -1,17 +1,15 @@
 #include "platform/win/Win_registry.h"
 
-#include <cerrno>
+#include "platform/win/Atomic_write.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -118,17 +116,13 @@ Store load() {
     return store;
 }
 
-// Writes the store through a private temporary file renamed over the registry file.
+// Writes the store whole; a failed write leaves the previous file.
 bool save(const Store& store) {
     std::string path = win::registryPath();
     if (path.empty())
         return false;
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code ignored;
-    if (!std::filesystem::exists(folder, ignored)) {
-        std::filesystem::create_directories(folder, ignored);
-        ::chmod(folder.c_str(), 0700);
-    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::string text = std::string(kHeader) + "\n";
     for (const auto& [folded, key] : store) {
         text += "key " + hex(win::toUtf8(key.path)) + "\n";
@@ -136,24 +130,8 @@ bool save(const Store& store) {
             text += "value " + hex(win::toUtf8(v.name)) + " " + std::to_string(v.type) + " " +
                     hex(std::string_view(reinterpret_cast<const char*>(v.data.data()), v.data.size())) + "\n";
     }
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data()); // mode 0600
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? size_t(n) : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temporary.c_str());
-    return ok;
+    std::string error;
+    return win::writeWholeFile(path, text, error);
 }
 
 struct Handles {

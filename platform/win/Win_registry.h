@@ -1,7 +1,7 @@
 // The registry of Windows in place: keys under a root, each holding named values of a type (REG_SZ,
 // REG_DWORD, REG_BINARY), kept in one file under the user's configuration folder (XDG_CONFIG_HOME, else
-// ~/.config) as "pelorin/registry". Every call reads the file and every change writes it whole, through a
-// temporary file renamed over it, so a failed write never loses what was stored. A damaged file is kept
+// ~/.config) as "pelorin/registry". Every call reads the file and every change writes it whole, through the
+// atomic whole-file write, so a failed write never loses what was stored. A damaged file is kept
 // aside as "registry.bad" and the registry starts empty, as the settings file does.
 #pragma once
 
