@@ -524,3 +524,48 @@ TEST_F(Plan_input, HoveringTheLowerDaysHeaderShowsTheDayBalloon) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Plan_input, TheCursorTellsWhatAPressWouldGrab) {
+    select(1);
+    struct Case {
+        int x, y;
+        TCursor cursor;
+    } cases[] = {
+        {text->Left + 3, 20, crHSplit},                     // a left edge: the column before
+        {name->Left + 3, 20, crDefault},                    // the first column has none before it
+        {number->Left + number->Width() - 6, 20, crHSplit}, // a right edge
+        {cellX(text), 20, crDefault},                       // the caption
+        {plan->DayX(6) + 2, mid(1), crHandPoint},           // an end of the selected work
+        {plan->DayX(4), mid(1), crSizeWE},                  // inside it
+        {plan->DayX(11), mid(2), crDefault},                // another work
+        {cellX(text), mid(3), crDefault},                   // a cell
+    };
+    for (const Case& c : cases) {
+        win::mouseMove(at(c.x, c.y));
+        EXPECT_EQ(plan->Cursor, c.cursor) << c.x << "," << c.y;
+        EXPECT_EQ(plan->Mode, 0);
+    }
+}
+
+TEST_F(Plan_input, WindowMessagesEndEditsAndHintsAndAskForArrowsTabsAndCharacters) {
+    EXPECT_EQ(plan->Perform(WM_GETDLGCODE), 131);
+    plan->SelectCell(plan->Rows[1], text);
+    win::pressKey(VK_RETURN);
+    ASSERT_EQ(plan->Editor, plan->TextEditor);
+    win::typeText(u"!");
+    plan->Perform(WM_VSCROLL, SB_LINEDOWN);
+    EXPECT_EQ(plan->Editor, nullptr);
+    ASSERT_EQ(exits.size(), 1u) << "the scroll applies the edit";
+    EXPECT_EQ(plan->Rows.First, 1);
+
+    plan->Perform(WM_VSCROLL, SB_TOP);
+    win::mouseMove(at(cellX(text), mid(2)));
+    ASSERT_TRUE(plan->HintShown);
+    plan->Perform(WM_MOUSELEAVE);
+    EXPECT_FALSE(plan->HintShown);
+    EXPECT_FALSE(plan->Hint()->Active());
+}
+
+} // namespace
