@@ -10,16 +10,6 @@ namespace ZK {
 
 namespace {
 
-ZK_Panel* panel(TComponent* owner, TWinControl* parent, const char16_t* name, TAlign align) {
-    auto* p = new ZK_Panel(owner);
-    p->SetName(name);
-    p->SetParent(parent);
-    p->ShowCaption = false;
-    p->BevelOuter = bvNone;
-    p->SetAlign(align);
-    return p;
-}
-
 TButton* button(TComponent* owner, TWinControl* parent, const char16_t* name, const char16_t* caption,
                 int left, TModalResult result) {
     auto* b = new TButton(owner);
@@ -59,12 +49,12 @@ TColumnDialog::TColumnDialog() {
     SetCaption(u"Zarządzanie kolumnami");
     Position = poMainFormCenter;
 
-    BottomBar = panel(this, this, u"BottomBar", alBottom);
+    BottomBar = make_panel(this, this, u"BottomBar", alBottom);
     BottomBar->BorderWidth = 4;
     BottomBar->SetHeight(33);
     BottomBar->SetParentColor(true);
     BottomBar->Tag = 2;
-    ButtonBar = panel(this, BottomBar, u"ButtonBar", alRight);
+    ButtonBar = make_panel(this, BottomBar, u"ButtonBar", alRight);
     ButtonBar->SetWidth(195);
     ButtonBar->SetParentColor(true);
     ButtonBar->Tag = -1;
@@ -73,11 +63,11 @@ TColumnDialog::TColumnDialog() {
     Cancel = button(this, ButtonBar, u"Cancel", u"Anuluj", 100, mrCancel);
     Cancel->Cancel = true;
 
-    HorizontalSeparator = panel(this, this, u"HorizontalSeparator", alBottom);
+    HorizontalSeparator = make_panel(this, this, u"HorizontalSeparator", alBottom);
     HorizontalSeparator->SetHeight(2);
     HorizontalSeparator->BevelOuter = bvLowered;
 
-    ToolBar = panel(this, this, u"ToolBar", alRight);
+    ToolBar = make_panel(this, this, u"ToolBar", alRight);
     ToolBar->SetWidth(32);
     ToolBar->BorderWidth = 2;
     ToolBar->Tag = 1;
@@ -96,11 +86,11 @@ TColumnDialog::TColumnDialog() {
     Restore =
         toolButton(this, ToolBar, u"Restore", 4, u"Przywróć domyślne|Przywraca domyślne ustawienie kolumn");
 
-    VerticalSeparator = panel(this, this, u"VerticalSeparator", alRight);
+    VerticalSeparator = make_panel(this, this, u"VerticalSeparator", alRight);
     VerticalSeparator->SetWidth(2);
     VerticalSeparator->BevelOuter = bvLowered;
 
-    ClientPanel = panel(this, this, u"ClientPanel", alClient);
+    ClientPanel = make_panel(this, this, u"ClientPanel", alClient);
     ClientPanel->Tag = 1;
     ClientPanel->SetTabOrder(0);
 
