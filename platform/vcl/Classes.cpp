@@ -56,6 +56,26 @@ TComponent::~TComponent() {
     }
     if (owner_)
         owner_->RemoveComponent(this);
+    while (!freeNotifies_.empty()) {
+        TComponent* peer = freeNotifies_.back();
+        freeNotifies_.pop_back();
+        std::erase(peer->freeNotifies_, this);
+        peer->Notification(this, opRemove);
+    }
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+    if (!component || component == this)
+        return;
+    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end()) {
+        freeNotifies_.push_back(component);
+        component->freeNotifies_.push_back(this);
+    }
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+    if (component && std::erase(freeNotifies_, component))
+        std::erase(component->freeNotifies_, this);
 }
 
 int TComponent::ComponentIndex() const {
@@ -98,16 +118,15 @@ const TClassInfo& TCollectionItem::StaticClassInfo() {
 }
 
 TCollectionItem::TCollectionItem(TCollection* collection) {
-    SetCollection(collection);
+    // The collection hears of a new item from Add, once the item is whole.
+    Attach(collection);
 }
 
 TCollectionItem::~TCollectionItem() {
     SetCollection(nullptr);
 }
 
-void TCollectionItem::SetCollection(TCollection* collection) {
-    if (collection_ == collection)
-        return;
+void TCollectionItem::Attach(TCollection* collection) {
     if (collection_) {
         auto& items = collection_->items_;
         items.erase(std::remove(items.begin(), items.end(), this), items.end());
@@ -117,6 +136,22 @@ void TCollectionItem::SetCollection(TCollection* collection) {
         id_ = collection_->nextId_++;
         collection_->items_.push_back(this);
     }
+}
+
+void TCollectionItem::SetCollection(TCollection* collection) {
+    if (collection_ == collection)
+        return;
+    TCollection* old = collection_;
+    Attach(collection);
+    if (old)
+        old->Changed(nullptr);
+    if (collection_)
+        collection_->Changed(nullptr);
+}
+
+void TCollectionItem::Changed(bool allItems) {
+    if (collection_)
+        collection_->Changed(allItems ? nullptr : this);
 }
 
 int TCollectionItem::Index() const {
@@ -140,15 +175,28 @@ TCollection::~TCollection() {
 TCollectionItem* TCollection::Add() {
     TCollectionItem* item = itemClass_(this);
     if (item->collection_ != this)
-        item->SetCollection(this);
+        item->Attach(this);
+    Changed(nullptr);
     return item;
 }
 
 TCollectionItem* TCollection::Insert(int index) {
+    BeginUpdate();
     TCollectionItem* item = Add();
     items_.pop_back();
     items_.insert(items_.begin() + std::clamp(index, 0, int(items_.size())), item);
+    EndUpdate();
     return item;
+}
+
+void TCollection::EndUpdate() {
+    if (--updateCount_ == 0)
+        Changed(nullptr);
+}
+
+void TCollection::Changed(TCollectionItem* item) {
+    if (updateCount_ == 0)
+        Update(item);
 }
 
 void TCollection::Delete(int index) {

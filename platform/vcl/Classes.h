@@ -68,6 +68,8 @@ protected:
     virtual void AssignTo(TPersistent* dest) const;
 };
 
+enum TOperation { opInsert, opRemove };
+
 class TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* owner = nullptr);
@@ -82,6 +84,10 @@ public:
     TComponent* FindComponent(const UnicodeString& name) const;
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
+    // Asks to be told (Notification with opRemove) when the component is destroyed; both sides
+    // forget each other when either goes.
+    void FreeNotification(TComponent* component);
+    void RemoveFreeNotification(TComponent* component);
 
     const UnicodeString& Name() const { return name_; }
     virtual void SetName(const UnicodeString& name) { name_ = name; }
@@ -90,9 +96,14 @@ public:
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
+protected:
+    // A component this one asked about is going (opRemove).
+    virtual void Notification(TComponent* component, TOperation operation) {}
+
 private:
     TComponent* owner_ = nullptr;
     std::vector<TComponent*> components_;
+    std::vector<TComponent*> freeNotifies_;
     UnicodeString name_;
 };
 
@@ -107,12 +118,15 @@ public:
     void SetCollection(TCollection* collection);
     int Index() const;
     int ID() const { return id_; }
+    // Tells the collection that this item (or, with allItems, every item) changed.
+    void Changed(bool allItems);
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 private:
     friend class TCollection;
+    void Attach(TCollection* collection);
     TCollection* collection_ = nullptr;
     int id_ = 0;
 };
@@ -136,12 +150,19 @@ public:
     int Count() const { return int(items_.size()); }
     TCollectionItem* Items(int index) const { return items_[size_t(index)]; }
     void BeginUpdate() { ++updateCount_; }
-    void EndUpdate() { --updateCount_; }
+    // The last EndUpdate runs Update for all items.
+    void EndUpdate();
+    // Update, unless inside BeginUpdate and EndUpdate.
+    void Changed(TCollectionItem* item);
     // Replaces the items by copies of the source's items (each through the item's Assign).
     void Assign(const TPersistent* source) override;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+protected:
+    // An item (null: any or all items) was added, removed or changed.
+    virtual void Update(TCollectionItem* item) {}
 
 private:
     friend class TCollectionItem;

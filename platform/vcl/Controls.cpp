@@ -236,6 +236,7 @@ void TControl::FontChanged() {
     if (auto* w = dynamic_cast<TWinControl*>(this))
         for (int i = 0; i < w->ControlCount(); ++i)
             w->Controls(i)->ParentFontChanged();
+    Perform(CM_FONTCHANGED);
 }
 
 void TControl::SetParentColor(bool value) {

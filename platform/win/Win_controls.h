@@ -1,0 +1,40 @@
+// The messages and styles of the window system's standard controls that the widget layer answers
+// itself (the list box's item messages, the reflected colour request of static texts and check boxes)
+// and the non-client and position messages of pop-up windows.
+#pragma once
+
+#include "platform/win/Win_system.h"
+
+#define WM_WINDOWPOSCHANGED 0x0047
+#define WM_NCCALCSIZE 0x0083
+#define WM_CTLCOLORSTATIC 0x0138
+
+// Scroll requests of WM_VSCROLL / WM_HSCROLL (the low word of wParam).
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_TOP 6
+#define SB_BOTTOM 7
+
+// List box styles.
+#define LBS_NOTIFY 0x0001u
+#define LBS_SORT 0x0002u
+#define LBS_OWNERDRAWFIXED 0x0010u
+#define LBS_OWNERDRAWVARIABLE 0x0020u
+#define LBS_HASSTRINGS 0x0040u
+#define LBS_NODATA 0x2000u
+
+// List box messages; LB_ERR answers a request the list cannot meet.
+#define LB_ERR (-1)
+#define LB_RESETCONTENT 0x0184
+#define LB_SETCURSEL 0x0186
+#define LB_GETCURSEL 0x0188
+#define LB_GETTEXT 0x0189
+#define LB_GETTEXTLEN 0x018A
+#define LB_GETCOUNT 0x018B
+#define LB_GETTOPINDEX 0x018E
+#define LB_SETTOPINDEX 0x0197
+#define LB_GETITEMHEIGHT 0x01A1
+#define LB_SETCOUNT 0x01A7

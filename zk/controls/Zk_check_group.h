@@ -1,0 +1,105 @@
+// ZK_check_group: a group box that lays out a collection of check boxes in columns, filling each column
+// top to bottom, and tells its owner which item the user clicked.
+#pragma once
+
+#include "zk/controls/Zk_group_box.h"
+
+class ZK_check_group;
+class CheckBoxItem;
+
+// Fired after a click on an item's check box (or a change of the item's Checked).
+using ZK_check_box_click = std::function<void(TObject* sender, CheckBoxItem* item)>;
+
+class CheckBoxItem : public TCollectionItem {
+public:
+    explicit CheckBoxItem(TCollection* collection = nullptr);
+    ~CheckBoxItem() override;
+
+    const UnicodeString& Caption() const { return caption_; }
+    void setCaption(const UnicodeString& caption);
+    bool Checked() const { return checked_; }
+    void setChecked(bool checked);
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool Visible() const { return visible_; }
+    void setVisible(bool visible);
+    // The check box that shows the item; made on the first layout.
+    TCheckBox* CheckBox() const { return checkBox_; }
+    // The name the collection editor shows.
+    const UnicodeString& DisplayName() const { return caption_; }
+    void Assign(const TPersistent* source) override;
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+private:
+    friend class ZK_check_group;
+    UnicodeString caption_;
+    bool checked_ = false;
+    bool enabled_ = true;
+    bool visible_ = true;
+    TCheckBox* checkBox_ = nullptr;
+};
+
+class CheckBoxCollection : public TCollection {
+public:
+    explicit CheckBoxCollection(ZK_check_group* group = nullptr);
+    CheckBoxItem* Items(int index) const { return static_cast<CheckBoxItem*>(TCollection::Items(index)); }
+    CheckBoxItem* Add() { return static_cast<CheckBoxItem*>(TCollection::Add()); }
+
+    int ContentHeight() const { return contentHeight_; }
+    int Rows() const { return rows_; }
+    int ColumnCount() const { return columnCount_; }
+    int VisibleCount() const { return visibleCount_; }
+    ZK_check_group* Group() const { return group_; }
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+protected:
+    // Any change of the items lays the group out again.
+    void Update(TCollectionItem* item) override;
+
+private:
+    friend class ZK_check_group;
+    int contentHeight_ = 0;
+    int rows_ = 0;
+    int columnCount_ = 1;
+    int visibleCount_ = 0;
+    ZK_check_group* group_;
+};
+
+class ZK_check_group : public ZK_GroupBox {
+public:
+    explicit ZK_check_group(TComponent* owner = nullptr);
+    ~ZK_check_group() override;
+
+    CheckBoxCollection* CheckBoxes() const { return checkBoxes_.get(); }
+    // Copies the items of another collection into the group's own.
+    void setCheckBoxes(const CheckBoxCollection* items);
+    void setChecked(int index, bool checked);
+    bool getChecked(int index) const;
+    int getColumnCount() const { return checkBoxes_->columnCount_; }
+    // Fewer than one column counts as one.
+    void setColumnCount(int count);
+    int LineHeight() const { return lineHeight_; }
+    // Measures the line height ("Wy" + 7) and lays out again when it changed.
+    void fontChangedHandler();
+    // Places the check boxes of the visible items.
+    void layout();
+    void WndProc(TMessage& message) override;
+
+    ZK_check_box_click OnCheckBoxClick;
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+protected:
+    void Resize() override;
+    bool CanAutoSize(int& width, int& height) override;
+
+private:
+    void checkBoxClicked(CheckBoxItem* item);
+    std::unique_ptr<CheckBoxCollection> checkBoxes_;
+    int lineHeight_ = 0;
+};
