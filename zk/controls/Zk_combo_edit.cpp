@@ -252,6 +252,7 @@ void ZK_combo_edit::KeyDown(WORD& key, TShiftState shift) {
     bool navigation = false;
     if (droppedDown_ && List->get_count() > 0) {
         if (key == VK_RETURN) {
+            enterTaken_ = true;
             setDroppedDown(false);
             if (grid_capability().bound() && ExitAfterCloseUp) {
                 grid_capability().key_down(key, shift);
@@ -271,6 +272,13 @@ void ZK_combo_edit::KeyDown(WORD& key, TShiftState shift) {
     ZK_multi_edit::KeyDown(key, shift);
     if (navigation)
         key = 0; // the caret stays: the chosen text remains selected
+}
+
+void ZK_combo_edit::KeyPress(char16_t& key) {
+    if (key == 13 && enterTaken_)
+        key = 0;
+    enterTaken_ = false;
+    ZK_multi_edit::KeyPress(key);
 }
 
 void ZK_combo_edit::Change() {

@@ -70,6 +70,7 @@ protected:
     void DoEnter() override;
     void DoExit() override;
     void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char16_t& key) override;
     void Change() override;
 
 private:
@@ -91,4 +92,6 @@ private:
     HPEN dottedPen_ = nullptr;
     // Completing sets the text, which runs Change again: that run is the plain one.
     bool completing_ = false;
+    // The Enter that closed the list types no line break.
+    bool enterTaken_ = false;
 };
