@@ -4,7 +4,7 @@
 
 #include "zk/controls/Zk_combo_edit.h"
 #include "zk/controls/Zk_edit.h"
-#include "zk/controls/Zk_measure.h"
+#include "zk/util/Zk_measure.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include "zk/controls/Zk_check_box.h"
 #include "zk/controls/Zk_check_group.h"
 #include "zk/controls/Zk_label_group.h"
-#include "zk/controls/Zk_measure.h"
+#include "zk/util/Zk_measure.h"
 #include "zk/util/Xml_simple_dom.h"
 #include "zk/util/Zk_config.h"
 #include "zk/util/Zkbuff.h"

@@ -1,6 +1,6 @@
 #include "zk/controls/Zk_check_group.h"
 
-#include "zk/controls/Zk_measure.h"
+#include "zk/util/Zk_measure.h"
 #include "zk/util/Zk_published.h"
 
 // ---- CheckBoxItem

@@ -1,6 +1,6 @@
 #include "zk/controls/Zk_combo_edit.h"
 
-#include "zk/controls/Zk_measure.h"
+#include "zk/util/Zk_measure.h"
 #include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_published.h"
 

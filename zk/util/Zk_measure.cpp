@@ -1,4 +1,4 @@
-#include "zk/controls/Zk_measure.h"
+#include "zk/util/Zk_measure.h"
 
 TSize zk_text_extent(TFont* font, const UnicodeString& text, UINT format, int width) {
     HDC dc = CreateCompatibleDC(nullptr);

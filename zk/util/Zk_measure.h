@@ -1,4 +1,4 @@
-// The size of a text in a font, measured outside painting (layouts of the in-house controls).
+// The size of a text in a font, measured outside painting (layouts of the in-house controls and grids).
 #pragma once
 
 #include "platform/vcl/Graphics.h"
