@@ -35,20 +35,20 @@ void ZK_Button::set_image_align(ALIGN_TYPE align) {
     Invalidate();
 }
 
-void ZK_Button::set_img_list(TCustomImageList* list) {
-    if (imageList_ && imageList_ != iconList_)
-        RemoveFreeNotification(imageList_);
-    imageList_ = list;
+void ZK_Button::set_list(TCustomImageList*& slot, TCustomImageList* other, TCustomImageList* list) {
+    if (slot && slot != other)
+        RemoveFreeNotification(slot);
+    slot = list;
     FreeNotification(list);
     Invalidate();
 }
 
+void ZK_Button::set_img_list(TCustomImageList* list) {
+    set_list(imageList_, iconList_, list);
+}
+
 void ZK_Button::set_icon_list(TCustomImageList* list) {
-    if (iconList_ && iconList_ != imageList_)
-        RemoveFreeNotification(iconList_);
-    iconList_ = list;
-    FreeNotification(list);
-    Invalidate();
+    set_list(iconList_, imageList_, list);
 }
 
 void ZK_Button::Notification(TComponent* component, TOperation operation) {

@@ -58,6 +58,8 @@ protected:
 
 private:
     void change_colors(TObject*) { Invalidate(); }
+    // Puts the list into the slot, leaving the notice of the previous one unless the other slot holds it.
+    void set_list(TCustomImageList*& slot, TCustomImageList* other, TCustomImageList* list);
     std::unique_ptr<ZK_Colors> colors_;
     bool checked_ = false;
     BUTTON_TYPE type_ = bt_BUTTON;

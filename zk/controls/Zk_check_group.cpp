@@ -74,12 +74,7 @@ const TClassInfo& CheckBoxItem::StaticClassInfo() {
 // ---- CheckBoxCollection
 
 CheckBoxCollection::CheckBoxCollection(ZK_check_group* group)
-    : TCollection(ItemClass<CheckBoxItem>()), group_(group) {}
-
-void CheckBoxCollection::Update(TCollectionItem*) {
-    if (group_)
-        group_->layout();
-}
+    : ZK_group_items(ItemClass<CheckBoxItem>(), group) {}
 
 const TClassInfo& CheckBoxCollection::StaticClassInfo() {
     static const TClassInfo info("CheckBoxCollection", &TCollection::StaticClassInfo());
@@ -89,11 +84,10 @@ const TClassInfo& CheckBoxCollection::StaticClassInfo() {
 // ---- ZK_check_group
 
 ZK_check_group::ZK_check_group(TComponent* owner)
-    : ZK_GroupBox(owner), checkBoxes_(std::make_unique<CheckBoxCollection>(this)) {}
+    : ZK_items_group(owner), checkBoxes_(std::make_unique<CheckBoxCollection>(this)) {}
 
 ZK_check_group::~ZK_check_group() {
-    // The items free their check boxes; no layout runs while they go.
-    checkBoxes_->group_ = nullptr;
+    checkBoxes_->forget_group();
 }
 
 void ZK_check_group::setCheckBoxes(const CheckBoxCollection* items) {
@@ -125,22 +119,6 @@ void ZK_check_group::fontChangedHandler() {
     layout();
 }
 
-void ZK_check_group::WndProc(TMessage& message) {
-    ZK_GroupBox::WndProc(message);
-    if (message.Msg == CM_FONTCHANGED)
-        fontChangedHandler();
-}
-
-void ZK_check_group::Resize() {
-    ZK_GroupBox::Resize();
-    layout();
-}
-
-bool ZK_check_group::CanAutoSize(int& width, int& height) {
-    height = checkBoxes_->contentHeight_;
-    return true;
-}
-
 void ZK_check_group::checkBoxClicked(CheckBoxItem* item) {
     item->checked_ = item->checkBox_->Checked();
     if (OnCheckBoxClick)
@@ -153,7 +131,6 @@ void ZK_check_group::layout() {
     int visible = 0;
     for (int i = 0; i < items.Count(); ++i)
         visible += items.Items(i)->visible_ ? 1 : 0;
-    items.visibleCount_ = visible;
     items.rows_ = (visible + columns - 1) / columns;
     int a = lineHeight_;
     int w = Width() / columns - 12;
@@ -179,7 +156,7 @@ void ZK_check_group::layout() {
         box->SetBounds(column * w + 12, row * a + a / 2 + 8, w, a);
         ++k;
     }
-    items.contentHeight_ = items.rows_ * a + a / 2 + 20;
+    items.set_content(visible, items.rows_ * a + a / 2 + 20);
     AdjustSize();
 }
 
@@ -189,7 +166,7 @@ const TClassInfo& ZK_check_group::StaticClassInfo() {
     boxes.GetObj = [](const TObject& o) -> TObject* {
         return static_cast<const G&>(o).CheckBoxes();
     };
-    static const TClassInfo info("ZK_check_group", &ZK_GroupBox::StaticClassInfo(),
+    static const TClassInfo info("ZK_check_group", &ZK_items_group::StaticClassInfo(),
                                  {boxes, zk_int<G>(
                                              "ColumnCount", 1, [](const G& g) { return g.getColumnCount(); },
                                              [](G& g, int v) { g.setColumnCount(v); })});

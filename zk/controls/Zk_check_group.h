@@ -41,35 +41,24 @@ private:
     TCheckBox* checkBox_ = nullptr;
 };
 
-class CheckBoxCollection : public TCollection {
+class CheckBoxCollection : public ZK_group_items {
 public:
     explicit CheckBoxCollection(ZK_check_group* group = nullptr);
     CheckBoxItem* Items(int index) const { return static_cast<CheckBoxItem*>(TCollection::Items(index)); }
     CheckBoxItem* Add() { return static_cast<CheckBoxItem*>(TCollection::Add()); }
-
-    int ContentHeight() const { return contentHeight_; }
     int Rows() const { return rows_; }
     int ColumnCount() const { return columnCount_; }
-    int VisibleCount() const { return visibleCount_; }
-    ZK_check_group* Group() const { return group_; }
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-protected:
-    // Any change of the items lays the group out again.
-    void Update(TCollectionItem* item) override;
-
 private:
     friend class ZK_check_group;
-    int contentHeight_ = 0;
     int rows_ = 0;
     int columnCount_ = 1;
-    int visibleCount_ = 0;
-    ZK_check_group* group_;
 };
 
-class ZK_check_group : public ZK_GroupBox {
+class ZK_check_group : public ZK_items_group {
 public:
     explicit ZK_check_group(TComponent* owner = nullptr);
     ~ZK_check_group() override;
@@ -82,12 +71,10 @@ public:
     int getColumnCount() const { return checkBoxes_->columnCount_; }
     // Fewer than one column counts as one.
     void setColumnCount(int count);
-    int LineHeight() const { return lineHeight_; }
     // Measures the line height ("Wy" + 7) and lays out again when it changed.
-    void fontChangedHandler();
+    void fontChangedHandler() override;
     // Places the check boxes of the visible items.
-    void layout();
-    void WndProc(TMessage& message) override;
+    void layout() override;
 
     ZK_check_box_click OnCheckBoxClick;
 
@@ -95,11 +82,9 @@ public:
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
-    void Resize() override;
-    bool CanAutoSize(int& width, int& height) override;
+    const ZK_group_items& items() const override { return *checkBoxes_; }
 
 private:
     void checkBoxClicked(CheckBoxItem* item);
     std::unique_ptr<CheckBoxCollection> checkBoxes_;
-    int lineHeight_ = 0;
 };

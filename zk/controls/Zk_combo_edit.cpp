@@ -1,7 +1,7 @@
 #include "zk/controls/Zk_combo_edit.h"
 
-#include "zk/util/Zk_measure.h"
 #include "zk/util/Cmpt_colors.h"
+#include "zk/util/Zk_measure.h"
 #include "zk/util/Zk_published.h"
 
 // ---- ZK_drop_down_window

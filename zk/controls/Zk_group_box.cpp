@@ -39,6 +39,27 @@ void ZK_GroupBox::Paint() {
                     Enabled() ? Font()->Color() : clGrayText);
 }
 
+void ZK_group_items::Update(TCollectionItem*) {
+    if (group_)
+        group_->layout();
+}
+
+void ZK_items_group::WndProc(TMessage& message) {
+    ZK_GroupBox::WndProc(message);
+    if (message.Msg == CM_FONTCHANGED)
+        fontChangedHandler();
+}
+
+void ZK_items_group::Resize() {
+    ZK_GroupBox::Resize();
+    layout();
+}
+
+bool ZK_items_group::CanAutoSize(int&, int& height) {
+    height = items().ContentHeight();
+    return true;
+}
+
 const TClassInfo& ZK_GroupBox::StaticClassInfo() {
     using G = ZK_GroupBox;
     static const TClassInfo info("ZK_GroupBox", &TGroupBox::StaticClassInfo(),

@@ -77,13 +77,7 @@ const TClassInfo& LabelItem::StaticClassInfo() {
 
 // ---- LabelCollection
 
-LabelCollection::LabelCollection(ZK_label_group* group)
-    : TCollection(ItemClass<LabelItem>()), group_(group) {}
-
-void LabelCollection::Update(TCollectionItem*) {
-    if (group_)
-        group_->layout();
-}
+LabelCollection::LabelCollection(ZK_label_group* group) : ZK_group_items(ItemClass<LabelItem>(), group) {}
 
 const TClassInfo& LabelCollection::StaticClassInfo() {
     static const TClassInfo info("LabelCollection", &TCollection::StaticClassInfo());
@@ -93,10 +87,10 @@ const TClassInfo& LabelCollection::StaticClassInfo() {
 // ---- ZK_label_group
 
 ZK_label_group::ZK_label_group(TComponent* owner)
-    : ZK_GroupBox(owner), labels_(std::make_unique<LabelCollection>(this)) {}
+    : ZK_items_group(owner), labels_(std::make_unique<LabelCollection>(this)) {}
 
 ZK_label_group::~ZK_label_group() {
-    labels_->group_ = nullptr;
+    labels_->forget_group(); // the items free their labels; no layout runs while they go
 }
 
 void ZK_label_group::setLabels(const LabelCollection* labels) {
@@ -113,22 +107,6 @@ void ZK_label_group::setMaxTitleWidth(int width) {
 void ZK_label_group::fontChangedHandler() {
     lineHeight_ = zk_text_extent(Font(), u"Wy").cy + 4;
     layout();
-}
-
-void ZK_label_group::WndProc(TMessage& message) {
-    ZK_GroupBox::WndProc(message);
-    if (message.Msg == CM_FONTCHANGED)
-        fontChangedHandler();
-}
-
-void ZK_label_group::Resize() {
-    ZK_GroupBox::Resize();
-    layout();
-}
-
-bool ZK_label_group::CanAutoSize(int& width, int& height) {
-    height = labels_->contentHeight_;
-    return true;
 }
 
 void ZK_label_group::layout() {
@@ -162,7 +140,6 @@ void ZK_label_group::layout() {
             widest = std::max(widest, zk_text_extent(&bold, item->title_).cx);
         }
     }
-    items.visibleCount_ = visible;
     int a = lineHeight_;
     int t = std::min(widest + 2, maxTitleWidth_);
     items.titleWidth_ = t;
@@ -175,7 +152,7 @@ void ZK_label_group::layout() {
         item->textLabel_->SetBounds(t + 24, top, Width() - t - 36, a);
         ++k;
     }
-    items.contentHeight_ = visible * a + a / 2 + 20;
+    items.set_content(visible, visible * a + a / 2 + 20);
     AdjustSize();
 }
 
@@ -186,7 +163,7 @@ const TClassInfo& ZK_label_group::StaticClassInfo() {
         return static_cast<const G&>(o).Labels();
     };
     static const TClassInfo info(
-        "ZK_label_group", &ZK_GroupBox::StaticClassInfo(),
+        "ZK_label_group", &ZK_items_group::StaticClassInfo(),
         {labels, zk_int<G>(
                      "MaxTitleWidth", 120, [](const G& g) { return g.MaxTitleWidth(); },
                      [](G& g, int v) { g.setMaxTitleWidth(v); })});

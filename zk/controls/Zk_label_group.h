@@ -33,31 +33,22 @@ private:
     TLabel* textLabel_ = nullptr;
 };
 
-class LabelCollection : public TCollection {
+class LabelCollection : public ZK_group_items {
 public:
     explicit LabelCollection(ZK_label_group* group = nullptr);
     LabelItem* Items(int index) const { return static_cast<LabelItem*>(TCollection::Items(index)); }
     LabelItem* Add() { return static_cast<LabelItem*>(TCollection::Add()); }
-    int ContentHeight() const { return contentHeight_; }
-    int VisibleCount() const { return visibleCount_; }
     int TitleWidth() const { return titleWidth_; }
-    ZK_label_group* Group() const { return group_; }
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-protected:
-    void Update(TCollectionItem* item) override;
-
 private:
     friend class ZK_label_group;
-    int contentHeight_ = 0;
-    int visibleCount_ = 0;
     int titleWidth_ = 0;
-    ZK_label_group* group_;
 };
 
-class ZK_label_group : public ZK_GroupBox {
+class ZK_label_group : public ZK_items_group {
 public:
     explicit ZK_label_group(TComponent* owner = nullptr);
     ~ZK_label_group() override;
@@ -66,21 +57,17 @@ public:
     void setLabels(const LabelCollection* labels);
     int MaxTitleWidth() const { return maxTitleWidth_; }
     void setMaxTitleWidth(int width);
-    int LineHeight() const { return lineHeight_; }
     // Measures the line height ("Wy" + 4) and lays out again.
-    void fontChangedHandler();
-    void layout();
-    void WndProc(TMessage& message) override;
+    void fontChangedHandler() override;
+    void layout() override;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
-    void Resize() override;
-    bool CanAutoSize(int& width, int& height) override;
+    const ZK_group_items& items() const override { return *labels_; }
 
 private:
     std::unique_ptr<LabelCollection> labels_;
-    int lineHeight_ = 0;
     int maxTitleWidth_ = 120;
 };
