@@ -239,7 +239,6 @@ public:
 protected:
     // The LBS_ bits of the style (strings, owner drawing) join the window style.
     DWORD WindowStyle() const override;
-    void CreateWnd() override;
     void DefaultHandler(TMessage& message) override;
     void PaintControl(HDC dc) override;
     // Draws one item: OnDrawItem for an owner-drawn list, else its text.

@@ -31,12 +31,6 @@ DWORD TListBox::ListStyle() const {
     return WindowStyle();
 }
 
-void TListBox::CreateWnd() {
-    TWinControl::CreateWnd();
-    dataCount_ = 0; // a new window starts empty; its owner sends the count again
-    topIndex_ = 0;
-}
-
 int TListBox::ItemCount() const {
     return NoData() ? dataCount_ : items_->Count();
 }
