@@ -60,6 +60,14 @@ TEST_F(Combo_edit, TypingCompletesFromTheListAndBackspaceDoesNot) {
     win::typeText(u"a");
     EXPECT_EQ(combo->Text(), u"a") << "case-sensitive";
 
+    // Entering again is no typing: the text stays as it was left.
+    combo->SelectAll();
+    win::typeText(u"x");
+    win::pressKey(VK_TAB);
+    combo->List->Items()->Add(u"xray");
+    win::click(centre(combo));
+    EXPECT_EQ(combo->Text(), u"x");
+
     combo->AutoComplete = false;
     combo->SelectAll();
     win::typeText(u"B");

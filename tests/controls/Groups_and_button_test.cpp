@@ -7,9 +7,9 @@
 #include "zk/controls/Zk_check_box.h"
 #include "zk/controls/Zk_check_group.h"
 #include "zk/controls/Zk_label_group.h"
-#include "zk/util/Zk_measure.h"
 #include "zk/util/Xml_simple_dom.h"
 #include "zk/util/Zk_config.h"
+#include "zk/util/Zk_measure.h"
 #include "zk/util/Zkbuff.h"
 
 namespace {
@@ -168,6 +168,8 @@ TEST_F(Groups, ALabelGroupLinesUpTitlesAndTextsAndCutsLongTitles) {
         EXPECT_EQ(item->TextLabel()->BoundsRect(),
                   TRect(t + 24, k * a + a / 2 + 8, t + 24 + 300 - t - 36, k * a + a / 2 + 8 + a));
         EXPECT_TRUE(item->TitleLabel()->Font()->Style().Contains(fsBold));
+        EXPECT_EQ(item->TitleLabel()->Color(), group->Color()) << "on the group's colour, not red";
+        EXPECT_EQ(item->TextLabel()->Color(), group->Color()) << "on the group's colour, not blue";
     }
     EXPECT_EQ(group->Labels()->ContentHeight(), 3 * a + a / 2 + 20);
 
