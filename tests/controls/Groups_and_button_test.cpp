@@ -183,6 +183,14 @@ TEST_F(Groups, ALabelGroupLinesUpTitlesAndTextsAndCutsLongTitles) {
     EXPECT_FALSE(group->Labels()->Items(1)->TextLabel()->Visible());
     EXPECT_EQ(group->Labels()->Items(2)->TitleLabel()->Top(), a + a / 2 + 8);
     EXPECT_EQ(group->Labels()->Items(2)->TextLabel()->Caption(), u"value");
+
+    ZK_label_group copy(nullptr);
+    store_and_read(*group, copy);
+    ASSERT_EQ(copy.Labels()->Count(), 3);
+    EXPECT_EQ(copy.MaxTitleWidth(), 60);
+    EXPECT_EQ(copy.Labels()->Items(2)->Title(), u"Description");
+    EXPECT_EQ(copy.Labels()->Items(2)->Text(), u"value");
+    EXPECT_FALSE(copy.Labels()->Items(1)->Visible());
 }
 
 struct Buttons : Form_fixture {
