@@ -126,29 +126,7 @@ void TListBox::MakeVisible(int index) {
 }
 
 void TListBox::Scroll(int request) {
-    int page = std::max(VisibleItems() - 1, 1);
-    switch (request) {
-    case SB_LINEUP:
-        SetTopIndex(topIndex_ - 1);
-        break;
-    case SB_LINEDOWN:
-        SetTopIndex(topIndex_ + 1);
-        break;
-    case SB_PAGEUP:
-        SetTopIndex(topIndex_ - page);
-        break;
-    case SB_PAGEDOWN:
-        SetTopIndex(topIndex_ + page);
-        break;
-    case SB_TOP:
-        SetTopIndex(0);
-        break;
-    case SB_BOTTOM:
-        SetTopIndex(ItemCount());
-        break;
-    default:
-        break;
-    }
+    SetTopIndex(scroll_target(request, topIndex_, std::max(VisibleItems() - 1, 1), ItemCount()));
 }
 
 void TListBox::ResetContent() {

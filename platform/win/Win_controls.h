@@ -18,6 +18,27 @@
 #define SB_TOP 6
 #define SB_BOTTOM 7
 
+// Where a scroll request moves a first shown item of `count`: a line, a page, or to either end. Other
+// requests leave it (the caller keeps it in range).
+inline int scroll_target(int request, int at, int page, int count) {
+    switch (request) {
+    case SB_LINEUP:
+        return at - 1;
+    case SB_LINEDOWN:
+        return at + 1;
+    case SB_PAGEUP:
+        return at - page;
+    case SB_PAGEDOWN:
+        return at + page;
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return count;
+    default:
+        return at;
+    }
+}
+
 // List box styles.
 #define LBS_NOTIFY 0x0001u
 #define LBS_SORT 0x0002u

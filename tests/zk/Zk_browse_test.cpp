@@ -3,6 +3,7 @@
 #include "zk/util/Zk_browse.h"
 
 #include "platform/vcl/Forms.h"
+#include "platform/win/Win_controls.h"
 #include "platform/win/Win_input.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,11 @@ TEST_F(Line_grid, ArrowsScrollTheViewAndColoursFollowTheFocus) {
     EXPECT_LT(grid->get_some_cols_width(grid->LeftCol() - 1, grid->ColCount()),
               grid->ClientWidth() + grid->CellSize() + 1)
         << "scrolling right stops once the last columns show";
+    int right = grid->LeftCol();
+    grid->Perform(WM_HSCROLL, SB_TOP);
+    EXPECT_EQ(grid->LeftCol(), 0);
+    grid->Perform(WM_HSCROLL, SB_BOTTOM);
+    EXPECT_EQ(grid->LeftCol(), right) << "the scroll bar stops where the keys do";
     win::pressKey(VK_END, win::Ctrl);
     EXPECT_EQ(grid->TopRow(), 50 - grid->VisibleRowCount());
 }

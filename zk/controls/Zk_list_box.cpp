@@ -1,5 +1,6 @@
 #include "zk/controls/Zk_list_box.h"
 
+#include "zk/util/Zk_focus_colors.h"
 #include "zk/util/Zk_published.h"
 
 #include <cstring>
@@ -76,12 +77,7 @@ void ZK_list_box::set_color(int index, TColor color) {
 }
 
 void ZK_list_box::UpdateColors() {
-    bool active = Focused();
-    TColor fore = colors_[active ? 2 : 0], back = colors_[active ? 3 : 1];
-    if (Font()->Color() != fore)
-        Font()->SetColor(fore);
-    if (Color() != back)
-        SetColor(back);
+    apply_focus_colors(*this, colors_, Focused());
     Invalidate();
 }
 

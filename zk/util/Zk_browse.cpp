@@ -2,6 +2,7 @@
 
 #include "platform/win/Win_controls.h"
 #include "zk/util/Utf8_2_w1250.h"
+#include "zk/util/Zk_focus_colors.h"
 #include "zk/util/Zk_measure.h"
 #include "zk/util/Zk_published.h"
 
@@ -271,14 +272,10 @@ void ZK_browse::set_color(int index, TColor color) {
 }
 
 void ZK_browse::UpdateColors() {
-    bool active = Focused();
-    TColor fore = colors_[active ? 2 : 0], back = colors_[active ? 3 : 1];
-    if (Color() == back && Font()->Color() == fore)
+    if (!apply_focus_colors(*this, colors_, Focused()))
         return;
-    SetColor(back);
-    Font()->SetColor(fore);
     DeleteObject(frameBrush_);
-    frameBrush_ = CreateSolidBrush(COLORREF(ColorToRGB(fore)));
+    frameBrush_ = CreateSolidBrush(COLORREF(ColorToRGB(Font()->Color())));
     Invalidate();
 }
 
@@ -408,35 +405,13 @@ void ZK_browse::WndProc(TMessage& message) {
         TCustomControl::WndProc(message);
         return;
     }
-    bool vertical = message.Msg == WM_VSCROLL;
-    int at = vertical ? topRow_ : leftCol_;
-    int page = vertical ? VisibleRowCount() : std::max(ClientWidth() / std::max(cellSize_, 1), 1);
-    switch (LOWORD(message.WParam)) {
-    case SB_LINEUP:
-        at -= 1;
-        break;
-    case SB_LINEDOWN:
-        at += 1;
-        break;
-    case SB_PAGEUP:
-        at -= page;
-        break;
-    case SB_PAGEDOWN:
-        at += page;
-        break;
-    case SB_TOP:
-        at = 0;
-        break;
-    case SB_BOTTOM:
-        at = vertical ? RowCount() : colCount_;
-        break;
-    default:
-        return;
-    }
-    if (vertical)
-        SetTopRow(at);
+    int request = LOWORD(message.WParam);
+    if (message.Msg == WM_VSCROLL)
+        SetTopRow(scroll_target(request, topRow_, VisibleRowCount(), RowCount()));
     else
-        SetLeftCol(std::min(at, last_left_col()));
+        SetLeftCol(std::min(
+            scroll_target(request, leftCol_, std::max(ClientWidth() / std::max(cellSize_, 1), 1), colCount_),
+            last_left_col()));
 }
 
 void ZK_browse::read_line_data(int row) {
