@@ -78,6 +78,10 @@ TEST_F(Lists, AListWithoutDataHasACountAndScrollsByWholeItems) {
     win::pressKey(VK_END);
     EXPECT_EQ(data->ItemIndex(), 99);
     EXPECT_EQ(data->TopIndex(), 96);
+    TPoint bar = data->ClientToScreen(TPoint(data->Width() - 5, 10));
+    win::click(POINT{bar.x, bar.y});
+    EXPECT_EQ(data->TopIndex(), 93) << "a click above the middle of the scroll bar pages up";
+    EXPECT_EQ(data->ItemIndex(), 99) << "and chooses nothing";
 }
 
 TEST_F(Lists, VariableItemsAreMeasuredAndHitByTheirHeights) {
