@@ -274,6 +274,10 @@ protected:
     void AlignControls(TRect& rect) override;
 };
 
+// The plain vertical scroll bar of the list controls: the track, and a thumb sized by the share of the
+// items shown and placed by the first of them.
+void DrawScrollBar(HDC dc, const TRect& track, int first, int shown, int count);
+
 // Draws a text with the control's font in the rectangle with DrawText's flags.
 void DrawControlText(HDC dc, TControl& control, const UnicodeString& text, TRect rect, UINT format,
                      TColor color);

@@ -284,19 +284,21 @@ void TListBox::PaintControl(HDC dc) {
         y = item.bottom;
     }
     RestoreDC(dc, saved);
-    if (ScrollBarShown()) {
-        // A plain scroll bar: the track and a thumb sized by the share of the items shown.
-        int bar = GetSystemMetrics(SM_CXVSCROLL);
-        TRect track(1 + width, 1, Width() - 1, Height() - 1);
-        fill(dc, track, TColorOf(0xF0F0F0));
-        int count = std::max(ItemCount(), 1);
-        int shown = std::max(VisibleItems(), 1);
-        int length = std::max(track.Height() * shown / count, bar);
-        int span = track.Height() - length;
-        int lastTop = std::max(count - shown, 1);
-        int top = track.top + span * std::min(topIndex_, lastTop) / lastTop;
-        fill(dc, TRect(track.left + 2, top + 1, track.right - 2, top + length - 1), TColorOf(0xC2C2C2));
-    }
+    if (ScrollBarShown())
+        DrawScrollBar(dc, TRect(1 + width, 1, Width() - 1, Height() - 1), topIndex_, VisibleItems(),
+                      ItemCount());
+}
+
+void DrawScrollBar(HDC dc, const TRect& track, int first, int shown, int count) {
+    fill(dc, track, TColorOf(0xF0F0F0));
+    count = std::max(count, 1);
+    shown = std::max(shown, 1);
+    int length =
+        std::min(std::max(track.Height() * shown / count, GetSystemMetrics(SM_CXVSCROLL)), track.Height());
+    int span = track.Height() - length;
+    int lastFirst = std::max(count - shown, 1);
+    int top = track.top + span * std::clamp(first, 0, lastFirst) / lastFirst;
+    fill(dc, TRect(track.left + 2, top + 1, track.right - 2, top + length - 1), TColorOf(0xC2C2C2));
 }
 
 // ---- TGroupBox

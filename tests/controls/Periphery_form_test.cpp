@@ -29,6 +29,13 @@ struct Periphery_form : Form_fixture {
         "\xC6\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xD8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xB5",
         "\xB3 Wall   \xB3     12\xB3",
         "\xB3 Slab   \xB3      4\xB3",
+        "\xB3 Column \xB3     16\xB3",
+        "\xB3 Beam   \xB3     22\xB3",
+        "\xB3 Door   \xB3      9\xB3",
+        "\xB3 Window \xB3     31\xB3",
+        "\xB3 Stair  \xB3      2\xB3",
+        "\xB3 Roof   \xB3      1\xB3",
+        "\xB3 Railing\xB3      6\xB3",
         "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9"};
     TObjectPtr<TImageList> marks = NewObject<TImageList>(nullptr);
     const char* materials[5][2] = {{"Concrete", "2400 kg/m\xC2\xB3"},
@@ -158,7 +165,7 @@ TEST_F(Periphery_form, DrivenByTheUserAndPaintedWithTheOpenList) {
     win::click(centre(table));
     EXPECT_EQ(Screen->ActiveControl(), table);
     win::pressKey(VK_DOWN);
-    EXPECT_EQ(table->TopRow(), 0) << "every line shows";
+    EXPECT_EQ(table->TopRow(), 1);
     material->SetFocus();
     material->setDroppedDown(true);
     win::pressKey(VK_DOWN);

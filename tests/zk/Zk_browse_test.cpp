@@ -92,7 +92,7 @@ TEST_F(Line_grid, PreparedRowsAreAskedForWhenFirstDrawnAndOnlyOnce) {
     EXPECT_EQ(grid->RowCount(), 100);
     EXPECT_TRUE(grid->RowPending(0));
     paint();
-    int shown = (200 + grid->DefaultRowHeight() - 1) / grid->DefaultRowHeight();
+    int shown = (grid->ClientHeight() + grid->DefaultRowHeight() - 1) / grid->DefaultRowHeight();
     ASSERT_EQ(int(asked.size()), shown);
     EXPECT_EQ(asked.back(), shown - 1);
     EXPECT_EQ(grid->RowText(3), "line 3");
@@ -140,8 +140,10 @@ TEST_F(Line_grid, ASmallTableIsDrawnWithRealLines) {
     int cw = grid->CharWidth(), h = grid->DefaultRowHeight(), w = grid->PenWidth();
     ASSERT_EQ(w, 1);
     auto ink = [&](int col, int row, int dx, int dy) {
-        // dx, dy relative to the character's centre; the cell ends at top + character height + 3.
-        int left = col * cw, right = left + cw - 1, top = row * h, bottom = top + grid->CharHeight() + 3;
+        // dx, dy relative to the character's centre; the cell ends at top + character height + 3. The
+        // lines start inside the one-pixel frame.
+        int left = 1 + col * cw, right = left + cw - 1, top = 1 + row * h,
+            bottom = top + grid->CharHeight() + 3;
         int cx = (left + right + 1) / 2, cy = (top + bottom + 1) / 2;
         return TColor(bmp->Canvas()->Pixels[cx + dx][cy + dy]) == clRed;
     };
@@ -191,6 +193,12 @@ TEST_F(Line_grid, ArrowsScrollTheViewAndColoursFollowTheFocus) {
     form->Show();
     grid->SetFocus();
     EXPECT_EQ(grid->Color(), clYellow);
+    TPoint bar = grid->ClientToScreen(TPoint(grid->ClientWidth() - 4, grid->ClientHeight() - 10));
+    win::click(POINT{bar.x, bar.y});
+    EXPECT_EQ(grid->TopRow(), grid->VisibleRowCount()) << "a click low on the scroll bar pages down";
+    EXPECT_EQ(TColor(paint()->Canvas()->Pixels[grid->ClientWidth() - 2][2]), TColorOf(0xF0F0F0))
+        << "the scroll bar's track at the right";
+    grid->SetTopRow(0);
     win::pressKey(VK_DOWN);
     win::pressKey(VK_DOWN);
     EXPECT_EQ(grid->TopRow(), 2);

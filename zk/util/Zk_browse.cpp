@@ -1,6 +1,8 @@
 #include "zk/util/Zk_browse.h"
 
+#include "platform/vcl/StdCtrls.h"
 #include "platform/win/Win_controls.h"
+#include "zk/util/Cmpt_colors.h"
 #include "zk/util/Utf8_2_w1250.h"
 #include "zk/util/Zk_focus_colors.h"
 #include "zk/util/Zk_measure.h"
@@ -332,7 +334,7 @@ int ZK_browse::last_top_row() const {
 int ZK_browse::last_left_col() const {
     // Scrolling right stops once the last column shows.
     int col = colCount_ - 1;
-    while (col > 0 && get_some_cols_width(col - 1, colCount_) <= ClientWidth())
+    while (col > 0 && get_some_cols_width(col - 1, colCount_) <= lines_width())
         --col;
     return std::max(col, 0);
 }
@@ -369,7 +371,7 @@ void ZK_browse::KeyDown(WORD& key, TShiftState shift) {
         SetTopRow(topRow_ + VisibleRowCount());
         break;
     case VK_RIGHT:
-        if (get_some_cols_width(leftCol_, colCount_) > ClientWidth())
+        if (get_some_cols_width(leftCol_, colCount_) > lines_width())
             SetLeftCol(leftCol_ + 1);
         break;
     case VK_LEFT:
@@ -499,16 +501,40 @@ void ZK_browse::draw_graphics(HDC dc, const std::string& graphics, const TRect& 
     DeleteObject(pen);
 }
 
+bool ZK_browse::scroll_bar_shown() const {
+    return RowCount() > VisibleRowCount();
+}
+
+int ZK_browse::lines_width() const {
+    return ClientWidth() - (scroll_bar_shown() ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+}
+
+void ZK_browse::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    // The scroll bar: a press above the middle pages up, below it pages down.
+    if (button == mbLeft && scroll_bar_shown() && x - 1 >= lines_width()) {
+        SetTopRow(topRow_ + (y - 1 < ClientHeight() / 2 ? -VisibleRowCount() : VisibleRowCount()));
+        row_ = topRow_;
+    }
+    TCustomControl::MouseDown(button, shift, x, y);
+}
+
 void ZK_browse::Paint() {
     TCanvas* c = Canvas();
     c->Brush()->SetColor(Color());
     c->Brush()->SetStyle(bsSolid);
     HDC dc = c->Handle();
+    // A single sunken frame; the lines and the scroll bar lie inside it.
+    draw_frame_rect(dc, RECT{0, 0, Width(), Height()}, TColorOf(0x7A7A7A));
+    int outer = SaveDC(dc);
+    OffsetViewportOrgEx(dc, 1, 1, nullptr);
+    int width = lines_width();
+    int saved = SaveDC(dc);
+    IntersectClipRect(dc, 0, 0, width, ClientHeight());
     int y = 0;
     for (int r = topRow_; r < RowCount() && y < ClientHeight(); ++r) {
         if (rows_[size_t(r)].pending)
             read_line_data(r);
-        TRect rect(0, y, ClientWidth(), y + rowHeight_);
+        TRect rect(0, y, width, y + rowHeight_);
         const Line& row = rows_[size_t(r)];
         prepare_draw(row.text, rect, r, leftCol_);
         draw_text(row.text, rect, r, leftCol_);
@@ -517,7 +543,12 @@ void ZK_browse::Paint() {
         y = rect.bottom;
     }
     if (y < ClientHeight())
-        c->FillRect(TRect(0, y, ClientWidth(), ClientHeight()));
+        c->FillRect(TRect(0, y, width, ClientHeight()));
+    RestoreDC(dc, saved);
+    if (scroll_bar_shown())
+        DrawScrollBar(dc, TRect(width, 0, ClientWidth(), ClientHeight()), topRow_, VisibleRowCount(),
+                      RowCount());
+    RestoreDC(dc, outer);
 }
 
 const TClassInfo& ZK_browse::StaticClassInfo() {

@@ -74,6 +74,10 @@ public:
     const std::string& RowGraphics(int row) const { return rows_[size_t(row)].graphics; }
     bool RowPending(int row) const { return rows_[size_t(row)].pending; }
     int VisibleRowCount() const;
+    // Inside the frame.
+    TRect ClientRect() const override {
+        return TRect(0, 0, std::max(Width() - 2, 0), std::max(Height() - 2, 0));
+    }
 
     // Whether the byte is one of the active set's box-drawing characters.
     bool is_graphics(unsigned char byte) const;
@@ -97,6 +101,7 @@ protected:
     void DoExit() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     bool DoMouseWheel(TShiftState shift, int delta, const TPoint& mouse) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void FontChanged() override;
     UINT DialogCode() const override { return DLGC_WANTARROWS; }
 
@@ -112,6 +117,9 @@ private:
     void draw_graphics(HDC dc, const std::string& graphics, const TRect& row);
     void draw_char(HDC dc, unsigned char byte, const TRect& cell);
     int last_top_row() const;
+    // A scroll bar at the right while the rows do not all show; the lines take the rest.
+    bool scroll_bar_shown() const;
+    int lines_width() const;
     int last_left_col() const;
     std::vector<Line> rows_;
     void* userData_ = nullptr;
