@@ -127,6 +127,19 @@ TEST_F(Combo_edit, TheMouseOverTheListSelectsAndAClickTakesTheItem) {
     win::pressKey(VK_TAB);
     EXPECT_EQ(Screen->ActiveControl(), next);
     EXPECT_FALSE(combo->DroppedDown());
+
+    // A press elsewhere on the form closes the open list; the button toggles it.
+    combo->SetFocus();
+    win::click(centre(combo->Button()));
+    ASSERT_TRUE(combo->DroppedDown());
+    win::click(centre(combo->Button()));
+    EXPECT_FALSE(combo->DroppedDown());
+    win::click(centre(combo->Button()));
+    ASSERT_TRUE(combo->DroppedDown());
+    TPoint empty = form->ClientToScreen(TPoint(380, 250));
+    win::click(POINT{empty.x, empty.y});
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(Screen->ActiveControl(), combo);
 }
 
 TEST_F(Combo_edit, AListThatWouldLeaveTheDesktopOpensAboveAndNoneOpensWithoutTheButton) {
