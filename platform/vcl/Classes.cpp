@@ -49,6 +49,12 @@ TComponent::TComponent(TComponent* owner) {
 }
 
 TComponent::~TComponent() {
+    std::vector<TComponent*> notified;
+    notified.swap(freeNotifies_);
+    for (TComponent* c : notified) {
+        std::erase(c->freeNotifies_, this);
+        c->Notification(this, opRemove);
+    }
     while (!components_.empty()) {
         TComponent* last = components_.back();
         RemoveComponent(last);
@@ -56,26 +62,6 @@ TComponent::~TComponent() {
     }
     if (owner_)
         owner_->RemoveComponent(this);
-    while (!freeNotifies_.empty()) {
-        TComponent* peer = freeNotifies_.back();
-        freeNotifies_.pop_back();
-        std::erase(peer->freeNotifies_, this);
-        peer->Notification(this, opRemove);
-    }
-}
-
-void TComponent::FreeNotification(TComponent* component) {
-    if (!component || component == this)
-        return;
-    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end()) {
-        freeNotifies_.push_back(component);
-        component->freeNotifies_.push_back(this);
-    }
-}
-
-void TComponent::RemoveFreeNotification(TComponent* component) {
-    if (component && std::erase(freeNotifies_, component))
-        std::erase(component->freeNotifies_, this);
 }
 
 int TComponent::ComponentIndex() const {
@@ -107,7 +93,25 @@ void TComponent::RemoveComponent(TComponent* component) {
     if (it != components_.end()) {
         components_.erase(it);
         component->owner_ = nullptr;
+        Notification(component, opRemove);
     }
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+    if (!component || component == this)
+        return;
+    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end())
+        freeNotifies_.push_back(component);
+    if (std::find(component->freeNotifies_.begin(), component->freeNotifies_.end(), this) ==
+        component->freeNotifies_.end())
+        component->freeNotifies_.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+    if (!component)
+        return;
+    std::erase(freeNotifies_, component);
+    std::erase(component->freeNotifies_, this);
 }
 
 // ---- collections
@@ -118,40 +122,55 @@ const TClassInfo& TCollectionItem::StaticClassInfo() {
 }
 
 TCollectionItem::TCollectionItem(TCollection* collection) {
-    // The collection hears of a new item from Add, once the item is whole.
-    Attach(collection);
+    // Joins without telling the collection: the item is not whole until its subclass is constructed,
+    // so the collection hears of it when Add returns.
+    if (collection) {
+        collection_ = collection;
+        id_ = collection->nextId_++;
+        collection->items_.push_back(this);
+    }
 }
 
 TCollectionItem::~TCollectionItem() {
     SetCollection(nullptr);
 }
 
-void TCollectionItem::Attach(TCollection* collection) {
-    if (collection_) {
-        auto& items = collection_->items_;
-        items.erase(std::remove(items.begin(), items.end(), this), items.end());
-    }
-    collection_ = collection;
-    if (collection_) {
-        id_ = collection_->nextId_++;
-        collection_->items_.push_back(this);
-    }
+UnicodeString TCollectionItem::GetDisplayName() const {
+    return UnicodeString::fromUtf8(ClassName());
 }
 
-void TCollectionItem::SetCollection(TCollection* collection) {
-    if (collection_ == collection)
+void TCollectionItem::SetIndex(int index) {
+    int current = Index();
+    if (current < 0)
         return;
-    TCollection* old = collection_;
-    Attach(collection);
-    if (old)
-        old->Changed(nullptr);
-    if (collection_)
-        collection_->Changed(nullptr);
+    auto& items = collection_->items_;
+    index = std::clamp(index, 0, int(items.size()) - 1);
+    if (index == current)
+        return;
+    items.erase(items.begin() + current);
+    items.insert(items.begin() + index, this);
+    collection_->Changed();
 }
 
 void TCollectionItem::Changed(bool allItems) {
     if (collection_)
         collection_->Changed(allItems ? nullptr : this);
+}
+
+void TCollectionItem::SetCollection(TCollection* collection) {
+    if (collection_ == collection)
+        return;
+    if (collection_) {
+        auto& items = collection_->items_;
+        items.erase(std::remove(items.begin(), items.end(), this), items.end());
+        collection_->Changed();
+    }
+    collection_ = collection;
+    if (collection_) {
+        id_ = collection_->nextId_++;
+        collection_->items_.push_back(this);
+        collection_->Changed();
+    }
 }
 
 int TCollectionItem::Index() const {
@@ -172,26 +191,33 @@ TCollection::~TCollection() {
     Clear();
 }
 
-TCollectionItem* TCollection::Add() {
+TCollectionItem* TCollection::Create() {
     TCollectionItem* item = itemClass_(this);
-    if (item->collection_ != this)
-        item->Attach(this);
-    Changed(nullptr);
+    if (item->collection_ != this) {
+        BeginUpdate();
+        item->SetCollection(this);
+        --updateCount_;
+    }
+    return item;
+}
+
+TCollectionItem* TCollection::Add() {
+    TCollectionItem* item = Create();
+    Changed();
     return item;
 }
 
 TCollectionItem* TCollection::Insert(int index) {
-    BeginUpdate();
-    TCollectionItem* item = Add();
+    TCollectionItem* item = Create();
     items_.pop_back();
     items_.insert(items_.begin() + std::clamp(index, 0, int(items_.size())), item);
-    EndUpdate();
+    Changed();
     return item;
 }
 
 void TCollection::EndUpdate() {
-    if (--updateCount_ == 0)
-        Changed(nullptr);
+    if (updateCount_ > 0 && --updateCount_ == 0)
+        Update(nullptr);
 }
 
 void TCollection::Changed(TCollectionItem* item) {
@@ -199,13 +225,27 @@ void TCollection::Changed(TCollectionItem* item) {
         Update(item);
 }
 
+TCollectionItem* TCollection::FindItemID(int id) const {
+    for (TCollectionItem* item : items_)
+        if (item->id_ == id)
+            return item;
+    return nullptr;
+}
+
+const TClassInfo& TOwnedCollection::StaticClassInfo() {
+    static const TClassInfo info("TOwnedCollection", &TCollection::StaticClassInfo());
+    return info;
+}
+
 void TCollection::Delete(int index) {
     delete items_.at(size_t(index));
 }
 
 void TCollection::Clear() {
+    BeginUpdate();
     while (!items_.empty())
         delete items_.back();
+    EndUpdate();
 }
 
 void TCollection::Assign(const TPersistent* source) {

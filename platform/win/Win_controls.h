@@ -3,20 +3,12 @@
 // and the non-client and position messages of pop-up windows.
 #pragma once
 
+#include "platform/win/Win_scroll.h"
 #include "platform/win/Win_system.h"
 
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_NCCALCSIZE 0x0083
 #define WM_CTLCOLORSTATIC 0x0138
-
-// Scroll requests of WM_VSCROLL / WM_HSCROLL (the low word of wParam).
-#define SB_LINEUP 0
-#define SB_LINEDOWN 1
-#define SB_PAGEUP 2
-#define SB_PAGEDOWN 3
-#define SB_THUMBPOSITION 4
-#define SB_TOP 6
-#define SB_BOTTOM 7
 
 // Where a scroll request moves a first shown item of `count`: a line, a page, or to either end. Other
 // requests leave it (the caller keeps it in range).

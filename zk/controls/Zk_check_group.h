@@ -26,7 +26,7 @@ public:
     // The check box that shows the item; made on the first layout.
     TCheckBox* CheckBox() const { return checkBox_; }
     // The name the collection editor shows.
-    const UnicodeString& DisplayName() const { return caption_; }
+    UnicodeString GetDisplayName() const override { return caption_; }
     void Assign(const TPersistent* source) override;
 
     static const TClassInfo& StaticClassInfo();

@@ -19,7 +19,8 @@ public:
     void setVisible(bool visible);
     TLabel* TitleLabel() const { return titleLabel_; }
     TLabel* TextLabel() const { return textLabel_; }
-    const UnicodeString& DisplayName() const { return title_; }
+    // The name the collection editor shows.
+    UnicodeString GetDisplayName() const override { return title_; }
     void Assign(const TPersistent* source) override;
 
     static const TClassInfo& StaticClassInfo();

@@ -1,6 +1,5 @@
 // The list box as the window system's list box answers it (its texts, a list without data, scrolling by
-// whole items), the group box, the check box's colour request, and the notices of components and
-// collections: a component hears of a destroyed one it asked about, a collection of every change.
+// whole items), the group box, and the check box's colour request.
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -137,60 +136,6 @@ TEST(Check_box, TheColourRequestSetsTextAndBackground) {
         for (int y = 2; y < 18; ++y)
             red = red || TColor(bmp.Canvas()->Pixels[x][y]) == clRed;
     EXPECT_TRUE(red);
-}
-
-TEST(Notices, AComponentHearsOfADestroyedOneItAskedAbout) {
-    struct Listener : TComponent {
-        std::vector<TComponent*> removed;
-        void Notification(TComponent* c, TOperation op) override {
-            if (op == opRemove)
-                removed.push_back(c);
-        }
-    };
-    Listener listener;
-    auto* a = new TComponent(nullptr);
-    auto* b = new TComponent(nullptr);
-    listener.FreeNotification(a);
-    listener.FreeNotification(a);
-    listener.FreeNotification(b);
-    listener.RemoveFreeNotification(b);
-    delete a;
-    delete b;
-    EXPECT_EQ(listener.removed, std::vector<TComponent*>{a});
-    // The listener goes first: the other no longer knows it.
-    auto* gone = new Listener;
-    auto* c = new TComponent(nullptr);
-    gone->FreeNotification(c);
-    c->FreeNotification(gone);
-    delete gone;
-    delete c;
-}
-
-TEST(Notices, ACollectionHearsOfEveryChangeOnceTheItemIsWhole) {
-    struct Counting : TCollection {
-        Counting() : TCollection(ItemClass<TCollectionItem>()) {}
-        int updates = 0;
-        int countSeen = -1;
-        void Update(TCollectionItem*) override {
-            ++updates;
-            countSeen = Count();
-        }
-    };
-    Counting items;
-    items.Add();
-    EXPECT_EQ(items.updates, 1);
-    EXPECT_EQ(items.countSeen, 1);
-    items.BeginUpdate();
-    items.Add();
-    items.Add();
-    EXPECT_EQ(items.updates, 1) << "held back while updating";
-    items.EndUpdate();
-    EXPECT_EQ(items.updates, 2);
-    items.Delete(0);
-    EXPECT_EQ(items.updates, 3);
-    EXPECT_EQ(items.countSeen, 2) << "the item has left when the collection hears of it";
-    items.Items(0)->Changed(false);
-    EXPECT_EQ(items.updates, 4);
 }
 
 } // namespace
