@@ -405,7 +405,8 @@ void TCustomGrid::MoveTopLeft(int left, int top) {
                 break;
             room -= e;
         }
-        return i < int(extents.size()) - 1 && room >= 0 ? std::max(fixed, i + (room < 0 ? 1 : 0)) : std::max(fixed, i);
+        return i < int(extents.size()) - 1 && room >= 0 ? std::max(fixed, i + (room < 0 ? 1 : 0))
+                                                        : std::max(fixed, i);
     };
     TGridDrawInfo info;
     CalcDrawInfo(info);
@@ -525,8 +526,10 @@ void TCustomGrid::HideEditor() {
 }
 
 void TCustomGrid::UpdateEdit() {
-    bool grid_focused = Focused();
-    if (!CanEditShow())
+    bool wasFocused = Focused() || (inplace_ && inplace_->Focused());
+    // CanEditShow may end the editor mode, or hand the cell to an editor of a subclass's own, which then
+    // has the focus: the plain editor stays hidden in both cases.
+    if (!CanEditShow() || !editorMode_ || !wasFocused || !(Focused() || (inplace_ && inplace_->Focused())))
         return;
     if (!inplace_) {
         inplace_ = CreateEditor();
@@ -535,15 +538,11 @@ void TCustomGrid::UpdateEdit() {
         inplace_->SetGrid(this);
         inplace_->SetParent(this);
     }
-    // An editor of the grid's own (a subclass's) that took the focus meanwhile stays alone.
-    if (!Focused() && !grid_focused && !(options_ & goAlwaysShowEditor))
-        return;
     inplace_->SetText(GetEditText(current_.X, current_.Y));
     inplace_->SetBoundsRect(CellRect(current_.X, current_.Y));
     inplace_->Show();
     inplace_->SelectAll();
-    if (Focused() || grid_focused)
-        inplace_->SetFocus();
+    inplace_->SetFocus();
 }
 
 void TCustomGrid::DoExit() {
@@ -566,8 +565,12 @@ void TCustomGrid::KeyDown(WORD& key, TShiftState shift) {
     int col = current_.X, row = current_.Y;
     bool ctrl = shift & ssCtrl;
     switch (key) {
-    case VK_UP: --row; break;
-    case VK_DOWN: ++row; break;
+    case VK_UP:
+        --row;
+        break;
+    case VK_DOWN:
+        ++row;
+        break;
     case VK_LEFT:
         if (options_ & goRowSelect)
             MoveTopLeft(topLeft_.X - 1, topLeft_.Y);
@@ -580,8 +583,12 @@ void TCustomGrid::KeyDown(WORD& key, TShiftState shift) {
         else
             ++col;
         break;
-    case VK_NEXT: row += VisibleRowCount(); break;
-    case VK_PRIOR: row -= VisibleRowCount(); break;
+    case VK_NEXT:
+        row += VisibleRowCount();
+        break;
+    case VK_PRIOR:
+        row -= VisibleRowCount();
+        break;
     case VK_HOME:
         if (ctrl)
             row = fixedRows_;
@@ -613,7 +620,8 @@ void TCustomGrid::KeyDown(WORD& key, TShiftState shift) {
         if (options_ & goEditing)
             ShowEditor();
         return;
-    default: return;
+    default:
+        return;
     }
     col = std::clamp(col, fixedCols_, std::max(fixedCols_, ColCount() - 1));
     row = std::clamp(row, fixedRows_, std::max(fixedRows_, RowCount() - 1));
@@ -645,7 +653,8 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
             if ((options_ & goColMoving) && cell.Y >= 0 && cell.Y < fixedRows_ && cell.X >= fixedCols_) {
                 gridState_ = gsColMoving;
                 moveFrom_ = cell.X;
-            } else if ((options_ & goRowMoving) && cell.X >= 0 && cell.X < fixedCols_ && cell.Y >= fixedRows_) {
+            } else if ((options_ & goRowMoving) && cell.X >= 0 && cell.X < fixedCols_ &&
+                       cell.Y >= fixedRows_) {
                 gridState_ = gsRowMoving;
                 moveFrom_ = cell.Y;
             } else if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) {
@@ -692,8 +701,8 @@ void TCustomGrid::UpdateScrollRange() {
     if (!HandleAllocated())
         return;
     auto set = [&](int bar, int count, int fixed, int first, int visible) {
-        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, std::max(count - fixed - 1, 0), UINT(visible),
-                        first - fixed, 0};
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL,       0, std::max(count - fixed - 1, 0),
+                        UINT(visible),      first - fixed, 0};
         SetScrollInfo(Handle(), bar, &info, TRUE);
     };
     if (scrollBars_ == ssVertical || scrollBars_ == ssBoth)
@@ -709,15 +718,30 @@ void TCustomGrid::ScrollMessage(int bar, int code, int position) {
     int page = vertical ? VisibleRowCount() : VisibleColCount();
     int count = vertical ? RowCount() : ColCount();
     switch (code) {
-    case SB_LINEUP: --first; break;
-    case SB_LINEDOWN: ++first; break;
-    case SB_PAGEUP: first -= page; break;
-    case SB_PAGEDOWN: first += page; break;
+    case SB_LINEUP:
+        --first;
+        break;
+    case SB_LINEDOWN:
+        ++first;
+        break;
+    case SB_PAGEUP:
+        first -= page;
+        break;
+    case SB_PAGEDOWN:
+        first += page;
+        break;
     case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: first = fixed + position; break;
-    case SB_TOP: first = fixed; break;
-    case SB_BOTTOM: first = count - 1; break;
-    default: return;
+    case SB_THUMBTRACK:
+        first = fixed + position;
+        break;
+    case SB_TOP:
+        first = fixed;
+        break;
+    case SB_BOTTOM:
+        first = count - 1;
+        break;
+    default:
+        return;
     }
     if (vertical)
         MoveTopLeft(topLeft_.X, first);
@@ -774,7 +798,7 @@ void TCustomGrid::Paint() {
                         state |= gdFocused;
                 }
                 if (DefaultDrawing) {
-                    canvas->Brush()->SetColor(state & gdFixed ? FixedColor
+                    canvas->Brush()->SetColor(state & gdFixed      ? FixedColor
                                               : state & gdSelected ? clHighlight
                                                                    : Color());
                     canvas->FillRect(rect);
@@ -791,8 +815,10 @@ void TCustomGrid::Paint() {
     };
     paintRange(0, ColCount(), 0, RowCount(), false);
     canvas->Brush()->SetColor(Color());
-    canvas->FillRect(TRect(info.Horz.GridBoundary, info.Vert.Origin, info.Horz.GridExtent, info.Vert.GridExtent));
-    canvas->FillRect(TRect(info.Horz.Origin, info.Vert.GridBoundary, info.Horz.GridBoundary, info.Vert.GridExtent));
+    canvas->FillRect(
+        TRect(info.Horz.GridBoundary, info.Vert.Origin, info.Horz.GridExtent, info.Vert.GridExtent));
+    canvas->FillRect(
+        TRect(info.Horz.Origin, info.Vert.GridBoundary, info.Horz.GridBoundary, info.Vert.GridExtent));
 }
 
 void TCustomGrid::InvalidateCell(int col, int row) {

@@ -162,7 +162,6 @@ public:
     void MoveColumn(int from, int to);
     void MoveRow(int from, int to);
 
-
     TRect ClientRect() const override;
     void SetBounds(int left, int top, int width, int height) override;
     UINT DialogCode() const override;

@@ -6,8 +6,8 @@
 
 BSTR SysAllocStringLen(const char16_t* text, UINT length) {
     // The length (in bytes) sits before the characters, as Windows keeps it.
-    auto* block = static_cast<uint32_t*>(::operator new(sizeof(uint32_t) + (length + 1) * sizeof(char16_t),
-                                                        std::nothrow));
+    auto* block = static_cast<uint32_t*>(
+        ::operator new(sizeof(uint32_t) + (length + 1) * sizeof(char16_t), std::nothrow));
     if (!block)
         return nullptr;
     block[0] = length * sizeof(char16_t);
@@ -131,7 +131,8 @@ public:
         HWND c = childWindow(child);
         if (!c)
             return E_INVALIDARG;
-        return AccessibleObjectFromWindow(c, DWORD(OBJID_CLIENT), IID_IDispatch, reinterpret_cast<void**>(object));
+        return AccessibleObjectFromWindow(c, DWORD(OBJID_CLIENT), IID_IDispatch,
+                                          reinterpret_cast<void**>(object));
     }
     HRESULT get_accName(VARIANT child, BSTR* name) override {
         if (!name)
@@ -147,13 +148,16 @@ public:
             *value = nullptr;
         return isSelf(child) || childWindow(child) ? S_FALSE : E_INVALIDARG;
     }
-    HRESULT get_accDescription(VARIANT child, BSTR* description) override { return get_accValue(child, description); }
+    HRESULT get_accDescription(VARIANT child, BSTR* description) override {
+        return get_accValue(child, description);
+    }
     HRESULT get_accRole(VARIANT child, VARIANT* role) override {
         if (!role)
             return E_POINTER;
         if (!isSelf(child) && !childWindow(child))
             return E_INVALIDARG;
-        *role = win::variantI4(isSelf(child) && objectId_ == OBJID_WINDOW ? ROLE_SYSTEM_WINDOW : ROLE_SYSTEM_CLIENT);
+        *role = win::variantI4(isSelf(child) && objectId_ == OBJID_WINDOW ? ROLE_SYSTEM_WINDOW
+                                                                          : ROLE_SYSTEM_CLIENT);
         return S_OK;
     }
     HRESULT get_accState(VARIANT child, VARIANT* state) override {
@@ -355,16 +359,26 @@ std::u16string roleName(const VARIANT& role) {
     if (role.vt != VT_I4)
         return u"none";
     switch (role.lVal) {
-    case ROLE_SYSTEM_WINDOW: return u"window";
-    case ROLE_SYSTEM_CLIENT: return u"client";
-    case ROLE_SYSTEM_DIALOG: return u"dialog";
-    case ROLE_SYSTEM_TABLE: return u"table";
-    case ROLE_SYSTEM_ROW: return u"row";
-    case ROLE_SYSTEM_CELL: return u"cell";
-    case ROLE_SYSTEM_STATICTEXT: return u"static text";
-    case ROLE_SYSTEM_TEXT: return u"text";
-    case ROLE_SYSTEM_PUSHBUTTON: return u"push button";
-    default: return fromUtf8(std::to_string(role.lVal));
+    case ROLE_SYSTEM_WINDOW:
+        return u"window";
+    case ROLE_SYSTEM_CLIENT:
+        return u"client";
+    case ROLE_SYSTEM_DIALOG:
+        return u"dialog";
+    case ROLE_SYSTEM_TABLE:
+        return u"table";
+    case ROLE_SYSTEM_ROW:
+        return u"row";
+    case ROLE_SYSTEM_CELL:
+        return u"cell";
+    case ROLE_SYSTEM_STATICTEXT:
+        return u"static text";
+    case ROLE_SYSTEM_TEXT:
+        return u"text";
+    case ROLE_SYSTEM_PUSHBUTTON:
+        return u"push button";
+    default:
+        return fromUtf8(std::to_string(role.lVal));
     }
 }
 

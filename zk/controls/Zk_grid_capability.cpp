@@ -11,7 +11,7 @@ ZK_grid_capability::~ZK_grid_capability() {
         grid_->RemoveEditor(control_);
 }
 
-void ZK_grid_capability::set_grid(ZK_editors_grid* grid) {
+void ZK_grid_capability::set_grid(ZK_editor_host* grid) {
     grid_ = grid;
     if (!grid)
         return;
@@ -31,6 +31,7 @@ bool ZK_grid_capability::key_down(WORD& key, TShiftState shift) {
     shift_ = shift;
     if (TWinControl* g = grid_->grid_control())
         PostMessageW(g->Handle(), ZK_MSG_END_EDITING, 0, 0);
+    key = 0;
     return true;
 }
 
