@@ -268,6 +268,10 @@ void ZK_editors_grid::postEnterEditorMessage() {
 
 void ZK_editors_grid::editor_exit(WORD key, TShiftState shift) {
     lastKey_ = key;
+    // An editor left by a key hands the focus back to the grid (hiding it left the focus nowhere); one left
+    // by a click elsewhere lets the focus go where the click went.
+    if (key != 0 && !Focused() && CanFocus())
+        SetFocus();
     editor_exit();
     UpdateRowHeight(Row(), false);
     // Up and Down move the current row as they would on the grid.
