@@ -396,26 +396,23 @@ void TCustomGrid::ClampInView() {
 }
 
 void TCustomGrid::MoveTopLeft(int left, int top) {
-    // The last top row (left column) that still fills the client area.
-    auto maxStart = [&](const std::vector<int>& extents, int fixed, int clientEnd, int fixedBoundary) {
-        int room = clientEnd - fixedBoundary, i = int(extents.size()) - 1;
-        for (; i > fixed; --i) {
-            int e = extents[size_t(i)] < 0 ? 0 : extents[size_t(i)] + gridLineWidth_;
-            if (room - e < 0)
+    // The last first cell that still fills the room after the fixed cells with whole cells.
+    auto maxStart = [&](const std::vector<int>& extents, int fixed, int room) {
+        int i = int(extents.size()) - 1, used = 0;
+        for (; i >= fixed; --i) {
+            int span = extents[size_t(i)] < 0 ? 0 : extents[size_t(i)] + gridLineWidth_;
+            if (used + span > room)
                 break;
-            room -= e;
+            used += span;
         }
-        return i < int(extents.size()) - 1 && room >= 0 ? std::max(fixed, i + (room < 0 ? 1 : 0))
-                                                        : std::max(fixed, i);
+        return std::max(fixed, i + 1);
     };
     TGridDrawInfo info;
     CalcDrawInfo(info);
-    int maxLeft = maxStart(colWidths_, fixedCols_, info.Horz.GridExtent, info.Horz.FixedBoundary);
-    int maxTop = maxStart(rowHeights_, fixedRows_, info.Vert.GridExtent, info.Vert.FixedBoundary);
-    left = std::clamp(left, fixedCols_, std::max(fixedCols_, std::max(maxLeft, std::min(left, current_.X))));
-    top = std::clamp(top, fixedRows_, std::max(fixedRows_, std::max(maxTop, std::min(top, current_.Y))));
-    left = std::min(left, ColCount() - 1);
-    top = std::min(top, RowCount() - 1);
+    int maxLeft = maxStart(colWidths_, fixedCols_, info.Horz.GridExtent - info.Horz.FixedBoundary);
+    int maxTop = maxStart(rowHeights_, fixedRows_, info.Vert.GridExtent - info.Vert.FixedBoundary);
+    left = std::clamp(left, fixedCols_, std::max(fixedCols_, std::min(maxLeft, ColCount() - 1)));
+    top = std::clamp(top, fixedRows_, std::max(fixedRows_, std::min(maxTop, RowCount() - 1)));
     if (left == topLeft_.X && top == topLeft_.Y)
         return;
     topLeft_ = {std::max(left, 0), std::max(top, 0)};

@@ -1,0 +1,78 @@
+// Scroll bars, the clipboard, the message beep, accessibility events and system strings.
+#include "platform/win/Win_accessibility.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct Services : ::testing::Test {
+    HWND window = nullptr;
+    void SetUp() override {
+        win::resetWindowSystem();
+        window = CreateWindowExW(0, u"STATIC", u"Scrolled", WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    }
+    void TearDown() override { DestroyWindow(window); }
+};
+
+TEST_F(Services, ScrollBarsClampTheirPosition) {
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 49, 10, 45, 0};
+    EXPECT_EQ(SetScrollInfo(window, SB_VERT, &info, TRUE), 40); // at most max - page + 1
+    EXPECT_EQ(GetScrollPos(window, SB_VERT), 40);
+    EXPECT_EQ(SetScrollPos(window, SB_VERT, -5, TRUE), 40);
+    EXPECT_EQ(GetScrollPos(window, SB_VERT), 0);
+    SCROLLINFO read{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(window, SB_VERT, &read));
+    EXPECT_EQ(read.nMax, 49);
+    EXPECT_EQ(read.nPage, 10u);
+    EXPECT_EQ(GetScrollPos(window, SB_HORZ), 0);
+    EXPECT_FALSE(GetScrollInfo(window, SB_HORZ, &read));
+    EXPECT_EQ(GetScrollPos(nullptr, SB_VERT), 0);
+}
+
+TEST_F(Services, ClipboardHoldsOneTextBetweenOpenAndClose) {
+    const char16_t text[] = u"Wall 1";
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
+    std::memcpy(GlobalLock(memory), text, sizeof(text));
+    GlobalUnlock(memory);
+    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, memory), nullptr); // not open
+    ASSERT_TRUE(OpenClipboard(window));
+    EXPECT_FALSE(OpenClipboard(window)); // held until closed
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, memory), memory);
+    HANDLE back = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(back))), u"Wall 1");
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(win::clipboardText(), u"Wall 1");
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), nullptr); // closed
+}
+
+TEST_F(Services, BeepsEventsAndStringsAreRecorded) {
+    MessageBeep(MB_OK);
+    EXPECT_EQ(win::beepCount(), 1);
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, 1002);
+    ASSERT_EQ(win::winEvents().size(), 1u);
+    EXPECT_EQ(win::winEvents()[0].child, 1002);
+    BSTR s = SysAllocString(u"Door");
+    EXPECT_EQ(SysStringLen(s), 4u);
+    VARIANT v;
+    v.vt = VT_BSTR;
+    v.bstrVal = s;
+    EXPECT_EQ(VariantClear(&v), S_OK);
+    EXPECT_EQ(v.vt, VT_EMPTY);
+    win::resetWindowSystem();
+    EXPECT_EQ(win::beepCount(), 0);
+    EXPECT_TRUE(win::winEvents().empty());
+}
+
+TEST_F(Services, StandardObjectReadsAPlainWindow) {
+    std::vector<std::u16string> lines = win::readAccessible(window);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], u"\"Scrolled\" client, focusable");
+}
+
+} // namespace
