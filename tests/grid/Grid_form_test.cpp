@@ -152,7 +152,10 @@ struct Grid_form : ::testing::Test {
 };
 
 TEST_F(Grid_form, ScriptEditsChecksReadsAndPaintsTheGrid) {
-    Script_run r = run("elements\n" + clickCell(1, 2) + "type Elements ElementsGrid \"Ground slab\"\n" +
+    auto scratch = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch";
+    std::filesystem::create_directories(scratch);
+    std::string editing = (scratch / "grid-form-editing.png").string();
+    Script_run r = run("elements\n" + clickCell(1, 2) + "type Elements ElementsGrid \"Ground slab\"\n" + "snapshot Elements " + editing + "\n" +
                        "key Elements Tab\n" +              // to the unit
                        "key Elements Enter Down Enter\n" + // the combo: next unit, Enter ends it
                        clickCell(3, 4) + "key Elements Enter Ctrl+A 4 0 Enter\n" + clickCell(4, 3) +

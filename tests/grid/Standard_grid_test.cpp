@@ -301,6 +301,11 @@ TEST_F(Standard_grid, ClearChecksForgetsRowsBeyondTheRowCount) {
     grid->SetRowCount(5);
     EXPECT_TRUE(grid->getChecks(4));
     EXPECT_EQ(grid->CheckCount(), 1);
+    // Sizing the bits to a smaller row count takes the cut bits out of the count.
+    grid->CheckAll();
+    grid->SetRowCount(3);
+    grid->setUseChecks(true);
+    EXPECT_EQ(grid->CheckCount(), 2);
 }
 
 TEST_F(Standard_grid, IteratorsWalkTheCheckedRowsOrTheCurrentOne) {
