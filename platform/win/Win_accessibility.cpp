@@ -74,18 +74,7 @@ public:
     virtual ~StdAccessible() = default;
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAccessible)
-            *object = static_cast<IAccessible*>(this);
-        else if (iid == IID_IEnumVARIANT)
-            *object = static_cast<IEnumVARIANT*>(this);
-        else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
+        return win::queryAccessible(this, this, iid, object);
     }
     ULONG AddRef() override { return ++references_; }
     ULONG Release() override {
@@ -352,6 +341,21 @@ HRESULT AccessibleObjectFromWindow(HWND window, DWORD objectId, REFIID iid, void
 }
 
 namespace win {
+
+HRESULT queryAccessible(IAccessible* accessible, IEnumVARIANT* children, REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAccessible)
+        *object = accessible;
+    else if (iid == IID_IEnumVARIANT)
+        *object = children;
+    else {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    accessible->AddRef();
+    return S_OK;
+}
 
 namespace {
 

@@ -169,6 +169,11 @@ inline VARIANT variantI4(int32_t value) {
     return v;
 }
 
+// QueryInterface of an object that is both an accessible object and the enumeration of its children:
+// IUnknown, IDispatch and IAccessible give the object, IEnumVARIANT its enumeration, with a reference added.
+WIN_EXPORT HRESULT queryAccessible(IAccessible* accessible, IEnumVARIANT* children, REFIID iid,
+                                   void** object);
+
 // What a screen reader reads of a window: name, role, state and value, and for each child element (in
 // enumeration order) its name, role and state; one line each.
 WIN_EXPORT std::vector<std::u16string> readAccessible(HWND window);

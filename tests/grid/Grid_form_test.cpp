@@ -4,6 +4,7 @@
 #include "Grid_fixture.h"
 
 #include "platform/pelorin/Script.h"
+#include "tests/support/Script_run.h"
 #include "zk/controls/Zk_combo.h"
 #include "zk/controls/Zk_edit.h"
 
@@ -121,17 +122,10 @@ const pelorin::CommandRegistration showForm("elements", "elements: shows the tes
                                                 Application->ProcessMessages();
                                             });
 
-struct Script_run {
-    int failures;
-    std::string out, err;
-};
+using testing_support::Script_run;
 
 Script_run run(const std::string& script) {
-    std::istringstream in(script);
-    std::ostringstream out, err;
-    pelorin::ScriptRunner runner(in, out, err);
-    int failures = runner.run();
-    return Script_run{failures, out.str(), err.str()};
+    return testing_support::runScript(script);
 }
 
 struct Grid_form : ::testing::Test {
@@ -155,8 +149,8 @@ TEST_F(Grid_form, ScriptEditsChecksReadsAndPaintsTheGrid) {
     auto scratch = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch";
     std::filesystem::create_directories(scratch);
     std::string editing = (scratch / "grid-form-editing.png").string();
-    Script_run r = run("elements\n" + clickCell(1, 2) + "type Elements ElementsGrid \"Ground slab\"\n" + "snapshot Elements " + editing + "\n" +
-                       "key Elements Tab\n" +              // to the unit
+    Script_run r = run("elements\n" + clickCell(1, 2) + "type Elements ElementsGrid \"Ground slab\"\n" +
+                       "snapshot Elements " + editing + "\n" + "key Elements Tab\n" + // to the unit
                        "key Elements Enter Down Enter\n" + // the combo: next unit, Enter ends it
                        clickCell(3, 4) + "key Elements Enter Ctrl+A 4 0 Enter\n" + clickCell(4, 3) +
                        clickCell(0, 1) + "key Elements Down Up\n");

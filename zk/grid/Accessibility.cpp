@@ -26,18 +26,7 @@ void Accessible::attach(HWND window) {
 }
 
 HRESULT Accessible::QueryInterface(REFIID iid, void** object) {
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAccessible)
-        *object = static_cast<IAccessible*>(this);
-    else if (iid == IID_IEnumVARIANT)
-        *object = static_cast<IEnumVARIANT*>(this);
-    else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
+    return win::queryAccessible(this, this, iid, object);
 }
 
 ULONG Accessible::AddRef() {
@@ -134,9 +123,7 @@ HRESULT Accessible::get_accValue(VARIANT child, BSTR* value) {
 }
 
 HRESULT Accessible::get_accDescription(VARIANT child, BSTR* description) {
-    if (description)
-        *description = nullptr;
-    return childId(child) < 0 ? E_INVALIDARG : E_NOTIMPL;
+    return get_accValue(child, description);
 }
 
 HRESULT Accessible::get_accRole(VARIANT child, VARIANT* role) {
