@@ -444,3 +444,53 @@ TEST_F(Standard_grid, CustomEditorRequestArrivesAsAMessage) {
 }
 
 } // namespace
+
+namespace {
+
+using Grid_painting = Grid_fixture<>;
+
+TEST_F(Grid_painting, CellsArePaintedInTheirColours) {
+    data.extra = [](GridCellData& cell) {
+        if (cell.row == 2 && cell.col == 2)
+            cell.back_color = clYellow;
+        if (cell.row == 0 && cell.col == 3)
+            cell.back_color = clAqua; // a header with its own colour is filled plainly
+    };
+    show();
+    grid->setRow(4);
+    TObjectPtr<TBitmap> bmp = painted(grid);
+    TCanvas* c = bmp->Canvas();
+    auto inside = [&](int col, int row) {
+        TRect r = grid->CellRect(col, row);
+        return c->GetPixel(r.left + 2, r.bottom - 2);
+    };
+    EXPECT_EQ(inside(2, 2), clYellow);
+    EXPECT_EQ(inside(3, 0), clAqua);
+    EXPECT_EQ(inside(2, 1), tables.elems[TE_NORMAL].back_color);
+    TRect r = grid->CellRect(2, 1);
+    TColor line = TColor(ColorToRGB(grid->Colors()->LineColor()));
+    EXPECT_EQ(c->GetPixel(r.right, r.top + 3), line);   // right line
+    EXPECT_EQ(c->GetPixel(r.left + 3, r.bottom), line); // bottom line
+    // The focused current cell has the focus gradient, not its element's background.
+    EXPECT_NE(inside(1, 4), tables.elems[TE_NORMAL].back_color);
+    // The border: top and left in BorderLo, bottom in BorderHi.
+    EXPECT_EQ(c->GetPixel(5, 0), TColor(ColorToRGB(grid->Colors()->BorderLo())));
+    EXPECT_EQ(c->GetPixel(5, grid->Height() - 1), TColor(ColorToRGB(grid->Colors()->BorderHi())));
+}
+
+TEST_F(Grid_painting, ModesMarkTheCells) {
+    show();
+    grid->setOneLineList(true);
+    ASSERT_TRUE(grid->getCellData(1, 2, false, nullptr, TRect(0, 0, 40, 20)));
+    EXPECT_EQ(grid->cellData().text_format, uint32_t(DT_SINGLELINE | DT_END_ELLIPSIS));
+    ASSERT_TRUE(grid->getCellData(1, 0, false, nullptr, TRect(0, 0, 40, 20)));
+    EXPECT_EQ(grid->cellData().text_format, uint32_t(DT_WORDBREAK)); // the header still wraps
+    grid->HighlightCurrentRow = true;
+    EXPECT_TRUE(grid->GetCellState(2, grid->getRow()) & CS_HIGHLIGHTED);
+    EXPECT_FALSE(grid->GetCellState(0, grid->getRow()) & CS_HIGHLIGHTED);
+    grid->BlockFirstRow = true;
+    EXPECT_EQ(grid->AdjustRowNumber(grid->TopRow()), grid->FixedRows());
+    EXPECT_EQ(grid->AdjustRowNumber(3), 3);
+}
+
+} // namespace

@@ -100,9 +100,13 @@ int ZK_standard_grid::UpdateRowHeight(int row, bool editing) {
         height = std::max(height, DefaultRowHeight() + 2 * touchModeMargin);
     if (OnDrawCellSetRowHeight)
         OnDrawCellSetRowHeight(this, AdjustRowNumber(row), height);
-    if (RowHeights(row) != height && RowHeights(row) != -1)
+    bool changed = RowHeights(row) != height && RowHeights(row) != -1;
+    if (changed)
         SetRowHeights(row, height);
     --metering_;
+    // The change is passed on once the outermost measuring is over (an open editor follows its row).
+    if (changed && !isMetering())
+        RowHeightsChanged();
     return RowHeights(row);
 }
 
