@@ -117,11 +117,15 @@ bool ZK_standard_grid::canCheckRowsHeight() const {
 
 void ZK_standard_grid::CheckVisibleRowsHeight() {
     if (canCheckRowsHeight()) {
+        // One notification for all the rows measured.
+        ++metering_;
         for (int r = 0; r < FixedRows(); ++r)
             UpdateRowHeight(r, false);
         for (int r = TopRow(); r < TopRow() + VisibleRowCount() + 1 && r < RowCount(); ++r)
             UpdateRowHeight(r, false);
-        UpdateScrollRange();
+        --metering_;
+        if (!isMetering())
+            RowHeightsChanged();
     }
     Invalidate();
 }
@@ -132,8 +136,12 @@ void ZK_standard_grid::checkAllRowsHeight() {
     measuringAllRows = true;
     int sum = 0;
     if (canCheckRowsHeight()) {
+        ++metering_;
         for (int r = 0; r < RowCount(); ++r)
             sum += UpdateRowHeight(r, false) + GridLineWidth();
+        --metering_;
+        if (!isMetering())
+            RowHeightsChanged();
         if (OnRowSizeChanged)
             OnRowSizeChanged(this);
     }
