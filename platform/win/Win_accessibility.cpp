@@ -52,12 +52,9 @@ HRESULT VariantClear(VARIANT* value) {
 
 namespace {
 
+// The window's stored text, as the system reads it without asking the window (InternalGetWindowText).
 std::u16string caption(HWND window) {
-    int length = GetWindowTextLengthW(window);
-    std::u16string text(size_t(length) + 1, u'\0');
-    GetWindowTextW(window, text.data(), length + 1);
-    text.resize(size_t(length));
-    return text;
+    return win::windowInfo(window).caption;
 }
 
 std::vector<HWND> childWindows(HWND window) {
