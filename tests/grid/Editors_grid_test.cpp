@@ -81,6 +81,21 @@ TEST_F(Editors_grid, EnterOpensWithTheCellTextAndEscRestoresIt) {
     EXPECT_EQ(cell(), std::make_pair(2, 2));
 }
 
+TEST_F(Editors_grid, EnterIsNeverTypedIntoAnEditorAndBeepsWhenAsked) {
+    ZK_grid_capability& capability = name->grid_capability();
+    EXPECT_EQ(capability.grid(), grid);
+    int before = win::beepCount();
+    char16_t key = 13;
+    capability.key_press(key);
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(win::beepCount(), before);
+    ZK_grid_capability::BeepOnEnter = true;
+    key = 13;
+    capability.key_press(key);
+    ZK_grid_capability::BeepOnEnter = false;
+    EXPECT_EQ(win::beepCount(), before + 1);
+}
+
 TEST_F(Editors_grid, UpEndsTheEditingAndMovesUpAColumnStays) {
     show();
     grid->SetSelection({3, 3, 3, 3});

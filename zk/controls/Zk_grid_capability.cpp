@@ -1,6 +1,7 @@
 #include "zk/controls/Zk_grid_capability.h"
 
 #include "platform/vcl/Forms.h"
+#include "platform/win/Win_services.h"
 
 #include <algorithm>
 
@@ -40,7 +41,7 @@ void ZK_grid_capability::key_press(char16_t& key) {
         return;
     key = 0;
     if (BeepOnEnter)
-        ++beeps_;
+        MessageBeep(MB_OK);
 }
 
 void ZK_grid_capability::do_exit() {

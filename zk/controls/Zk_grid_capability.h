@@ -47,14 +47,11 @@ public:
 
     // Beeps on Enter in every in-cell editor.
     static bool BeepOnEnter;
-    // The beeps asked for so far (the window system has no sound).
-    static int beeps() { return beeps_; }
 
 private:
     ZK_editor_host* grid_ = nullptr;
     TWinControl* control_;
     bool parentIsGridParent_;
-    static inline int beeps_ = 0;
     WORD key_ = 0;
     TShiftState shift_ = 0;
 };
