@@ -389,8 +389,9 @@ void TCustomGrid::ClampInView() {
             ++t;
         if (l == topLeft_.X && t == topLeft_.Y)
             break;
+        TGridCoord before = topLeft_;
         MoveTopLeft(l, t);
-        if (l != topLeft_.X && t != topLeft_.Y)
+        if (topLeft_ == before) // scrolled as far as it goes
             break;
     }
 }

@@ -494,3 +494,47 @@ TEST_F(Grid_painting, ModesMarkTheCells) {
 }
 
 } // namespace
+
+namespace {
+
+using Grid_header = Grid_fixture<>;
+
+TEST_F(Grid_header, HeaderClicksSizingAndFitting) {
+    show();
+    std::vector<std::pair<int, int>> clicks, doubles;
+    int sized = 0;
+    grid->OnClickHead = [&](TObject*, int c, int r) {
+        clicks.push_back({c, r});
+    };
+    grid->OnDblClickHead = [&](TObject*, int c, int r) {
+        doubles.push_back({c, r});
+    };
+    grid->OnColSizeChanged = [&](TObject*) {
+        ++sized;
+    };
+    win::click(cellPoint(2, 0));
+    EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{2, 0}}));
+
+    grid->SetOptions(grid->Options() | goColSizing);
+    TRect r = grid->CellRect(1, 0);
+    win::advanceClock(1000);
+    win::mouseDown(cellPoint(1, 0, r.Width()));
+    win::mouseMove(cellPoint(1, 0, r.Width() + 30), win::NoShift);
+    win::mouseUp(cellPoint(1, 0, r.Width() + 30));
+    EXPECT_EQ(grid->ColWidths(1), r.Width() + 30);
+    EXPECT_EQ(sized, 1);
+    EXPECT_EQ(clicks.size(), 1u); // a press in a sizing zone is no header click
+
+    win::advanceClock(1000);
+    win::doubleClick(cellPoint(2, 0));
+    EXPECT_EQ(doubles, (std::vector<std::pair<int, int>>{{2, 0}}));
+    grid->DblClickAdjustColumnSize = true;
+    data.rows[2][1] = u"Prefabricated slab";
+    win::advanceClock(1000);
+    TRect name = grid->CellRect(1, 0);
+    win::doubleClick(cellPoint(1, 0, name.Width() - 2)); // near its right edge: fits the column
+    int ave = tables.slots[0].ave_char_width;
+    EXPECT_EQ(grid->ColWidths(1), 18 * ave + ave + 1);
+}
+
+} // namespace
