@@ -797,11 +797,14 @@ void TCustomGrid::Paint() {
                 }
                 if (DefaultDrawing) {
                     canvas->Brush()->SetColor(state & gdFixed      ? FixedColor
-                                              : state & gdSelected ? clHighlight
+                                              : Highlighted(state) ? clHighlight
                                                                    : Color());
                     canvas->FillRect(rect);
                 }
                 DrawCell(c, r, rect, state);
+                // The focused cell shows a focus rectangle instead of the highlight, as the VCL draws it.
+                if (DefaultDrawing && (state & gdFocused) && !Highlighted(state))
+                    canvas->DrawFocusRect(rect);
                 if (gridLineWidth_ > 0) {
                     canvas->Pen()->SetColor(state & gdFixed ? clBtnShadow : clSilver);
                     canvas->MoveTo(rect.right, rect.top);
@@ -817,6 +820,11 @@ void TCustomGrid::Paint() {
         TRect(info.Horz.GridBoundary, info.Vert.Origin, info.Horz.GridExtent, info.Vert.GridExtent));
     canvas->FillRect(
         TRect(info.Horz.Origin, info.Vert.GridBoundary, info.Horz.GridBoundary, info.Vert.GridExtent));
+}
+
+bool TCustomGrid::Highlighted(TGridDrawState state) const {
+    return (state & gdSelected) && !(state & gdFixed) &&
+           (!(state & gdFocused) || (options_ & (goDrawFocusSelected | goRowSelect)));
 }
 
 void TCustomGrid::InvalidateCell(int col, int row) {
@@ -871,7 +879,7 @@ void TStringGrid::ColumnMoved(int from, int to) {
 
 void TStringGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
     if (DefaultDrawing) {
-        Canvas()->Font()->SetColor(state & gdSelected && !(state & gdFixed) ? clHighlightText : clWindowText);
+        Canvas()->Font()->SetColor(Highlighted(state) ? clHighlightText : clWindowText);
         Canvas()->Brush()->SetStyle(bsClear);
         Canvas()->TextRect(rect, rect.left + 2, rect.top + 2, Cells(col, row));
         Canvas()->Brush()->SetStyle(bsSolid);

@@ -206,6 +206,9 @@ protected:
     TPoint HitTest;
     void UpdateScrollRange();
     void UpdateEdit();
+    // Whether a cell of the state is drawn in the highlight colour (a focused cell only with
+    // goDrawFocusSelected or goRowSelect).
+    bool Highlighted(TGridDrawState state) const;
 
 private:
     void ClampInView();

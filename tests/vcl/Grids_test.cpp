@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 struct Grids : ::testing::Test {
@@ -115,6 +117,11 @@ TEST_F(Grids, StringGridEditsInPlace) {
     EXPECT_EQ(grid->InplaceEditor()->Text(), u"x");
     win::pressKey(VK_ESCAPE);
     EXPECT_EQ(grid->Cells(1, 1), u"new");
+    grid->SetCells(1, 0, u"Name");
+    grid->SetCells(2, 2, u"Slab");
+    auto png = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "string-grid.png";
+    std::filesystem::create_directories(png.parent_path());
+    EXPECT_TRUE(form->SaveToPng(UnicodeString(png.u16string())));
 }
 
 } // namespace
