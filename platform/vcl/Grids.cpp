@@ -157,9 +157,18 @@ void TCustomGrid::SetBorderWidth(int width) {
     Invalidate();
 }
 
-TRect TCustomGrid::ClientRect() const {
+TRect TCustomGrid::InnerRect() const {
     int o = borderWidth_ + (borderStyle_ == bsSingle ? 1 : 0);
     return TRect(o, o, std::max(o, Width() - o), std::max(o, Height() - o));
+}
+
+TRect TCustomGrid::ClientRect() const {
+    TRect r = InnerRect();
+    if (vertBar_)
+        r.right = std::max(r.left, r.right - GetSystemMetrics(SM_CXVSCROLL));
+    if (horzBar_)
+        r.bottom = std::max(r.top, r.bottom - GetSystemMetrics(SM_CYHSCROLL));
+    return r;
 }
 
 void TCustomGrid::SetBounds(int left, int top, int width, int height) {
@@ -640,6 +649,10 @@ void TCustomGrid::KeyPress(char16_t& key) {
 
 void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     HitTest = TPoint(x, y);
+    if (button == mbLeft && ScrollBarMouseDown(x, y)) {
+        TCustomControl::MouseDown(button, shift, x, y);
+        return;
+    }
     if (button == mbLeft && !(shift & ssDouble)) {
         TGridDrawInfo info;
         TGridState state;
@@ -666,6 +679,10 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 
 void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
     HitTest = TPoint(x, y);
+    if (ScrollBarMouseMove(x, y)) {
+        TCustomControl::MouseMove(shift, x, y);
+        return;
+    }
     if (gridState_ == gsColSizing || gridState_ == gsRowSizing) {
         bool cols = gridState_ == gsColSizing;
         int start = sizingPos_ - (cols ? ColWidths(sizingIndex_) : RowHeights(sizingIndex_));
@@ -692,10 +709,16 @@ void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
         MoveRow(moveFrom_, cell.Y);
     gridState_ = gsNormal;
     moveFrom_ = -1;
+    thumbBar_ = -1;
     TCustomControl::MouseUp(button, shift, x, y);
 }
 
 void TCustomGrid::UpdateScrollRange() {
+    if (updatingBars_)
+        return;
+    updatingBars_ = true;
+    UpdateScrollBarsShown();
+    updatingBars_ = false;
     if (!HandleAllocated())
         return;
     auto set = [&](int bar, int count, int fixed, int first, int visible) {

@@ -162,7 +162,10 @@ public:
     void MoveColumn(int from, int to);
     void MoveRow(int from, int to);
 
+    // Inside the border, less the scroll bars that show.
     TRect ClientRect() const override;
+    // A scroll bar's rectangle (SB_VERT or SB_HORZ); empty when it does not show.
+    TRect ScrollBarRect(int bar) const;
     void SetBounds(int left, int top, int width, int height) override;
     UINT DialogCode() const override;
     void WndProc(TMessage& message) override;
@@ -191,6 +194,7 @@ protected:
     virtual int SizingGrabRange() const { return 7; }
     virtual void DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {}
     virtual void Paint() override;
+    void PaintControl(HDC dc) override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void KeyPress(char16_t& key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -211,6 +215,13 @@ protected:
     bool Highlighted(TGridDrawState state) const;
 
 private:
+    // The scroll bars: which show, how they are drawn, and the mouse on them (true when it was there).
+    TRect InnerRect() const;
+    void UpdateScrollBarsShown();
+    void PaintScrollBars(HDC dc);
+    bool ScrollBarMouseDown(int x, int y);
+    bool ScrollBarMouseMove(int x, int y);
+    void ThumbGeometry(int bar, int& trackStart, int& trackLength, int& thumbStart, int& thumbLength);
     void ClampInView();
     void ScrollMessage(int bar, int code, int position);
     int AxisOffset(bool horizontal, int index, const TGridAxisDrawInfo& axis) const;
@@ -228,6 +239,8 @@ private:
     bool editorMode_ = false;
     TInplaceEdit* inplace_ = nullptr;
     int moving_ = 0;
+    bool vertBar_ = false, horzBar_ = false, updatingBars_ = false;
+    int thumbBar_ = -1, thumbOffset_ = 0;
     friend class TInplaceEdit;
 };
 

@@ -41,7 +41,8 @@ TEST_F(Grids, LayoutAndHitTestsSkipHiddenCells) {
     EXPECT_EQ(row, 1);
     grid->MouseToCell(299, 199, col, row); // past the last visible cell: nothing
     EXPECT_EQ(grid->MouseCoord(2000, 10), (TGridCoord{-1, -1}));
-    EXPECT_EQ(grid->VisibleRowCount(), 7); // 200 / 25, the last one not whole
+    EXPECT_EQ(grid->VisibleRowCount(),
+              6); // above the horizontal scroll bar: 183 / 25, the last one not whole
     grid->SetBorderWidth(1);
     EXPECT_EQ(grid->CellRect(0, 0), TRect(1, 1, 65, 25));
 }
@@ -75,10 +76,31 @@ TEST_F(Grids, ScrollMessagesMoveTheTopRow) {
     grid->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10), 0);
     EXPECT_EQ(grid->TopRow(), 11);
     grid->Perform(WM_VSCROLL, SB_BOTTOM, 0);
-    EXPECT_EQ(grid->TopRow(), 20 - 7); // the last seven rows fill the grid
+    EXPECT_EQ(grid->TopRow(), 20 - 6); // the last six rows fill the grid
     EXPECT_EQ(changes, 3);
     grid->Perform(WM_HSCROLL, SB_LINEDOWN, 0);
     EXPECT_EQ(grid->LeftCol(), 2);
+}
+
+TEST_F(Grids, ScrollBarsShowWhenTheCellsDoNotFitAndScrollWhenClicked) {
+    TRect v = grid->ScrollBarRect(SB_VERT), h = grid->ScrollBarRect(SB_HORZ);
+    EXPECT_EQ(v, TRect(300 - 17, 0, 300, 200 - 17));
+    EXPECT_EQ(h, TRect(0, 200 - 17, 300 - 17, 200));
+    EXPECT_EQ(grid->ClientWidth(), 300 - 17);
+    win::click(screen(v.left + 8, v.bottom - 8)); // the down arrow
+    EXPECT_EQ(grid->TopRow(), 2);
+    win::advanceClock(1000);
+    win::click(screen(v.left + 8, v.bottom - 30)); // the track below the thumb: a page
+    EXPECT_EQ(grid->TopRow(), 2 + 6);
+    win::advanceClock(1000);
+    win::click(screen(h.right - 8, h.top + 8)); // the right arrow
+    EXPECT_EQ(grid->LeftCol(), 2);
+    // Fewer rows and narrower columns: no bars, the whole grid is client area.
+    grid->SetRowCount(3);
+    grid->SetDefaultColWidth(40);
+    EXPECT_TRUE(grid->ScrollBarRect(SB_VERT).IsEmpty());
+    EXPECT_TRUE(grid->ScrollBarRect(SB_HORZ).IsEmpty());
+    EXPECT_EQ(grid->ClientWidth(), 300);
 }
 
 TEST_F(Grids, ColumnsAreSizedAndMovedWithTheMouse) {
