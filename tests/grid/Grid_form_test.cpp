@@ -17,10 +17,18 @@ namespace {
 struct Elements_form {
     TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
     Grid_tables tables;
-    std::vector<std::vector<UnicodeString>> rows = {
-        {u"", u"Element", u"Unit", u"Quantity", u"Done"}, {u"", u"External wall", u"m2", u"125.5", u"1"},
-        {u"", u"Floor slab", u"m3", u"48", u"0"},         {u"", u"Door D1", u"u", u"12", u"0"},
-        {u"", u"Window W2", u"u", u"36", u"1"},           {u"", u"Roof", u"m2", u"210", u"0"}};
+    std::vector<std::vector<UnicodeString>> rows = {{u"", u"Element", u"Unit", u"Quantity", u"Done"},
+                                                    {u"", u"External wall", u"m2", u"125.5", u"1"},
+                                                    {u"", u"Floor slab", u"m3", u"48", u"0"},
+                                                    {u"", u"Door D1", u"u", u"12", u"0"},
+                                                    {u"", u"Window W2", u"u", u"36", u"1"},
+                                                    {u"", u"Roof", u"m2", u"210", u"0"},
+                                                    {u"", u"Beam B1", u"m", u"64", u"0"},
+                                                    {u"", u"Beam B2", u"m", u"32", u"0"},
+                                                    {u"", u"Column C1", u"m3", u"3.2", u"1"},
+                                                    {u"", u"Stair", u"u", u"2", u"0"},
+                                                    {u"", u"Railing", u"m", u"18", u"0"},
+                                                    {u"", u"Ceiling", u"m2", u"96", u"0"}};
     ZK_editors_grid* grid = new ZK_editors_grid(form.get());
     ZK_line_edit* name = new ZK_line_edit(form.get());
     ZK_combo* unit = new ZK_combo(form.get());
@@ -173,7 +181,7 @@ TEST_F(Grid_form, ScriptEditsChecksReadsAndPaintsTheGrid) {
     std::vector<std::string> read;
     for (std::string line; std::getline(lines, line);)
         read.push_back(line);
-    ASSERT_EQ(read.size(), 1u + 6 * 5) << r.out;
+    ASSERT_EQ(read.size(), 1u + 12 * 5) << r.out;
     EXPECT_EQ(read[0], "\"\" table, focused focusable");
     EXPECT_EQ(read[1], "1: \"\" cell, focusable selectable");
     EXPECT_EQ(read[2], "2: \"Element\" cell, focusable selectable");
