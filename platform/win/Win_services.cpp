@@ -2,24 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <memory>
 #include <set>
 
 namespace {
-
-struct ScrollBar {
-    int min = 0, max = 0, pos = 0, trackPos = 0;
-    UINT page = 0;
-    bool forced = false;
-};
 
 struct Block {
     std::vector<char> bytes;
 };
 
 struct Services {
-    std::map<std::pair<HWND, int>, ScrollBar> bars;
     std::set<Block*> blocks;
     bool clipboardOpen = false;
     std::u16string clipboard;
@@ -34,94 +25,7 @@ Services& services() {
     return *s;
 }
 
-ScrollBar* bar(HWND window, int which, bool create) {
-    if (!IsWindow(window) || (which != SB_HORZ && which != SB_VERT))
-        return nullptr;
-    auto& bars = services().bars;
-    auto at = bars.find({window, which});
-    if (at != bars.end())
-        return &at->second;
-    return create ? &bars[{window, which}] : nullptr;
-}
-
-int clampPos(const ScrollBar& b, int pos) {
-    int last = b.max - std::max(int(b.page) - 1, 0);
-    return std::max(b.min, std::min(pos, std::max(last, b.min)));
-}
-
 } // namespace
-
-int SetScrollInfo(HWND window, int which, const SCROLLINFO* info, BOOL) {
-    ScrollBar* b = info ? bar(window, which, true) : nullptr;
-    if (!b)
-        return 0;
-    if (info->fMask & SIF_RANGE) {
-        b->min = info->nMin;
-        b->max = std::max(info->nMin, info->nMax);
-    }
-    if (info->fMask & SIF_PAGE)
-        b->page = std::min<UINT>(info->nPage, UINT(b->max - b->min + 1));
-    if (info->fMask & SIF_POS)
-        b->pos = info->nPos;
-    b->pos = clampPos(*b, b->pos);
-    return b->pos;
-}
-
-BOOL GetScrollInfo(HWND window, int which, SCROLLINFO* info) {
-    if (!info)
-        return FALSE;
-    ScrollBar* b = bar(window, which, false);
-    if (!b)
-        return FALSE;
-    if (info->fMask & SIF_RANGE) {
-        info->nMin = b->min;
-        info->nMax = b->max;
-    }
-    if (info->fMask & SIF_PAGE)
-        info->nPage = b->page;
-    if (info->fMask & SIF_POS)
-        info->nPos = b->pos;
-    if (info->fMask & SIF_TRACKPOS)
-        info->nTrackPos = b->pos;
-    return TRUE;
-}
-
-int GetScrollPos(HWND window, int which) {
-    ScrollBar* b = bar(window, which, false);
-    return b ? b->pos : 0;
-}
-
-int SetScrollPos(HWND window, int which, int position, BOOL) {
-    ScrollBar* b = bar(window, which, true);
-    if (!b)
-        return 0;
-    int previous = b->pos;
-    b->pos = clampPos(*b, position);
-    return previous;
-}
-
-BOOL SetScrollRange(HWND window, int which, int minimum, int maximum, BOOL redraw) {
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE, minimum, maximum, 0, 0, 0};
-    SetScrollInfo(window, which, &info, redraw);
-    return IsWindow(window);
-}
-
-BOOL GetScrollRange(HWND window, int which, int* minimum, int* maximum) {
-    ScrollBar* b = bar(window, which, false);
-    if (minimum)
-        *minimum = b ? b->min : 0;
-    if (maximum)
-        *maximum = b ? b->max : 0;
-    return b != nullptr;
-}
-
-BOOL ShowScrollBar(HWND window, int which, BOOL show) {
-    for (int w : {SB_HORZ, SB_VERT})
-        if (which == w || which == SB_BOTH)
-            if (ScrollBar* b = bar(window, w, true))
-                b->forced = show != 0;
-    return IsWindow(window);
-}
 
 HGLOBAL GlobalAlloc(UINT, size_t bytes) {
     auto* block = new Block{std::vector<char>(bytes)};
@@ -245,7 +149,6 @@ namespace detail {
 
 void resetServices() {
     Services& s = services();
-    s.bars.clear();
     s.clipboardOpen = false;
     s.clipboard.clear();
     s.clipboardHasText = false;

@@ -32,7 +32,7 @@ TEST_F(Cell_data, ResetGivesTypeAndStateFromTheDrawState) {
         EXPECT_EQ(cell.text_format, 0x10u);
         EXPECT_EQ(cell.draw_parts, 0x3Fu);
         EXPECT_TRUE(cell.text.IsEmpty());
-        EXPECT_EQ(cell.back_color, ZK_NO_COLOR);
+        EXPECT_EQ(cell.back_color, clNone);
         EXPECT_EQ(cell.check_state, 0);
         EXPECT_TRUE(cell.check_enabled);
         EXPECT_EQ(cell.col_id, c.col);
@@ -54,18 +54,17 @@ TEST_F(Cell_data, ColoursFollowTypeStateAndOverridesInOrder) {
         TColor text, back;
         TColor wantText, wantBack;
     } cases[] = {
-        {"normal", gctNormal, 0, ZK_NO_COLOR, ZK_NO_COLOR, e[TE_NORMAL].text_color, e[TE_NORMAL].back_color},
-        {"read-only normal", gctNormal, CS_READONLY, ZK_NO_COLOR, ZK_NO_COLOR, e[TE_READONLY].text_color,
+        {"normal", gctNormal, 0, clNone, clNone, e[TE_NORMAL].text_color, e[TE_NORMAL].back_color},
+        {"read-only normal", gctNormal, CS_READONLY, clNone, clNone, e[TE_READONLY].text_color,
          e[TE_READONLY].back_color},
-        {"read-only title", gctTitle, CS_READONLY, ZK_NO_COLOR, ZK_NO_COLOR, e[TE_TITLE].text_color,
+        {"read-only title", gctTitle, CS_READONLY, clNone, clNone, e[TE_TITLE].text_color,
          e[TE_READONLY].back_color},
-        {"focused over selected", gctNormal, CS_SELECTED | CS_FOCUSED, ZK_NO_COLOR, ZK_NO_COLOR,
+        {"focused over selected", gctNormal, CS_SELECTED | CS_FOCUSED, clNone, clNone,
          e[TE_FOCUSED].text_color, e[TE_FOCUSED].back_color},
-        {"link", gctNormal, CS_LINK, ZK_NO_COLOR, ZK_NO_COLOR, TColor(0xFF0000), e[TE_NORMAL].back_color},
-        {"link with its own colour", gctNormal, CS_LINK, clGreen, ZK_NO_COLOR, clGreen,
-         e[TE_NORMAL].back_color},
-        {"background in every state", gctHeader, CS_SELECTED, ZK_NO_COLOR, clYellow,
-         e[TE_SELECTED].text_color, clYellow},
+        {"link", gctNormal, CS_LINK, clNone, clNone, TColor(0xFF0000), e[TE_NORMAL].back_color},
+        {"link with its own colour", gctNormal, CS_LINK, clGreen, clNone, clGreen, e[TE_NORMAL].back_color},
+        {"background in every state", gctHeader, CS_SELECTED, clNone, clYellow, e[TE_SELECTED].text_color,
+         clYellow},
     };
     for (const Case& c : cases) {
         GridCellData cell;

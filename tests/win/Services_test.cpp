@@ -1,4 +1,4 @@
-// Scroll bars, the clipboard, the message beep, accessibility events and system strings.
+// The clipboard, the message beep, accessibility events and system strings.
 #include "platform/win/Win_accessibility.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +16,6 @@ struct Services : ::testing::Test {
     }
     void TearDown() override { DestroyWindow(window); }
 };
-
-TEST_F(Services, ScrollBarsClampTheirPosition) {
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL, 0, 49, 10, 45, 0};
-    EXPECT_EQ(SetScrollInfo(window, SB_VERT, &info, TRUE), 40); // at most max - page + 1
-    EXPECT_EQ(GetScrollPos(window, SB_VERT), 40);
-    EXPECT_EQ(SetScrollPos(window, SB_VERT, -5, TRUE), 40);
-    EXPECT_EQ(GetScrollPos(window, SB_VERT), 0);
-    SCROLLINFO read{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
-    ASSERT_TRUE(GetScrollInfo(window, SB_VERT, &read));
-    EXPECT_EQ(read.nMax, 49);
-    EXPECT_EQ(read.nPage, 10u);
-    EXPECT_EQ(GetScrollPos(window, SB_HORZ), 0);
-    EXPECT_FALSE(GetScrollInfo(window, SB_HORZ, &read));
-    EXPECT_EQ(GetScrollPos(nullptr, SB_VERT), 0);
-}
 
 TEST_F(Services, ClipboardHoldsOneTextBetweenOpenAndClose) {
     const char16_t text[] = u"Wall 1";

@@ -61,7 +61,7 @@ void GridCellData::reset(ZK_standard_grid* owner, int column, TGridDrawState sta
     edit_request = false;
     text.clear();
     second_text.clear();
-    text_color = back_color = line_color = ZK_NO_COLOR;
+    text_color = back_color = line_color = clNone;
     font_size = 0;
     check_state = 0;
     check_enabled = true;
@@ -116,9 +116,9 @@ void GridCellData::resolveColors() {
         take(TE_FOCUSED, true, true);
     if (cell_state & CS_LINK)
         elem.text_color = TColor(0xFF0000);
-    if (text_color != ZK_NO_COLOR)
+    if (text_color != clNone)
         elem.text_color = text_color;
-    if (back_color != ZK_NO_COLOR)
+    if (back_color != clNone)
         elem.back_color = back_color;
 }
 

@@ -10,9 +10,6 @@
 
 class ZK_standard_grid;
 
-// A colour override that is not set.
-inline constexpr TColor ZK_NO_COLOR = TColor(0x1FFFFFFF);
-
 // Bits of GridCellData::cell_state.
 enum ZK_cell_state : uint32_t {
     CS_SELECTED = 0x0001,
@@ -110,9 +107,9 @@ struct GridCellData {
     uint32_t text_format = 0;
     uint32_t draw_parts = 0;
     bool edit_request = false;
-    TColor text_color = ZK_NO_COLOR;
-    TColor back_color = ZK_NO_COLOR;
-    TColor line_color = ZK_NO_COLOR;
+    TColor text_color = clNone; // clNone: not set
+    TColor back_color = clNone;
+    TColor line_color = clNone;
     int32_t font_size = 0;
     uint8_t check_state = 0;
     bool check_enabled = true;
@@ -144,7 +141,7 @@ struct GridCellData {
     void applyFont(TCanvas* canvas) const;
     TColor getTextColor() const;
     TColor getLineColor(TColor defaultColor) const {
-        return line_color != ZK_NO_COLOR ? line_color : defaultColor;
+        return line_color != clNone ? line_color : defaultColor;
     }
 };
 

@@ -354,7 +354,7 @@ void ZK_standard_grid::DrawCellBackGround(TCanvas* canvas, const TRect& rect, Gr
         drawSelectedCellBackground(canvas, rect);
     else if (cell.cell_state & CS_HIGHLIGHTED)
         DrawGlassCellBackground(canvas, rect, cell.elem.back_color);
-    else if (cell.cell_type >= gctHeader && cell.cell_type <= gctFixed && cell.back_color == ZK_NO_COLOR)
+    else if (cell.cell_type >= gctHeader && cell.cell_type <= gctFixed && cell.back_color == clNone)
         drawFixedCellBackground(canvas, rect, cell.cell_type);
     else
         drawNormalCellBackground(canvas, rect, cell.elem.back_color);
