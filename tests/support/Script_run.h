@@ -13,10 +13,12 @@ struct Script_run {
     std::string out, err;
 };
 
-inline Script_run runScript(const std::string& script) {
+// With keepGoing the lines after a failed one still run, as `--keep-going` does.
+inline Script_run runScript(const std::string& script, bool keepGoing = false) {
     std::istringstream in(script);
     std::ostringstream out, err;
     pelorin::ScriptRunner runner(in, out, err);
+    runner.keepGoing = keepGoing;
     int failures = runner.run();
     return Script_run{failures, out.str(), err.str()};
 }
