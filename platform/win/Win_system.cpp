@@ -1,5 +1,6 @@
 #include "platform/win/Win_system.h"
 
+#include "platform/win/Win_services.h"
 #include "platform/win/Win_state.h"
 
 #include <algorithm>
@@ -938,6 +939,7 @@ void resetWindowSystem() {
     InputSource* source = s.source;
     s = System{};
     s.source = source; // the source belongs to its owner, which outlives a reset
+    detail::resetServices();
 }
 
 } // namespace win

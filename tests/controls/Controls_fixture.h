@@ -41,7 +41,7 @@ inline TObjectPtr<TBitmap> painted(TControl* control) {
 }
 
 // An editors grid as far as its in-cell editors see it: it records how each editing ended.
-class Grid_stub : public ZK_editors_grid {
+class Grid_stub : public ZK_editor_host {
 public:
     explicit Grid_stub(TWinControl* control) : control_(control) {}
     TWinControl* grid_control() override { return control_; }
