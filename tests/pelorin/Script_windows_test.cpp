@@ -3,6 +3,7 @@
 #include "platform/pelorin/Script.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/support/Script_run.h"
 
 #include <gtest/gtest.h>
 
@@ -56,18 +57,10 @@ const pelorin::CommandRegistration
                     << " bearing=" << dialog->bearing->Checked() << "\n";
             });
 
-struct Script_run {
-    int failures;
-    std::string out, err;
-};
+using testing_support::Script_run;
 
 Script_run run(const std::string& script, bool keepGoing = false) {
-    std::istringstream in(script);
-    std::ostringstream out, err;
-    pelorin::ScriptRunner runner(in, out, err);
-    runner.keepGoing = keepGoing;
-    int failures = runner.run();
-    return Script_run{failures, out.str(), err.str()};
+    return testing_support::runScript(script, keepGoing);
 }
 
 struct WindowCommands : ::testing::Test {
