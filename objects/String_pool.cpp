@@ -4,6 +4,7 @@
 #include "zk/util/Zkstr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -25,7 +26,9 @@ void StringPool::freeChunks(CHUNK* chunk) {
 void StringPool::init(int32_t size) {
     chunkSize = std::max<int32_t>(size, 1);
     reset();
-    index.clear();
+    slots.clear();
+    used = 0;
+    shift = 64;
 }
 
 void StringPool::reset() {
@@ -46,13 +49,32 @@ const char16_t* StringPool::emptyText() {
 const char16_t* StringPool::intern(const char16_t* text, int32_t length) {
     if (!text || text[0] == 0)
         return emptyText();
-    auto key = int64_t(hash_wide_string(text));
-    auto found = index.find(key);
-    if (found != index.end())
-        return found->second;
-    const char16_t* pooled = copy(text, length);
-    index.emplace(key, pooled);
-    return pooled;
+    uint64_t hash = hash_wide_string(text);
+    if (2 * (used + 1) > slots.size())
+        grow();
+    Slot* slot = slotOf(hash);
+    if (!slot->text) {
+        *slot = {hash, copy(text, length)};
+        ++used;
+    }
+    return slot->text;
+}
+
+StringPool::Slot* StringPool::slotOf(uint64_t hash) {
+    // The top bits of a Fibonacci product: the text hash's low bits follow its last unit alone.
+    size_t mask = slots.size() - 1;
+    for (size_t i = size_t((hash * 0x9E3779B97F4A7C15ull) >> shift);; i = (i + 1) & mask)
+        if (!slots[i].text || slots[i].hash == hash)
+            return &slots[i];
+}
+
+void StringPool::grow() {
+    std::vector<Slot> old(std::max<size_t>(slots.size() * 2, 1024), Slot{0, nullptr});
+    old.swap(slots);
+    shift = 64 - std::countr_zero(slots.size());
+    for (const Slot& s : old)
+        if (s.text)
+            *slotOf(s.hash) = s;
 }
 
 const char16_t* StringPool::copy(const char16_t* text, int32_t length) {
