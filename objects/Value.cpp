@@ -63,15 +63,45 @@ long double shownNumber(const Value& value) {
 
 namespace {
 
+// The general form with 15 significant digits of a number rounded to six decimals whose size is from 1e-4
+// to below 1e9: there the form is fixed, and the rounded number lies so close to its count of millionths
+// (well within half a unit of the 15th digit) that the text is that count's digits with trailing zeros cut.
+// Formatting the count is several times faster than the general routine, and most model numbers are here.
+// 0 outside that range.
+size_t millionthsText(double rounded, char* out) {
+    double size = std::fabs(rounded);
+    if (!(size >= 1e-4 && size < 1e9))
+        return 0;
+    auto millionths = uint64_t(std::llround(size * 1e6));
+    char* p = out;
+    if (rounded < 0)
+        *p++ = '-';
+    p = std::to_chars(p, p + 20, millionths / 1000000).ptr;
+    if (uint64_t fraction = millionths % 1000000) {
+        *p++ = '.';
+        int digits = 6;
+        for (; fraction % 10 == 0; fraction /= 10)
+            --digits;
+        for (int i = digits - 1; i >= 0; --i, fraction /= 10)
+            p[i] = char('0' + fraction % 10);
+        p += digits;
+    }
+    return size_t(p - out);
+}
+
 // The text of a rounded real without exponent, zero-terminated in out; 0 when the number needs the
 // general routine (exponent form, infinities, NaN).
 size_t plainRealText(double rounded, char16_t (&out)[64]) {
     char buffer[64];
-    auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, rounded, std::chars_format::general, 15);
-    size_t length = size_t(written.ptr - buffer);
-    if (written.ec != std::errc() || !std::isfinite(rounded) ||
-        std::string_view(buffer, length).find('e') != std::string_view::npos)
-        return 0;
+    size_t length = millionthsText(rounded, buffer);
+    if (length == 0) {
+        auto written =
+            std::to_chars(buffer, buffer + sizeof buffer - 1, rounded, std::chars_format::general, 15);
+        length = size_t(written.ptr - buffer);
+        if (written.ec != std::errc() || !std::isfinite(rounded) ||
+            std::string_view(buffer, length).find('e') != std::string_view::npos)
+            return 0;
+    }
     for (size_t i = 0; i < length; ++i)
         out[i] = char16_t(buffer[i]);
     out[length] = 0;

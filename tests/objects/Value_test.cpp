@@ -1,9 +1,12 @@
 // Typed values: their texts, their order as distinct values, and the keys of the property catalogue.
 #include "objects/Value.h"
 #include "platform/vcl/Sysutils.h"
+#include "zk/util/Zkstr.h"
 
+#include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,6 +72,46 @@ TEST(ValueTest, TypingGivesTheShownTexts) {
     Value other = typed(Value::Text, 0, u"kept");
     Value::assign(other, 9, 1, u"x");
     EXPECT_EQ(std::u16string(other.text), u"kept");
+}
+
+// A real's text is the general form with 15 significant digits of the number rounded to six decimals, in
+// every magnitude: at the edges of the fast formatting's range, across decades and for random numbers.
+TEST(ValueTest, RealTextsAreTheGeneralFormOfTheRoundedNumber) {
+    std::vector<double> numbers = {1e-4,
+                                   -1e-4,
+                                   0.0000999995,
+                                   0.00009999949,
+                                   0.0001004,
+                                   99999.9999995,
+                                   999999999.9999994,
+                                   999999999.9999996,
+                                   1e9,
+                                   123456789.123456,
+                                   -0.0000001,
+                                   0,
+                                   -0.0,
+                                   0.1 + 0.2,
+                                   1.0000005,
+                                   9.9999995,
+                                   12345.6789125,
+                                   1e15,
+                                   -1e15 + 1};
+    uint64_t state = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        double mantissa = double(state >> 11) / double(1ull << 53);
+        int exponent = int(state % 17) - 6; // 1e-6 to 1e10
+        numbers.push_back((state & 1 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
+    }
+    for (double n : numbers) {
+        char buffer[64];
+        double rounded = round_to_decimals(n, 6);
+        auto written = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::general, 15);
+        std::string expected(buffer, written.ptr);
+        if (expected.find('e') != std::string::npos)
+            continue; // the exponent form has its own routine
+        ASSERT_EQ(objects::realText(n), UnicodeString(expected.begin(), expected.end())) << n;
+    }
 }
 
 TEST(ValueTest, OrderIsStrictWeakWhateverTheMixOfKinds) {
