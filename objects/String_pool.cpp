@@ -3,10 +3,15 @@
 #include "zk/util/Zkbuff.h"
 #include "zk/util/Zkstr.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace ZK {
 
@@ -26,7 +31,8 @@ void StringPool::freeChunks(CHUNK* chunk) {
 void StringPool::init(int32_t size) {
     chunkSize = std::max<int32_t>(size, 1);
     reset();
-    slots.clear();
+    slots.reset();
+    capacity = 0;
     used = 0;
     shift = 64;
 }
@@ -50,7 +56,7 @@ const char16_t* StringPool::intern(const char16_t* text, int32_t length) {
     if (!text || text[0] == 0)
         return emptyText();
     uint64_t hash = hash_wide_string(text);
-    if (2 * (used + 1) > slots.size())
+    if (2 * (used + 1) > capacity)
         grow();
     Slot* slot = slotOf(hash);
     if (!slot->text) {
@@ -60,21 +66,45 @@ const char16_t* StringPool::intern(const char16_t* text, int32_t length) {
     return slot->text;
 }
 
+// Large tables ask for huge pages: a probe is one random access, and with small pages most of them would
+// also miss the address cache.
+StringPool::Slots StringPool::freeSlots(size_t count) {
+    constexpr size_t hugePage = size_t(2) << 20;
+    size_t bytes = count * sizeof(Slot);
+    void* p = nullptr;
+    if (bytes >= hugePage) {
+        bytes = (bytes + hugePage - 1) / hugePage * hugePage;
+        p = std::aligned_alloc(hugePage, bytes);
+        if (p)
+            madvise(p, bytes, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p)
+        throw std::bad_alloc();
+    std::memset(p, 0, bytes);
+    return Slots(static_cast<Slot*>(p));
+}
+
+void StringPool::FreeSlots::operator()(Slot* slots) const noexcept {
+    std::free(slots);
+}
+
 StringPool::Slot* StringPool::slotOf(uint64_t hash) {
     // The top bits of a Fibonacci product: the text hash's low bits follow its last unit alone.
-    size_t mask = slots.size() - 1;
+    size_t mask = capacity - 1;
     for (size_t i = size_t((hash * 0x9E3779B97F4A7C15ull) >> shift);; i = (i + 1) & mask)
         if (!slots[i].text || slots[i].hash == hash)
             return &slots[i];
 }
 
 void StringPool::grow() {
-    std::vector<Slot> old(std::max<size_t>(slots.size() * 2, 1024), Slot{0, nullptr});
-    old.swap(slots);
-    shift = 64 - std::countr_zero(slots.size());
-    for (const Slot& s : old)
-        if (s.text)
-            *slotOf(s.hash) = s;
+    size_t oldCapacity = std::exchange(capacity, std::max<size_t>(capacity * 2, 1024));
+    Slots old = std::exchange(slots, freeSlots(capacity));
+    shift = 64 - std::countr_zero(capacity);
+    for (size_t i = 0; i < oldCapacity; ++i)
+        if (old[i].text)
+            *slotOf(old[i].hash) = old[i];
 }
 
 const char16_t* StringPool::copy(const char16_t* text, int32_t length) {

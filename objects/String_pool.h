@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace ZK {
 
@@ -46,6 +45,11 @@ private:
         uint64_t hash;
         const char16_t* text; // null: a free slot
     };
+    struct FreeSlots {
+        void operator()(Slot* slots) const noexcept;
+    };
+    using Slots = std::unique_ptr<Slot[], FreeSlots>;
+    static Slots freeSlots(size_t count);
     Slot* slotOf(uint64_t hash);
     void grow();
 
@@ -53,7 +57,8 @@ private:
     uint8_t* next = nullptr;
     CHUNK* firstChunk = nullptr;
     CHUNK* lastChunk = nullptr;
-    std::vector<Slot> slots;
+    Slots slots;
+    size_t capacity = 0;
     size_t used = 0;
     int shift = 64;
     CHUNK* forgotten = nullptr; // chunk lists dropped by reset, freed at destruction
