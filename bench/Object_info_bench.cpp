@@ -2,9 +2,9 @@
 // (a distinct number per object in most numeric properties, long and short texts, repeated and unique
 // values): filling the store, walking every property with its typed value, and the distinct values of a
 // property with a distinct number per object. Each against the bare host calls that it needs.
-#include "objects/Object_info.h"
+#include "objects/info/Object_info.h"
 #include "platform/pelorin/Host.h"
-#include "plugin/Host_api.h"
+#include "plugin/frame/Host_api.h"
 
 #include "bench/Bench_host.h"
 #include "bench/Ratio_reporter.h"

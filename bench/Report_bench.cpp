@@ -1,10 +1,10 @@
 // A report with 8 columns (two grouped, two aggregated) over a model shaped like a user's: the first run
 // after a model load of 100,000 objects against the bare host calls that it makes, on one thread; and the
 // workbook write of 1,000,000 objects against libxlsxwriter writing the same cells with the same formats.
-#include "objects/Object_info.h"
+#include "objects/info/Object_info.h"
 #include "platform/pelorin/Host.h"
-#include "plugin/Host_api.h"
-#include "report/Excel_writer.h"
+#include "plugin/frame/Host_api.h"
+#include "report/engine/Excel_writer.h"
 
 #include "bench/Bench_host.h"
 #include "bench/Ratio_reporter.h"

@@ -1,0 +1,158 @@
+#include "objects/values/String_pool.h"
+
+#include "zk/util/Zkbuff.h"
+#include "zk/util/Zkstr.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace ZK {
+
+StringPool::~StringPool() {
+    freeChunks(firstChunk);
+    freeChunks(forgotten);
+}
+
+void StringPool::freeChunks(CHUNK* chunk) {
+    while (chunk) {
+        CHUNK* following = chunk->nextChunk;
+        delete chunk;
+        chunk = following;
+    }
+}
+
+void StringPool::init(int32_t size) {
+    chunkSize = std::max<int32_t>(size, 1);
+    reset();
+    slots.reset();
+    capacity = 0;
+    used = 0;
+    shift = 64;
+}
+
+void StringPool::reset() {
+    // Texts handed out before stay valid: their chunks are kept aside, not freed.
+    if (lastChunk) {
+        lastChunk->nextChunk = forgotten;
+        forgotten = firstChunk;
+    }
+    firstChunk = lastChunk = nullptr;
+    next = nullptr;
+}
+
+const char16_t* StringPool::emptyText() {
+    static const char16_t empty[1] = {0};
+    return empty;
+}
+
+const char16_t* StringPool::intern(const char16_t* text, int32_t length) {
+    if (!text || text[0] == 0)
+        return emptyText();
+    uint64_t hash = hash_wide_string(text);
+    if (2 * (used + 1) > capacity)
+        grow();
+    Slot* slot = slotOf(hash);
+    if (!slot->text) {
+        *slot = {hash, copy(text, length)};
+        ++used;
+    }
+    return slot->text;
+}
+
+// Large tables ask for huge pages: a probe is one random access, and with small pages most of them would
+// also miss the address cache.
+StringPool::Slots StringPool::freeSlots(size_t count) {
+    constexpr size_t hugePage = size_t(2) << 20;
+    size_t bytes = count * sizeof(Slot);
+    void* p = nullptr;
+    if (bytes >= hugePage) {
+        bytes = (bytes + hugePage - 1) / hugePage * hugePage;
+        p = std::aligned_alloc(hugePage, bytes);
+        if (p)
+            madvise(p, bytes, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p)
+        throw std::bad_alloc();
+    std::memset(p, 0, bytes);
+    return Slots(static_cast<Slot*>(p));
+}
+
+void StringPool::FreeSlots::operator()(Slot* slots) const noexcept {
+    std::free(slots);
+}
+
+StringPool::Slot* StringPool::slotOf(uint64_t hash) {
+    // The top bits of a Fibonacci product: the text hash's low bits follow its last unit alone.
+    size_t mask = capacity - 1;
+    for (size_t i = size_t((hash * 0x9E3779B97F4A7C15ull) >> shift);; i = (i + 1) & mask)
+        if (!slots[i].text || slots[i].hash == hash)
+            return &slots[i];
+}
+
+void StringPool::grow() {
+    size_t oldCapacity = std::exchange(capacity, std::max<size_t>(capacity * 2, 1024));
+    Slots old = std::exchange(slots, freeSlots(capacity));
+    shift = 64 - std::countr_zero(capacity);
+    for (size_t i = 0; i < oldCapacity; ++i)
+        if (old[i].text)
+            *slotOf(old[i].hash) = old[i];
+}
+
+const char16_t* StringPool::copy(const char16_t* text, int32_t length) {
+    if (length < 0)
+        length = int32_t(std::char_traits<char16_t>::length(text));
+    if (length > INT32_MAX / 2 - 1)
+        zk_out_of_memory();
+    auto* p = static_cast<char16_t*>(allocate(2 * (length + 1)));
+    std::memcpy(p, text, size_t(length) * 2);
+    p[length] = 0;
+    return p;
+}
+
+void* StringPool::allocate(int32_t size) {
+    // The fit is always counted from the chunk's start by chunkSize, also for an enlarged chunk.
+    if (!lastChunk || int64_t(next - lastChunk->buffer.get()) + size >= chunkSize)
+        addChunk(size);
+    void* result = next;
+    next += size;
+    return result;
+}
+
+void StringPool::addChunk(int32_t size) {
+    auto* chunk = new CHUNK;
+    try {
+        chunk->buffer.reset(new uint8_t[size_t(std::max(chunkSize, size))]);
+    } catch (...) {
+        delete chunk;
+        throw;
+    }
+    if (lastChunk)
+        lastChunk->nextChunk = chunk;
+    else
+        firstChunk = chunk;
+    lastChunk = chunk;
+    next = chunk->buffer.get();
+}
+
+int StringPool::chunkCount() const {
+    int n = 0;
+    for (CHUNK* c = firstChunk; c; c = c->nextChunk)
+        ++n;
+    return n;
+}
+
+StringPool& stringPool() {
+    static StringPool pool(2097152);
+    return pool;
+}
+
+} // namespace ZK
