@@ -25,8 +25,8 @@ inline std::u16string wide(const std::string& text) {
 // The property names of the model below, in the order each object carries them.
 inline const char* const propertyNames[] = {
     "Length", "Reference", "Description", "Material", "Thickness",    "IsExternal", "Area",
-    "Tag",    "Comments",  "FireRating",  "Height",   "LoadBearing",  "Volume",     "Mark",
-    "Status", "Width",     "Weight",      "Phase",    "AcousticRate", "Cost"};
+    "Tag",    "Phase",     "FireRating",  "Height",   "LoadBearing",  "Volume",     "Mark",
+    "Status", "Width",     "Weight",      "Comments", "AcousticRate", "Cost"};
 inline constexpr int propertyKinds = 20;
 
 // Adds objects as an authoring tool exports them: walls, slabs, doors and beams with a unique name, and one
@@ -69,7 +69,7 @@ inline std::vector<uint64_t> addObjects(pelorin::Model& model, int objects, int 
                 model.addInteger(set, name, 700000 + int64_t(unique) * 3 + p);
                 break;
             case 2:
-            case 8:
+            case 17:
                 model.addText(set, name,
                               u"Generated element " + wide(std::to_string(unique)) +
                                   u" with a description as long as designers write them, floor " +

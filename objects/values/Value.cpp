@@ -4,6 +4,7 @@
 #include "platform/vcl/Sysutils.h"
 #include "zk/util/Zkstr.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -189,25 +190,64 @@ const Value& Value::none() {
     return value;
 }
 
-bool ValueLess::operator()(const Value& a, const Value& b) const {
+namespace {
+
+// The order of distinct values, with the numbers the texts of reals and integers show given.
+bool ordered(const Value& a, long double na, const Value& b, long double nb) {
     if (a.text == b.text)
         return false;
+    // The texts' lengths are taken only where the texts decide.
     bool numberA = isNumber(a), numberB = isNumber(b);
-    std::u16string_view ta = view(a.text), tb = view(b.text);
     if (numberA && numberB) {
-        long double na = shownNumber(a), nb = shownNumber(b);
         bool nanA = std::isnan(na), nanB = std::isnan(nb);
         if (nanA != nanB)
             return nanB; // NaN after every number
         if (!nanA && na != nb)
             return na < nb;
-        return ta < tb;
+        return view(a.text) < view(b.text);
     }
     if (!numberA && !numberB)
-        return ta < tb;
+        return view(a.text) < view(b.text);
     // One number and one other value: the numbers stand where the digits do.
     constexpr std::u16string_view digits = u"0";
-    return numberA ? !(tb < digits) : ta < digits;
+    return numberA ? !(view(b.text) < digits) : view(a.text) < digits;
+}
+
+long double shownIfNumber(const Value& value) {
+    return isNumber(value) ? shownNumber(value) : 0;
+}
+
+} // namespace
+
+bool ValueLess::operator()(const Value& a, const Value& b) const {
+    if (a.text == b.text || !isNumber(a) || !isNumber(b))
+        return ordered(a, 0, b, 0);
+    return ordered(a, shownNumber(a), b, shownNumber(b));
+}
+
+DistinctValues::DistinctValues(Values& answer, const UnicodeString& text) : answer(answer) {
+    answer.values.clear();
+    answer.text = text;
+}
+
+void DistinctValues::add(int32_t kind, double number, const char16_t* text) {
+    Value value;
+    Value::assign(value, kind, number, text);
+    const char16_t*& met = recent[(reinterpret_cast<uintptr_t>(value.text) * 0x9E3779B97F4A7C15ull) >> 52];
+    if (met == value.text)
+        return;
+    met = value.text;
+    gathered.push_back({shownIfNumber(value), value});
+}
+
+void DistinctValues::finish() {
+    std::stable_sort(gathered.begin(), gathered.end(), [](const Gathered& a, const Gathered& b) {
+        return ordered(a.value, a.shown, b.value, b.shown);
+    });
+    // In order, each goes after the last unless it is that one's equal.
+    for (const Gathered& g : gathered)
+        answer.values.insert(answer.values.end(), g.value);
+    gathered.clear();
 }
 
 bool PropertyPairLess::operator()(const PropertyPair& a, const PropertyPair& b) const {

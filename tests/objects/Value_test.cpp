@@ -179,6 +179,61 @@ TEST(ValueTest, DistinctValuesKeepTheFirstOfEachTextInTheirOrder) {
         for (const Value& v : c.inserted)
             answer.values.insert(v);
         EXPECT_EQ(texts(answer), c.listed) << c.what;
+        objects::Values gathered{u"stale", {typed(Value::Text, 0, u"stale")}};
+        objects::DistinctValues distinct(gathered, u"P");
+        for (const Value& v : c.inserted)
+            distinct.add(v.kind, v.number, v.text);
+        distinct.finish();
+        EXPECT_EQ(texts(gathered), c.listed) << c.what;
+        EXPECT_EQ(gathered.text, u"P");
+    }
+}
+
+// Gathering and sorting once answers what inserting one by one answers, the same first value of each
+// text included, over many values of every kind with repeats, equal numbers of both kinds and equal
+// texts at different addresses.
+TEST(ValueTest, GatheredDistinctValuesAreTheInsertedOnes) {
+    std::vector<std::u16string> words = {u"Brick", u"brick", u"10", u"9.5", u"", u"yes", u"Wood", u"(x)"};
+    std::vector<std::u16string> copies = words; // the same texts at other addresses
+    std::vector<Value> values;
+    uint64_t state = 7;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        uint64_t r = state >> 33;
+        switch (r % 6) {
+        case 0:
+            values.push_back(typed(Value::Real, double(r % 300) / 8));
+            break;
+        case 1:
+            values.push_back(typed(Value::Integer, double(r % 40)));
+            break;
+        case 2:
+            values.push_back(typed(Value::Text, 0, words[r / 6 % words.size()].c_str()));
+            break;
+        case 3:
+            values.push_back(typed(Value::Text, 0, copies[r / 6 % copies.size()].c_str()));
+            break;
+        case 4:
+            values.push_back(typed(Value::Boolean, double(r / 6 % 2)));
+            break;
+        default:
+            values.push_back(typed(r / 6 % 2 ? Value::None : Value::Real, r / 6 % 3 ? 1e7 + double(r) : NAN));
+            break;
+        }
+    }
+    objects::Values inserted, gathered;
+    objects::DistinctValues distinct(gathered, u"");
+    for (const Value& v : values) {
+        inserted.values.insert(v);
+        distinct.add(v.kind, v.number, v.text);
+    }
+    distinct.finish();
+    ASSERT_EQ(gathered.values.size(), inserted.values.size());
+    for (auto a = inserted.values.begin(), b = gathered.values.begin(); a != inserted.values.end();
+         ++a, ++b) {
+        EXPECT_EQ(a->text, b->text);
+        EXPECT_EQ(a->kind, b->kind);
+        EXPECT_TRUE(a->number == b->number || (std::isnan(a->number) && std::isnan(b->number)));
     }
 }
 

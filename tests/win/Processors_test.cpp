@@ -1,7 +1,7 @@
 #include "platform/win/Windows.h"
+#include "tests/support/One_cpu.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +21,11 @@ protected:
     void put(const std::string& file, const std::string& text) {
         fs::create_directories((root / file).parent_path());
         std::ofstream(root / file) << text;
+    }
+    // A version 1 group's quota over a period of 100 ms.
+    void putQuota(const std::string& folder, const std::string& microseconds) {
+        put(folder + "/cpu.cfs_quota_us", microseconds + "\n");
+        put(folder + "/cpu.cfs_period_us", "100000\n");
     }
     unsigned quota(std::string_view membership) { return win::cgroupCpuQuota(root.string(), membership); }
     fs::path root;
@@ -45,20 +50,16 @@ TEST_F(CgroupTree, NoQuotaAnswersZero) {
     EXPECT_EQ(quota("0::/\n"), 0u);
     put("garbled/cpu.max", "lots\n");
     EXPECT_EQ(quota("0::/garbled\n"), 0u);
-    put("cpu,cpuacct/cpu.cfs_quota_us", "-1\n");
-    put("cpu,cpuacct/cpu.cfs_period_us", "100000\n");
+    putQuota("cpu,cpuacct", "-1");
     EXPECT_EQ(quota("4:cpu,cpuacct:/\n"), 0u);
 }
 
 TEST_F(CgroupTree, VersionOneReadsTheCpuControllersGroupOrItsMount) {
-    put("cpu,cpuacct/job/cpu.cfs_quota_us", "300000\n");
-    put("cpu,cpuacct/job/cpu.cfs_period_us", "100000\n");
-    put("memory/job/cpu.cfs_quota_us", "100000\n"); // not the cpu controller
-    put("memory/job/cpu.cfs_period_us", "100000\n");
+    putQuota("cpu,cpuacct/job", "300000");
+    putQuota("memory/job", "100000"); // not the cpu controller
     EXPECT_EQ(quota("5:memory:/job\n4:cpu,cpuacct:/job\n0::/\n"), 3u);
     // In a namespace the group's path is not inside the mount.
-    put("cpu,cpuacct/cpu.cfs_quota_us", "250000\n");
-    put("cpu,cpuacct/cpu.cfs_period_us", "100000\n");
+    putQuota("cpu,cpuacct", "250000");
     EXPECT_EQ(quota("4:cpu,cpuacct:/elsewhere\n"), 3u);
 }
 
@@ -68,15 +69,7 @@ TEST(UsableProcessors, FollowsTheThreadsAffinity) {
     EXPECT_LE(all, std::max(1u, std::thread::hardware_concurrency()));
     // In a thread of its own, so that the test's other threads keep their CPUs.
     std::thread([] {
-        cpu_set_t mine;
-        ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
-        int first = 0;
-        while (!CPU_ISSET(first, &mine))
-            ++first;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(first, &one);
-        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        ASSERT_TRUE(testing_support::keepToOneCpu());
         EXPECT_EQ(win::usableProcessors(), 1u);
     }).join();
 }
