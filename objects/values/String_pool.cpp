@@ -1,13 +1,12 @@
 #include "objects/values/String_pool.h"
 
+#include "platform/win/Windows.h"
+
 #include "zk/util/Zkbuff.h"
 #include "zk/util/Zkstr.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -66,28 +65,18 @@ const char16_t* StringPool::intern(const char16_t* text, int32_t length) {
     return slot->text;
 }
 
-// Large tables ask for huge pages: a probe is one random access, and with small pages most of them would
-// also miss the address cache.
+// The table is pages of its own: zeroed as they come, and huge when it is large, since a probe is one
+// random access that with small pages would mostly miss the address cache too.
 StringPool::Slots StringPool::freeSlots(size_t count) {
-    constexpr size_t hugePage = size_t(2) << 20;
     size_t bytes = count * sizeof(Slot);
-    void* p = nullptr;
-    if (bytes >= hugePage) {
-        bytes = (bytes + hugePage - 1) / hugePage * hugePage;
-        p = std::aligned_alloc(hugePage, bytes);
-        if (p)
-            madvise(p, bytes, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(bytes);
-    }
-    if (!p)
+    auto* slots = static_cast<Slot*>(win::allocatePages(bytes));
+    if (!slots)
         throw std::bad_alloc();
-    std::memset(p, 0, bytes);
-    return Slots(static_cast<Slot*>(p));
+    return Slots(slots, FreeSlots{bytes});
 }
 
 void StringPool::FreeSlots::operator()(Slot* slots) const noexcept {
-    std::free(slots);
+    win::freePages(slots, bytes);
 }
 
 StringPool::Slot* StringPool::slotOf(uint64_t hash) {

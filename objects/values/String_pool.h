@@ -46,6 +46,7 @@ private:
         const char16_t* text; // null: a free slot
     };
     struct FreeSlots {
+        size_t bytes;
         void operator()(Slot* slots) const noexcept;
     };
     using Slots = std::unique_ptr<Slot[], FreeSlots>;

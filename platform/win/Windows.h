@@ -139,4 +139,10 @@ WIN_EXPORT unsigned usableProcessors();
 // counts (version 2, cpu.max), or the cpu controller's group (version 1, cpu.cfs_quota_us).
 WIN_EXPORT unsigned cgroupCpuQuota(const std::string& root, std::string_view membership);
 
+// Zeroed pages of their own for a large table, on huge pages where the system gives them (from 2 MB on),
+// so that random access into it misses the address cache less; null when there is no memory. freePages
+// takes the same size.
+WIN_EXPORT void* allocatePages(size_t bytes);
+WIN_EXPORT void freePages(void* pages, size_t bytes);
+
 } // namespace win
