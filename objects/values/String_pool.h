@@ -32,6 +32,8 @@ public:
     static const char16_t* emptyText();
     int chunkCount() const;
     size_t size() const { return used; }
+    // The bytes of the index's table, which has pages of its own.
+    size_t indexBytes() const { return capacity * sizeof(Slot); }
 
 private:
     // Forgets the chunks; they stay allocated until the pool is destroyed.
