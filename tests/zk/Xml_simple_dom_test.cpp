@@ -180,6 +180,39 @@ TEST(XmlReaderTest, NamesOutsideTheIndexKeepTheirOwnTextsEvenWhenManyRepeat) {
     EXPECT_EQ(same, 1);
 }
 
+TEST(XmlReaderTest, NamesInAndOutsideTheIndexThatLookAlikeKeepTheirIds) {
+    // "Item" is in the index, "Itam" is not; both begin and end alike and have one length, and so do the
+    // attribute names "Name" and "Nbme". Each keeps its own id and text however they alternate, and each
+    // close tag, in any case, closes its own element.
+    Parsed p = parse("<Items><Item Name='1' Nbme='2'></ITEM><Itam Nbme='3' Name='4'></itAM>"
+                     "<Item Nbme='5'/><Itam Name='6'/></Items>");
+    ASSERT_TRUE(p.ok) << p.tree->error();
+    struct Expected {
+        const char* name;
+        int32_t id;
+        std::vector<std::pair<std::string, std::string>> attributes;
+    };
+    const Expected expected[] = {{"Item", 3, {{"Name", "1"}, {"Nbme", "2"}}},
+                                 {"Itam", -1, {{"Nbme", "3"}, {"Name", "4"}}},
+                                 {"Item", 3, {{"Nbme", "5"}}},
+                                 {"Itam", -1, {{"Name", "6"}}}};
+    Xml_Tree_Node* n = p.root()->first();
+    for (const Expected& e : expected) {
+        ASSERT_NE(n, nullptr);
+        EXPECT_STREQ(n->get_name(), e.name);
+        EXPECT_EQ(n->get_name_id(), e.id);
+        ASSERT_EQ(n->attribute_count(), int(e.attributes.size()));
+        for (int i = 0; i < n->attribute_count(); ++i) {
+            EXPECT_EQ(n->attribute_name(i), e.attributes[size_t(i)].first);
+            EXPECT_EQ(n->attribute_value(i), e.attributes[size_t(i)].second);
+        }
+        n = n->following();
+    }
+    EXPECT_EQ(n, nullptr);
+    EXPECT_FALSE(parse("<Item></Itam>").ok);
+    EXPECT_FALSE(parse("<Itam></Item>").ok);
+}
+
 TEST(XmlReaderTest, DeepNestingIsAnErrorNotACrash) {
     std::string deep;
     for (int i = 0; i < 100000; ++i)

@@ -94,6 +94,14 @@ class Scratch {
 public:
     Scratch() : data_(new char[256]), capacity_(256) {}
     void append(const char* text, size_t n) {
+        uint8_t high = 0;
+        for (size_t i = 0; i < n; ++i)
+            high |= static_cast<uint8_t>(text[i]);
+        append(text, n, high);
+    }
+    // Appends bytes whose bits, or-ed together, the caller has already gathered.
+    void append(const char* text, size_t n, uint8_t high) {
+        high_ |= high;
         if (n > capacity_ - size_)
             grow(n);
         char* to = data_.get() + size_;
@@ -108,13 +116,20 @@ public:
         if (size_ == capacity_)
             grow(1);
         data_[size_++] = c;
+        high_ |= static_cast<uint8_t>(c);
         return *this;
     }
     Scratch& operator+=(std::string_view text) {
         append(text.data(), text.size());
         return *this;
     }
-    void clear() { size_ = 0; }
+    void clear() {
+        size_ = 0;
+        high_ = 0;
+    }
+    // Whether a byte above 127 came in since the last clear or forget_high.
+    bool has_high() const { return high_ & 0x80; }
+    void forget_high() { high_ = 0; }
     void shrink(size_t n) { size_ = std::min(size_, n); }
     char* data() { return data_.get(); }
     size_t size() const { return size_; }
@@ -135,6 +150,21 @@ private:
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;
     size_t capacity_;
+    uint8_t high_ = 0; // the bits of the bytes appended since the last clear or forget_high
+};
+
+// The parser's pending states, shared by every level; a level cuts back to where it began.
+class State_stack {
+public:
+    size_t size() const { return states_.size(); }
+    void push_back(State s) { states_.push_back(s); }
+    State back() const { return states_.back(); }
+    void pop_back() { states_.pop_back(); }
+    // Inline, unlike vector::resize: every element ends with it.
+    void resize(size_t n) { states_.erase(states_.begin() + std::ptrdiff_t(n), states_.end()); }
+
+private:
+    std::vector<State> states_;
 };
 
 // Names are short: a loop beats a call of memcmp.
@@ -461,9 +491,10 @@ private:
     // Takes the run of bytes up to the next one of the stops straight into the buffer.
     template <class IsStop> void take_run(IsStop is_stop) {
         const unsigned char* start = pos_;
+        uint8_t high = 0; // gathered here, so that converting need not look at the bytes again
         while (pos_ != end_ && !is_stop(*pos_))
-            ++pos_;
-        buf_.append(reinterpret_cast<const char*>(start), size_t(pos_ - start));
+            high |= *pos_++;
+        buf_.append(reinterpret_cast<const char*>(start), size_t(pos_ - start), high);
         column_ += int(pos_ - start);
     }
     // Passes over bytes the current state ignores, counting lines and columns as read() does.
@@ -513,38 +544,49 @@ private:
     // The buffer, converted from the document's encoding where not done yet.
     std::string_view converted() {
         // Plain ASCII reads the same in every encoding the reader knows.
-        std::string_view fresh = buf_.view().substr(converted_);
-        if (std::all_of(fresh.begin(), fresh.end(),
-                        [](char b) { return static_cast<unsigned char>(b) < 0x80; })) {
-            converted_ = buf_.size();
-            return buf_;
-        }
-        buf_.shrink(converted_ +
-                    convert_encoding(buf_.data() + converted_, buf_.size() - converted_, g_encoding));
-        converted_ = buf_.size();
+        if (buf_.has_high())
+            buf_.shrink(converted_ +
+                        convert_encoding(buf_.data() + converted_, buf_.size() - converted_, g_encoding));
+        mark_converted();
         return buf_;
+    }
+    void mark_converted() {
+        converted_ = buf_.size();
+        buf_.forget_high();
     }
     void clear_buffer() {
         buf_.clear();
         converted_ = 0;
     }
     void entity_into_buffer();
-    // A name that is not in the index, stored once per document: elements repeat their names.
-    char* own_name(Xml_Tree_Node& node, std::string_view name) {
+    // A tag or attribute name: its index position, or a copy stored once per document, since elements
+    // repeat their names. Looked up in the index only when first seen.
+    struct Name {
+        std::string_view text; // the index's name or the stored copy
+        int32_t id = -1;
+        char* own = nullptr;
+        bool known = false;
+    };
+    const Name& name_of(Xml_Tree_Node& node, std::string_view name) {
         if (name.empty())
-            return nullptr;
+            return no_name_;
         size_t key = static_cast<unsigned char>(name[0]) * 7u + static_cast<unsigned char>(name.back()) * 3u +
                      name.size();
-        Own_name& slot = own_names_[key % own_names_.size()];
-        if (!slot.text || !same_bytes(slot.name, name)) {
-            slot.text = node.copy(name);
-            slot.name = slot.text;
+        Name& slot = names_[key % names_.size()];
+        if (!slot.known || !same_bytes(slot.text, name)) {
+            slot.id = tree_.find_name(name);
+            slot.own = slot.id < 0 ? node.copy(name) : nullptr;
+            slot.text = slot.own ? std::string_view(slot.own) : std::string_view(tree_.name_at(slot.id));
+            slot.known = true;
         }
-        return slot.text;
+        return slot;
     }
-    void set_name(Xml_Tree_Node& node, std::string_view name) {
-        node.name_id_ = tree_.find_name(name);
-        node.own_name_ = node.name_id_ < 0 ? own_name(node, name) : nullptr;
+    // Names the node and answers its name.
+    std::string_view set_name(Xml_Tree_Node& node, std::string_view name) {
+        const Name& n = name_of(node, name);
+        node.name_id_ = n.id;
+        node.own_name_ = n.own;
+        return n.text;
     }
 
     Xml_Tree& tree_;
@@ -552,20 +594,17 @@ private:
     const unsigned char* end_;
     // The attributes of the tag being read, kept here until it ends so that each element's list is
     // allocated once and at its exact size.
-    struct Own_name {
-        std::string_view name; // the stored text
-        char* text = nullptr;
-    };
-    std::array<Own_name, 64> own_names_{};
+    std::array<Name, 64> names_{};
+    const Name no_name_{};
     Xml_Tree_Node* tag_node_ = nullptr;
     std::vector<ATTRIB> tag_attributes_;
     int line_ = 0;
     int column_ = 0;
-    std::vector<uint8_t> stack_;
+    State_stack stack_;
     Scratch buf_;
     size_t converted_ = 0; // bytes of buf_ already in the library's code page
     std::string entity_;
-    std::string attribute_name_;
+    Scratch attribute_name_;
     char quote_ = '"';
 };
 
@@ -598,7 +637,7 @@ void Xml_Parser::entity_into_buffer() {
         c = b ? b : '?';
         converted(); // the byte is already in the code page: convert what is before it first
         buf_ += c;
-        converted_ = buf_.size();
+        mark_converted();
         return;
     } else {
         std::string message(entity_.size() + 80, '\0');
@@ -638,7 +677,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
     auto pop = [&]() -> State {
         if (stack_.size() == base)
             return PRE;
-        State s = State(stack_.back());
+        State s = stack_.back();
         stack_.pop_back();
         return s;
     };
@@ -657,20 +696,18 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
     };
 
     State state = PRE;
+    std::string_view tag_name; // the node's name, for its close tag
     bool had_child = false;
     clear_buffer();
-    int c = -1;
+    int c = first;
     if (first >= 0) {
         push(TEXT);
         state = START_TAG;
+    } else {
+        c = read();
     }
-    for (;;) {
-        if (first >= 0) {
-            c = first;
-            first = -1;
-        } else {
-            c = read();
-        }
+    // Each pass handles one byte and reads the next at its end.
+    for (;; c = read()) {
         if (c < 0)
             fail("Missing end tag near line %d, column %d\n");
         switch (state) {
@@ -705,7 +742,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
             break;
         case OPEN_TAG:
             if (c == '>') {
-                set_name(*node, buf_);
+                tag_name = set_name(*node, buf_);
                 clear_buffer();
                 state = pop();
             } else if (c == '/') {
@@ -719,7 +756,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
                 clear_buffer();
                 state = DOCTYPE;
             } else if (is_space(c)) {
-                set_name(*node, buf_);
+                tag_name = set_name(*node, buf_);
                 clear_buffer();
                 state = IN_TAG;
             } else if (buf_.first() != '!') {
@@ -746,7 +783,8 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
             break;
         case ATTRIBUTE_LVALUE:
             if (is_space(c) || c == '=') {
-                attribute_name_ = buf_.view();
+                attribute_name_.clear();
+                attribute_name_ += buf_.view();
                 clear_buffer();
                 state = c == '=' ? ATTRIBUTE_RVALUE : ATTRIBUTE_EQUAL;
             } else {
@@ -770,10 +808,9 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
             break;
         case QUOTE:
             if (c == quote_) {
-                int32_t id = tree_.find_name(attribute_name_);
+                const Name& name = name_of(*node, attribute_name_);
                 tag_node_ = node;
-                tag_attributes_.push_back(
-                    {id < 0 ? own_name(*node, attribute_name_) : nullptr, id, node->copy(converted())});
+                tag_attributes_.push_back({name.own, name.id, node->copy(converted())});
                 clear_buffer();
                 state = IN_TAG;
             } else if (c == '\n') {
@@ -795,7 +832,10 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
             } else if (c == '<') {
                 push(TEXT);
                 if (!buf_.empty()) {
-                    node->append_converted_text(converted());
+                    if (node->text_) // text before a comment, then more
+                        node->append_converted_text(converted());
+                    else
+                        node->text_ = node->copy(converted());
                     clear_buffer();
                 }
                 state = START_TAG;
@@ -820,10 +860,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
         case CLOSE_TAG:
             if (c == '>') {
                 state = pop();
-                std::string_view name = node->name_id_ >= 0 ? std::string_view(tree_.name_at(node->name_id_))
-                                        : node->own_name_   ? std::string_view(node->own_name_)
-                                                            : std::string_view();
-                if (equals_ignoring_case(buf_, name))
+                if (equals_ignoring_case(buf_, tag_name))
                     return finish(COMPLETE);
                 fail("Mismatched close tag near line %d, column %d\n");
             }
@@ -831,7 +868,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
             break;
         case SINGLE_TAG:
             if (!has_name()) {
-                set_name(*node, buf_);
+                tag_name = set_name(*node, buf_);
                 clear_buffer();
             }
             if (c == '>')
@@ -855,6 +892,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
                         if (std::strcmp(enc, kEncodingNames[k]) == 0)
                             g_encoding = Xml_encoding(k);
                 node->clear();
+                tag_name = {};
                 if (parent)
                     return skip();
                 state = pop();
