@@ -520,6 +520,16 @@ private:
         }
         take_run(is_stop);
     }
+    // After a '<': a '/' that follows at once is taken with the close tag's name, as the start-tag state
+    // would take them.
+    bool take_close_tag() {
+        if (pos_ == end_ || *pos_ != '/')
+            return false;
+        ++pos_;
+        ++column_;
+        take_run(ends_close_tag);
+        return true;
+    }
     // Takes the value of an attribute up to the byte its quote state treats one by one.
     void take_value_run() {
         const char q = quote_;
@@ -714,7 +724,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
         case PRE:
             if (c == '<') {
                 push(TEXT);
-                state = START_TAG;
+                state = take_close_tag() ? CLOSE_TAG : START_TAG;
             } else {
                 skip_while([](unsigned char b) { return b != '<'; });
             }
@@ -787,6 +797,13 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
                 attribute_name_ += buf_.view();
                 clear_buffer();
                 state = c == '=' ? ATTRIBUTE_RVALUE : ATTRIBUTE_EQUAL;
+                if (state == ATTRIBUTE_RVALUE && pos_ != end_ && (*pos_ == '"' || *pos_ == '\'')) {
+                    // The value's quote follows at once, as it mostly does: taken here, as that state would.
+                    quote_ = char(*pos_++);
+                    ++column_;
+                    state = QUOTE;
+                    take_value_run();
+                }
             } else {
                 put_run(c, ends_attribute_name);
             }
@@ -813,6 +830,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
                 tag_attributes_.push_back({name.own, name.id, node->copy(converted())});
                 clear_buffer();
                 state = IN_TAG;
+                skip_while(is_space); // what that state does with white space
             } else if (c == '\n') {
                 buf_ += "\r\n";
             } else if (c == ' ' || c == '\t') {
@@ -838,7 +856,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
                         node->text_ = node->copy(converted());
                     clear_buffer();
                 }
-                state = START_TAG;
+                state = take_close_tag() ? CLOSE_TAG : START_TAG;
             } else if (c == '&') {
                 push(TEXT);
                 entity_.clear();
