@@ -88,6 +88,15 @@ constexpr Ends<ENDS_ATTRIBUTE_NAME> ends_attribute_name;
 constexpr Ends<ENDS_TEXT> ends_text;
 constexpr Ends<ENDS_CLOSE_TAG> ends_close_tag;
 
+// Most runs, names and values the reader copies are a few bytes: a call costs more than the copy.
+inline void copy_bytes(char* to, const char* from, size_t n) {
+    if (n > 16)
+        std::memcpy(to, from, n);
+    else
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+}
+
 // The reader's scratch text: it appends a run or a byte many times per element, without the checks and
 // calls that std::string makes for each.
 class Scratch {
@@ -106,11 +115,7 @@ public:
             grow(n);
         char* to = data_.get() + size_;
         size_ += n;
-        if (n > 16)
-            std::memcpy(to, text, n);
-        else // most runs are a few bytes: a call costs more than the copy
-            for (size_t i = 0; i < n; ++i)
-                to[i] = text[i];
+        copy_bytes(to, text, n);
     }
     Scratch& operator+=(char c) {
         if (size_ == capacity_)
@@ -281,7 +286,7 @@ char* Xml_Tree_Node::copy(std::string_view text) const {
         return nullptr;
     Xml_storage* s = storage();
     char* p = static_cast<char*>(s ? s->take(text.size() + 1, 1) : zk_realloc(nullptr, text.size() + 1));
-    std::memcpy(p, text.data(), text.size());
+    copy_bytes(p, text.data(), text.size());
     p[text.size()] = 0;
     return p;
 }
