@@ -619,7 +619,7 @@ private:
     Scratch buf_;
     size_t converted_ = 0; // bytes of buf_ already in the library's code page
     std::string entity_;
-    Scratch attribute_name_;
+    Name attribute_name_; // of the attribute whose value is being read
     char quote_ = '"';
 };
 
@@ -798,8 +798,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
             break;
         case ATTRIBUTE_LVALUE:
             if (is_space(c) || c == '=') {
-                attribute_name_.clear();
-                attribute_name_ += buf_.view();
+                attribute_name_ = name_of(*node, buf_);
                 clear_buffer();
                 state = c == '=' ? ATTRIBUTE_RVALUE : ATTRIBUTE_EQUAL;
                 if (state == ATTRIBUTE_RVALUE && pos_ != end_ && (*pos_ == '"' || *pos_ == '\'')) {
@@ -830,9 +829,8 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
             break;
         case QUOTE:
             if (c == quote_) {
-                const Name& name = name_of(*node, attribute_name_);
                 tag_node_ = node;
-                tag_attributes_.push_back({name.own, name.id, node->copy(converted())});
+                tag_attributes_.push_back({attribute_name_.own, attribute_name_.id, node->copy(converted())});
                 clear_buffer();
                 state = IN_TAG;
                 skip_while(is_space); // what that state does with white space
