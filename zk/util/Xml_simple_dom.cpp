@@ -67,15 +67,29 @@ inline bool is_space(int c) {
     return kByteClass[static_cast<unsigned char>(c)] & SPACE;
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+// Two texts of one length that read alike when case is ignored.
+bool alike_ignoring_case(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
         if (x != y && std::tolower(x) != std::tolower(y))
             return false;
     }
     return true;
+}
+
+// Names are short: a loop beats a call of memcmp.
+inline bool same_bytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Close tags mostly repeat their start tag's bytes exactly.
+inline bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    return same_bytes(a, b) || (a.size() == b.size() && alike_ignoring_case(a, b));
 }
 
 // Where the runs of each state end: the bytes that state treats one by one. Each set holds '\n' and '\r',
@@ -171,16 +185,6 @@ public:
 private:
     std::vector<State> states_;
 };
-
-// Names are short: a loop beats a call of memcmp.
-inline bool same_bytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
 
 const char* skip_blanks(const char* text) {
     while (*text && is_space(static_cast<unsigned char>(*text)))
