@@ -1,12 +1,12 @@
 #include "platform/pelorin/Project_file.h"
 
 #include "platform/pelorin/Model_loader.h"
+#include "platform/win/Atomic_write.h"
 
 #include <zip.h>
 
 #include <filesystem>
 #include <map>
-#include <unistd.h>
 
 namespace pelorin {
 
@@ -50,45 +50,45 @@ bool saveProject(Host& host, const std::string& path, std::string& error) {
         return false;
     }
     host.fire("on_save_plx");
-    std::filesystem::path target = std::filesystem::absolute(path);
-    std::filesystem::path temporary = target;
-    temporary += ".tmp" + std::to_string(::getpid());
-    int code = 0;
-    zip_t* archive = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!archive) {
-        error = path + ": cannot write: " + zipError(code);
-        return false;
-    }
     // The buffers must live until the archive is closed.
     std::map<std::string, std::string> contents;
     contents[win::toUtf8(ModelEntry)] = win::toUtf8(host.model.sourcePath);
     for (auto& [name, data] : host.projectEntries)
         if (safeEntryName(name) && name != ModelEntry)
             contents[win::toUtf8(name)] = data;
-    bool ok = true;
-    for (auto& [name, data] : contents) {
-        zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(source);
-            ok = false;
-            break;
+    std::filesystem::path target = std::filesystem::absolute(path);
+    auto writeArchive = [&contents](const std::filesystem::path& temporary, std::string& why) {
+        int code = 0;
+        zip_t* archive = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        if (!archive) {
+            why = zipError(code);
+            return false;
         }
-    }
-    if (ok && zip_close(archive) == 0) {
-        std::error_code ec;
-        std::filesystem::rename(temporary, target, ec);
-        if (!ec) {
-            host.model.path = win::fromUtf8(target.string());
-            host.projectNeedsSave = false;
-            return true;
+        for (auto& [name, data] : contents) {
+            zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+            if (!source ||
+                zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+                zip_source_free(source);
+                why = zip_strerror(archive);
+                zip_discard(archive);
+                return false;
+            }
         }
-        error = path + ": cannot write: " + ec.message();
-    } else {
-        error = path + ": cannot write: " + zip_strerror(archive);
-        zip_discard(archive);
+        if (zip_close(archive) != 0) {
+            why = zip_strerror(archive);
+            zip_discard(archive);
+            return false;
+        }
+        return true;
+    };
+    std::string why;
+    if (!win::replaceFile(target, writeArchive, why)) {
+        error = path + ": cannot write: " + why;
+        return false;
     }
-    std::filesystem::remove(temporary);
-    return false;
+    host.model.path = win::fromUtf8(target.string());
+    host.projectNeedsSave = false;
+    return true;
 }
 
 bool openProject(Host& host, const std::string& path, std::string& error,

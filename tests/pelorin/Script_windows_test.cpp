@@ -59,8 +59,18 @@ const pelorin::CommandRegistration
 
 using testing_support::Script_run;
 
+<<<<<<< HEAD
 Script_run run(const std::string& script) {
     return testing_support::runScript(script);
+=======
+Script_run run(const std::string& script, bool keepGoing = false) {
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    pelorin::ScriptRunner runner(in, out, err);
+    runner.keepGoing = keepGoing;
+    int failures = runner.run();
+    return Script_run{failures, out.str(), err.str()};
+>>>>>>> main
 }
 
 struct WindowCommands : ::testing::Test {
@@ -113,7 +123,8 @@ TEST_F(WindowCommands, ListsFindsAndPicturesWindows) {
             "click Nowhere 1 2\n"
             "click Options x 2\n"
             "key Options NoSuchKey\n"
-            "snapshot Options /no/such/folder/x.png\n");
+            "snapshot Options /no/such/folder/x.png\n",
+            true);
     EXPECT_EQ(r.failures, 6) << r.err;
     EXPECT_NE(r.err.find("no control 'Missing'"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("'CancelButton' is disabled"), std::string::npos) << r.err;
