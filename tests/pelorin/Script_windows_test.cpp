@@ -59,18 +59,8 @@ const pelorin::CommandRegistration
 
 using testing_support::Script_run;
 
-<<<<<<< HEAD
-Script_run run(const std::string& script) {
-    return testing_support::runScript(script);
-=======
 Script_run run(const std::string& script, bool keepGoing = false) {
-    std::istringstream in(script);
-    std::ostringstream out, err;
-    pelorin::ScriptRunner runner(in, out, err);
-    runner.keepGoing = keepGoing;
-    int failures = runner.run();
-    return Script_run{failures, out.str(), err.str()};
->>>>>>> main
+    return testing_support::runScript(script, keepGoing);
 }
 
 struct WindowCommands : ::testing::Test {

@@ -13,10 +13,12 @@ struct Script_run {
     std::string out, err;
 };
 
-inline Script_run runScript(const std::string& script) {
+// With keepGoing the script runs on after a failing line.
+inline Script_run runScript(const std::string& script, bool keepGoing = false) {
     std::istringstream in(script);
     std::ostringstream out, err;
     pelorin::ScriptRunner runner(in, out, err);
+    runner.keepGoing = keepGoing;
     int failures = runner.run();
     return Script_run{failures, out.str(), err.str()};
 }
