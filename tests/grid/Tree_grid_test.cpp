@@ -4,6 +4,8 @@
 
 #include "zk/grid/Zk_tree_grid.h"
 
+#include <filesystem>
+
 namespace {
 
 struct Named_node : Smp_Node {
@@ -200,6 +202,40 @@ TEST_F(Tree_grid, HidingTheTreeColumnMovesTheTree) {
     EXPECT_EQ(grid->realTreeColumnId(), 2);
     ASSERT_TRUE(grid->getCellData(2, 1, false, nullptr, grid->CellRect(2, 1)));
     EXPECT_TRUE(grid->cellData().hasFlags(CS_TREE_COLUMN));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Tree_grid, PaintsTreeLinesChecksAndTheSortArrow) {
+    form->SetCaption(u"Tree grid");
+    grid->setTables(&ZK_common_grid::DefFonts, &ZK_common_grid::DefElems);
+    grid->SetOptions(grid->Options() & ~goEditing);
+    grid->OnCellData = [](TObject*, GridCellData& cell) {
+        auto* n = static_cast<Named_node*>(cell.row_data);
+        if (!n)
+            return;
+        if (cell.col_id == 1)
+            cell.text = u"Element " + n->name;
+        if (cell.col_id == 2) {
+            cell.text = UnicodeString(std::u16string(1, char16_t(u'0' + n->name.Length()))) + u".50";
+            cell.setOptions(DT_RIGHT);
+        }
+    };
+    grid->change_all_state(true);
+    grid->check_branch(grid->getRowFromNodesMap(a2), true);
+    grid->checkRow(grid->getRowFromNodesMap(c), true);
+    grid->setSortColId(1);
+    show();
+    grid->SelectRow(grid->getRowFromNodesMap(b1));
+    Application->ProcessMessages();
+    auto png = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "tree-grid.png";
+    std::filesystem::create_directories(png.parent_path());
+    HBITMAP bitmap = win::snapshotWindow(form->Handle());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(win::writePng(bitmap, png));
+    DeleteObject(bitmap);
 }
 
 } // namespace
