@@ -4,6 +4,7 @@
 // and keep the user's layout in a layout store. Selection skips hidden columns and rows.
 #pragma once
 
+#include "platform/vcl/Dialogs.h"
 #include "zk/grid/Zk_editors_grid.h"
 
 #include <string>
@@ -99,6 +100,19 @@ public:
 };
 } // namespace config
 
+class TXLSReadWriteII5;
+
+// The save dialog of the grid exports, with the choice to open the written file afterwards.
+class ZK_save_dialog : public TSaveDialog {
+public:
+    explicit ZK_save_dialog(TComponent* owner = nullptr) : TSaveDialog(owner) {
+        Options |= ofOverwritePrompt;
+    }
+    bool OpenAfterwards = true;
+};
+
+using TExportXlsEvent = std::function<void(TObject* sender, TXLSReadWriteII5* workbook)>;
+using TExportCsvEvent = std::function<void(TObject* sender, TStringList* lines)>;
 using TColumnEditorEvent = std::function<void(TObject* sender, int colId, int row, TWinControl*& editor)>;
 
 class ZK_column_grid : public ZK_editors_grid {
@@ -127,8 +141,12 @@ public:
     void setShowButtonAndMenu(bool on);
 
     TColumnEditorEvent OnGetEditor;
+    TExportXlsEvent OnExportXls;
+    TExportCsvEvent OnExportCsv;
 
     // Class-wide settings.
+    static ZK_save_dialog* SaveDialog;
+    static bool EnableExport;
     static bool EnableColumnLocalization;
     static config::GridsStore* GridsConfig;
 
@@ -181,6 +199,22 @@ public:
     void SetColumnsFromGridData(config::Grid& item);
     void addMissingColumns(config::Grid& item) const;
 
+    // Exports: the file asked for, or written directly; false when nothing was written.
+    bool ExportGridToFile();
+    bool ExportToCsv(const UnicodeString& fileName);
+    bool ExportToXls(const UnicodeString& fileName);
+    void exportCsvContent(TStringList& lines);
+    bool trySaveXls(TXLSReadWriteII5& workbook, const UnicodeString& fileName);
+    UnicodeString getGridTitle() const;
+    void SetDocumentNameFromFileName(const UnicodeString& path);
+    UnicodeString InitialDir() const { return initialDir_; }
+    // Whether the cell at a position and row is drawn: its column and row are shown.
+    bool isCellDrawable(int position, int row) const {
+        return ColWidths(position) != -1 && RowHeights(row) != -1;
+    }
+    // The record of a cell as drawn without selection or focus; false for a cell that is not drawn.
+    bool prepareExportCell(int position, int row);
+
     TWinControl* getEditorForCell(int position, int row) override;
     UnicodeString gridId() const override { return Id; }
 
@@ -213,4 +247,5 @@ private:
     int skipping_ = 0;
     // position -> id, id -> position, id -> last visible width.
     std::vector<int> ids_, positions_, widths_;
+    UnicodeString initialDir_;
 };
