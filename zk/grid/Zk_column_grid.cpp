@@ -83,6 +83,7 @@ config::Grid* config::GridsStore::find(const UnicodeString& id) const {
 ZK_column_grid::ZK_column_grid(TComponent* owner)
     : ZK_editors_grid(owner), columns_(std::make_unique<ZK_columns>(this)) {
     SizeChanged(0, RowCount());
+    makeGridMenu();
 }
 
 ZK_column_grid::~ZK_column_grid() {
@@ -179,6 +180,7 @@ void ZK_column_grid::init_grid(const INIT_GRID* init, bool noUpdate) {
     ReadColumnsFromConfig();
     for (int i = 0; i < init_.col_count; ++i)
         setColEditors(get_col_nr(i), column(i)->Editor);
+    setMenuColsVisible(true);
     int first = GetFirstVisibleCol(-1);
     if (first >= FixedCols())
         FocusCell(first, Row());

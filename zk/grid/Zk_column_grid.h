@@ -143,9 +143,13 @@ public:
     TColumnEditorEvent OnGetEditor;
     TExportXlsEvent OnExportXls;
     TExportCsvEvent OnExportCsv;
+    TNotifyEvent OnOneLineListChanged;
+    TNotifyEvent OnBeforePopupGridMenu;
+    TNotifyEvent OnColumnDialogClose;
 
     // Class-wide settings.
     static ZK_save_dialog* SaveDialog;
+    static TCustomImageList* Images;
     static bool EnableExport;
     static bool EnableColumnLocalization;
     static config::GridsStore* GridsConfig;
@@ -199,6 +203,18 @@ public:
     void SetColumnsFromGridData(config::Grid& item);
     void addMissingColumns(config::Grid& item) const;
 
+    // The header menu.
+    TPopupMenu* gridMenu() const { return menu_; }
+    bool getMenuColsVisible() const;
+    void setMenuColsVisible(bool visible);
+    void popupGridMenu();
+    void menuItemClick(TMenuItem* item);
+    void switchOneLineList();
+    // Shows the column chooser modally; the layout is stored when it closes.
+    void executeColumnDialog();
+    bool pointInMenuButtonRect(int x, int y);
+    bool menuButtonPressed() const { return buttonPressed_; }
+
     // Exports: the file asked for, or written directly; false when nothing was written.
     bool ExportGridToFile();
     bool ExportToCsv(const UnicodeString& fileName);
@@ -228,6 +244,10 @@ protected:
     bool initCellSelecting(int col, int row) override;
     void recalcAlignColSize(int width) override;
     void ColWidthsChanged() override;
+    void finishCellDrawing() override;
+    void offsetTextRect(TRect& rect) override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void ColumnMoved(int from, int to) override;
     void SizeChanged(int oldColCount, int oldRowCount) override;
     // Applies the stored fixed count to the platform (hidden columns after it count as fixed).
@@ -235,6 +255,7 @@ protected:
     bool isLayoutWritable() const;
 
 private:
+    void makeGridMenu();
     void placeColumn(int id, int position);
     std::vector<TWinControl*> editorsById() const;
     std::unique_ptr<ZK_columns> columns_;
@@ -248,4 +269,7 @@ private:
     // position -> id, id -> position, id -> last visible width.
     std::vector<int> ids_, positions_, widths_;
     UnicodeString initialDir_;
+    TPopupMenu* menu_ = nullptr;
+    bool buttonPressed_ = false;
+    bool exportAllowed_ = true;
 };

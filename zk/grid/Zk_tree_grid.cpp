@@ -1,8 +1,35 @@
 #include "zk/grid/Zk_tree_grid.h"
 
 #include "zk/util/Cmpt_colors.h"
+#include "zk/util/Zk_localization.h"
 
-ZK_tree_grid::ZK_tree_grid(TComponent* owner) : ZK_common_grid(owner) {}
+ZK_tree_grid::ZK_tree_grid(TComponent* owner) : ZK_common_grid(owner) {
+    // Expand all and collapse all follow the column grid's four items.
+    const std::pair<const char16_t*, int> added[] = {
+        {u"-", -1}, {nullptr, LT_GRID_EXPAND_ALL}, {nullptr, LT_GRID_COLLAPSE_ALL}};
+    for (auto [caption, text] : added) {
+        auto* item = new TMenuItem(gridMenu());
+        item->Caption = caption ? UnicodeString(caption) : UnicodeString(library_text(text));
+        if (text >= 0) {
+            item->ImageIndex = text == LT_GRID_EXPAND_ALL ? 4 : 5;
+            item->OnClick = [this, item](TObject*) {
+                expandCollapseOnClick(item);
+            };
+        }
+        item->Visible = false; // until a root is given
+        gridMenu()->Items()->Add(item);
+        treeItems_.push_back(item);
+    }
+}
+
+void ZK_tree_grid::expandCollapseOnClick(TMenuItem* item) {
+    change_all_state(item == treeItems_[1]);
+}
+
+void ZK_tree_grid::showTreeItems(bool show) {
+    for (TMenuItem* item : treeItems_)
+        item->Visible = show;
+}
 
 ZK_tree_grid::~ZK_tree_grid() = default;
 
@@ -18,6 +45,7 @@ void ZK_tree_grid::init_grid(const INIT_GRID* init, const GRID_COLUMN* columns, 
     treeColId_ = init->tree_col;
     updateRealTreeColId();
     setRoot(root);
+    showTreeItems(root != nullptr);
 }
 
 void ZK_tree_grid::init_grid(const INIT_GRID* init, Smp_Node* root) {
@@ -25,6 +53,7 @@ void ZK_tree_grid::init_grid(const INIT_GRID* init, Smp_Node* root) {
     treeColId_ = init->tree_col;
     updateRealTreeColId();
     setRoot(root);
+    showTreeItems(root != nullptr);
 }
 
 void ZK_tree_grid::setRoot(Smp_Node* node) {

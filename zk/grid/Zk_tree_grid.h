@@ -56,6 +56,7 @@ public:
     void change_all_state(bool expand);
     // Expands the collapsed ancestors (and the node itself with includingNode); true when any was.
     bool expandParentNodes(Smp_Node* node, bool includingNode);
+    void expandCollapseOnClick(TMenuItem* item);
 
     // Checks.
     bool checkRow(int row, bool value) override;
@@ -90,6 +91,8 @@ protected:
     void ColWidthsChanged() override;
 
 private:
+    void showTreeItems(bool show);
+    std::vector<TMenuItem*> treeItems_;
     void countGridRowsForRoot(Smp_Node* root, int& rootLevelCount);
     std::vector<Smp_Node*> roots_;
     std::unordered_map<const Smp_Node*, int> rows_;
