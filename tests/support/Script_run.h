@@ -13,7 +13,7 @@ struct Script_run {
     std::string out, err;
 };
 
-// With keepGoing the script runs on after a failing line.
+// With keepGoing the lines after a failed one still run, as `--keep-going` does.
 inline Script_run runScript(const std::string& script, bool keepGoing = false) {
     std::istringstream in(script);
     std::ostringstream out, err;
