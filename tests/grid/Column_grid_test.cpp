@@ -317,3 +317,27 @@ TEST_F(Column_layout, TheAlignColumnKeepsItsWidthByItsId) {
 }
 
 } // namespace
+
+#include "zk/controls/Zk_edit.h"
+
+namespace {
+
+TEST_F(Column_grid, EditorsAreAddressedByIdAndFollowTheirColumn) {
+    auto* qty = new ZK_number_edit(form.get());
+    grid->setColEditors(3, qty);
+    grid->ExchangeColumns(3, 1, true);
+    EXPECT_EQ(grid->getColEditors(3), qty);
+    EXPECT_EQ(grid->getEditorForCell(1, 1), qty);
+    EXPECT_EQ(grid->getEditorForCell(3, 1), nullptr);
+    // The owner may choose another editor per cell; it is told the column id.
+    auto* other = new ZK_line_edit(form.get());
+    int askedId = -1;
+    grid->OnGetEditor = [&](TObject*, int colId, int, TWinControl*& editor) {
+        askedId = colId;
+        editor = other;
+    };
+    EXPECT_EQ(grid->getEditorForCell(1, 2), other);
+    EXPECT_EQ(askedId, 3);
+}
+
+} // namespace

@@ -186,3 +186,57 @@ TEST_F(Column_menu, TheChooserRestoresTheDefaults) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Column_menu, RowsAreDraggedAfterMoreThanTenPixels) {
+    show();
+    grid->SetOptions(grid->Options() | goRowMoving);
+    std::vector<std::pair<int, int>> moved;
+    grid->OnRowMoved = [&](TObject*, int from, int to) {
+        moved.emplace_back(from, to);
+    };
+    int asked = 0;
+    grid->OnCanDragRow = [&](TObject*, int from, int to, const TPoint&, bool&) {
+        ++asked;
+        EXPECT_EQ(from, 1);
+        EXPECT_EQ(to, 1);
+    };
+    POINT start = cellPoint(1, 1, 5, 3);
+    win::mouseDown(start);
+    win::mouseMove(POINT{start.x, start.y + 10});
+    EXPECT_EQ(asked, 0); // exactly ten pixels: no drag yet
+    win::mouseMove(POINT{start.x, start.y + 11});
+    EXPECT_EQ(asked, 1);
+    win::mouseUp(cellPoint(1, 3));
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{1, 3}}));
+    // A refused drop moves nothing.
+    grid->OnCanDropRow = [](TObject*, int, int, const TPoint&, bool& can) {
+        can = false;
+    };
+    win::mouseDown(start);
+    win::mouseMove(POINT{start.x, start.y + 30});
+    win::mouseUp(cellPoint(1, 3));
+    EXPECT_EQ(moved.size(), 1u);
+}
+
+TEST_F(Column_menu, ClippedTextsShowAHint) {
+    show();
+    data.rows[1][2] = u"a unit name far too long for its column";
+    grid->column(2)->Hint = true;
+    POINT over = cellPoint(2, 1);
+    TPoint client = grid->ScreenToClient(TPoint(over.x, over.y));
+    grid->updateHint(client.x, client.y);
+    ASSERT_TRUE(ZK_common_grid::m_hint->Active());
+    EXPECT_EQ(ZK_common_grid::m_hint->Text(), u"a unit name far too long for its column");
+    // A text that fits, and a column without hints, show none.
+    TPoint fits = grid->ScreenToClient(TPoint(cellPoint(2, 2).x, cellPoint(2, 2).y));
+    grid->updateHint(fits.x, fits.y);
+    EXPECT_FALSE(ZK_common_grid::m_hint->Active());
+    grid->updateHint(client.x, client.y);
+    grid->column(2)->Hint = false;
+    grid->updateHint(client.x, client.y);
+    EXPECT_FALSE(ZK_common_grid::m_hint->Active());
+}
+
+} // namespace

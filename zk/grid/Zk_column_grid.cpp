@@ -179,7 +179,7 @@ void ZK_column_grid::init_grid(const INIT_GRID* init, bool noUpdate) {
     mechanism_ = true;
     ReadColumnsFromConfig();
     for (int i = 0; i < init_.col_count; ++i)
-        setColEditors(get_col_nr(i), column(i)->Editor);
+        ZK_editors_grid::setColEditors(get_col_nr(i), column(i)->Editor);
     setMenuColsVisible(true);
     int first = GetFirstVisibleCol(-1);
     if (first >= FixedCols())
@@ -496,10 +496,10 @@ void ZK_column_grid::ExchangeColumns(int position1, int position2, bool withWidt
     int id1 = ids_[size_t(position1)], id2 = ids_[size_t(position2)];
     std::swap(ids_[size_t(position1)], ids_[size_t(position2)]);
     std::swap(positions_[size_t(id1)], positions_[size_t(id2)]);
-    TWinControl* editor1 = getColEditors(position1);
-    TWinControl* editor2 = getColEditors(position2);
-    setColEditors(position1, editor2);
-    setColEditors(position2, editor1);
+    TWinControl* editor1 = ZK_editors_grid::getColEditors(position1);
+    TWinControl* editor2 = ZK_editors_grid::getColEditors(position2);
+    ZK_editors_grid::setColEditors(position1, editor2);
+    ZK_editors_grid::setColEditors(position2, editor1);
     if (withWidths) {
         int w1 = ColWidths(position1);
         SetColWidths(position1, ColWidths(position2));
@@ -544,7 +544,7 @@ void ZK_column_grid::set_to_default() {
     for (int p = 0; p < ColCount(); ++p)
         ids_[size_t(p)] = positions_[size_t(p)] = p;
     for (int id = 0; id < ColCount(); ++id) {
-        setColEditors(id, editors[size_t(id)]);
+        ZK_editors_grid::setColEditors(id, editors[size_t(id)]);
         ZK_column* c = column(id);
         if (!c)
             continue;
@@ -566,7 +566,7 @@ void ZK_column_grid::set_to_default() {
 std::vector<TWinControl*> ZK_column_grid::editorsById() const {
     std::vector<TWinControl*> editors;
     for (int id = 0; id < ColCount(); ++id)
-        editors.push_back(getColEditors(get_col_nr(id)));
+        editors.push_back(ZK_editors_grid::getColEditors(get_col_nr(id)));
     return editors;
 }
 
@@ -739,7 +739,7 @@ void ZK_column_grid::SetColumnsFromGridData(config::Grid& item) {
     setAlignColNumber(item.AlignColumn ? get_col_nr(init_.align_col) : -1);
     setOneLineList(item.OneLineList);
     for (int id = 0; id < ColCount(); ++id)
-        setColEditors(get_col_nr(id), editors[size_t(id)]);
+        ZK_editors_grid::setColEditors(get_col_nr(id), editors[size_t(id)]);
     applyFixedCols();
     if (valid)
         UpdateView();

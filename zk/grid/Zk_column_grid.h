@@ -113,6 +113,7 @@ public:
 
 using TExportXlsEvent = std::function<void(TObject* sender, TXLSReadWriteII5* workbook)>;
 using TExportCsvEvent = std::function<void(TObject* sender, TStringList* lines)>;
+using TRowDragEvent = std::function<void(TObject* sender, int from, int to, const TPoint& mouse, bool& can)>;
 using TColumnEditorEvent = std::function<void(TObject* sender, int colId, int row, TWinControl*& editor)>;
 
 class ZK_column_grid : public ZK_editors_grid {
@@ -146,6 +147,8 @@ public:
     TNotifyEvent OnOneLineListChanged;
     TNotifyEvent OnBeforePopupGridMenu;
     TNotifyEvent OnColumnDialogClose;
+    TRowDragEvent OnCanDragRow;
+    TRowDragEvent OnCanDropRow;
 
     // Class-wide settings.
     static ZK_save_dialog* SaveDialog;
@@ -231,6 +234,11 @@ public:
     // The record of a cell as drawn without selection or focus; false for a cell that is not drawn.
     bool prepareExportCell(int position, int row);
 
+    // The in-cell editor of a column, by id.
+    void setColEditors(int id, TWinControl* control) {
+        ZK_editors_grid::setColEditors(get_col_nr(id), control);
+    }
+    TWinControl* getColEditors(int id) const { return ZK_editors_grid::getColEditors(get_col_nr(id)); }
     TWinControl* getEditorForCell(int position, int row) override;
     UnicodeString gridId() const override { return Id; }
 
@@ -248,6 +256,9 @@ protected:
     void offsetTextRect(TRect& rect) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    bool BeginRowDrag(int& origin, int& destination, const TPoint& mouse) override;
+    bool EndRowDrag(int& origin, int& destination, const TPoint& mouse) override;
     void ColumnMoved(int from, int to) override;
     void SizeChanged(int oldColCount, int oldRowCount) override;
     // Applies the stored fixed count to the platform (hidden columns after it count as fixed).
@@ -271,5 +282,7 @@ private:
     UnicodeString initialDir_;
     TPopupMenu* menu_ = nullptr;
     bool buttonPressed_ = false;
+    // Where the last press began: its vertical coordinate and its cell.
+    int pressY_ = 0, pressCol_ = -1, pressRow_ = -1;
     bool exportAllowed_ = true;
 };

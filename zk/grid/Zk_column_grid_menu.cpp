@@ -4,6 +4,8 @@
 #include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_localization.h"
 
+#include <cstdlib>
+
 TCustomImageList* ZK_column_grid::Images = nullptr;
 
 namespace {
@@ -101,6 +103,10 @@ void ZK_column_grid::offsetTextRect(TRect& rect) {
 }
 
 void ZK_column_grid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TGridCoord cell = MouseCoord(x, y);
+    pressY_ = y;
+    pressCol_ = cell.X;
+    pressRow_ = cell.Y;
     if (FixedRows() > 0 && pointInMenuButtonRect(x, y)) {
         buttonPressed_ = true;
         InvalidateCell(0, 0);
@@ -139,4 +145,34 @@ void ZK_column_grid::executeColumnDialog() {
     }
     if (OnColumnDialogClose)
         OnColumnDialogClose(this);
+}
+
+// ---- row dragging
+
+void ZK_column_grid::MouseMove(TShiftState shift, int x, int y) {
+    TWinControl* editor = ZK_editors_grid::getColEditors(Col());
+    if ((Options() & goRowMoving) && IsMouseDown() && GridState() != gsRowMoving &&
+        std::abs(y - pressY_) > 10 && pressCol_ >= FixedCols() && pressRow_ >= FixedRows() &&
+        !(editor && editor->Visible())) {
+        int from = pressRow_, to = pressRow_;
+        if (BeginRowDrag(from, to, TPoint(x, y))) {
+            CancelMouseDown();
+            StartRowMove(pressRow_);
+        }
+    }
+    ZK_editors_grid::MouseMove(shift, x, y);
+}
+
+bool ZK_column_grid::BeginRowDrag(int& origin, int& destination, const TPoint& mouse) {
+    bool can = true;
+    if (OnCanDragRow)
+        OnCanDragRow(this, origin, destination, mouse, can);
+    return can;
+}
+
+bool ZK_column_grid::EndRowDrag(int& origin, int& destination, const TPoint& mouse) {
+    bool can = true;
+    if (OnCanDropRow)
+        OnCanDropRow(this, origin, destination, mouse, can);
+    return can;
 }

@@ -3,6 +3,7 @@
 #include "zk/util/Utf8_2_w1250.h"
 
 int ZK_common_grid::m_ref_count = 0;
+ZK_HintWindow* ZK_common_grid::m_hint = nullptr;
 ZK_common_grid* ZK_common_grid::m_sort_grid = nullptr;
 int ZK_common_grid::m_sort_col_id = -1;
 ZK_text_elem_table ZK_common_grid::DefElems;
@@ -57,6 +58,7 @@ ZK_common_grid::ZK_common_grid(TComponent* owner) : ZK_column_grid(owner) {
         DefFonts.assign(12, ZK_FONT{});
         for (int i = 0; i < 12; ++i)
             SetZkFont(DefFonts, kDefaultFonts[i], i);
+        m_hint = new ZK_HintWindow(nullptr);
         DefElems.clear();
         for (const Default_elem& e : kDefaultElems) {
             std::string name = e.name;
@@ -75,6 +77,8 @@ ZK_common_grid::~ZK_common_grid() {
         for (ZK_FONT& slot : DefFonts)
             delete slot.font;
         DefFonts.clear();
+        delete m_hint;
+        m_hint = nullptr;
     }
 }
 
@@ -165,6 +169,7 @@ bool ZK_common_grid::initCellSelecting(int col, int row) {
 }
 
 void ZK_common_grid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    hideHint();
     ZK_column_grid::MouseDown(button, shift, x, y);
     if (!OnSortCol || button != mbLeft)
         return;
@@ -184,4 +189,78 @@ void ZK_common_grid::MouseDown(TMouseButton button, TShiftState shift, int x, in
     sort(id);
     AllowRepaint();
     ForceRedraw(true);
+}
+
+// ---- hints for clipped texts
+
+ZK_HintWindow::ZK_HintWindow(TComponent* owner) : THintWindow(owner) {
+    SetColor(clWhite);
+}
+
+void ZK_HintWindow::Paint() {
+    TCanvas* c = Canvas();
+    TRect r = ClientRect();
+    c->Rectangle(r);
+    UnicodeString text = Text();
+    RECT inner{r.left + 2, r.top + 1, r.right - 2, r.bottom - 1};
+    UINT format = Wrap ? DT_WORDBREAK | DT_NOPREFIX : DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
+    c->Brush()->SetStyle(bsClear);
+    DrawTextW(c->Handle(), text.c_str(), text.Length(), &inner, format);
+}
+
+void ZK_common_grid::hideHint() {
+    if (m_hint && m_hint->Active())
+        m_hint->ReleaseHandle();
+}
+
+void ZK_common_grid::MouseMove(TShiftState shift, int x, int y) {
+    updateHint(x, y);
+    ZK_column_grid::MouseMove(shift, x, y);
+}
+
+void ZK_common_grid::DoExit() {
+    hideHint();
+    ZK_column_grid::DoExit();
+}
+
+void ZK_common_grid::updateHint(int x, int y) {
+    if (!m_hint)
+        return;
+    TGridCoord at = MouseCoord(x, y);
+    ZK_column* c = columnMechanism() ? column(get_col_id(at.X)) : nullptr;
+    bool qualifies = at.X > 0 && at.Y >= FixedRows() && ((OneLineList() && !EditorMode()) || (c && c->Hint));
+    if (!qualifies) {
+        hideHint();
+        return;
+    }
+    TRect cellRect = CellRect(at.X, at.Y);
+    if (!getCellData(at.X, at.Y, false, nullptr, cellRect))
+        return;
+    const GridCellData& cell = cellData();
+    const ZK_FONT* font = getZkFont(cell.elem.font);
+    if (cell.text.IsEmpty() || !font) {
+        hideHint();
+        return;
+    }
+    std::u16string line(cell.text.c_str(), size_t(cell.text.Length()));
+    for (char16_t& ch : line)
+        if (ch == u'\r' || ch == u'\n')
+            ch = u' ';
+    int textWidth = CalcCellWidth(*font, UnicodeString(line));
+    if (textRect_.Width() - textRect_.Height() / 5 > textWidth) {
+        hideHint();
+        return;
+    }
+    TPoint origin = ClientToScreen(TPoint(cellRect.left + textRect_.left, cellRect.top + textRect_.top));
+    TRect hint(origin.x - 1, origin.y - 1, origin.x + textWidth + 5 + 1,
+               ClientToScreen(TPoint(0, cellRect.bottom - 3)).y);
+    int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    m_hint->Font()->Assign(font->font);
+    m_hint->Wrap = hint.Width() > screenWidth;
+    if (m_hint->Wrap) {
+        hint.left = 1;
+        hint.right = screenWidth - 1;
+        hint.bottom = hint.top + CalcCellHeight(*font, hint.Width() - 4, DT_WORDBREAK, cell.text) + 2;
+    }
+    m_hint->ActivateHint(hint, cell.text);
 }

@@ -14,6 +14,17 @@ struct FONTS_ELEM {
     uint32_t style; // 1 bold, 2 italic, 4 underline, 8 strike-out
 };
 
+// The hint window of the grids: a cell's whole text, on one centred line or word-wrapped.
+class ZK_HintWindow : public THintWindow {
+public:
+    explicit ZK_HintWindow(TComponent* owner = nullptr);
+    bool Wrap = false;
+    VCL_CLASS_INFO(ZK_HintWindow, THintWindow)
+
+protected:
+    void Paint() override;
+};
+
 using TSortColEvent = std::function<int(TObject* sender, int sortColId, void* a, void* b)>;
 using TCanSortColEvent = std::function<bool(TObject* sender, int sortColId)>;
 
@@ -38,7 +49,12 @@ public:
     static int sort_col_proc(void* a, void* b);
     static void SetZkFont(ZK_font_table& slots, const FONTS_ELEM& description, int index);
 
+    // Shows the hint for the cell under the client point when its text does not fit, else hides it.
+    void updateHint(int x, int y);
+    static void hideHint();
+
     static int m_ref_count;
+    static ZK_HintWindow* m_hint;
     static ZK_common_grid* m_sort_grid;
     static int m_sort_col_id;
     static ZK_text_elem_table DefElems;
@@ -51,5 +67,7 @@ protected:
     bool initCellDrawing(int col, int row, TGridDrawState state, const TRect& rect) override;
     bool initCellSelecting(int col, int row) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void DoExit() override;
     std::vector<void*> items_;
 };
