@@ -1,5 +1,6 @@
 // The header menu button and its menu, and the column chooser driven as a user drives it: check marks
 // clicked, columns moved up and down, the defaults restored and the align column switched off.
+#include "Column_order.h"
 #include "Grid_fixture.h"
 
 #include "zk/grid/Zk_columns_dialog.h"
@@ -38,12 +39,7 @@ struct Column_menu : Grid_fixture<ZK_tree_grid> {
                 out.push_back(items->Items(i)->Caption);
         return out;
     }
-    std::vector<int> order() const {
-        std::vector<int> ids;
-        for (int p = 0; p < grid->ColCount(); ++p)
-            ids.push_back(grid->get_col_id(p));
-        return ids;
-    }
+    std::vector<int> order() const { return columnOrder(*grid); }
 };
 
 TEST_F(Column_menu, TheButtonOpensTheMenuBelowTheHeaderCell) {

@@ -27,7 +27,9 @@ struct Grid_export : Grid_fixture<ZK_column_grid> {
 
     void SetUp() override {
         Grid_fixture::SetUp();
-        folder = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "grid-export";
+        // One folder per test: CTest runs them side by side.
+        folder = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "grid-export" /
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         data.rows = {{u"", u"Name", u"Unit", u"Quantity", u"Note"},
