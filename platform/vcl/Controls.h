@@ -15,6 +15,7 @@
 #define CM_BASE 0xB000
 #define CM_ACTIVATE (CM_BASE + 0)
 #define CM_DEACTIVATE (CM_BASE + 1)
+#define CM_CANCELMODE (CM_BASE + 4)
 #define CM_DIALOGKEY (CM_BASE + 5)
 #define CM_ENTER (CM_BASE + 11)
 #define CM_EXIT (CM_BASE + 12)
@@ -22,6 +23,7 @@
 #define CM_MOUSELEAVE (CM_BASE + 20)
 #define CM_TEXTCHANGED (CM_BASE + 18)
 #define CM_ENABLEDCHANGED (CM_BASE + 3)
+#define CM_FONTCHANGED (CM_BASE + 14)
 #define CM_VISIBLECHANGED (CM_BASE + 9)
 #define WM_SIZING 0x0214
 #define WM_ENTERSIZEMOVE 0x0231
@@ -76,7 +78,8 @@ TShiftState KeyboardShiftState();
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 using TCursor = int;
-inline constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crSizeWE = -9, crHandPoint = -21;
+inline constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crSizeWE = -9, crHSplit = -14,
+                         crHandPoint = -21;
 
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,

@@ -596,6 +596,9 @@ HWND WindowFromPoint(POINT point) {
     HWND active = sys().active;
     if (active && find(active))
         std::stable_partition(tops.begin(), tops.end(), [active](HWND h) { return h != active; });
+    // Topmost windows stay above the active one.
+    std::stable_partition(tops.begin(), tops.end(),
+                          [](HWND h) { return !(find(h)->exStyle & WS_EX_TOPMOST); });
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         Window* w = find(*it);
         if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED))

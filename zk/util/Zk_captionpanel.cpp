@@ -19,6 +19,16 @@ void zk_frame_bevel(HDC dc, TRect& rect, TBevelCut cut, int width, TColor lo, TC
 
 ZK_Panel::ZK_Panel(TComponent* owner) : TPanel(owner) {}
 
+ZK_Panel* make_panel(TComponent* owner, TWinControl* parent, const char16_t* name, TAlign align) {
+    auto* panel = new ZK_Panel(owner);
+    panel->SetName(name);
+    panel->SetParent(parent);
+    panel->BevelOuter = bvNone;
+    panel->ShowCaption = false;
+    panel->SetAlign(align);
+    return panel;
+}
+
 void ZK_Panel::set_colors(int index, TColor color) {
     (index == 0 ? borderLo_ : borderHi_) = color;
     Invalidate();
@@ -191,14 +201,4 @@ void ZK_CaptionPanel::Paint() {
     draw_vline(dc, 0, 0, h, colors_->BorderLo());
     draw_hline(dc, 0, h - 1, w, colors_->BorderHi());
     draw_vline(dc, w - 1, 0, h, colors_->BorderHi());
-}
-
-ZK_Panel* make_panel(TComponent* owner, TWinControl* parent, const char16_t* name, TAlign align) {
-    auto* panel = new ZK_Panel(owner);
-    panel->SetName(name);
-    panel->SetParent(parent);
-    panel->BevelOuter = bvNone;
-    panel->ShowCaption = false;
-    panel->SetAlign(align);
-    return panel;
 }
