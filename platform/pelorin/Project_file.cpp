@@ -4,6 +4,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <unistd.h>
@@ -12,8 +16,9 @@ namespace pelorin {
 
 namespace {
 
-// Entries larger than this are no plug-in data; the limit keeps a forged archive from exhausting memory.
-constexpr zip_uint64_t MaxEntrySize = 512ull << 20;
+// The entries of a project together unpack to no more than this: they are plug-in data, and the limit keeps
+// a forged archive (many entries, each of a plausible size) from exhausting memory.
+constexpr zip_uint64_t MaxProjectSize = 512ull << 20;
 
 std::string zipError(int code) {
     zip_error_t e;
@@ -21,6 +26,87 @@ std::string zipError(int code) {
     std::string text = zip_error_strerror(&e);
     zip_error_fini(&e);
     return text;
+}
+
+// The archive of the model's path and the plug-ins' entries, as bytes.
+bool packProject(const Host& host, std::string& bytes, std::string& error) {
+    zip_error_t code;
+    zip_error_init(&code);
+    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &code);
+    zip_t* archive = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &code) : nullptr;
+    if (!archive) {
+        error = zip_error_strerror(&code);
+        zip_error_fini(&code);
+        zip_source_free(memory);
+        return false;
+    }
+    zip_source_keep(memory); // kept past the archive's close, to be read back
+    // The buffers must live until the archive is closed.
+    std::map<std::string, std::string> contents;
+    contents[win::toUtf8(ModelEntry)] = win::toUtf8(host.model.sourcePath);
+    for (auto& [name, data] : host.projectEntries)
+        if (safeEntryName(name) && name != ModelEntry)
+            contents[win::toUtf8(name)] = data;
+    bool ok = true;
+    for (auto& [name, data] : contents) {
+        zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            ok = false;
+            break;
+        }
+    }
+    if (!ok || zip_close(archive) != 0) {
+        error = zip_strerror(archive);
+        zip_discard(archive);
+        zip_source_free(memory);
+        return false;
+    }
+    zip_stat_t stat;
+    ok = zip_source_stat(memory, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && zip_source_open(memory) == 0;
+    if (ok) {
+        bytes.resize(size_t(stat.size));
+        ok = zip_source_read(memory, bytes.data(), stat.size) == zip_int64_t(stat.size);
+        zip_source_close(memory);
+    }
+    if (!ok)
+        error = zip_error_strerror(zip_source_error(memory));
+    zip_source_free(memory);
+    return ok;
+}
+
+// The temporary file of a save: beside the target, so that the rename stays on one file system.
+std::filesystem::path savingName(const std::filesystem::path& target) {
+    std::filesystem::path name = target.parent_path() / ("." + target.filename().string() + ".saving");
+    return name;
+}
+
+// Writes the bytes to the file, replacing it, and flushes them to the disk.
+bool writeWhole(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? std::strerror(errno) : "nothing written";
+            ::close(fd);
+            std::filesystem::remove(path);
+            return false;
+        }
+        bytes.remove_prefix(size_t(n));
+    }
+    bool ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        error = std::strerror(errno);
+        std::filesystem::remove(path);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -44,55 +130,45 @@ bool safeEntryName(std::u16string_view name) {
     return true;
 }
 
+// The archive is built in memory (the entries are held there already), then written under the one
+// temporary name of this project: a save killed midway leaves that file, which the next save replaces.
 bool saveProject(Host& host, const std::string& path, std::string& error) {
     if (host.model.sourcePath.empty()) {
         error = path + ": no model is loaded";
         return false;
     }
-    host.fire("on_save_plx");
-    std::filesystem::path target = std::filesystem::absolute(path);
-    std::filesystem::path temporary = target;
-    temporary += ".tmp" + std::to_string(::getpid());
-    int code = 0;
-    zip_t* archive = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!archive) {
-        error = path + ": cannot write: " + zipError(code);
+    if (!win::isUtf8(path)) {
+        error = path + ": the file name is not valid UTF-8; choose another name";
         return false;
     }
-    // The buffers must live until the archive is closed.
-    std::map<std::string, std::string> contents;
-    contents[win::toUtf8(ModelEntry)] = win::toUtf8(host.model.sourcePath);
-    for (auto& [name, data] : host.projectEntries)
-        if (safeEntryName(name) && name != ModelEntry)
-            contents[win::toUtf8(name)] = data;
-    bool ok = true;
-    for (auto& [name, data] : contents) {
-        zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            zip_source_free(source);
-            ok = false;
-            break;
-        }
+    host.fire("on_save_plx");
+    std::filesystem::path target = std::filesystem::absolute(path);
+    std::string archive;
+    if (!packProject(host, archive, error)) {
+        error = path + ": cannot write: " + error;
+        return false;
     }
-    if (ok && zip_close(archive) == 0) {
-        std::error_code ec;
-        std::filesystem::rename(temporary, target, ec);
-        if (!ec) {
-            host.model.path = win::fromUtf8(target.string());
-            host.projectNeedsSave = false;
-            return true;
-        }
+    std::filesystem::path temporary = savingName(target);
+    if (!writeWhole(temporary, archive, error)) {
+        error = path + ": cannot write: " + error;
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, target, ec);
+    if (ec) {
         error = path + ": cannot write: " + ec.message();
-    } else {
-        error = path + ": cannot write: " + zip_strerror(archive);
-        zip_discard(archive);
+        std::filesystem::remove(temporary, ec);
+        return false;
     }
-    std::filesystem::remove(temporary);
-    return false;
+    host.model.path = win::fromUtf8(target.string());
+    host.projectNeedsSave = false;
+    return true;
 }
 
 bool openProject(Host& host, const std::string& path, std::string& error,
                  std::vector<std::string>& warnings) {
+    if (error = unreadableFile(path); !error.empty())
+        return false;
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!archive) {
@@ -101,6 +177,20 @@ bool openProject(Host& host, const std::string& path, std::string& error,
     }
     std::map<std::u16string, std::string> entries;
     zip_int64_t count = zip_get_num_entries(archive, 0);
+    // The declared sizes are summed first, so that a project too large fails before anything is unpacked;
+    // the read of each entry may then take no more than it declares.
+    zip_uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+            total += std::min<zip_uint64_t>(stat.size, MaxProjectSize + 1);
+        if (total > MaxProjectSize) {
+            error = path + ": the project's entries unpack to more than " +
+                    std::to_string(MaxProjectSize >> 20) + " MiB; it is not read";
+            zip_discard(archive);
+            return false;
+        }
+    }
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         std::u16string name = raw ? win::fromUtf8(raw) : u"";
@@ -111,20 +201,21 @@ bool openProject(Host& host, const std::string& path, std::string& error,
             continue;
         }
         zip_stat_t stat;
-        zip_file_t* file = zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0
-                               ? zip_fopen_index(archive, zip_uint64_t(i), 0)
-                               : nullptr;
+        bool ok = zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
+        zip_file_t* file = ok ? zip_fopen_index(archive, zip_uint64_t(i), 0) : nullptr;
+        ok = file != nullptr;
         std::string data;
-        bool ok = file != nullptr;
+        if (ok)
+            data.reserve(size_t(stat.size));
         char buffer[65536];
         zip_int64_t n = 0;
         while (ok && (n = zip_fread(file, buffer, sizeof buffer)) > 0) {
             data.append(buffer, size_t(n));
-            ok = data.size() <= MaxEntrySize;
+            ok = data.size() <= stat.size;
         }
         if (file)
             zip_fclose(file);
-        if (!ok || n < 0) {
+        if (!ok || n < 0 || data.size() != stat.size) {
             error = path + ": entry '" + (raw ? raw : "") + "' cannot be read";
             zip_discard(archive);
             return false;

@@ -81,7 +81,7 @@ TEST_F(ProjectFile, FailedSaveKeepsThePreviousFile) {
     ASSERT_TRUE(pelorin::saveProject(host(), path, error));
     std::string before = testing_support::readFile(path);
     // The temporary file cannot be made: a folder has its name.
-    auto blocker = folder / ("p.plx.tmp" + std::to_string(::getpid()));
+    auto blocker = folder / ".p.plx.saving";
     std::filesystem::create_directories(blocker / "inside");
     EXPECT_FALSE(pelorin::saveProject(host(), path, error));
     EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
