@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelorin {
@@ -81,13 +82,17 @@ std::filesystem::path savingName(const std::filesystem::path& target) {
     return name;
 }
 
-// Writes the bytes to the file, replacing it, and flushes them to the disk.
-bool writeWhole(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
+// Writes the bytes to the file, replacing it, and flushes them to the disk. The file takes the permissions of
+// the file it will replace, when there is one.
+bool writeWhole(const std::filesystem::path& path, const std::filesystem::path& replaced,
+                std::string_view bytes, std::string& error) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
+    if (struct stat status; ::stat(replaced.c_str(), &status) == 0)
+        ::fchmod(fd, status.st_mode & 07777);
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
@@ -149,7 +154,7 @@ bool saveProject(Host& host, const std::string& path, std::string& error) {
         return false;
     }
     std::filesystem::path temporary = savingName(target);
-    if (!writeWhole(temporary, archive, error)) {
+    if (!writeWhole(temporary, target, archive, error)) {
         error = path + ": cannot write: " + error;
         return false;
     }

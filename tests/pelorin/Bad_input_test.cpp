@@ -170,8 +170,14 @@ TEST_F(BadInput, SavesLeaveNoTemporaryFiles) {
     // What a save killed midway leaves: the temporary file, partly written.
     std::ofstream(folder / ".p.plx.saving") << "PK partial";
     std::string error;
-    for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
+    // A project kept private stays so when it is saved again.
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         files.push_back(entry.path().filename().string());
