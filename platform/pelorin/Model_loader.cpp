@@ -17,9 +17,10 @@ std::string located(const std::string& path, const step::Problem& p) {
 } // namespace
 
 std::string unreadableFile(const std::string& path) {
-    if (!win::isUtf8(path))
-        return path + ": the file name is not valid UTF-8; rename the file or its folder";
+    // The name is kept whole (as the model's path), so its folders count as well as the file's own name.
     std::error_code ec;
+    if (!win::isUtf8(std::filesystem::absolute(path, ec).string()))
+        return path + ": the file name is not valid UTF-8; rename the file or its folder";
     std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (ec)
         return path + ": cannot open: " + ec.message();

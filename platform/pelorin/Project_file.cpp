@@ -78,15 +78,14 @@ bool packProject(const Host& host, std::string& bytes, std::string& error) {
 
 // The temporary file of a save: beside the target, so that the rename stays on one file system.
 std::filesystem::path savingName(const std::filesystem::path& target) {
-    std::filesystem::path name = target.parent_path() / ("." + target.filename().string() + ".saving");
-    return name;
+    return target.parent_path() / ("." + target.filename().string() + ".saving");
 }
 
 // Writes the bytes to the file, replacing it, and flushes them to the disk. The file takes the permissions of
 // the file it will replace, when there is one.
 bool writeWhole(const std::filesystem::path& path, const std::filesystem::path& replaced,
                 std::string_view bytes, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
@@ -100,7 +99,7 @@ bool writeWhole(const std::filesystem::path& path, const std::filesystem::path& 
         if (n <= 0) {
             error = n < 0 ? std::strerror(errno) : "nothing written";
             ::close(fd);
-            std::filesystem::remove(path);
+            ::unlink(path.c_str());
             return false;
         }
         bytes.remove_prefix(size_t(n));
@@ -108,7 +107,7 @@ bool writeWhole(const std::filesystem::path& path, const std::filesystem::path& 
     bool ok = ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok) {
         error = std::strerror(errno);
-        std::filesystem::remove(path);
+        ::unlink(path.c_str());
         return false;
     }
     return true;
@@ -142,12 +141,12 @@ bool saveProject(Host& host, const std::string& path, std::string& error) {
         error = path + ": no model is loaded";
         return false;
     }
-    if (!win::isUtf8(path)) {
+    std::filesystem::path target = std::filesystem::absolute(path);
+    if (!win::isUtf8(target.string())) {
         error = path + ": the file name is not valid UTF-8; choose another name";
         return false;
     }
     host.fire("on_save_plx");
-    std::filesystem::path target = std::filesystem::absolute(path);
     std::string archive;
     if (!packProject(host, archive, error)) {
         error = path + ": cannot write: " + error;

@@ -197,6 +197,16 @@ TEST_F(BadInput, FileNamesThatAreNotUtf8AreRefusedWhenChosen) {
     EXPECT_FALSE(pelorin::loadModelFile(host(), odd.string(), error, warnings));
     EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;
     expectHouseKept();
+    // A plain name in a folder whose name is not UTF-8: the model's path would be.
+    std::filesystem::path oddFolder = folder / "\xE4";
+    std::filesystem::create_directories(oddFolder);
+    std::filesystem::copy_file(example("house.ifc"), oddFolder / "house.ifc");
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(oddFolder);
+    EXPECT_FALSE(pelorin::loadModelFile(host(), "house.ifc", error, warnings));
+    std::filesystem::current_path(here);
+    EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;
+    expectHouseKept();
     // A project naming it, and a project at such a name.
     EXPECT_FALSE(pelorin::openProject(host(), writeProject(folder / "p.plx", odd.string()), error, warnings));
     EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;
