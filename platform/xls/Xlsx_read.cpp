@@ -119,7 +119,8 @@ public:
     }
 
     // The index of a part and its unpacked size, within the size bounds; false when the package lacks it.
-    bool locate(const std::string& name, zip_uint64_t& index, zip_uint64_t& size) {
+    bool locate(const std::string& name, zip_uint64_t& index, zip_uint64_t& size,
+                zip_uint64_t* packed = nullptr) {
         zip_int64_t found = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
         if (found < 0)
             return false;
@@ -131,6 +132,8 @@ public:
             fail(name + ": the entry unpacks to more than the reader accepts");
         index = zip_uint64_t(found);
         size = st.size;
+        if (packed)
+            *packed = st.valid & ZIP_STAT_COMP_SIZE ? st.comp_size : 0;
         return true;
     }
 
@@ -176,6 +179,9 @@ public:
         virtual void start(const char* name, const char** attributes) = 0;
         virtual void end() = 0;
         virtual void text(std::string_view text) = 0;
+        // The part's sizes, unpacked and packed, before it is parsed: a hint for reserving what it holds. The
+        // packed size bounds the hint, so that a part of little but markup reserves little.
+        virtual void sized(uint64_t unpacked, uint64_t packed) {}
         std::string failure;
     };
 
@@ -183,9 +189,10 @@ public:
     // parsed only once the next one was read, so that a damaged entry of one piece (its checksum is checked
     // at its end) is told as damage rather than as whatever its broken markup makes of it.
     bool stream(const std::string& name, Handler& handler) {
-        zip_uint64_t index = 0, size = 0;
-        if (!locate(name, index, size))
+        zip_uint64_t index = 0, size = 0, packed = 0;
+        if (!locate(name, index, size, &packed))
             return false;
+        handler.sized(size, packed);
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(open(name, index), zip_fclose);
         std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
                                                                        XML_ParserFree);
@@ -291,6 +298,9 @@ public:
     class SharedStrings : public Handler {
     public:
         explicit SharedStrings(TXLSReadWriteII5& book) : book_(book) {}
+        void sized(uint64_t unpacked, uint64_t packed) override {
+            book_.textBytes_.reserve(size_t(std::min(unpacked / 2, packed * 4)));
+        }
         void start(const char* name, const char** attributes) override {
             Kind parent = stack_.empty() ? Kind::Other : stack_.back();
             Kind kind = Kind::Other;
@@ -328,6 +338,11 @@ public:
     public:
         SheetCells(TXLSWorksheet& sheet, TXLSReadWriteII5& book, size_t sharedCount)
             : sheet_(sheet), book_(book), sharedCount_(sharedCount) {}
+
+        // About the smallest a cell with a value takes in the part, and more than a packed cell takes.
+        void sized(uint64_t unpacked, uint64_t packed) override {
+            sheet_.reserve(size_t(std::min(unpacked / 32, packed / 2)));
+        }
 
         void start(const char* name, const char** attributes) override {
             Kind parent = stack_.empty() ? Kind::Other : stack_.back();
