@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/pelorin/Host.h"
-#include "plugin/Host_api.h"
+#include "plugin/frame/Host_api.h"
 
 namespace bench {
 

@@ -3,7 +3,7 @@
 // the ratio of the two times and the import's peak heap bytes per row.
 #include "data/Import.h"
 #include "platform/pelorin/Host.h"
-#include "plugin/Host_api.h"
+#include "plugin/frame/Host_api.h"
 #include "tests/data/Example_workbook.h"
 
 #include "bench/Bench_host.h"

@@ -2,9 +2,9 @@
 // object-information store, walking every property with its typed value, and the distinct values of
 // one property over the model. Each is timed in the same run as its floor, the bare host calls that it
 // needs, and the ratio is printed; the store's heap bytes per object are printed too.
-#include "objects/Object_info.h"
+#include "objects/info/Object_info.h"
 #include "platform/pelorin/Host.h"
-#include "plugin/Host_api.h"
+#include "plugin/frame/Host_api.h"
 
 #include "bench/Bench_host.h"
 #include "bench/Floor_compare.h"

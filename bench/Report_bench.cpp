@@ -1,10 +1,10 @@
 // A report over a host model of 100,000 objects with 8 columns (two grouped, two aggregated): the run
 // timed against the bare host calls that it makes, and the workbook write timed against libxlsxwriter
 // writing the same cells with the same formats directly; the ratios and the peak memory are printed.
-#include "objects/Object_info.h"
+#include "objects/info/Object_info.h"
 #include "platform/pelorin/Host.h"
-#include "plugin/Host_api.h"
-#include "report/Excel_writer.h"
+#include "plugin/frame/Host_api.h"
+#include "report/engine/Excel_writer.h"
 
 #include "bench/Bench_host.h"
 #include "bench/Floor_compare.h"

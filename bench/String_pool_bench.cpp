@@ -1,6 +1,6 @@
 // Interning one million texts of which a tenth are distinct: time per text, and the pool's memory
 // (chunks and index) per interned text and per distinct text.
-#include "objects/String_pool.h"
+#include "objects/values/String_pool.h"
 
 #include "bench/Heap_counter.h"
 

@@ -1,6 +1,6 @@
 #include "data/Import.h"
 
-#include "plugin/Host_api.h"
+#include "plugin/frame/Host_api.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "data/Data_structures.h"
 #include "platform/xls/XLSReadWriteII5.h"
-#include "plugin/Plugin_base.h"
+#include "plugin/frame/Plugin_base.h"
 
 // Made anew for each command.
 class WorkbookImporter {

@@ -1,6 +1,6 @@
 #include "data/Metrolis_tab.h"
 
-#include "plugin/Host_api.h"
+#include "plugin/frame/Host_api.h"
 
 #include <charconv>
 #include <cstdio>

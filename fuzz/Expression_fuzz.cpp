@@ -1,6 +1,6 @@
 // The expression interpreter over any text: no crash, hang or sanitizer report.
 #include "Fuzz_text.h"
-#include "rules/Interpreter.h"
+#include "rules/model/Interpreter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UnicodeString text = fuzzText(data, size);

@@ -1,6 +1,6 @@
 // Search masks over any text: the conversion always compiles, searching never fails.
 #include "Fuzz_text.h"
-#include "rules/Search_mask.h"
+#include "rules/model/Search_mask.h"
 
 #include <cstdlib>
 

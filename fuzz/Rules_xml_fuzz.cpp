@@ -1,6 +1,6 @@
 // Loading rules and report definitions from any document: errors are conversion or parse errors,
 // and a definition whose load failed is unchanged.
-#include "report/Exporter.h"
+#include "report/model/Exporter.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 #include "plugin/Exports.h"
 
-#include "plugin/Host_api.h"
+#include "plugin/frame/Host_api.h"
 
 #include <cstdio>
 

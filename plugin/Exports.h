@@ -1,7 +1,7 @@
 // The plug-in's face to Pelorin: the one plug-in object, the library entry and the callback trampolines.
 #pragma once
 
-#include "plugin/Plugin_base.h"
+#include "plugin/frame/Plugin_base.h"
 
 namespace cpp {
 

@@ -1,12 +1,12 @@
 #include "plugin/Plugin.h"
 
 #include "data/Import.h"
-#include "objects/Object_info.h"
+#include "objects/info/Object_info.h"
 #include "plugin/Exports.h"
-#include "plugin/Host_api.h"
-#include "plugin/Localizer.h"
-#include "plugin/Plx.h"
-#include "plugin/Xml_stream.h"
+#include "plugin/frame/Host_api.h"
+#include "plugin/frame/Localizer.h"
+#include "plugin/frame/Plx.h"
+#include "plugin/frame/Xml_stream.h"
 #include "zk/util/Zk_localization.h"
 
 #include <algorithm>

@@ -4,11 +4,11 @@
 
 #include "data/Data_structures.h"
 #include "data/Metrolis_tab.h"
-#include "objects/Value.h"
-#include "objects/Value_cache.h"
-#include "plugin/Plugin_base.h"
+#include "objects/info/Value_cache.h"
+#include "objects/values/Value.h"
 #include "plugin/Settings.h"
-#include "report/Exporter.h"
+#include "plugin/frame/Plugin_base.h"
+#include "report/model/Exporter.h"
 
 #include <vector>
 

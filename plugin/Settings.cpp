@@ -1,7 +1,7 @@
 #include "plugin/Settings.h"
 
-#include "plugin/Winlib.h"
-#include "report/Exporter.h"
+#include "plugin/frame/Winlib.h"
+#include "report/model/Exporter.h"
 
 const TTypeInfo TypeInfoSettingsTheme(tkEnumeration, "Theme", {"Green", "Blue", "Red", "Orange", "Teal"});
 const TTypeInfo TypeInfoSettingsView(tkEnumeration, "View",

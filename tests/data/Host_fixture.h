@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/pelorin/Host.h"
-#include "plugin/Host_api.h"
-#include "plugin/Plugin_base.h"
+#include "plugin/frame/Host_api.h"
+#include "plugin/frame/Plugin_base.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // bound to it; tests build their model, then call readModel().
 #pragma once
 
-#include "objects/Object_info.h"
+#include "objects/info/Object_info.h"
 #include "platform/pelorin/Host.h"
-#include "plugin/Host_api.h"
+#include "plugin/frame/Host_api.h"
 
 #include <gtest/gtest.h>
 

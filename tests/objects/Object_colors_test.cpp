@@ -1,8 +1,8 @@
 // Colouring objects by a report column: the value each column kind reads, the gradient lookups, and
 // one redraw for the outermost colouring.
 #include "Model_fixture.h"
-#include "report/Exporter.h"
-#include "rules/Gradient.h"
+#include "report/model/Exporter.h"
+#include "rules/model/Gradient.h"
 
 namespace {
 

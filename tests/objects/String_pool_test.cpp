@@ -1,5 +1,5 @@
 // The process's pool of interned texts.
-#include "objects/String_pool.h"
+#include "objects/values/String_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Typed values: their texts, their order as distinct values, and the keys of the property catalogue.
-#include "objects/Value.h"
+#include "objects/values/Value.h"
 #include "platform/vcl/Sysutils.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // and the base class.
 #include "platform/pelorin/Host.h"
 #include "plugin/Exports.h"
-#include "plugin/Host_api.h"
+#include "plugin/frame/Host_api.h"
 
 #include <gtest/gtest.h>
 

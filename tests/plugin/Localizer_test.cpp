@@ -8,8 +8,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "plugin/Exports.h"
-#include "plugin/Host_api.h"
-#include "plugin/Localizer.h"
+#include "plugin/frame/Host_api.h"
+#include "plugin/frame/Localizer.h"
 #include "zk/util/Zk_localization.h"
 
 #include <gtest/gtest.h>

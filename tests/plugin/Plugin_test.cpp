@@ -1,8 +1,8 @@
 // The plug-in object over the stand-in host: its catalogue lookups, context menu and project entries.
 #include "platform/pelorin/Host.h"
 #include "plugin/Exports.h"
-#include "plugin/Host_api.h"
 #include "plugin/Plugin.h"
+#include "plugin/frame/Host_api.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (also those equal to what the stream would take for a default), and the report's preview options.
 #include "plugin/Settings.h"
 
-#include "report/Exporter.h"
+#include "report/model/Exporter.h"
 
 #include <gtest/gtest.h>
 

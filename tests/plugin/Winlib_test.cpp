@@ -1,8 +1,8 @@
 // The Windows helpers: the yes/no question with its one placeholder, opening with the default program,
 // shell folders and fitting a control to its caption.
-#include "plugin/Host_api.h"
-#include "plugin/Plugin_base.h"
-#include "plugin/Winlib.h"
+#include "plugin/frame/Host_api.h"
+#include "plugin/frame/Plugin_base.h"
+#include "plugin/frame/Winlib.h"
 
 #include "platform/pelorin/Host.h"
 #include "platform/vcl/Forms.h"

@@ -1,8 +1,8 @@
 // Objects stored as XML elements and documents, and the project-file entries over the host.
 #include "platform/pelorin/Host.h"
-#include "plugin/Host_api.h"
-#include "plugin/Plx.h"
-#include "plugin/Xml_stream.h"
+#include "plugin/frame/Host_api.h"
+#include "plugin/frame/Plx.h"
+#include "plugin/frame/Xml_stream.h"
 
 #include <gtest/gtest.h>
 

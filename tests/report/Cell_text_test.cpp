@@ -1,6 +1,6 @@
 // Shared cell texts, the run's text pool and the map from object ids to rows.
-#include "report/Cell_text.h"
-#include "report/Id_map.h"
+#include "report/engine/Id_map.h"
+#include "report/model/Cell_text.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 // The workbook writer over a report run: header block, heads, rows with outline levels, colours and
 // borders, cancelling, the view pictures; read back with the project's reader and with openpyxl.
-#include "objects/Object_info.h"
-#include "report/Excel_writer.h"
-#include "report/Shell_open.h"
+#include "objects/info/Object_info.h"
+#include "report/engine/Excel_writer.h"
+#include "report/engine/Shell_open.h"
 #include "tests/objects/Model_fixture.h"
 #include "zk/util/Zk_localization.h"
 

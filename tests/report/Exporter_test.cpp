@@ -1,5 +1,5 @@
 // The report definition: defaults, the "exporter.xml" form and its reading back.
-#include "report/Exporter.h"
+#include "report/model/Exporter.h"
 
 #include "zk/util/Zk_localization.h"
 

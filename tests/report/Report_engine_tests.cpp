@@ -1,7 +1,7 @@
 // The report run over a host model: scopes, every column kind, joined values and units, groups with
 // their themes, counts, aggregates and numbers, distinct folding, cancelling, and user colours.
-#include "objects/Object_info.h"
-#include "report/Exporter.h"
+#include "objects/info/Object_info.h"
+#include "report/engine/Report_run.h"
 #include "tests/objects/Model_fixture.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ TEST_F(ReportEngineTest, ScopeChoosesTheObjectsAndRulesDoNotFilter) {
         pelorin::host().selectIds(k.selected);
         run();
         EXPECT_EQ(report.objectIds, k.ids) << "mode " << k.mode;
-        EXPECT_EQ(report.objectRows.size(), k.ids.size());
+        EXPECT_EQ(report.lastRun()->objectRows().size(), k.ids.size());
         EXPECT_FALSE(report.needsRegeneration);
     }
 }
@@ -354,7 +354,8 @@ TEST_F(ReportEngineTest, DistinctFoldsEqualRowsOnly) {
     report.Distinct = true;
     run();
 
-    EXPECT_EQ(report.rowHash(*report.objectRows[4]), report.rowHash(*report.objectRows[5]));
+    EXPECT_EQ(report.lastRun()->rowHash(*report.lastRun()->objectRows()[4]),
+              report.lastRun()->rowHash(*report.lastRun()->objectRows()[5]));
     auto rows = children(report.sheet.root);
     ASSERT_EQ(rows.size(), 4u);
     Row* holder = rows[0];
@@ -390,7 +391,7 @@ TEST_F(ReportEngineTest, CancelKeepsTheRowsSoFarAndRegenerationDue) {
         return false;
     });
     EXPECT_EQ(percents, std::vector<int32_t>{0});
-    EXPECT_EQ(report.objectRows.size(), 1u);
+    EXPECT_EQ(report.lastRun()->objectRows().size(), 1u);
     EXPECT_NE(report.findRow(a), nullptr);
     EXPECT_DOUBLE_EQ(report.sheet.root.count.value.number, 1);
     EXPECT_TRUE(report.needsRegeneration);
@@ -418,9 +419,9 @@ TEST_F(ReportEngineTest, RowsOfManyObjectsKeepTheirOrderAcrossBatchesAndACancel)
     column(u"", Column::ObjectLinkColumn);
     readModel();
     report.run([](int32_t percent) { return percent < 60; }); // stops after the object at 60 %
-    ASSERT_EQ(report.objectRows.size(), 601u);
-    for (size_t i = 0; i < report.objectRows.size(); ++i) {
-        const Row& row = *report.objectRows[i];
+    ASSERT_EQ(report.lastRun()->objectRows().size(), 601u);
+    for (size_t i = 0; i < report.lastRun()->objectRows().size(); ++i) {
+        const Row& row = *report.lastRun()->objectRows()[i];
         ASSERT_EQ(row.objectId, ids[i]) << i;
         std::string digits = std::to_string(i);
         EXPECT_EQ(text(row.cells[0]), u"o" + std::u16string(digits.begin(), digits.end()));
@@ -437,7 +438,7 @@ TEST_F(ReportEngineTest, RowsOfManyObjectsKeepTheirOrderAcrossBatchesAndACancel)
     }),
                  std::runtime_error);
     report.run();
-    EXPECT_EQ(report.objectRows.size(), 1000u);
+    EXPECT_EQ(report.lastRun()->objectRows().size(), 1000u);
     EXPECT_EQ(report.sheet.root.count.value.number, 1000);
 }
 

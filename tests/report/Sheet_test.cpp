@@ -1,5 +1,5 @@
 // The report sheet: value texts, the order of group keys and the row count.
-#include "report/Sheet.h"
+#include "report/model/Sheet.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

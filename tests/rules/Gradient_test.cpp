@@ -1,5 +1,5 @@
 // Colour gradients: colours at and between stops, spreading, recolouring and their XML.
-#include "rules/Gradient.h"
+#include "rules/model/Gradient.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

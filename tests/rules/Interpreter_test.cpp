@@ -1,5 +1,5 @@
 // The expression interpreter: results, errors and warnings.
-#include "rules/Interpreter.h"
+#include "rules/model/Interpreter.h"
 
 #include <clocale>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Rules: defaults, the name tables, the XML form of every kind and its reading back.
-#include "rules/Predicate.h"
+#include "rules/model/Predicate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Wildcard masks turned into regular expressions.
-#include "rules/Search_mask.h"
+#include "rules/model/Search_mask.h"
 
 #include <gtest/gtest.h>
 

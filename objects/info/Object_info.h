@@ -1,0 +1,116 @@
+// The process-wide store of what the plug-in read about the loaded model: the plug-in id, the ids of
+// all objects, their information records, the project objects, the shared property iterator and the
+// colour batch counter; with the operations that gather object data for rules, colours and reports.
+#pragma once
+
+#include "objects/info/Property_iterator.h"
+#include "objects/values/Value.h"
+#include "platform/pelorin/Pelorin_api.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace predicate {
+class Predicate;
+class Gradient;
+} // namespace predicate
+
+namespace exporter {
+class Exporter;
+class Column;
+struct ProjectInfo;
+} // namespace exporter
+
+namespace objects {
+
+class Info {
+public:
+    Info();
+    Info(const Info&) = delete;
+    Info& operator=(const Info&) = delete;
+
+    // Pelorin's plug-in id, for this store and its shared iterator.
+    void setPluginId(int32_t id);
+    // The work of a model load: forgets the previous model's records and the shared classification
+    // iterator, and reads the ids of all objects.
+    void readModel();
+
+    // out := the ids of allIds that the rule accepts, in order.
+    void filterObjects(std::vector<uint64_t>& out, const predicate::Predicate& rule) const;
+    void loadObjectInfo();
+    void loadObjectInfo2();
+    // The object's record texts (never null); the records are read on first use. An id without a
+    // record reads as empty texts.
+    const char16_t* entityText(uint64_t id);
+    const char16_t* nameText(uint64_t id);
+    const char16_t* descriptionText(uint64_t id);
+    // The object's identifier from the extended records, read on first use.
+    const char16_t* identifierText(uint64_t id);
+
+    // Catalogue and material set of a list of objects.
+    void collectProperties(const std::vector<uint64_t>& ids, PropertyCatalogue& catalogue) const;
+    void collectMaterials(const std::vector<uint64_t>& ids, MaterialSet& set) const;
+
+    // The ids that Pelorin reports for a scope: 1 active, 2 selected, 3 visible; 0 all objects.
+    std::vector<uint64_t> scopeIds(int32_t mode) const;
+
+    // Colour batch: every colouring opens one; the outermost to close asks Pelorin to redraw once.
+    void beginColors() { ++colorBatch; }
+    void endColors();
+
+    // Colouring of objects by the gradient's colour of one value of theirs.
+    void colorByMaterial(const std::vector<uint64_t>& ids, const predicate::Gradient& gradient);
+    void colorByLayerMaterial(int32_t layer, const std::vector<uint64_t>& ids,
+                              const predicate::Gradient& gradient);
+    void colorByMaterialValue(const UnicodeString& material, const std::vector<uint64_t>& ids,
+                              const predicate::Gradient& gradient);
+    void colorByLayerThickness(int32_t layer, const std::vector<uint64_t>& ids,
+                               const predicate::Gradient& gradient);
+    void colorByClassification(const std::vector<uint64_t>& ids, const predicate::Gradient& gradient,
+                               const UnicodeString& classification);
+    void colorByProperty(const std::vector<uint64_t>& ids, const predicate::Gradient& gradient,
+                         const UnicodeString& property);
+
+    // Distinct values of one source over a list of objects.
+    void collectPropertyValues(const std::vector<uint64_t>& ids, Values& answer,
+                               const UnicodeString& name) const;
+    void collectMaterialNames(const std::vector<uint64_t>& ids, Values& answer) const;
+    void collectLayerMaterials(int32_t layer, const std::vector<uint64_t>& ids, Values& answer) const;
+    void collectLayerThicknesses(int32_t layer, const std::vector<uint64_t>& ids, Values& answer) const;
+    // Over all objects of the model.
+    void collectNamedMaterialValues(const UnicodeString& name, Values& answer) const;
+    // The references of the classification that Pelorin knows by the caption.
+    void collectClassificationValues(const UnicodeString& caption, Values& answer) const;
+
+    property::FastIterator propertyIterator;
+    Property currentProperty;
+    int32_t pluginId = 0;
+    int32_t colorBatch = 0;
+    std::vector<uint64_t> allIds;
+    std::vector<uint64_t> projectIds;
+    std::vector<viewer::ObjectInfo> objectInfos;
+    std::vector<viewer::ObjectInfo2> objectInfos2;
+    std::map<uint64_t, viewer::ObjectInfo*> infoById;
+    std::map<uint64_t, viewer::ObjectInfo2*> info2ById;
+
+private:
+    const viewer::ObjectInfo* record(uint64_t id);
+    template <class ColorOf> void colorObjects(const std::vector<uint64_t>& ids, ColorOf colorOf);
+};
+
+// The one store of the process.
+Info& info();
+
+// The report definition's object list by its scope, then its catalogue and material set; a rule scope
+// leaves the definition as it is.
+void refreshAvailableProperties(exporter::Exporter& definition);
+// The definition's project objects; answers the file name and time stamp of the first, or null.
+const exporter::ProjectInfo* collectProjectInfo(exporter::Exporter& definition);
+// The next project object's file name and time stamp, or null when none is left.
+const exporter::ProjectInfo* readProjectFileProperties(exporter::Exporter& definition);
+
+} // namespace objects
+
+// Colours the objects by the column's gradient and the column's source of values.
+void colorObjectsByColumn(const exporter::Column& column, const std::vector<uint64_t>& ids);

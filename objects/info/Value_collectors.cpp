@@ -1,0 +1,97 @@
+// Collecting the distinct values of one source (a property, materials, a layer, a named material's
+// thickness, a classification's references) into an answer of the distinct-value cache.
+#include "objects/info/Classification_iterator.h"
+#include "objects/info/Count_query.h"
+#include "objects/info/Object_info.h"
+#include "objects/values/String_pool.h"
+#include "plugin/frame/Host_api.h"
+
+#include <string_view>
+
+namespace objects {
+
+namespace {
+
+void insertTyped(Values& answer, int32_t kind, double number, const char16_t* text) {
+    Value value;
+    Value::assign(value, kind, number, text);
+    answer.values.insert(value);
+}
+
+void start(Values& answer, const UnicodeString& text) {
+    answer.values.clear();
+    answer.text = text;
+}
+
+} // namespace
+
+void Info::collectPropertyValues(const std::vector<uint64_t>& ids, Values& answer,
+                                 const UnicodeString& name) const {
+    start(answer, name);
+    std::u16string_view wanted = name;
+    property::FastIterator it(pluginId);
+    for (uint64_t id : ids) {
+        it.load(id);
+        for (it.first(); !it.atEnd(); it.next()) {
+            const viewer::PropertySetData& r = it.record();
+            if (std::u16string_view(r.name ? r.name : u"") == wanted)
+                insertTyped(answer, r.valueKind, r.numberValue, r.textValue);
+        }
+    }
+}
+
+void Info::collectMaterialNames(const std::vector<uint64_t>& ids, Values& answer) const {
+    start(answer, {});
+    material::Iterator it(pluginId);
+    for (uint64_t id : ids) {
+        it.load(id);
+        for (const viewer::Material3& r : it.records)
+            insertTyped(answer, Value::Text, 0, r.name);
+    }
+}
+
+void Info::collectLayerMaterials(int32_t layer, const std::vector<uint64_t>& ids, Values& answer) const {
+    start(answer, {});
+    material::Iterator it(pluginId);
+    for (uint64_t id : ids) {
+        it.load(id);
+        if (layer >= 0 && size_t(layer) < it.records.size())
+            insertTyped(answer, Value::Text, 0, it.records[size_t(layer)].name);
+    }
+}
+
+void Info::collectLayerThicknesses(int32_t layer, const std::vector<uint64_t>& ids, Values& answer) const {
+    start(answer, {});
+    material::Iterator it(pluginId);
+    for (uint64_t id : ids) {
+        it.load(id);
+        if (layer >= 0 && size_t(layer) < it.records.size())
+            insertTyped(answer, Value::Real, it.records[size_t(layer)].thickness, nullptr);
+    }
+}
+
+void Info::collectNamedMaterialValues(const UnicodeString& name, Values& answer) const {
+    start(answer, name);
+    std::u16string_view wanted = name;
+    material::Iterator it(pluginId);
+    for (uint64_t id : allIds) {
+        it.load(id);
+        for (const viewer::Material3& r : it.records)
+            if (std::u16string_view(r.name ? r.name : u"") == wanted)
+                insertTyped(answer, Value::Real, r.thickness, nullptr);
+    }
+}
+
+void Info::collectClassificationValues(const UnicodeString& caption, Values& answer) const {
+    start(answer, caption);
+    std::vector<viewer::ClassificationReference> references;
+    readList(references, [&](viewer::ClassificationReference* buffer, int32_t capacity) {
+        return get_classification_references(pluginId, caption.c_str(), buffer, capacity);
+    });
+    for (const viewer::ClassificationReference& r : references) {
+        UnicodeString text = classification::referenceText(r);
+        insertTyped(answer, Value::Text, 0, ZK::stringPool().intern(text.c_str(), int32_t(text.size())));
+    }
+}
+
+} // namespace objects

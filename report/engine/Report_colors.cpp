@@ -1,0 +1,76 @@
+#include "report/engine/Report_colors.h"
+
+#include "objects/info/Object_info.h"
+#include "objects/info/Object_tree.h"
+
+namespace exporter {
+
+namespace {
+
+// Black on light fills, white on dark ones; exactly half bright counts as dark.
+uint32_t readableFont(uint32_t fill) {
+    double brightness =
+        (0.299 * (fill & 0xFF) + 0.587 * ((fill >> 8) & 0xFF) + 0.114 * ((fill >> 16) & 0xFF)) / 255;
+    return brightness > 0.5 ? 0 : 0xFFFFFF;
+}
+
+} // namespace
+
+void RowColors::collectObjectColors(const predicate::Selector& selector) {
+    colorsById.clear();
+    // Without a rule that can give a colour no object has one, and the model's tree need not be read.
+    bool anyColour = false;
+    for (const auto& rule : selector.include.children)
+        anyColour = anyColour || (rule->color.colour != predicate::NoColor && rule->isActive(false));
+    if (!anyColour)
+        return;
+    using Tree = cpp::ObjectTree<predicate::Color>;
+    Tree tree(objects::info().pluginId);
+    // Both walks are breadth first, so an ancestor's colour is final before its descendants look up.
+    for (Tree::BFS_iterator it(tree.root()); !it.atEnd(); it.advance()) {
+        Tree::Node* node = it.current();
+        node->color = pickRuleColor(node->id, selector.include);
+    }
+    for (Tree::BFS_iterator it(tree.root()); !it.atEnd(); it.advance()) {
+        Tree::Node* node = it.current();
+        if (node->color.colour == predicate::NoColor) {
+            for (Tree::Node* up = node->parent; up; up = up->parent)
+                if (up->color.WithChildren) {
+                    node->color.colour = up->color.colour;
+                    node->color.WithChildren = up->color.WithChildren;
+                    break;
+                }
+        }
+        if (node->color.colour != predicate::NoColor)
+            colorsById.set(node->id, node->color);
+    }
+}
+
+void RowColors::applyObjectColor(xls::Row& row, uint64_t objectId) const {
+    if (const predicate::Color* found = colorsById.find(objectId))
+        row.objectColor = found->colour & 0xFFFFFF;
+}
+
+void RowColors::applyGradientColor(xls::Row& row, size_t column, const predicate::Gradient& gradient) {
+    xls::Cell& cell = row.cells[column];
+    predicate::ColorWord colour = 0;
+    switch (cell.value.kind) {
+    case xls::Value::Text:
+        colour = gradient.colorOfText(cell.value.text);
+        break;
+    case xls::Value::Number:
+        colour = gradient.colorOfNumber(cell.value.number);
+        break;
+    case xls::Value::Boolean:
+        colour = gradient.colorOfBool(cell.value.number != 0);
+        break;
+    default:
+        break;
+    }
+    if (colour != 0)
+        cell.userFill = colour & 0xFFFFFF;
+    if (cell.userFill != xls::NoColor)
+        cell.userFont = readableFont(cell.userFill);
+}
+
+} // namespace exporter

@@ -1,0 +1,25 @@
+// A step of a report run: the user colours of its rows. Each object takes its colour from the colour
+// rules, handed down the model's tree, and each cell from its column's gradient with a font that stays
+// readable on it.
+#pragma once
+
+#include "report/engine/Id_map.h"
+#include "report/model/Exporter.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace exporter {
+
+class RowColors {
+public:
+    // The colours of the objects from the selector's include rules; none without a rule that can give one.
+    void collectObjectColors(const predicate::Selector& selector);
+    void applyObjectColor(xls::Row& row, uint64_t objectId) const;
+    static void applyGradientColor(xls::Row& row, size_t column, const predicate::Gradient& gradient);
+
+private:
+    IdMap<predicate::Color> colorsById;
+};
+
+} // namespace exporter

@@ -1,0 +1,55 @@
+// The first step of a report run: which columns take which of Pelorin's answers, made once per run from
+// the report columns, and asked for every record of every object.
+#pragma once
+
+#include "report/model/Exporter.h"
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace exporter {
+
+class ColumnMap {
+public:
+    // A property column with its name.
+    struct NamedColumn {
+        std::u16string_view name; // the column's own
+        uint32_t number = 0;
+    };
+
+    void mapColumns(const Columns& columns);
+
+    // The property columns of the name, in column order. Pelorin hands the same text for the same name
+    // again, so the answer is kept by the text's address; the text is still compared.
+    std::pair<const NamedColumn*, const NamedColumn*> propertyColumnsNamed(const char16_t* name);
+    // Whether some property column may show a record of the name: most of Pelorin's records are shown
+    // by no column and are passed over before any name is compared.
+    bool mayShow(const char16_t* name) const { return propertyNameStarts >> ((name ? name[0] : 0) % 64) & 1; }
+
+    bool hasPropertyColumns() const { return !propertyColumns.empty(); }
+    const ColumnNoMap& classificationColumns() const { return classificationColumns_; }
+    const ColumnNoMap& materialColumns() const { return materialColumns_; }
+    // The materials, volume and object link columns.
+    const std::vector<uint32_t>& otherColumns() const { return otherColumns_; }
+    const std::vector<uint32_t>& layerColumns() const { return layerColumns_; }
+
+private:
+    struct NameSeen {
+        const char16_t* address = nullptr;
+        uint32_t first = 0, last = 0; // in propertyColumns
+    };
+
+    std::vector<NamedColumn> propertyColumns; // by name, then in column order
+    std::vector<NameSeen> propertyNamesSeen;
+    // Bits by first character and by length (both modulo 64) of the property columns' names.
+    uint64_t propertyNameLengths = 0;
+    uint64_t propertyNameStarts = 0;
+    ColumnNoMap classificationColumns_;
+    ColumnNoMap materialColumns_;
+    std::vector<uint32_t> otherColumns_;
+    std::vector<uint32_t> layerColumns_;
+};
+
+} // namespace exporter

@@ -1,0 +1,352 @@
+#include "report/engine/Report_groups.h"
+
+#include "zk/util/Zkstr.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+namespace exporter {
+
+namespace {
+
+// Group keys: values that neither orders before the other. Texts are one key only when they are the
+// same text, numbers when they show the same, booleans by their truth, and all empty values together.
+struct KeyHash {
+    size_t operator()(const xls::Value& v) const {
+        switch (v.kind) {
+        case xls::Value::Text:
+            return v.text.hash() * 4 + 1;
+        case xls::Value::Number:
+            return std::isnan(v.number) ? 2
+                                        : std::hash<double>()(round_to_decimals(v.number, 6) + 0.0) * 4 + 2;
+        case xls::Value::Boolean:
+            return v.number != 0 ? 7 : 3;
+        default:
+            return 0;
+        }
+    }
+};
+
+struct SameKey {
+    bool operator()(const xls::Value& a, const xls::Value& b) const { return a.sameKey(b); }
+};
+
+constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r | (g << 8) | (b << 16);
+}
+
+constexpr uint32_t summaryColor = rgb(197, 217, 241);
+constexpr uint32_t white = 0xFFFFFF;
+
+using Borders = std::array<xls::Border, 4>;
+
+void setGroupRowTheme(xls::Row& row, uint32_t font, uint32_t fill, const Borders& borders) {
+    auto paint = [&](xls::Cell& cell) {
+        cell.themeFont = font;
+        cell.themeFill = fill;
+        std::copy(borders.begin(), borders.end(), cell.borders);
+    };
+    paint(row.label);
+    paint(row.count);
+    for (xls::Cell& cell : row.cells)
+        paint(cell);
+}
+
+void setRowTheme(xls::Row& row, uint32_t fill, const Borders& borders) {
+    auto paint = [&](xls::Cell& cell) {
+        cell.themeFill = fill;
+        std::copy(borders.begin(), borders.end(), cell.borders);
+    };
+    paint(row.label);
+    row.count.themeFont = row.label.themeFont;
+    paint(row.count);
+    for (xls::Cell& cell : row.cells)
+        paint(cell);
+}
+
+// A number in the cell adds to the sum; a text or boolean turns the cell red and is reported.
+bool addToAggregate(xls::Row& row, size_t column, double& sum) {
+    xls::Cell& cell = row.cells[column];
+    switch (cell.value.kind) {
+    case xls::Value::Number:
+        sum += cell.value.number;
+        return false;
+    case xls::Value::Text:
+    case xls::Value::Boolean:
+        cell.red = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void setSum(xls::Cell& cell, double sum) {
+    cell.value.kind = xls::Value::Number;
+    cell.value.text.clear();
+    cell.value.number = sum;
+}
+
+// Rows lie far apart in memory: a walk asks for the next row while it works on the present one.
+void prefetchRow(const xls::Row* row) {
+    if (!row)
+        return;
+    const char* start = reinterpret_cast<const char*>(row);
+    for (size_t line = 0; line < 4; ++line)
+        __builtin_prefetch(start + line * 64);
+}
+
+// An object row some rows ahead of a walk: its links, number and count, and the cells summed, which a
+// sheet places right after their row.
+void prefetchLeaf(const xls::Row* row, const std::vector<uint32_t>& summed) {
+    if (!row)
+        return;
+    prefetchRow(row);
+    const char* cells = reinterpret_cast<const char*>(row + 1);
+    for (uint32_t column : summed)
+        __builtin_prefetch(cells + column * sizeof(xls::Cell));
+}
+
+bool isExtraRow(const xls::Row& parent, const xls::Row* child) {
+    return child == parent.summaryRow || child == parent.spacingRow;
+}
+
+// How a walk over the rows goes: whether it counts, which columns it sums, where the sums go, and the
+// object rows below a row, in their order, where a list of them is at hand.
+struct RowWalk {
+    bool count = false;
+    std::vector<uint32_t> summed;
+    bool onTop = true;
+    std::unordered_map<const xls::Row*, const std::vector<xls::Row*>*> rowsBelow;
+};
+
+void putAggregates(Exporter& report, xls::Row& row, const RowWalk& walk, const std::vector<double>& sums,
+                   const std::vector<bool>& met) {
+    xls::Row* target = &row;
+    if (!walk.onTop) {
+        if (!row.summaryRow) {
+            xls::Row* summary = newRow(report);
+            if (row.spacingRow)
+                row.spacingRow->insert_before(summary);
+            else
+                row.append_child(summary);
+            row.summaryRow = summary;
+        }
+        target = row.summaryRow;
+    }
+    for (size_t c = 0; c < walk.summed.size(); ++c) {
+        xls::Cell& own = row.cells[walk.summed[c]];
+        xls::Cell& cell = target->cells[walk.summed[c]];
+        setSum(cell, sums[c]);
+        cell.themeFill = own.themeFill;
+        if (met[c])
+            cell.red = true;
+        else
+            cell.themeFont = own.themeFont;
+        if (!walk.onTop) {
+            std::copy(std::begin(own.borders), std::end(own.borders), cell.borders);
+            cell.borders[3] = own.borders[1];
+            cell.borders[1] = own.borders[0];
+        }
+    }
+}
+
+// Numbers the row and those below it (the summary and spacing rows have no number): each child's number
+// is appended to the one label buffer and taken off again. As the walk asks, it also counts the objects
+// below each row (a holder of duplicates counts itself) and sums the aggregated columns, into the row
+// or into its summary row; a text or boolean met turns the sum red. Answers the row's count, 1 for an
+// object row.
+int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const RowWalk& walk,
+                 std::vector<bool>& met) {
+    row.label.value.kind = xls::Value::Text;
+    report.sheet.placeText(row.label.value.text, label);
+    row.label.value.number = 0;
+    size_t length = label.size();
+    if (!label.empty())
+        label.push_back(u'.');
+    size_t stem = label.size();
+    size_t n = walk.summed.size();
+    std::vector<double> sums(n, 0.0);
+    std::fill(met.begin(), met.end(), false);
+    std::vector<bool> childMet(n);
+    int32_t count = 0, k = 0;
+    char digits[12];
+    auto below = walk.rowsBelow.find(&row);
+    const std::vector<xls::Row*>* ahead = below == walk.rowsBelow.end() ? nullptr : below->second;
+    for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
+        if (ahead)
+            prefetchLeaf(size_t(k) + 8 < ahead->size() ? (*ahead)[size_t(k) + 8] : nullptr, walk.summed);
+        else
+            prefetchRow(child->nextRow());
+        if (isExtraRow(row, child))
+            continue;
+        auto [end, error] = std::to_chars(digits, digits + sizeof digits, ++k);
+        label.append(digits, end);
+        if (!child->firstChildRow()) {
+            child->label.value.kind = xls::Value::Text;
+            report.sheet.placeText(child->label.value.text, label);
+            child->label.value.number = 0;
+            count += 1;
+            if (walk.count && child->childrenHidden())
+                setSum(child->count, 1); // a holder without duplicates counts itself
+            for (size_t c = 0; c < n; ++c)
+                met[c] = addToAggregate(*child, walk.summed[c], sums[c]) || met[c];
+        } else {
+            // Every child group is aggregated, also after a text was met in an earlier one.
+            count += walkRows(report, *child, label, walk, childMet);
+            xls::Row* source = walk.onTop || !child->summaryRow ? child : child->summaryRow;
+            for (size_t c = 0; c < n; ++c) {
+                met[c] = childMet[c] || met[c];
+                met[c] = addToAggregate(*source, walk.summed[c], sums[c]) || met[c];
+            }
+        }
+        label.resize(stem);
+    }
+    label.resize(length);
+    if (row.childrenHidden()) {
+        count += 1;
+        for (size_t c = 0; c < n; ++c) {
+            met[c] = addToAggregate(row, walk.summed[c], sums[c]) || met[c];
+            setSum(row.cells[walk.summed[c]], sums[c]);
+        }
+    }
+    if (n != 0)
+        putAggregates(report, row, walk, sums, met);
+    if (count == 0)
+        return 1;
+    if (walk.count)
+        setSum(row.count, count);
+    return count;
+}
+
+} // namespace
+
+struct Groups::GroupNode {
+    xls::Row* row = nullptr;
+    std::unordered_map<xls::Value, std::unique_ptr<GroupNode>, KeyHash, SameKey> children;
+    std::vector<xls::Row*> rows; // the object rows placed below the row, in order
+};
+
+Groups::Groups(Exporter& report, const CellValues& values) : report(report), values(values) {}
+
+Groups::~Groups() = default;
+
+void Groups::clear() {
+    root.reset();
+    themes.clear();
+}
+
+xls::Row* newRow(Exporter& report) {
+    xls::Row* row = report.sheet.newRow(report.columns.size());
+    row->set_expanded(true);
+    return row;
+}
+
+void Groups::startGroups(std::vector<uint32_t> columns) {
+    groupingColumns = std::move(columns);
+    root = std::make_unique<GroupNode>();
+    root->row = &report.sheet.root;
+    size_t levels = groupingColumns.size();
+    themes.assign(levels + 1, Theme{});
+    for (size_t depth = 1; depth <= levels; ++depth) {
+        Theme& theme = themes[depth];
+        theme.fill = report.themeColor(int32_t(depth));
+        theme.font = Exporter::themeFontColor(int32_t(depth));
+        theme.borders[0] = theme.borders[2] = theme.borders[3] =
+            xls::Border{1, report.themeColor(int32_t(depth) + 1)};
+        theme.borders[1] = xls::Border{2, report.themeColor(int32_t(depth) + 2)};
+    }
+}
+
+void Groups::placeRow(xls::Row* row) {
+    GroupNode* node = root.get();
+    size_t levels = groupingColumns.size();
+    for (size_t level = 0; level < levels; ++level) {
+        const xls::Value& key = row->cells[groupingColumns[level]].value;
+        auto found = node->children.find(key);
+        if (found == node->children.end()) {
+            auto group = std::make_unique<GroupNode>();
+            group->row = newRow(report);
+            const Theme& theme = themes[levels - level];
+            setGroupRowTheme(*group->row, theme.font, theme.fill, theme.borders);
+            for (size_t j = 0; j <= level; ++j) {
+                xls::Cell& cell = group->row->cells[groupingColumns[j]];
+                cell.value = row->cells[groupingColumns[j]].value;
+                cell.bold = true;
+            }
+            node->row->append_child(group->row);
+            found = node->children.emplace(key, std::move(group)).first;
+        }
+        node = found->second.get();
+    }
+    node->row->append_child(row);
+    node->rows.push_back(row);
+}
+
+void Groups::arrangeGroups(IdMap<xls::Row*>& rowsById) {
+    if (root)
+        arrangeGroup(*root, 0, rowsById);
+}
+
+// Groups follow their key order; rows keep the order in which they came. Spacing rows close the
+// innermost groups, and the outer ones when summaries stand below.
+void Groups::arrangeGroup(GroupNode& node, size_t level, IdMap<xls::Row*>& rowsById) {
+    xls::Row& parent = *node.row;
+    if (level < groupingColumns.size()) {
+        uint32_t keyColumn = groupingColumns[level];
+        parent.stable_sort_children(
+            [keyColumn](const Smp_Node* a, const Smp_Node* b) {
+                return static_cast<const xls::Row*>(a)->cells[keyColumn].value <
+                       static_cast<const xls::Row*>(b)->cells[keyColumn].value;
+            },
+            false);
+        for (auto& [key, group] : node.children)
+            arrangeGroup(*group, level + 1, rowsById);
+        if (report.ExtraSpacing && !report.SummaryOnTop && !parent.spacingRow)
+            parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow(report)));
+        return;
+    }
+    if (report.Distinct)
+        values.foldDuplicateRows(parent, rowsById);
+    if (report.ExtraSpacing && !parent.spacingRow)
+        parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow(report)));
+}
+
+void Groups::finishRows() {
+    RowWalk walk;
+    walk.count = true;
+    for (size_t i = 0; i < report.columns.size(); ++i)
+        if (report.columns[i].Aggregation)
+            walk.summed.push_back(uint32_t(i));
+    walk.onTop = report.SummaryOnTop;
+    // Unless duplicates were folded, the object rows below a group are the rows placed in it, in order:
+    // a list that the walk can read ahead in.
+    if (root && !report.Distinct) {
+        std::vector<const GroupNode*> nodes{root.get()};
+        while (!nodes.empty()) {
+            const GroupNode* node = nodes.back();
+            nodes.pop_back();
+            if (!node->rows.empty())
+                walk.rowsBelow.emplace(node->row, &node->rows);
+            for (const auto& [key, child] : node->children)
+                nodes.push_back(child.get());
+        }
+    }
+    std::vector<bool> met(walk.summed.size());
+    UnicodeString label;
+    walkRows(report, report.sheet.root, label, walk, met);
+    Borders none;
+    setRowTheme(report.sheet.root, report.SummaryOnTop ? summaryColor : white, none);
+    if (report.sheet.root.summaryRow)
+        setRowTheme(*report.sheet.root.summaryRow, report.SummaryOnTop ? white : summaryColor, none);
+}
+
+int32_t Exporter::numberRows(xls::Row& row, const UnicodeString& prefix) {
+    UnicodeString label = prefix;
+    std::vector<bool> met;
+    return walkRows(*this, row, label, RowWalk{}, met);
+}
+
+} // namespace exporter

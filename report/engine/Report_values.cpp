@@ -1,0 +1,335 @@
+#include "report/engine/Report_values.h"
+
+#include "objects/info/Object_info.h"
+#include "plugin/frame/Host_api.h"
+#include "report/engine/Report_colors.h"
+#include "zk/util/Zkstr.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+
+namespace exporter {
+
+namespace {
+
+double rounded(double x) {
+    return round_to_decimals(x, 6);
+}
+
+UnicodeString numberText(double x) {
+    xls::Value v;
+    v.kind = xls::Value::Number;
+    v.number = x;
+    return v.displayText();
+}
+
+// The factor of a column for a number that Pelorin gives in the unit `given`.
+double unitFactor(const Column& column, std::string_view given) {
+    return column.unit.TagMultiplier != 1.0 && column.unit.OriginalName == given ? column.unit.TagMultiplier
+                                                                                 : 1.0;
+}
+
+// A gradient colours cells once it has a point and a colour at one of its ends.
+bool coloursCells(const predicate::Gradient& gradient) {
+    return !gradient.points.empty() &&
+           (gradient.points.front().colour != 0 || gradient.points.back().colour != 0);
+}
+
+void setText(xls::Value& value, xls::CellText text) {
+    value.kind = xls::Value::Text;
+    value.text = std::move(text);
+    value.number = 0;
+}
+
+xls::CellText textOf(std::u16string_view text, xls::TextPool* pool) {
+    return pool ? pool->intern(text) : xls::CellText(text);
+}
+
+// The present value's text, "; " and the new text.
+void join(xls::Value& value, std::u16string_view text, xls::TextPool* pool) {
+    UnicodeString joined = value.displayText();
+    joined.append(u"; ").append(text);
+    setText(value, textOf(joined, pool));
+}
+
+void setNumber(xls::Value& value, double number) {
+    value.kind = xls::Value::Number;
+    value.text.clear();
+    value.number = number;
+}
+
+constexpr std::u16string_view checkMark = u"\u2714";
+
+// Whether two cells show the same value, as the distinct test compares them.
+bool sameValue(const xls::Value& a, const xls::Value& b) {
+    if (a.kind != b.kind)
+        return false;
+    switch (a.kind) {
+    case xls::Value::Text:
+        return a.text == b.text;
+    case xls::Value::Number:
+        return rounded(a.number) == rounded(b.number);
+    case xls::Value::Boolean:
+        return (a.number != 0) == (b.number != 0);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+void Exporter::accumulateText(xls::Value& value, std::u16string_view text, xls::TextPool* pool) {
+    if (value.kind == xls::Value::Empty)
+        setText(value, textOf(text, pool));
+    else if (value.kind != xls::Value::Text || value.text != text)
+        join(value, text, pool);
+}
+
+void Exporter::accumulateNumber(xls::Value& value, double number, xls::TextPool* pool) {
+    if (value.kind == xls::Value::Empty) {
+        setNumber(value, number);
+    } else if (value.kind != xls::Value::Number || rounded(value.number) != rounded(number)) {
+        join(value, numberText(number), pool);
+    }
+}
+
+void Exporter::accumulateBool(xls::Value& value, bool b, xls::TextPool* pool) {
+    if (value.kind == xls::Value::Empty) {
+        value.kind = xls::Value::Boolean;
+        value.text.clear();
+        value.number = b ? 1 : 0;
+    } else if (value.kind != xls::Value::Boolean || (value.number != 0) != b) {
+        join(value, b ? u"yes" : u"no", pool);
+    }
+}
+
+void CellValues::fillPropertyCells(property::FastIterator& it, xls::Row& row) {
+    if (!columnMap.hasPropertyColumns())
+        return;
+    for (it.first(); !it.atEnd(); it.next()) {
+        const viewer::PropertySetData& record = it.record();
+        const char16_t* name = record.name ? record.name : u"";
+        if (!columnMap.mayShow(name))
+            continue;
+        auto [first, last] = columnMap.propertyColumnsNamed(name);
+        std::string_view unit = record.unit ? record.unit : "";
+        for (const ColumnMap::NamedColumn* named = first; named != last; ++named) {
+            const ColumnMap::NamedColumn& entry = *named;
+            const Column& column = report.columns[entry.number];
+            if (!column.Set.empty() && column.Set != std::u16string_view(it.setName() ? it.setName() : u""))
+                continue;
+            xls::Value& value = row.cells[entry.number].value;
+            double factor = unit.empty() ? 1.0 : unitFactor(column, unit);
+            switch (record.valueKind) {
+            case viewer::ValueText: {
+                const char16_t* text = record.textValue ? record.textValue : u"";
+                // A first value is found by its address; a further one is joined.
+                if (value.kind == xls::Value::Empty)
+                    setText(value, texts.intern(text));
+                else
+                    Exporter::accumulateText(value, text, &texts);
+                break;
+            }
+            case viewer::ValueReal:
+            case viewer::ValueInteger:
+                Exporter::accumulateNumber(value, record.numberValue * factor, &texts);
+                break;
+            case viewer::ValueBoolean:
+                Exporter::accumulateBool(value, record.numberValue != 0, &texts);
+                break;
+            default:
+                continue;
+            }
+            // A value in another unit than the column's is shown with its unit; without a unit text
+            // there is nothing to add.
+            if (!unit.empty() && column.unit.OriginalName != unit)
+                setText(value,
+                        texts.intern(value.displayText() + u" " + UnicodeString(unit.begin(), unit.end())));
+            if (coloursCells(column.gradient))
+                RowColors::applyGradientColor(row, entry.number, column.gradient);
+        }
+    }
+}
+
+void CellValues::fillHostCells(xls::Row& row, classification::Iterator& classifications) {
+    uint64_t id = row.objectId;
+    int32_t pluginId = objects::info().pluginId;
+    bool haveVolume = false;
+    double volume = 0;
+    for (uint32_t number : columnMap.otherColumns()) {
+        const Column& column = report.columns[number];
+        xls::Cell& cell = row.cells[number];
+        switch (column.Type) {
+        case Column::VolumeColumn:
+            if (!haveVolume) {
+                volume = first_geometry(pluginId, id) ? get_volume(pluginId, id) : 0.0;
+                haveVolume = true;
+            }
+            setNumber(cell.value, volume * unitFactor(column, "m3"));
+            break;
+        case Column::ObjectLinkColumn: {
+            UnicodeString text = objectLinkText(id);
+            cell.hyperlink = u"pelorin://" + report.projectPath + u"?" + text;
+            setText(cell.value, xls::CellText(text));
+            break;
+        }
+        default:
+            continue; // the materials column is filled with the rows
+        }
+        if (coloursCells(column.gradient))
+            RowColors::applyGradientColor(row, number, column.gradient);
+    }
+    if (!columnMap.classificationColumns().empty())
+        fillClassificationCells(classifications, row, id);
+}
+
+xls::CellText CellValues::materialsText(std::span<const viewer::Material3> layers) {
+    textBuffer.clear();
+    for (const viewer::Material3& record : layers) {
+        if (!textBuffer.empty())
+            textBuffer += u"; ";
+        textBuffer += record.name ? record.name : u"";
+    }
+    return texts.intern(textBuffer);
+}
+
+UnicodeString CellValues::objectLinkText(uint64_t id) const {
+    return objects::info().identifierText(id);
+}
+
+void CellValues::fillClassificationCells(classification::Iterator& it, xls::Row& row, uint64_t id) {
+    for (it.first(id); !it.atEnd(); it.next()) {
+        const viewer::ClassificationReference* reference = it.reference();
+        const viewer::Classification* holder = it.classification();
+        if (!reference || !holder)
+            continue;
+        auto [begin, end] =
+            columnMap.classificationColumns().equal_range(classification::classificationCaption(*holder));
+        if (begin == end)
+            continue;
+        UnicodeString text = classification::referenceText(*reference);
+        for (auto entry = begin; entry != end; ++entry) {
+            Exporter::accumulateText(row.cells[entry->second].value, text, &texts);
+            const Column& column = report.columns[entry->second];
+            if (coloursCells(column.gradient))
+                RowColors::applyGradientColor(row, entry->second, column.gradient);
+        }
+    }
+}
+
+void CellValues::fillMaterialCells(xls::Row& row, std::span<const viewer::Material3> layers) {
+    xls::CellText materials; // one text for every materials column of the row
+    for (uint32_t number : columnMap.otherColumns()) {
+        const Column& column = report.columns[number];
+        if (column.Type != Column::MaterialsColumn)
+            continue;
+        if (materials.empty())
+            materials = materialsText(layers);
+        setText(row.cells[number].value, materials);
+        if (coloursCells(column.gradient))
+            RowColors::applyGradientColor(row, number, column.gradient);
+    }
+    for (const viewer::Material3& layer : layers) {
+        auto [begin, end] =
+            columnMap.materialColumns().equal_range(std::u16string_view(layer.name ? layer.name : u""));
+        for (auto entry = begin; entry != end; ++entry) {
+            const Column& column = report.columns[entry->second];
+            xls::Cell& cell = row.cells[entry->second];
+            if (layer.thickness != 0) {
+                double amount = layer.thickness * unitFactor(column, "m");
+                if (cell.value.kind == xls::Value::Number)
+                    setNumber(cell.value, cell.value.number + amount); // layers of one material add up
+                else
+                    Exporter::accumulateNumber(cell.value, amount, &texts);
+            } else if (cell.value.kind == xls::Value::Empty) {
+                // Present without a thickness; a thickness already summed stays as it is.
+                setText(cell.value, texts.intern(checkMark));
+                cell.alignment = xls::Cell::Centre;
+            }
+            if (coloursCells(column.gradient))
+                RowColors::applyGradientColor(row, entry->second, column.gradient);
+        }
+    }
+    if (layers.empty())
+        return;
+    for (uint32_t number : columnMap.layerColumns()) {
+        const Column& column = report.columns[number];
+        if (column.Index < 0 || size_t(column.Index) >= layers.size())
+            continue;
+        const viewer::Material3& layer = layers[size_t(column.Index)];
+        xls::Cell& cell = row.cells[number];
+        if (column.Type == Column::LayerColumn)
+            setText(cell.value, texts.intern(layer.name ? layer.name : u""));
+        else if (layer.thickness != 0)
+            Exporter::accumulateNumber(cell.value, layer.thickness * unitFactor(column, "m"), &texts);
+        if (coloursCells(column.gradient))
+            RowColors::applyGradientColor(row, number, column.gradient);
+    }
+}
+
+// Distinct test
+
+uint64_t CellValues::hashValue(const xls::Value& value, uint64_t hash) {
+    switch (value.kind) {
+    case xls::Value::Text:
+        return hash_combine_wide_string(hash, value.text.data());
+    case xls::Value::Number:
+        return hash_combine_double(hash, rounded(value.number));
+    case xls::Value::Boolean:
+        return hash_combine_bool(hash, value.number != 0);
+    default:
+        return hash_combine_wide_string(hash, u" ");
+    }
+}
+
+namespace {
+
+bool takesPart(const Column& column) {
+    return !column.Grouping && !(column.Aggregation && column.DontDistinct);
+}
+
+} // namespace
+
+uint64_t CellValues::rowHash(const xls::Row& row) const {
+    uint64_t hash = 1;
+    for (size_t i = 0; i < report.columns.size(); ++i)
+        if (takesPart(report.columns[i]))
+            hash = hashValue(row.cells[i].value, hash);
+    return hash;
+}
+
+void CellValues::foldDuplicateRows(xls::Row& group, IdMap<xls::Row*>& rowsById) const {
+    auto sameRow = [this](const xls::Row& a, const xls::Row& b) {
+        for (size_t i = 0; i < report.columns.size(); ++i)
+            if (takesPart(report.columns[i]) && !sameValue(a.cells[i].value, b.cells[i].value))
+                return false;
+        return true;
+    };
+    // Rows of one hash can still differ: each hash keeps every holder made under it.
+    std::unordered_map<uint64_t, std::vector<xls::Row*>> holders;
+    xls::Row* row = group.firstChildRow();
+    while (row) {
+        xls::Row* next = row->nextRow();
+        if (row != group.summaryRow && row != group.spacingRow) {
+            std::vector<xls::Row*>& candidates = holders[rowHash(*row)];
+            xls::Row* holder = nullptr;
+            for (xls::Row* candidate : candidates)
+                if (sameRow(*candidate, *row)) {
+                    holder = candidate;
+                    break;
+                }
+            if (holder) {
+                row->unlink();
+                holder->append_child(row);
+                rowsById.set(row->objectId, holder);
+            } else {
+                row->set_children_hidden(true);
+                candidates.push_back(row);
+            }
+        }
+        row = next;
+    }
+}
+
+} // namespace exporter

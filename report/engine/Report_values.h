@@ -1,0 +1,47 @@
+// A step of a report run: the cells of an object's row. Values are read from Pelorin's answers by column
+// kind, several matches are joined into one cell, numbers are converted to the column's unit and object
+// links are made; the distinct test folds the rows that show the same values.
+#pragma once
+
+#include "objects/info/Classification_iterator.h"
+#include "objects/info/Property_iterator.h"
+#include "report/engine/Id_map.h"
+#include "report/engine/Report_columns.h"
+#include "report/model/Exporter.h"
+
+#include <cstdint>
+#include <span>
+
+namespace exporter {
+
+class CellValues {
+public:
+    CellValues(const Exporter& report, ColumnMap& columnMap) : report(report), columnMap(columnMap) {}
+
+    // From the object's records as the iterator walks them.
+    void fillPropertyCells(property::FastIterator& it, xls::Row& row);
+    // The materials, named material and layer columns, from the object's material layers.
+    void fillMaterialCells(xls::Row& row, std::span<const viewer::Material3> layers);
+    // The cells that ask Pelorin while they are filled: volumes, object links and classifications.
+    void fillHostCells(xls::Row& row, classification::Iterator& classifications);
+    void fillClassificationCells(classification::Iterator& it, xls::Row& row, uint64_t id);
+    xls::CellText materialsText(std::span<const viewer::Material3> layers);
+    UnicodeString objectLinkText(uint64_t id) const;
+
+    // The distinct test: the hash of the cells that take part, and the folding of the rows below a group
+    // that show the same values below the first of them, whose row then shows their objects.
+    uint64_t rowHash(const xls::Row& row) const;
+    static uint64_t hashValue(const xls::Value& value, uint64_t hash);
+    void foldDuplicateRows(xls::Row& group, IdMap<xls::Row*>& rowsById) const;
+
+    // The distinct texts of the run's cells go when the rows are built; the cells keep theirs.
+    void dropTexts() { texts.clear(); }
+
+private:
+    const Exporter& report;
+    ColumnMap& columnMap;
+    xls::TextPool texts;
+    UnicodeString textBuffer;
+};
+
+} // namespace exporter

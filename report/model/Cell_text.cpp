@@ -1,0 +1,119 @@
+#include "report/model/Cell_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+namespace xls {
+
+namespace {
+
+size_t hashOf(std::u16string_view text) {
+    return std::hash<std::u16string_view>()(text);
+}
+
+} // namespace
+
+size_t CellText::emptyHash() {
+    static const size_t hash = hashOf({});
+    return hash;
+}
+
+CellText::CellText(std::u16string_view text) : CellText(text, hashOf(text)) {}
+
+CellText::CellText(std::u16string_view text, size_t hash) {
+    checkLength(text.size());
+    if (!text.empty())
+        bits = reinterpret_cast<uintptr_t>(makeBody(::operator new(bodyBytes(text.size())), text, hash));
+}
+
+void CellText::placeIn(std::pmr::memory_resource& storage, std::u16string_view text) {
+    release();
+    checkLength(text.size());
+    if (text.empty())
+        return;
+    void* memory = storage.allocate(bodyBytes(text.size()), alignof(Body));
+    bits = reinterpret_cast<uintptr_t>(makeBody(memory, text, hashOf(text))) | Stored;
+}
+
+void CellText::checkLength(size_t length) {
+    if (length > std::numeric_limits<uint32_t>::max())
+        throw std::length_error("cell text too long");
+}
+
+CellText::Body* CellText::makeBody(void* memory, std::u16string_view text, size_t hash) {
+    // Ended by a zero, as the texts that Pelorin and the platform take.
+    Body* made = new (memory) Body{1, uint32_t(text.size()), hash};
+    std::memcpy(made->chars(), text.data(), text.size() * sizeof(char16_t));
+    made->chars()[text.size()] = 0;
+    return made;
+}
+
+void CellText::release() noexcept {
+    if (bits && !stored()) {
+        Body* b = body();
+        if (--b->references == 0)
+            ::operator delete(b);
+    }
+    bits = 0;
+}
+
+bool sameText(const char16_t* text, std::u16string_view view) {
+    for (size_t i = 0; i < view.size(); ++i)
+        if (text[i] != view[i] || text[i] == 0)
+            return false;
+    return text[view.size()] == 0;
+}
+
+CellText TextPool::intern(std::u16string_view text) {
+    if (text.empty())
+        return {};
+    // At most half full, so that probes stay short.
+    if ((count + 1) * 2 > slots.size()) {
+        std::vector<Slot> old(std::max<size_t>(64, slots.size() * 2));
+        old.swap(slots);
+        size_t mask = slots.size() - 1;
+        for (Slot& held : old)
+            if (!held.text.empty()) {
+                size_t i = held.hash & mask;
+                while (!slots[i].text.empty())
+                    i = (i + 1) & mask;
+                slots[i] = std::move(held);
+            }
+    }
+    size_t hash = hashOf(text), mask = slots.size() - 1;
+    size_t i = hash & mask;
+    for (; !slots[i].text.empty(); i = (i + 1) & mask)
+        if (slots[i].hash == hash && slots[i].text.view() == text)
+            return slots[i].text;
+    slots[i] = Slot{hash, CellText(text, hash)};
+    ++count;
+    return slots[i].text;
+}
+
+CellText TextPool::intern(const char16_t* text) {
+    if (!text || !*text)
+        return {};
+    constexpr size_t places = 16384;
+    if (seen.empty())
+        seen.resize(places);
+    Seen& entry = seen[(reinterpret_cast<uintptr_t>(text) >> 3) % places];
+    if (entry.address == text && sameText(text, entry.text.view()))
+        return entry.text;
+    entry.address = text;
+    entry.text = intern(std::u16string_view(text));
+    return entry.text;
+}
+
+void TextPool::clear() {
+    slots.clear();
+    slots.shrink_to_fit();
+    seen.clear();
+    seen.shrink_to_fit();
+    count = 0;
+}
+
+} // namespace xls

@@ -1,0 +1,177 @@
+// The report sheet: the result of a report run as a tree of rows under one root row, each row with an
+// outline-number cell, a count cell and one cell per report column; and the report value with its text
+// and order.
+#pragma once
+
+#include "platform/vcl/Ustring.h"
+#include "report/model/Cell_text.h"
+#include "zk/util/Smp_tree.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <memory_resource>
+#include <new>
+#include <vector>
+
+namespace xls {
+
+// A COLORREF that marks a cell, row or border without colour.
+constexpr uint32_t NoColor = 0x1FFFFFFF;
+
+struct Value {
+    enum Kind : int32_t { Empty = 0, Text = 1, Number = 2, Boolean = 3 };
+
+    int32_t kind = Empty;
+    CellText text;
+    double number = 0;
+
+    // The value as shown: numbers rounded to six decimals with the user's decimal separator, booleans
+    // "yes" and "no".
+    UnicodeString displayText() const;
+    // A strict weak order for group keys and sorting: empty values first, then numbers by their value
+    // as shown, booleans (false first), and texts in the user's collation.
+    bool operator<(const Value& other) const;
+    // Equal as group keys, as neither coming before the other: texts of the same code units, numbers
+    // that show the same, booleans of the same truth, and all empty values.
+    bool sameKey(const Value& other) const;
+};
+
+// One word a side: a report holds millions of cells with four sides each.
+struct Border {
+    int32_t width : 3 = 0;          // 0 default, 1 thin, 2 medium
+    uint32_t colour : 29 = NoColor; // a COLORREF or NoColor
+};
+static_assert(sizeof(Border) == 4);
+
+struct Cell {
+    enum Alignment : int32_t { DefaultAlignment = 0, Left = 1, Centre = 2, Right = 3 };
+
+    // Ordered so that the small members share their words: a report holds millions of cells.
+    uint32_t themeFont = NoColor;
+    uint32_t themeFill = NoColor;
+    uint32_t userFont = NoColor;
+    uint32_t userFill = NoColor;
+    Value value;
+    Border borders[4]; // left, top, right, bottom
+    CellText hyperlink;
+    int32_t alignment = DefaultAlignment;
+    bool bold = false;
+    bool red = false;
+};
+
+class Row;
+
+// The memory of a sheet's rows and cells, handed out in order from large blocks, so that a report of
+// many rows costs few allocations. The storage also destroys the rows made in it: a rewind leaves them
+// where they are, and each is destroyed only when a row of the next run takes its memory, which that
+// row must load anyway; the rest go with the storage.
+class RowStorage : public std::pmr::memory_resource {
+public:
+    RowStorage() = default;
+    RowStorage(const RowStorage&) = delete;
+    RowStorage& operator=(const RowStorage&) = delete;
+    ~RowStorage() override;
+
+    // Where the next allocation starts: a block and an offset in it.
+    struct Position {
+        size_t block = 0;
+        size_t offset = 0;
+        auto operator<=>(const Position&) const = default;
+    };
+    Position position() const { return {current, used}; }
+    // The row made at the position, with its cells, is the storage's to destroy.
+    void adopt(Row* row, Position start) { made.push_back({row, start, current}); }
+    void rewind();
+
+private:
+    void* do_allocate(size_t bytes, size_t alignment) override;
+    void do_deallocate(void*, size_t, size_t) override {} // freed by the rewind
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+    // Destroys the rows of earlier runs that start before the position.
+    void destroyBefore(Position end);
+
+    struct Block {
+        std::unique_ptr<std::byte[]> data;
+        size_t size = 0;
+    };
+    struct Made {
+        Row* row;
+        Position start;
+        size_t lastBlock; // where its cells end
+    };
+    std::vector<Block> blocks;
+    size_t current = 0;        // the block being filled
+    size_t used = 0;           // bytes of it handed out
+    std::vector<Made> made;    // this run's rows, in the order of their memory
+    std::vector<Made> earlier; // rows of earlier runs not yet destroyed, in the order of their memory
+    size_t nextEarlier = 0;
+};
+
+// A row of the sheet; its children are owned through the tree's links.
+class Row : public Smp_Node {
+public:
+    explicit Row(size_t columnCount = 0,
+                 std::pmr::memory_resource* storage = std::pmr::get_default_resource())
+        : cells(columnCount, storage) {}
+    ~Row() override = default;
+
+    // A row made in a sheet's storage leaves its tree on delete, with the rows of the heap below it;
+    // the storage destroys it later (see RowStorage). Any other row is destroyed at once.
+    static void operator delete(Row* row, std::destroying_delete_t);
+    static void* operator new(size_t bytes);
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void* memory);
+    static void operator delete(void*, void*) noexcept {}
+    // How many rows live on the heap: while none does, a sheet need not look through its tree for them.
+    static int64_t heapRows();
+
+    Row* parentRow() const { return static_cast<Row*>(parent); }
+    Row* firstChildRow() const { return static_cast<Row*>(first_child); }
+    Row* nextRow() const { return static_cast<Row*>(next); }
+    // The row stands for duplicates folded under it, which are neither shown nor written.
+    bool childrenHidden() const { return flags & CHILDREN_HIDDEN; }
+
+    uint64_t objectId = 0;
+    uint32_t objectColor = NoColor;
+    Cell label;
+    Cell count;
+    std::pmr::vector<Cell> cells;
+    Row* summaryRow = nullptr; // a child row
+    Row* spacingRow = nullptr; // a child row
+    bool inStorage = false;    // made by Sheet::newRow
+};
+
+struct Column {
+    UnicodeString name;
+    Value value;
+};
+
+class Sheet {
+public:
+    Sheet() { root.set_expanded(true); }
+    Sheet(const Sheet&) = delete;
+    Sheet& operator=(const Sheet&) = delete;
+    ~Sheet() { reset(); }
+
+    // Every row below the root, folded duplicates included; counted once and cached.
+    int32_t rowCount();
+    // A detached row with one empty cell per column, held by the sheet until the next reset.
+    Row* newRow(size_t columnCount);
+    // The text of a cell of this sheet's rows, kept in the sheet's storage: it goes with the rows.
+    void placeText(CellText& target, std::u16string_view text) { target.placeIn(storage, text); }
+    // Deletes every row below the root and empties the root and the column list.
+    void reset();
+
+    UnicodeString name;
+    std::vector<Column> columns;
+    Row root;
+    int32_t cachedRowCount = 0;
+
+private:
+    RowStorage storage;
+};
+
+} // namespace xls
