@@ -3,8 +3,8 @@
 // rest is its document. A damaged entry raises an exception, never more, and what was read saves again.
 #include "data/Data_structures.h"
 #include "data/Metrolis_tab.h"
-#include "plugin/Xml_stream.h"
-#include "report/Exporter.h"
+#include "plugin/frame/Xml_stream.h"
+#include "report/model/Exporter.h"
 
 #include <cstdint>
 #include <exception>
