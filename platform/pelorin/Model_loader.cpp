@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <new>
 
 namespace pelorin {
 
@@ -52,6 +53,9 @@ bool loadModelFile(Host& host, const std::string& path, std::string& error,
     Model loaded;
     try {
         mapIfc(file, 1, win::fromUtf8(absolute.filename().string()), loaded, problems);
+    } catch (const std::bad_alloc&) {
+        error = path + ": the model needs more memory than is available";
+        return false;
     } catch (const std::exception& e) {
         error = path + ": " + e.what();
         return false;

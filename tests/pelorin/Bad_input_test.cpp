@@ -135,6 +135,38 @@ double BadInput::chainLoadSeconds(int levels) {
     return best;
 }
 
+TEST_F(BadInput, AModelThatCannotBeMappedKeepsThePreviousOne) {
+    if (!testing_support::addressSpaceBoundable())
+        GTEST_SKIP() << "the model would take the memory that the test bounds";
+    // 3,000 objects sharing one set of 3,000 properties: a small file whose objects need hundreds of MB.
+    constexpr int Count = 3000;
+    std::string data = "#1=IFCPROJECT('p',$,'P',$,$,$,$,$,$);\n";
+    std::string properties, objects;
+    for (int i = 0; i < Count; ++i) {
+        data += "#" + std::to_string(10 + i) + "=IFCPROPERTYSINGLEVALUE('P" + std::to_string(i) +
+                "',$,IFCLABEL('v'),$);\n";
+        data += "#" + std::to_string(100000 + i) + "=IFCWALL('w',$,'W',$,$,$,$,$,$);\n";
+        properties += (i ? ",#" : "#") + std::to_string(10 + i);
+        objects += (i ? ",#" : "#") + std::to_string(100000 + i);
+    }
+    data += "#50000=IFCPROPERTYSET('s',$,'Big',$,(" + properties + "));\n";
+    data += "#50001=IFCRELDEFINESBYPROPERTIES('r',$,$,$,(" + objects + "),#50000);\n";
+    std::string path = write("big.ifc", ifcText(data));
+    bool kept = testing_support::inBoundedChild(size_t(128) << 20, [&] {
+        load(example("house.ifc"));
+        host().projectEntries[u"Metrolis/DataSheet.xml"] = "kept";
+        std::string error;
+        std::vector<std::string> warnings;
+        bool failed = !pelorin::loadModelFile(host(), path, error, warnings) &&
+                      error.find("needs more memory than is available") != std::string::npos;
+        std::string saveError;
+        return failed && host().model.size() == 20u &&
+               host().projectEntries.at(u"Metrolis/DataSheet.xml") == "kept" &&
+               pelorin::saveProject(host(), (folder / "kept.plx").string(), saveError);
+    });
+    EXPECT_TRUE(kept);
+}
+
 TEST_F(BadInput, ADeepTreeLoadsInLinearTime) {
     double small = chainLoadSeconds(20000);
     double large = chainLoadSeconds(40000);
