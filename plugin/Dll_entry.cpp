@@ -1,19 +1,8 @@
-// The library entry of metrolis.so: the loader's constructor and destructor stand for the DLL entry's
-// process attach and detach.
+// The library entry of metrolis.so: attach binds Pelorin's functions and makes the plug-in object, detach
+// destroys it.
+#include "platform/module/Dll_entry.h"
 #include "plugin/Exports.h"
 
-extern "C" __attribute__((visibility("default"))) BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, void*) {
+BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, void*) {
     return cpp::dllEntry(module, reason);
 }
-
-namespace {
-
-__attribute__((constructor)) void libraryAttach() {
-    DllMain(ModuleOfAddress(reinterpret_cast<const void*>(&libraryAttach)), DLL_PROCESS_ATTACH, nullptr);
-}
-
-__attribute__((destructor)) void libraryDetach() {
-    DllMain(ModuleOfAddress(reinterpret_cast<const void*>(&libraryDetach)), DLL_PROCESS_DETACH, nullptr);
-}
-
-} // namespace

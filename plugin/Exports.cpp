@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#define METROLIS_EXPORT extern "C" __attribute__((visibility("default")))
+#define METROLIS_EXPORT extern "C" WIN_EXPORT
 
 namespace cpp {
 

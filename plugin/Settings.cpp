@@ -1,5 +1,7 @@
 #include "plugin/Settings.h"
 
+#include "platform/vcl/Sysutils.h"
+
 #include "plugin/frame/Winlib.h"
 #include "report/model/Exporter.h"
 
@@ -64,10 +66,10 @@ const TClassInfo& Settings::StaticClassInfo() {
 
 UnicodeString settingsFileName() {
     std::u16string folder = special_folder_path(0);
-    if (!folder.empty() && folder.back() != u'/')
-        folder += u'/';
-    folder += u"Zerkovan/Repots";
-    return UnicodeString(folder + u"/settings.xml");
+    if (!folder.empty() && folder.back() != PathDelim)
+        folder += PathDelim;
+    folder += std::u16string(u"Zerkovan") + PathDelim + u"Repots" + PathDelim + u"settings.xml";
+    return UnicodeString(folder);
 }
 
 void applyPreviewOptions(const Settings& s, exporter::Exporter& d) {

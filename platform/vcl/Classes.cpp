@@ -49,6 +49,12 @@ TComponent::TComponent(TComponent* owner) {
 }
 
 TComponent::~TComponent() {
+    std::vector<TComponent*> notified;
+    notified.swap(freeNotifies_);
+    for (TComponent* c : notified) {
+        std::erase(c->freeNotifies_, this);
+        c->Notification(this, opRemove);
+    }
     while (!components_.empty()) {
         TComponent* last = components_.back();
         RemoveComponent(last);
@@ -87,7 +93,25 @@ void TComponent::RemoveComponent(TComponent* component) {
     if (it != components_.end()) {
         components_.erase(it);
         component->owner_ = nullptr;
+        Notification(component, opRemove);
     }
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+    if (!component || component == this)
+        return;
+    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end())
+        freeNotifies_.push_back(component);
+    if (std::find(component->freeNotifies_.begin(), component->freeNotifies_.end(), this) ==
+        component->freeNotifies_.end())
+        component->freeNotifies_.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+    if (!component)
+        return;
+    std::erase(freeNotifies_, component);
+    std::erase(component->freeNotifies_, this);
 }
 
 // ---- collections
@@ -98,11 +122,39 @@ const TClassInfo& TCollectionItem::StaticClassInfo() {
 }
 
 TCollectionItem::TCollectionItem(TCollection* collection) {
-    SetCollection(collection);
+    // Joins without telling the collection: the item is not whole until its subclass is constructed,
+    // so the collection hears of it when Add returns.
+    if (collection) {
+        collection_ = collection;
+        id_ = collection->nextId_++;
+        collection->items_.push_back(this);
+    }
 }
 
 TCollectionItem::~TCollectionItem() {
     SetCollection(nullptr);
+}
+
+UnicodeString TCollectionItem::GetDisplayName() const {
+    return UnicodeString::fromUtf8(ClassName());
+}
+
+void TCollectionItem::SetIndex(int index) {
+    int current = Index();
+    if (current < 0)
+        return;
+    auto& items = collection_->items_;
+    index = std::clamp(index, 0, int(items.size()) - 1);
+    if (index == current)
+        return;
+    items.erase(items.begin() + current);
+    items.insert(items.begin() + index, this);
+    collection_->Changed();
+}
+
+void TCollectionItem::Changed(bool allItems) {
+    if (collection_)
+        collection_->Changed(allItems ? nullptr : this);
 }
 
 void TCollectionItem::SetCollection(TCollection* collection) {
@@ -111,11 +163,13 @@ void TCollectionItem::SetCollection(TCollection* collection) {
     if (collection_) {
         auto& items = collection_->items_;
         items.erase(std::remove(items.begin(), items.end(), this), items.end());
+        collection_->Changed();
     }
     collection_ = collection;
     if (collection_) {
         id_ = collection_->nextId_++;
         collection_->items_.push_back(this);
+        collection_->Changed();
     }
 }
 
@@ -137,18 +191,50 @@ TCollection::~TCollection() {
     Clear();
 }
 
-TCollectionItem* TCollection::Add() {
+TCollectionItem* TCollection::Create() {
     TCollectionItem* item = itemClass_(this);
-    if (item->collection_ != this)
+    if (item->collection_ != this) {
+        BeginUpdate();
         item->SetCollection(this);
+        --updateCount_;
+    }
+    return item;
+}
+
+TCollectionItem* TCollection::Add() {
+    TCollectionItem* item = Create();
+    Changed();
     return item;
 }
 
 TCollectionItem* TCollection::Insert(int index) {
-    TCollectionItem* item = Add();
+    TCollectionItem* item = Create();
     items_.pop_back();
     items_.insert(items_.begin() + std::clamp(index, 0, int(items_.size())), item);
+    Changed();
     return item;
+}
+
+void TCollection::EndUpdate() {
+    if (updateCount_ > 0 && --updateCount_ == 0)
+        Update(nullptr);
+}
+
+void TCollection::Changed(TCollectionItem* item) {
+    if (updateCount_ == 0)
+        Update(item);
+}
+
+TCollectionItem* TCollection::FindItemID(int id) const {
+    for (TCollectionItem* item : items_)
+        if (item->id_ == id)
+            return item;
+    return nullptr;
+}
+
+const TClassInfo& TOwnedCollection::StaticClassInfo() {
+    static const TClassInfo info("TOwnedCollection", &TCollection::StaticClassInfo());
+    return info;
 }
 
 void TCollection::Delete(int index) {
@@ -156,8 +242,10 @@ void TCollection::Delete(int index) {
 }
 
 void TCollection::Clear() {
+    BeginUpdate();
     while (!items_.empty())
         delete items_.back();
+    EndUpdate();
 }
 
 void TCollection::Assign(const TPersistent* source) {

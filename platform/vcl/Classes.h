@@ -68,6 +68,9 @@ protected:
     virtual void AssignTo(TPersistent* dest) const;
 };
 
+// What a component is told about another: inserted into its owner, or going away.
+enum TOperation { opInsert, opRemove };
+
 class TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* owner = nullptr);
@@ -87,12 +90,22 @@ public:
     virtual void SetName(const UnicodeString& name) { name_ = name; }
     int32_t Tag = 0;
 
+    // Both components are told (Notification with opRemove) when the other is freed, so that a reference
+    // to a component of another owner never dangles.
+    void FreeNotification(TComponent* component);
+    void RemoveFreeNotification(TComponent* component);
+
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+protected:
+    // A component that this one owns, or that asked for a free notification, is inserted or removed.
+    virtual void Notification(TComponent* component, TOperation operation) {}
 
 private:
     TComponent* owner_ = nullptr;
     std::vector<TComponent*> components_;
+    std::vector<TComponent*> freeNotifies_;
     UnicodeString name_;
 };
 
@@ -106,10 +119,18 @@ public:
     TCollection* Collection() const { return collection_; }
     void SetCollection(TCollection* collection);
     int Index() const;
+    // Moves the item to the position (clamped); the collection is told of the new order.
+    void SetIndex(int index);
     int ID() const { return id_; }
+    // The item's name in editors and dialogs; the class name unless a subclass names it.
+    virtual UnicodeString GetDisplayName() const;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+protected:
+    // Tells the collection that this item (or, with allItems, the items as a whole) changed.
+    void Changed(bool allItems);
 
 private:
     friend class TCollection;
@@ -136,19 +157,45 @@ public:
     int Count() const { return int(items_.size()); }
     TCollectionItem* Items(int index) const { return items_[size_t(index)]; }
     void BeginUpdate() { ++updateCount_; }
-    void EndUpdate() { --updateCount_; }
+    // Ending the last update tells the collection that its items changed.
+    void EndUpdate();
+    int UpdateCount() const { return updateCount_; }
+    // The item with the ID; null when there is none.
+    TCollectionItem* FindItemID(int id) const;
     // Replaces the items by copies of the source's items (each through the item's Assign).
     void Assign(const TPersistent* source) override;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
+protected:
+    // The change notification: the item that changed, or null when items were added, removed, moved or
+    // changed as a whole; held back while an update is open.
+    virtual void Update(TCollectionItem* item) {}
+    void Changed(TCollectionItem* item = nullptr);
+
 private:
     friend class TCollectionItem;
+    // A new item of the item class, in the collection, without the change notification.
+    TCollectionItem* Create();
     ItemFactory itemClass_;
     std::vector<TCollectionItem*> items_;
     int nextId_ = 0;
     int updateCount_ = 0;
+};
+
+// A collection that knows the object it belongs to (a control's columns, a form's panels).
+class TOwnedCollection : public TCollection {
+public:
+    TOwnedCollection(TPersistent* owner, ItemFactory itemClass)
+        : TCollection(std::move(itemClass)), owner_(owner) {}
+    TPersistent* Owner() const { return owner_; }
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+private:
+    TPersistent* owner_;
 };
 
 class TStrings : public TPersistent {

@@ -7,6 +7,9 @@
 #include <exception>
 #include <string>
 
+// The separator of the folders in a path of this system (the VCL's, '\\' on Windows).
+constexpr char16_t PathDelim = u'/';
+
 class Exception : public std::exception {
 public:
     explicit Exception(const UnicodeString& message);

@@ -11,6 +11,11 @@
 
 namespace win::detail {
 
+struct ScrollBarState {
+    int min = 0, max = 100, page = 0, pos = 0;
+    bool shown = false;
+};
+
 struct Window {
     HWND handle;
     std::u16string className;
@@ -27,6 +32,7 @@ struct Window {
     LONG_PTR id = 0;
     std::optional<RECT> invalid; // the area waiting for WM_PAINT
     bool erase = false;
+    std::array<ScrollBarState, 2> scrollBars{}; // SB_HORZ, SB_VERT
 };
 
 struct Timer {
@@ -54,6 +60,7 @@ struct System {
     DWORD clock = 0;
     std::array<BYTE, 256> keys{};
     POINT cursor{0, 0};
+    std::deque<Invalidation> invalidations;
 };
 
 System& sys();

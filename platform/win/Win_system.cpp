@@ -754,7 +754,12 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     Window* w = find(window);
     if (!w)
         return FALSE;
-    invalidate(*w, rect ? *rect : RECT{0, 0, w->width, w->height}, erase);
+    RECT area = rect ? *rect : RECT{0, 0, w->width, w->height};
+    auto& log = sys().invalidations;
+    if (log.size() >= 4096)
+        log.pop_front();
+    log.push_back(win::Invalidation{window, area, erase != FALSE});
+    invalidate(*w, area, erase);
     return TRUE;
 }
 
@@ -911,6 +916,18 @@ std::vector<HWND> descendants(HWND window) {
     std::vector<HWND> result;
     collect(window, result);
     return result;
+}
+
+std::vector<Invalidation> invalidations(HWND window) {
+    std::vector<Invalidation> out;
+    for (const Invalidation& i : sys().invalidations)
+        if (!window || i.window == window)
+            out.push_back(i);
+    return out;
+}
+
+void clearInvalidations() {
+    sys().invalidations.clear();
 }
 
 void resetWindowSystem() {

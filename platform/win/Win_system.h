@@ -250,6 +250,17 @@ WIN_EXPORT HWND findWindow(std::u16string_view text, HWND parent = nullptr);
 // The window's descendants, depth first in z-order (topmost first).
 WIN_EXPORT std::vector<HWND> descendants(HWND window);
 
+// One InvalidateRect call as the program made it (a null rectangle stands for the whole window).
+struct Invalidation {
+    HWND window;
+    RECT rect;
+    bool erase;
+};
+// The latest InvalidateRect calls (at most 4096, the oldest dropped first), so that tests can check what a
+// control asked to repaint and whether it asked for erasing.
+WIN_EXPORT std::vector<Invalidation> invalidations(HWND window = nullptr);
+WIN_EXPORT void clearInvalidations();
+
 // Forgets every window, class, timer and queued message, and resets focus, capture, keyboard and clock.
 WIN_EXPORT void resetWindowSystem();
 

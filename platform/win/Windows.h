@@ -62,6 +62,10 @@ struct SIZE {
 
 #define MAX_PATH 260
 
+// Asks for the cache line of an address ahead of its use.
+#define PF_TEMPORAL_LEVEL_1 1
+#define PreFetchCacheLine(level, address) __builtin_prefetch((address), 0, 3)
+
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1
 #define DLL_THREAD_ATTACH 2

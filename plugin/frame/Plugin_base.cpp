@@ -1,5 +1,6 @@
 #include "plugin/frame/Plugin_base.h"
 
+#include "platform/vcl/Sysutils.h"
 #include "plugin/frame/Host_api.h"
 
 namespace cpp {
@@ -17,11 +18,11 @@ std::u16string withoutExtension(const std::u16string& fileName) {
 PluginBase::PluginBase(HMODULE module, std::u16string_view pluginName)
     : instance(module), name(pluginName), producer_(u"Zerkovan"), web_(u"https://www.zerkovan.example"),
       email_(u"support@zerkovan.example") {
-    dataPath = moduleFolder(instance) + PathDelimiter + dataFolder() + PathDelimiter;
+    dataPath = moduleFolder(instance) + PathDelim + dataFolder() + PathDelim;
     std::u16string baseName = withoutExtension(moduleFileName(instance));
-    std::u16string plugins = std::u16string(u"Pelorin") + PathDelimiter + u"plugins" + PathDelimiter;
-    localPluginPath = shellFolder(true) + PathDelimiter + plugins + baseName + PathDelimiter;
-    commonPluginPath = shellFolder(false) + PathDelimiter + plugins + baseName + PathDelimiter;
+    std::u16string plugins = std::u16string(u"Pelorin") + PathDelim + u"plugins" + PathDelim;
+    localPluginPath = shellFolder(true) + PathDelim + plugins + baseName + PathDelim;
+    commonPluginPath = shellFolder(false) + PathDelim + plugins + baseName + PathDelim;
 }
 
 PluginBase::~PluginBase() = default;
@@ -105,7 +106,7 @@ std::u16string PluginBase::moduleFolder(HMODULE module) {
     WCHAR buffer[MAX_PATH];
     DWORD n = GetModuleFileNameW(module, buffer, MAX_PATH);
     std::u16string path(buffer, n);
-    size_t slash = path.rfind(PathDelimiter);
+    size_t slash = path.rfind(PathDelim);
     return slash == std::u16string::npos ? path : path.substr(0, slash);
 }
 
@@ -113,7 +114,7 @@ std::u16string PluginBase::moduleFileName(HMODULE module) {
     WCHAR buffer[MAX_PATH];
     DWORD n = GetModuleFileNameW(module, buffer, MAX_PATH);
     std::u16string path(buffer, n);
-    size_t slash = path.rfind(PathDelimiter);
+    size_t slash = path.rfind(PathDelim);
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 

@@ -74,7 +74,4 @@ private:
 // A copy of the translation of a key; an empty text when Pelorin has none.
 std::u16string getTextString(const PluginBase& plugin, const char* key);
 
-// The folder separator of the platform's paths.
-constexpr char16_t PathDelimiter = u'/';
-
 } // namespace cpp

@@ -48,12 +48,12 @@ void RowColors::collectObjectColors(const predicate::Selector& selector) {
 
 void RowColors::applyObjectColor(xls::Row& row, uint64_t objectId) const {
     if (const predicate::Color* found = colorsById.find(objectId))
-        row.objectColor = found->colour & 0xFFFFFF;
+        row.objectColor = color::colorRefOf(found->colour);
 }
 
 void RowColors::applyGradientColor(xls::Row& row, size_t column, const predicate::Gradient& gradient) {
     xls::Cell& cell = row.cells[column];
-    predicate::ColorWord colour = 0;
+    predicate::ColorWord colour = predicate::NoColor;
     switch (cell.value.kind) {
     case xls::Value::Text:
         colour = gradient.colorOfText(cell.value.text);
@@ -67,8 +67,8 @@ void RowColors::applyGradientColor(xls::Row& row, size_t column, const predicate
     default:
         break;
     }
-    if (colour != 0)
-        cell.userFill = colour & 0xFFFFFF;
+    if (color::isColor(colour))
+        cell.userFill = color::colorRefOf(colour);
     if (cell.userFill != xls::NoColor)
         cell.userFont = readableFont(cell.userFill);
 }

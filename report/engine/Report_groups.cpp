@@ -1,5 +1,6 @@
 #include "report/engine/Report_groups.h"
 
+#include "platform/win/Windows.h"
 #include "zk/util/Zkstr.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ void prefetchRow(const xls::Row* row) {
         return;
     const char* start = reinterpret_cast<const char*>(row);
     for (size_t line = 0; line < 4; ++line)
-        __builtin_prefetch(start + line * 64);
+        PreFetchCacheLine(PF_TEMPORAL_LEVEL_1, start + line * 64);
 }
 
 // An object row some rows ahead of a walk: its links, number and count, and the cells summed, which a
@@ -106,7 +107,7 @@ void prefetchLeaf(const xls::Row* row, const std::vector<uint32_t>& summed) {
     prefetchRow(row);
     const char* cells = reinterpret_cast<const char*>(row + 1);
     for (uint32_t column : summed)
-        __builtin_prefetch(cells + column * sizeof(xls::Cell));
+        PreFetchCacheLine(PF_TEMPORAL_LEVEL_1, cells + column * sizeof(xls::Cell));
 }
 
 bool isExtraRow(const xls::Row& parent, const xls::Row* child) {

@@ -30,12 +30,6 @@ double unitFactor(const Column& column, std::string_view given) {
                                                                                  : 1.0;
 }
 
-// A gradient colours cells once it has a point and a colour at one of its ends.
-bool coloursCells(const predicate::Gradient& gradient) {
-    return !gradient.points.empty() &&
-           (gradient.points.front().colour != 0 || gradient.points.back().colour != 0);
-}
-
 void setText(xls::Value& value, xls::CellText text) {
     value.kind = xls::Value::Text;
     value.text = std::move(text);
@@ -146,7 +140,7 @@ void CellValues::fillPropertyCells(property::FastIterator& it, xls::Row& row) {
             if (!unit.empty() && column.unit.OriginalName != unit)
                 setText(value,
                         texts.intern(value.displayText() + u" " + UnicodeString(unit.begin(), unit.end())));
-            if (coloursCells(column.gradient))
+            if (column.gradient.hasColors())
                 RowColors::applyGradientColor(row, entry.number, column.gradient);
         }
     }
@@ -177,7 +171,7 @@ void CellValues::fillHostCells(xls::Row& row, classification::Iterator& classifi
         default:
             continue; // the materials column is filled with the rows
         }
-        if (coloursCells(column.gradient))
+        if (column.gradient.hasColors())
             RowColors::applyGradientColor(row, number, column.gradient);
     }
     if (!columnMap.classificationColumns().empty())
@@ -212,7 +206,7 @@ void CellValues::fillClassificationCells(classification::Iterator& it, xls::Row&
         for (auto entry = begin; entry != end; ++entry) {
             Exporter::accumulateText(row.cells[entry->second].value, text, &texts);
             const Column& column = report.columns[entry->second];
-            if (coloursCells(column.gradient))
+            if (column.gradient.hasColors())
                 RowColors::applyGradientColor(row, entry->second, column.gradient);
         }
     }
@@ -227,7 +221,7 @@ void CellValues::fillMaterialCells(xls::Row& row, std::span<const viewer::Materi
         if (materials.empty())
             materials = materialsText(layers);
         setText(row.cells[number].value, materials);
-        if (coloursCells(column.gradient))
+        if (column.gradient.hasColors())
             RowColors::applyGradientColor(row, number, column.gradient);
     }
     for (const viewer::Material3& layer : layers) {
@@ -247,7 +241,7 @@ void CellValues::fillMaterialCells(xls::Row& row, std::span<const viewer::Materi
                 setText(cell.value, texts.intern(checkMark));
                 cell.alignment = xls::Cell::Centre;
             }
-            if (coloursCells(column.gradient))
+            if (column.gradient.hasColors())
                 RowColors::applyGradientColor(row, entry->second, column.gradient);
         }
     }
@@ -263,7 +257,7 @@ void CellValues::fillMaterialCells(xls::Row& row, std::span<const viewer::Materi
             setText(cell.value, texts.intern(layer.name ? layer.name : u""));
         else if (layer.thickness != 0)
             Exporter::accumulateNumber(cell.value, layer.thickness * unitFactor(column, "m"), &texts);
-        if (coloursCells(column.gradient))
+        if (column.gradient.hasColors())
             RowColors::applyGradientColor(row, number, column.gradient);
     }
 }

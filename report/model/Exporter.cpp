@@ -221,11 +221,9 @@ bool Columns::hasType(int32_t kind) const {
 }
 
 bool Columns::hasGradientColors() const {
-    for (const auto& column : items) {
-        const auto& points = column->gradient.points;
-        if (!points.empty() && (points.front().colour != 0 || points.back().colour != 0))
+    for (const auto& column : items)
+        if (column->gradient.hasColors())
             return true;
-    }
     return false;
 }
 

@@ -3,6 +3,7 @@
 // and order.
 #pragma once
 
+#include "objects/values/Color.h"
 #include "platform/vcl/Ustring.h"
 #include "report/model/Cell_text.h"
 #include "zk/util/Smp_tree.h"
@@ -16,8 +17,8 @@
 
 namespace xls {
 
-// A COLORREF that marks a cell, row or border without colour.
-constexpr uint32_t NoColor = 0x1FFFFFFF;
+// The COLORREF that marks a cell, row or border without colour.
+constexpr uint32_t NoColor = color::NoColor::inColorRef;
 
 struct Value {
     enum Kind : int32_t { Empty = 0, Text = 1, Number = 2, Boolean = 3 };

@@ -2,6 +2,7 @@
 // object to a colour (continuous, discrete or by list), with their XML form.
 #pragma once
 
+#include "objects/values/Color.h"
 #include "plugin/frame/Xml_stream.h"
 
 #include <cstdint>
@@ -12,9 +13,9 @@
 
 namespace predicate {
 
-// 0xAABBGGRR: the low 24 bits are a COLORREF; 0 is no colour.
+// 0xAABBGGRR: the low 24 bits are a COLORREF (objects/values/Color.h).
 using ColorWord = uint32_t;
-constexpr ColorWord NoColor = 0;
+constexpr ColorWord NoColor = color::NoColor::inWord;
 // The value of a stop or rule that has no number.
 constexpr double NoNumber = std::numeric_limits<double>::max();
 
@@ -45,6 +46,11 @@ public:
     void save(IXMLNode element) const override;
     UnicodeString tagName() const override { return u"Gradient"; }
     bool differsFromDefault() const override { return !points.empty(); }
+    // Whether it has stops with a colour at the first or the last: only then does it colour anything.
+    bool hasColors() const {
+        return !points.empty() &&
+               (color::isColor(points.front().colour) || color::isColor(points.back().colour));
+    }
 
     static UnicodeString kindName(int32_t kind);
     static int32_t kindFromName(const UnicodeString& name);

@@ -1,4 +1,5 @@
 // Typed values: their texts, their order as distinct values, and the keys of the property catalogue.
+#include "objects/values/Color.h"
 #include "objects/values/Value.h"
 #include "platform/vcl/Sysutils.h"
 
@@ -158,6 +159,18 @@ TEST(ValueTest, CatalogueKeysMeetAnySetWhenOneSetNameIsEmpty) {
     loose[{nullptr, u"W"}].unit = "m";
     ASSERT_NE(loose.meet({u"Q", u"W"}), loose.end());
     EXPECT_EQ(std::string(loose.meet({u"Q", u"W"})->second.unit), "m");
+}
+
+} // namespace
+
+namespace {
+
+// A colour word without colour becomes the sheet's no-colour COLORREF, any other its low 24 bits.
+TEST(NoColorTest, ColourWordsReachTheSheetAsColorRefs) {
+    static_assert(color::colorRefOf(color::NoColor::inWord) == color::NoColor::inColorRef);
+    EXPECT_EQ(color::colorRefOf(0xFF0080FFu), 0x0080FFu);
+    EXPECT_EQ(color::colorRefOf(0xFF000000u), 0u); // black is a colour
+    EXPECT_FALSE(color::isColor(color::NoColor::inWord));
 }
 
 } // namespace

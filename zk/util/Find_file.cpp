@@ -1,29 +1,16 @@
 #include "zk/util/Find_file.h"
 
-#include "platform/vcl/Ustring.h"
+#include "platform/win/Win_files.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The library's attribute bits are Windows' own.
+static_assert(ZK_ATTR_READONLY == FILE_ATTRIBUTE_READONLY && ZK_ATTR_HIDDEN == FILE_ATTRIBUTE_HIDDEN &&
+              ZK_ATTR_DIRECTORY == FILE_ATTRIBUTE_DIRECTORY && ZK_ATTR_ARCHIVE == FILE_ATTRIBUTE_ARCHIVE);
 
 namespace {
 
-uint32_t attributes_of(const std::string& path, std::string_view leaf) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return 0;
-    uint32_t attrs = S_ISDIR(st.st_mode) ? ZK_ATTR_DIRECTORY : ZK_ATTR_ARCHIVE;
-    if (::access(path.c_str(), W_OK) != 0)
-        attrs |= ZK_ATTR_READONLY;
-    if (leaf.size() > 1 && leaf[0] == '.' && leaf != "..")
-        attrs |= ZK_ATTR_HIDDEN;
-    return attrs;
-}
-
-std::string_view leaf_of(std::string_view path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+bool isDots(const char16_t* name) {
+    std::u16string_view leaf(name);
+    return leaf == u"." || leaf == u"..";
 }
 
 } // namespace
@@ -31,8 +18,8 @@ std::string_view leaf_of(std::string_view path) {
 uint32_t file_attributes(std::u16string_view path) {
     if (path.empty())
         return 0;
-    std::string name = UnicodeString(path).toUtf8();
-    return attributes_of(name, leaf_of(name));
+    DWORD attributes = GetFileAttributesW(std::u16string(path).c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes;
 }
 
 bool file_exists(std::u16string_view path, uint32_t mask) {
@@ -41,32 +28,17 @@ bool file_exists(std::u16string_view path, uint32_t mask) {
 }
 
 Find_File::Find_File(std::u16string_view pattern) {
-    std::string path = UnicodeString(pattern).toUtf8();
-    std::string_view leaf = leaf_of(path);
-    std::string folder = path.substr(0, path.size() - leaf.size());
-    if (leaf.find_first_of("*?") == std::string_view::npos) {
-        attributes_ = attributes_of(path, leaf);
-        found_ = attributes_ != 0;
-        if (found_)
-            name_ = UnicodeString::fromUtf8(leaf);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(std::u16string(pattern).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
         return;
-    }
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return;
-    std::string wanted(leaf);
-    while (dirent* entry = ::readdir(dir)) {
-        std::string_view entryName = entry->d_name;
-        if (entryName == "." || entryName == "..")
-            continue;
-        if (::fnmatch(wanted.c_str(), entry->d_name, FNM_PERIOD) == 0) {
-            attributes_ = attributes_of(folder + entry->d_name, entryName);
-            found_ = attributes_ != 0;
-            if (found_) {
-                name_ = UnicodeString::fromUtf8(entryName);
-                break;
-            }
+    do {
+        if (!isDots(entry.cFileName)) {
+            found_ = true;
+            attributes_ = entry.dwFileAttributes;
+            name_ = entry.cFileName;
+            break;
         }
-    }
-    ::closedir(dir);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
 }

@@ -1,15 +1,9 @@
 #include "zk/util/Isfile.h"
 
 #include "platform/vcl/Ustring.h"
+#include "platform/win/Win_files.h"
 #include "zk/util/Zkbuff.h"
 #include "zk/util/Zkstr.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace {
 
@@ -33,77 +27,72 @@ File_table& table() {
     return files;
 }
 
-int system_flags(int flags) {
-    int access;
+DWORD access_of(int flags) {
     switch (flags & 3) {
     case ZKFL_WRITE:
-        access = O_WRONLY;
-        break;
+        return GENERIC_WRITE;
     case ZKFL_READ_WRITE:
-        access = O_RDWR;
-        break;
+        return GENERIC_READ | GENERIC_WRITE;
     default:
-        access = O_RDONLY;
-        break;
+        return GENERIC_READ;
     }
-    int disposition = 0;
+}
+
+DWORD disposition_of(int flags) {
+    DWORD disposition;
     switch (flags & 0x0700) {
     case ZKFL_CREATE:
-        disposition = O_CREAT;
+        disposition = OPEN_ALWAYS;
         break;
     case ZKFL_TRUNCATE:
     case ZKFL_TRUNCATE | ZKFL_EXCLUSIVE:
-        disposition = O_TRUNC;
+        disposition = TRUNCATE_EXISTING;
         break;
     case ZKFL_CREATE | ZKFL_TRUNCATE:
-        disposition = O_CREAT | O_TRUNC;
+        disposition = CREATE_ALWAYS;
         break;
     case ZKFL_CREATE | ZKFL_EXCLUSIVE:
     case ZKFL_CREATE | ZKFL_EXCLUSIVE | ZKFL_TRUNCATE:
-        disposition = O_CREAT | O_EXCL;
-        break;
+        return CREATE_NEW;
     default:
-        break;
+        return OPEN_EXISTING;
     }
-    // Truncating needs write access on this system; a read-only open keeps the file as it is.
-    if ((disposition & O_TRUNC) && access == O_RDONLY)
-        disposition &= ~O_TRUNC;
-    return access | disposition | O_CLOEXEC;
+    // A read-only open keeps the file as it is: truncating needs write access.
+    if ((flags & 3) == ZKFL_READ || (flags & 3) == ZKFL_READ_DATA)
+        return disposition == CREATE_ALWAYS       ? OPEN_ALWAYS
+               : disposition == TRUNCATE_EXISTING ? OPEN_EXISTING
+                                                  : disposition;
+    return disposition;
 }
 
-// The system has no sharing modes; advisory locks keep two library users of one file apart.
-int lock_mode(int share) {
+// What other openers may still do.
+DWORD share_of(int share) {
     switch (share) {
     case ZKSH_DENY_ALL:
-    case ZKSH_DENY_READ:
-        return LOCK_EX;
-    case ZKSH_DENY_WRITE:
-        return LOCK_SH;
-    default:
         return 0;
+    case ZKSH_DENY_WRITE:
+        return FILE_SHARE_READ;
+    case ZKSH_DENY_READ:
+        return FILE_SHARE_WRITE;
+    default:
+        return FILE_SHARE_READ | FILE_SHARE_WRITE;
     }
 }
+
+// ReadFile and WriteFile move at most a DWORD at a time.
+constexpr int64_t chunk = int64_t(1) << 30;
 
 } // namespace
 
 int file_open(std::u16string_view path, int flags, int share) {
-    std::string name = UnicodeString(path).toUtf8();
-    // Truncation waits for the lock, so that a refused opener never cuts another's file.
-    int system = system_flags(flags);
-    int handle = ::open(name.c_str(), system & ~O_TRUNC, 0666);
-    if (handle < 0)
+    std::u16string name(path);
+    HANDLE handle =
+        CreateFileW(name.c_str(), access_of(flags), share_of(share), nullptr, disposition_of(flags),
+                    (flags & ZKFL_TEMPORARY) ? FILE_FLAG_DELETE_ON_CLOSE : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
         return -1;
-    int lock = lock_mode(share);
-    if ((lock && ::flock(handle, lock | LOCK_NB) != 0) ||
-        ((system & O_TRUNC) && ::ftruncate(handle, 0) != 0)) {
-        ::close(handle);
-        return -1;
-    }
-    if (flags & ZKFL_TEMPORARY)
-        ::unlink(name.c_str()); // deleted when closed
     Dptr_vct<ZKFL_DSC>& records = table().records;
-    std::u16string copy(path);
-    ZKFL_DSC record{wcs_dup(copy.c_str()), handle};
+    ZKFL_DSC record{wcs_dup(name.c_str()), handle};
     for (int i = 0; i < records.count(); ++i) {
         if (!records[i].name) {
             records[i] = record;
@@ -121,18 +110,18 @@ bool file_close(int fd) {
     ZKFL_DSC* d = table().find(fd);
     if (!d)
         return false;
-    ::close(d->handle);
+    CloseHandle(d->handle);
     std::free(d->name);
-    *d = ZKFL_DSC{nullptr, -1};
+    *d = ZKFL_DSC{nullptr, nullptr};
     return true;
 }
 
 int64_t file_size(int fd) {
     ZKFL_DSC* d = table().find(fd);
-    struct stat st;
-    if (!d || ::fstat(d->handle, &st) != 0)
+    LARGE_INTEGER size;
+    if (!d || !GetFileSizeEx(d->handle, &size))
         return 0;
-    return int64_t(st.st_size);
+    return size.QuadPart;
 }
 
 int64_t file_read(int fd, void* buffer, int64_t count) {
@@ -141,14 +130,13 @@ int64_t file_read(int fd, void* buffer, int64_t count) {
         return 0;
     int64_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(d->handle, static_cast<char*>(buffer) + done, size_t(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
+        DWORD read = 0;
+        if (!ReadFile(d->handle, static_cast<char*>(buffer) + done, DWORD(std::min(count - done, chunk)),
+                      &read, nullptr))
             return -1;
-        if (n == 0)
+        if (read == 0)
             break;
-        done += n;
+        done += read;
     }
     return done;
 }
@@ -159,19 +147,19 @@ int64_t file_write(int fd, const void* buffer, int64_t count) {
         return 0;
     int64_t done = 0;
     while (done < count) {
-        ssize_t n = ::write(d->handle, static_cast<const char*>(buffer) + done, size_t(count - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        DWORD written = 0;
+        if (!WriteFile(d->handle, static_cast<const char*>(buffer) + done,
+                       DWORD(std::min(count - done, chunk)), &written, nullptr) ||
+            written == 0)
             return -1;
-        done += n;
+        done += written;
     }
     return done;
 }
 
 bool file_flush(int fd) {
     ZKFL_DSC* d = table().find(fd);
-    return d && ::fsync(d->handle) == 0;
+    return d && FlushFileBuffers(d->handle);
 }
 
 std::u16string_view file_name(int fd) {

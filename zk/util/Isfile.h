@@ -2,6 +2,8 @@
 // system's file handles. The XML reader and the settings persistence go through it.
 #pragma once
 
+#include "platform/win/Windows.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -22,7 +24,7 @@ enum : int { ZKSH_DENY_ALL = 0x10, ZKSH_DENY_WRITE = 0x20, ZKSH_DENY_READ = 0x30
 
 struct ZKFL_DSC {
     char16_t* name; // heap copy of the path; null marks a free record
-    int handle;     // -1 after closing
+    HANDLE handle;  // null after closing
 };
 
 // A descriptor, or -1 when the system refuses (the table is then unchanged).
