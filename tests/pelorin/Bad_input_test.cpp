@@ -32,23 +32,25 @@ std::string writeProject(const std::filesystem::path& path, const std::string& m
     return path.string();
 }
 
-// What is held after loading house.ifc with one entry, for the checks that a failure keeps it.
-void expectHouseKept() {
-    EXPECT_EQ(host().model.size(), 20u);
-    EXPECT_TRUE(host().model.sourcePath.ends_with(u"house.ifc"));
-    EXPECT_EQ(host().projectEntries.at(u"Metrolis/DataSheet.xml"), "kept");
-}
-
 class BadInput : public HostTest {
 protected:
+    // Loads house.ifc with one project entry: what a failure that follows must keep.
+    void holdHouse() {
+        load(example("house.ifc"));
+        host().projectEntries[u"Metrolis/DataSheet.xml"] = "kept";
+    }
+    static bool houseKept() {
+        auto entry = host().projectEntries.find(u"Metrolis/DataSheet.xml");
+        return host().model.size() == 20u && host().model.sourcePath.ends_with(u"house.ifc") &&
+               entry != host().projectEntries.end() && entry->second == "kept";
+    }
     double chainLoadSeconds(int levels);
 };
 
 TEST_F(BadInput, OnlyRegularFilesAreReadAsModelsAndProjects) {
     ::mkfifo((folder / "pipe").c_str(), 0600);
     std::filesystem::create_directories(folder / "folder.ifc");
-    load(example("house.ifc"));
-    host().projectEntries[u"Metrolis/DataSheet.xml"] = "kept";
+    holdHouse();
     events().clear();
     struct Case {
         std::string path;
@@ -71,7 +73,7 @@ TEST_F(BadInput, OnlyRegularFilesAreReadAsModelsAndProjects) {
                             : pelorin::loadModelFile(host(), c.path, error, warnings);
         EXPECT_FALSE(ok);
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
-        expectHouseKept();
+        EXPECT_TRUE(houseKept());
     }
     EXPECT_TRUE(events().empty());
 }
@@ -153,15 +155,13 @@ TEST_F(BadInput, AModelThatCannotBeMappedKeepsThePreviousOne) {
     data += "#50001=IFCRELDEFINESBYPROPERTIES('r',$,$,$,(" + objects + "),#50000);\n";
     std::string path = write("big.ifc", ifcText(data));
     bool kept = testing_support::inBoundedChild(size_t(128) << 20, [&] {
-        load(example("house.ifc"));
-        host().projectEntries[u"Metrolis/DataSheet.xml"] = "kept";
+        holdHouse();
         std::string error;
         std::vector<std::string> warnings;
         bool failed = !pelorin::loadModelFile(host(), path, error, warnings) &&
                       error.find("needs more memory than is available") != std::string::npos;
         std::string saveError;
-        return failed && host().model.size() == 20u &&
-               host().projectEntries.at(u"Metrolis/DataSheet.xml") == "kept" &&
+        return failed && houseKept() &&
                pelorin::saveProject(host(), (folder / "kept.plx").string(), saveError);
     });
     EXPECT_TRUE(kept);
@@ -183,14 +183,12 @@ TEST_F(BadInput, AProjectTooLargeInAllFailsBeforeItIsUnpacked) {
     ASSERT_TRUE(
         testing_support::writeGeneratedZip(path, {{"Pelorin/Model.txt", example("house.ifc")}}, large));
     bool kept = testing_support::inBoundedChild(size_t(256) << 20, [&] {
-        load(example("house.ifc"));
-        host().projectEntries[u"Metrolis/DataSheet.xml"] = "kept";
+        holdHouse();
         std::string error;
         std::vector<std::string> warnings;
         bool failed = !pelorin::openProject(host(), path, error, warnings) &&
                       error.find("unpack to more than 512 MiB") != std::string::npos;
-        return failed && host().model.size() == 20u &&
-               host().projectEntries.at(u"Metrolis/DataSheet.xml") == "kept";
+        return failed && houseKept();
     });
     EXPECT_TRUE(kept);
 }
@@ -222,13 +220,12 @@ TEST_F(BadInput, SavesLeaveNoTemporaryFiles) {
 TEST_F(BadInput, FileNamesThatAreNotUtf8AreRefusedWhenChosen) {
     std::filesystem::path odd = folder / "h\xE4user.ifc"; // Latin-1, not UTF-8
     std::filesystem::copy_file(example("house.ifc"), odd);
-    load(example("house.ifc"));
-    host().projectEntries[u"Metrolis/DataSheet.xml"] = "kept";
+    holdHouse();
     std::string error;
     std::vector<std::string> warnings;
     EXPECT_FALSE(pelorin::loadModelFile(host(), odd.string(), error, warnings));
     EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;
-    expectHouseKept();
+    EXPECT_TRUE(houseKept());
     // A plain name in a folder whose name is not UTF-8: the model's path would be.
     std::filesystem::path oddFolder = folder / "\xE4";
     std::filesystem::create_directories(oddFolder);
@@ -238,13 +235,13 @@ TEST_F(BadInput, FileNamesThatAreNotUtf8AreRefusedWhenChosen) {
     EXPECT_FALSE(pelorin::loadModelFile(host(), "house.ifc", error, warnings));
     std::filesystem::current_path(here);
     EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;
-    expectHouseKept();
+    EXPECT_TRUE(houseKept());
     // A project naming it, and a project at such a name.
     EXPECT_FALSE(pelorin::openProject(host(), writeProject(folder / "p.plx", odd.string()), error, warnings));
     EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;
     EXPECT_FALSE(pelorin::saveProject(host(), (folder / "\xE4.plx").string(), error));
     EXPECT_NE(error.find("not valid UTF-8"), std::string::npos) << error;
-    expectHouseKept();
+    EXPECT_TRUE(houseKept());
 
     // The file dialogs refuse the name as it is chosen.
     std::ostringstream out, err;
