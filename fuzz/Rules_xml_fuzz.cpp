@@ -1,5 +1,5 @@
-// Loading rules and report definitions from any document: errors are conversion or parse errors,
-// and a definition whose load failed is unchanged.
+// Loading rules and report definitions from any document: errors are the reader's exceptions (a value that
+// does not convert, rules nested too deep), and a definition whose load failed is unchanged.
 #include "report/model/Exporter.h"
 
 #include <cstdlib>
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         definition.load(root);
         saved(definition);
-    } catch (const EConvertError&) {
+    } catch (const Exception&) {
         if (saved(definition) != before)
             std::abort();
     }
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             rule->load(root);
             TXMLDocument out = TXMLDocument::Create(u"R");
             rule->save(out.DocumentElement());
-        } catch (const EConvertError&) {
+        } catch (const Exception&) {
         }
     }
     predicate::Gradient gradient;

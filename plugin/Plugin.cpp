@@ -6,6 +6,7 @@
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Localizer.h"
 #include "plugin/frame/Plx.h"
+#include "plugin/frame/Winlib.h"
 #include "plugin/frame/Xml_stream.h"
 #include "zk/util/Zk_localization.h"
 
@@ -64,11 +65,38 @@ void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     tabSheet = create_tab_sheet(pluginId, u"Metrolis", false);
     activate_tab_sheet(pluginId, tabSheet);
     settings = NewObject<Settings>(settingsFileName());
+    if (!settings->readError().empty())
+        reportError("settings read", "message.CantReadSettings", settings->fileName(), settings->readError());
     applyPreviewOptions(*settings, exporter);
 }
 
 void Plugin::unload() {
     cpp::PluginBase::unload();
+    // Written here, while Pelorin can still ask the user; the write at destruction finds the same values.
+    saveSettings();
+}
+
+void Plugin::saveSettings() {
+    if (!settings || !settings->readError().empty())
+        return; // a file that could not be read is never replaced
+    for (;;) {
+        settings->save();
+        if (settings->saved())
+            return;
+        cpp::reportFailure("settings save",
+                           (settings->fileName().toUtf8() + ": " + settings->saveError()).c_str());
+        if (!askYesNo(this, "message.CantWriteFile", settings->fileName().c_str()))
+            return;
+    }
+}
+
+void Plugin::reportError(const char* what, const char* key, const std::u16string& argument,
+                         const std::string& reason) {
+    cpp::reportFailure(what, reason.c_str());
+    std::u16string text = formatWithOneText(getTextString(*this, key), argument);
+    if (!reason.empty())
+        text += (text.empty() ? u"" : u"\n\n") + UnicodeString::fromUtf8(reason);
+    message_box(pluginId, name.c_str(), text.c_str(), 16);
 }
 
 void Plugin::buttonClicked(int32_t id) {
@@ -99,6 +127,10 @@ void Plugin::modelLoaded() {
     cpp::PluginBase::modelLoaded();
     resetModelData();
     UnicodeString path = get_loaded_ifc_path(pluginId);
+    // The linked data name objects of the model they were made on: another file's objects are others.
+    if (path != loadedPath_)
+        metrolisMap.mapMetrolis.clear();
+    loadedPath_ = path;
     size_t dot = path.rfind(u'.');
     UnicodeString extension = dot == UnicodeString::npos ? UnicodeString() : UnicodeString(path.substr(dot));
     if (extension.UpperCase() == u".PLX") {
@@ -121,19 +153,27 @@ void Plugin::propertyChanged() {
 }
 
 void Plugin::writeProjectEntries(PLXWriter& writer) {
-    auto write = [&writer](const char16_t* entry, const TMemoryStream& stream) {
-        writer.open(entry);
-        writer.write(stream.Memory(), int32_t(stream.Size()));
+    auto write = [&](const char16_t* entry, auto&& store) {
+        for (;;) {
+            TMemoryStream stream;
+            std::string failure;
+            if (!store(stream))
+                failure = "its data cannot be stored";
+            else if (!writer.open(entry))
+                failure = "Pelorin refused to open it";
+            else if (writer.write(stream.Memory(), int32_t(stream.Size())) != int32_t(stream.Size()))
+                failure = "Pelorin took only part of it";
+            else
+                return;
+            std::u16string fullName = std::u16string(EntryPrefix) + entry;
+            cpp::reportFailure("project save", ("entry " + win::toUtf8(fullName) + ": " + failure).c_str());
+            if (!askYesNo(this, "message.CantWriteFile", fullName.c_str()))
+                return;
+        }
     };
-    TMemoryStream data;
-    dataSheet.save(data);
-    write(u"DataSheet.xml", data);
-    TMemoryStream map;
-    metrolisMap.save(map);
-    write(u"Metrolismap.xml", map);
-    TMemoryStream report;
-    xml::saveToStream(exporter, report);
-    write(u"exporter.xml", report);
+    write(u"DataSheet.xml", [this](TMemoryStream& stream) { return dataSheet.save(stream); });
+    write(u"Metrolismap.xml", [this](TMemoryStream& stream) { return metrolisMap.save(stream); });
+    write(u"exporter.xml", [this](TMemoryStream& stream) { return xml::saveToStream(exporter, stream); });
 }
 
 void Plugin::readProjectEntries(PLXReader& reader) {
@@ -141,20 +181,27 @@ void Plugin::readProjectEntries(PLXReader& reader) {
         if (!reader.open(entry))
             return false;
         stream.SetSize(reader.size());
-        if (stream.Size() > 0)
-            reader.read(stream.Memory(), int32_t(stream.Size()));
+        if (stream.Size() > 0 &&
+            reader.read(stream.Memory(), int32_t(stream.Size())) != int32_t(stream.Size()))
+            throw Exception(UnicodeString(entry) + u": Pelorin gave only part of the entry");
         stream.SetPosition(0);
         return true;
     };
     try {
-        if (TMemoryStream stream; read(u"DataSheet.xml", stream))
-            dataSheet.load(stream);
-        if (TMemoryStream stream; read(u"Metrolismap.xml", stream))
-            metrolisMap.load(stream);
+        if (TMemoryStream stream; read(u"DataSheet.xml", stream)) {
+            DataSheet sheet;
+            sheet.load(stream);
+            dataSheet = std::move(sheet);
+        }
+        if (TMemoryStream stream; read(u"Metrolismap.xml", stream)) {
+            MetrolisMap map;
+            map.load(stream);
+            metrolisMap = std::move(map);
+        }
         if (TMemoryStream stream; read(u"exporter.xml", stream))
-            xml::loadFromStream(exporter, stream);
-    } catch (const std::exception&) {
-        message_box(pluginId, name.c_str(), getText("message.CantReadMLData"), 16);
+            xml::loadFromStream(exporter, stream); // the definition stages its own reading
+    } catch (const std::exception& e) {
+        reportError("project read", "message.CantReadMLData", u"", e.what());
     }
 }
 

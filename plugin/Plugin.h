@@ -31,9 +31,14 @@ public:
 
     // The emptying and re-reading done at every model load.
     void resetModelData();
-    // The three project entries, in their order; a damaged entry stops the reading with a message.
+    // The three project entries, in their order. Each entry is read into a copy that replaces the held
+    // data only when the whole entry was read; a damaged entry stops the reading and the user is told
+    // why, with everything still held as it was.
     void readProjectEntries(PLXReader& reader);
+    // An entry that cannot be written is left as Pelorin holds it; the user is asked whether to try again.
     void writeProjectEntries(PLXWriter& writer);
+    // Writes the settings file now; a failure is reported, and the user may try again.
+    void saveSettings();
 
     // Whether the loaded model can fill a report column of the source.
     bool hasProperty(const char16_t* setName, const char16_t* propertyName);
@@ -53,7 +58,7 @@ public:
     std::vector<uint64_t> selectedIds;
     DataSheet dataSheet;
     MetrolisMap metrolisMap;
-    // Created at load; its destruction writes the settings file.
+    // Created at load; written at unload, where a failure can be reported, and again at its destruction.
     TObjectPtr<Settings> settings;
     exporter::Exporter exporter;
     objects::PropertyCatalogue propertyCatalogue;
@@ -62,6 +67,12 @@ public:
 private:
     int32_t makeButton(int32_t group, const char* key, const char16_t* largeImage,
                        const char16_t* smallImage);
+    // An error box with the translated text (its "%s" taking the argument) and the reason below it; the
+    // reason also goes to the log.
+    void reportError(const char* what, const char* key, const std::u16string& argument,
+                     const std::string& reason);
+    // The file of the model loaded last: the linked data belong to it.
+    std::u16string loadedPath_;
 
     std::u16string displayName_ = u"Metrolis";
     std::u16string description_;

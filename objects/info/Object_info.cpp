@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 namespace objects {
 
@@ -153,21 +154,50 @@ const char16_t* Info::identifierText(uint64_t id) {
     return found == info2ById.end() ? u"" : orEmpty(found->second->identifier);
 }
 
+namespace {
+
+struct TextPointers {
+    const char16_t* setName;
+    const char16_t* propertyName;
+    bool operator==(const TextPointers&) const = default;
+};
+
+struct TextPointersHash {
+    size_t operator()(const TextPointers& p) const {
+        return std::hash<const void*>()(p.setName) * 31 + std::hash<const void*>()(p.propertyName);
+    }
+};
+
+} // namespace
+
 void Info::collectProperties(const std::vector<uint64_t>& ids, PropertyCatalogue& catalogue) const {
     catalogue.clear();
     property::FastIterator it(pluginId);
+    // Pelorin gives every object the same texts for the same names, so most records repeat a pair of
+    // name pointers met before: the entry it met is remembered by the pointers, and the catalogue's
+    // ordered look-up is made once per distinct pair. That entry stays the one the pair meets once the
+    // set name is not empty; a key with an empty set name meets the first entry of its property name,
+    // which later entries can change, so it is looked up every time.
+    std::unordered_map<TextPointers, PropertyCatalogue::iterator, TextPointersHash> met;
     for (uint64_t id : ids) {
         it.load(id);
         for (it.first(); !it.atEnd(); it.next()) {
             const viewer::PropertySetData& r = it.record();
             PropertyPair key{it.setName(), r.name};
-            auto entry = catalogue.meet(key);
-            if (entry == catalogue.end()) {
-                Property property{it.setName(), r.name, r.unit, it.value()};
-                catalogue.emplace(key, property);
-            } else if (entry->second.value.kind == Value::None) {
-                entry->second.value = it.value();
+            bool remembered = key.setName && *key.setName;
+            PropertyCatalogue::iterator entry;
+            if (auto known = remembered ? met.find({key.setName, key.propertyName}) : met.end();
+                known != met.end()) {
+                entry = known->second;
+            } else {
+                entry = catalogue.meet(key);
+                if (entry == catalogue.end())
+                    entry = catalogue.emplace(key, Property{it.setName(), r.name, r.unit, it.value()}).first;
+                if (remembered)
+                    met.emplace(TextPointers{key.setName, key.propertyName}, entry);
             }
+            if (entry->second.value.kind == Value::None)
+                entry->second.value = it.value();
         }
     }
 }

@@ -180,19 +180,40 @@ bool ValueLess::operator()(const Value& a, const Value& b) const {
     return numberA ? !(tb < digits) : ta < digits;
 }
 
+namespace {
+
+// Orders two texts by their UTF-16 code units (a null text is empty), as their views would, in one pass
+// and without measuring them first: catalogue keys are compared many times per property value.
+int compareTexts(const char16_t* a, const char16_t* b) {
+    if (a == b)
+        return 0;
+    a = a ? a : emptyText;
+    b = b ? b : emptyText;
+    for (;; ++a, ++b) {
+        if (*a != *b)
+            return *a < *b ? -1 : 1; // the terminator orders a text before those it begins
+        if (!*a)
+            return 0;
+    }
+}
+
+bool isEmpty(const char16_t* text) {
+    return !text || !*text;
+}
+
+} // namespace
+
 bool PropertyPairLess::operator()(const PropertyPair& a, const PropertyPair& b) const {
-    std::u16string_view na = view(a.propertyName), nb = view(b.propertyName);
-    if (na != nb)
-        return na < nb;
-    return view(a.setName) < view(b.setName);
+    if (int names = compareTexts(a.propertyName, b.propertyName))
+        return names < 0;
+    return compareTexts(a.setName, b.setName) < 0;
 }
 
 PropertyCatalogue::iterator PropertyCatalogue::meet(const PropertyPair& key) {
-    std::u16string_view name = view(key.propertyName);
     iterator first = lower_bound(PropertyPair{nullptr, key.propertyName});
-    if (first == end() || view(first->first.propertyName) != name)
+    if (first == end() || compareTexts(first->first.propertyName, key.propertyName) != 0)
         return end();
-    if (view(key.setName).empty() || view(first->first.setName).empty())
+    if (isEmpty(key.setName) || isEmpty(first->first.setName))
         return first;
     return find(key);
 }

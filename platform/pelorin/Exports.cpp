@@ -523,6 +523,8 @@ PELORIN_EXPORT int32_t begin_write_plx(int32_t id, const char16_t* name) {
     LOG_CALL(id, name);
     // A name that could leave the project archive is refused; the writes that follow go nowhere.
     host().writingEntry = name && safeEntryName(name) ? name : u"";
+    if (host().failingEntries.count(host().writingEntry))
+        host().writingEntry.clear();
     if (host().writingEntry.empty())
         return 0;
     host().projectEntries[host().writingEntry].clear();

@@ -1,5 +1,7 @@
 #include "platform/pelorin/Host.h"
 
+#include "platform/win/Atomic_write.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -67,6 +69,7 @@ void Host::reset() {
     projectEntries.clear();
     readingEntry.clear();
     writingEntry.clear();
+    clearWriteFaults();
     calls.clear();
     recording = true;
     currentProduct = 0;
@@ -252,6 +255,28 @@ std::vector<uint64_t> Host::selectedIds() const {
         if (model.find(id)->selected)
             ids.push_back(id);
     return ids;
+}
+
+void Host::failWrites(Write what, const std::u16string& entry) {
+    switch (what) {
+    case Write::Project:
+        win::failWrites("*.plx");
+        break;
+    case Write::Entry:
+        failingEntries.insert(entry);
+        break;
+    case Write::Settings:
+        win::failWrites("settings.xml");
+        break;
+    case Write::Workbook:
+        win::failWrites("*.xlsx");
+        break;
+    }
+}
+
+void Host::clearWriteFaults() {
+    failingEntries.clear();
+    win::clearWriteFaults();
 }
 
 int32_t Host::showMessage(std::u16string_view caption, std::u16string_view text, uint32_t flags) {

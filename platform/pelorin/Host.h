@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,13 @@ public:
     std::map<std::u16string, std::string> projectEntries;
     std::u16string readingEntry;
     std::u16string writingEntry;
+    // Fault switch: opening these entries for writing fails (full names, "Metrolis/DataSheet.xml").
+    std::set<std::u16string> failingEntries;
+    // Makes the chosen writes fail as a full disk would, until clearWriteFaults: the project file (any
+    // .plx), one entry by its full name, the settings file ("settings.xml"), report workbooks (any .xlsx).
+    enum class Write { Project, Entry, Settings, Workbook };
+    void failWrites(Write what, const std::u16string& entry = {});
+    void clearWriteFaults();
 
     // The call log of every host function a plug-in called.
     std::vector<HostCall> calls;

@@ -37,7 +37,7 @@ struct TypeInfo {
     const ifc::EntityType* entity = nullptr;
 };
 
-TypeInfo classify(std::string_view upper) {
+TypeInfo classify(ifc::Schema schema, std::string_view upper) {
     static const std::unordered_map<std::string_view, Category> named = {
         {"IFCPROJECT", Category::Project},
         {"IFCRELAGGREGATES", Category::Aggregates},
@@ -52,7 +52,7 @@ TypeInfo classify(std::string_view upper) {
         {"IFCCLASSIFICATIONREFERENCE", Category::ClassificationReference},
     };
     TypeInfo info;
-    info.entity = ifc::entityType(upper);
+    info.entity = ifc::entityType(schema, upper);
     if (auto it = named.find(upper); it != named.end())
         info.category = it->second;
     else if (ifc::isProduct(info.entity))
@@ -165,8 +165,10 @@ std::u16string numberText(double value) {
 
 class Mapper {
 public:
-    Mapper(const step::File& file, uint32_t fileIndex, Model& model, std::vector<step::Problem>& problems)
-        : f_(file), m_(model), problems_(problems), fileIndex_(fileIndex) {}
+    Mapper(const step::File& file, ifc::Schema schema, uint32_t fileIndex, Model& model,
+           std::vector<step::Problem>& problems)
+        : f_(file), m_(model), problems_(problems), fileIndex_(fileIndex), schema_(schema),
+          element_(ifc::entityType(schema, std::string_view("IfcElement"))) {}
 
     void run(std::u16string_view fileName);
 
@@ -210,7 +212,7 @@ private:
     const TypeInfo& named(std::string_view t) {
         auto it = types_.find(t);
         if (it == types_.end())
-            it = types_.emplace(t, classify(t)).first;
+            it = types_.emplace(t, classify(schema_, t)).first;
         return it->second;
     }
 
@@ -222,6 +224,12 @@ private:
     // The trees made so far as disjoint sets of links indices, so that a loop is found without a walk.
     int32_t treeOf(int32_t link);
     void joinTrees(int32_t parentTree, int32_t childTree);
+    // An instance that a relation names as an object and that is none: an instance of an entity that the
+    // schema does not know is counted, to be reported once per entity; one of a known entity that the
+    // relation does not take is noted. Object definitions that the model holds no object for (types,
+    // processes, groups) are skipped where the schema allows them.
+    void notAnObject(const step::Instance& rel, const step::Instance& named, bool anyObjectDefinition);
+    void reportUnknownEntities();
     void linkRelation(const step::Instance& rel, Category category);
     void makeObject(uint32_t position, uint64_t parent);
     void makeTree(uint32_t root);
@@ -238,6 +246,8 @@ private:
     Model& m_;
     std::vector<step::Problem>& problems_;
     uint32_t fileIndex_;
+    ifc::Schema schema_;
+    const ifc::EntityType* element_;
     std::unordered_map<std::string_view, TypeInfo> types_;
     std::vector<const TypeInfo*> byId_; // by the file's type id
 
@@ -262,6 +272,12 @@ private:
     std::vector<bool> made_;
     std::vector<std::pair<uint32_t, uint64_t>> pending_; // objects to make, with their parent's id
     std::u16string fileName_;
+    struct Unknown {
+        size_t count = 0;
+        const step::Instance* first = nullptr;
+    };
+    std::unordered_map<std::string_view, Unknown> unknown_; // by entity name
+    std::vector<bool> counted_;                             // by position: counted in unknown_
 };
 
 void Mapper::gather() {
@@ -385,10 +401,10 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
         const step::Instance& rel = f_.instances()[at];
         const step::Instance* parent = target(rel, parameter(rel, relating));
         int64_t p = position(parent);
+        bool anyObjectDefinition = category == Category::Aggregates || category == Category::Nests;
         if (p < 0 || linkIndex_[size_t(p)] < 0) {
             if (parent)
-                note(rel, "relates " + step::instanceName(parent->number) + " (" + std::string(parent->type) +
-                              "), which is not an object");
+                notAnObject(rel, *parent, anyObjectDefinition);
             continue;
         }
         const Value* list = parameter(rel, related);
@@ -401,8 +417,7 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
                 continue;
             int32_t ci = linkIndex_[size_t(c)];
             if (ci < 0) {
-                if (!info(*child).entity && !child->type.ends_with("TYPE"))
-                    note(*child, "unknown entity " + std::string(child->type) + ", not an object");
+                notAnObject(rel, *child, anyObjectDefinition);
                 continue;
             }
             // A second parent loses the object; so does a parent that would close a loop.
@@ -420,6 +435,36 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
             children_[size_t(linkIndex_[size_t(p)])].push_back(uint32_t(c));
         }
     }
+}
+
+void Mapper::notAnObject(const step::Instance& rel, const step::Instance& named, bool anyObjectDefinition) {
+    const ifc::EntityType* entity = info(named).entity;
+    if (!entity) {
+        size_t at = size_t(position(&named));
+        if (counted_.empty())
+            counted_.resize(f_.instances().size());
+        if (!counted_[at]) {
+            counted_[at] = true;
+            Unknown& u = unknown_[named.type];
+            if (!u.count++)
+                u.first = &named;
+        }
+    } else if (!(anyObjectDefinition ? ifc::isObjectDefinition(entity) : ifc::isProduct(entity))) {
+        note(rel, "relates " + step::instanceName(named.number) + " (" + std::string(named.type) +
+                      "), which is not an object");
+    }
+}
+
+void Mapper::reportUnknownEntities() {
+    std::vector<const Unknown*> kinds;
+    for (auto& [type, u] : unknown_)
+        kinds.push_back(&u);
+    std::sort(kinds.begin(), kinds.end(),
+              [](const Unknown* a, const Unknown* b) { return a->first < b->first; });
+    for (const Unknown* u : kinds)
+        note(*u->first, std::string(u->first->type) + " is no product of " +
+                            std::string(ifc::schemaName(schema_)) + ": " + std::to_string(u->count) +
+                            (u->count == 1 ? " instance" : " instances") + " left out of the model");
 }
 
 void Mapper::linkRelation(const step::Instance& rel, Category category) {
@@ -448,6 +493,10 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
             continue;
         int64_t at = position(object);
         int32_t li = linkIndex_[size_t(at)];
+        // What these relations give data to is an object definition; one the schema does not know is
+        // most likely a product of a later schema.
+        if (li < 0 && !info(*object).entity)
+            notAnObject(rel, *object, true);
         if (category == Category::DefinesByProperties) {
             if (li < 0)
                 continue;
@@ -673,8 +722,7 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
     spec.name = text(inst, 2);
     spec.description = text(inst, 3);
     spec.objectType = text(inst, 4);
-    static const ifc::EntityType* element = ifc::entityType(std::string_view("IfcElement"));
-    if (ifc::isA(type.entity, element))
+    if (ifc::isA(type.entity, element_))
         spec.tag = text(inst, 7);
     spec.parent = parent;
     uint64_t id = m_.add(spec);
@@ -796,6 +844,7 @@ void Mapper::run(std::u16string_view fileName) {
     for (uint32_t at : products_)
         if (!made_[size_t(linkIndex_[at])] && parent_[size_t(linkIndex_[at])] < 0)
             makeTree(at);
+    reportUnknownEntities();
 }
 
 } // namespace
@@ -803,17 +852,19 @@ void Mapper::run(std::u16string_view fileName) {
 std::string unsupportedSchema(const step::File& file) {
     if (file.schemas().empty())
         return "the file names no schema (FILE_SCHEMA)";
-    std::string schema(file.schemas().front());
-    for (char& c : schema)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    if (schema.starts_with("IFC2X3") || schema.starts_with("IFC4"))
+    if (ifc::matchSchema(file.schemas().front()).known)
         return {};
-    return "unsupported schema '" + std::string(file.schemas().front()) + "' (IFC2X3 and IFC4 are read)";
+    return "unsupported schema '" + std::string(file.schemas().front()) +
+           "' (IFC2X3, IFC4 and IFC4X3_ADD2 are read)";
 }
 
 void mapIfc(const step::File& file, uint32_t fileIndex, std::u16string_view fileName, Model& model,
             std::vector<step::Problem>& problems) {
-    Mapper(file, fileIndex, model, problems).run(fileName);
+    ifc::SchemaMatch match = ifc::matchSchema(file.schemas().empty() ? "" : file.schemas().front());
+    if (!match.warning.empty())
+        problems.push_back({file.schemaLine(), match.warning});
+    model.schema = match.schema;
+    Mapper(file, match.schema, fileIndex, model, problems).run(fileName);
 }
 
 } // namespace pelorin

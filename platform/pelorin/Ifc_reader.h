@@ -1,4 +1,4 @@
-// Builds the host's model from an IFC file (IFC2X3 or IFC4) read by the STEP reader: the project and
+// Builds the host's model from an IFC file (IFC2X3, IFC4 or IFC4X3) read by the STEP reader: the project and
 // every product with their tree, property and quantity sets, materials and classifications.
 #pragma once
 

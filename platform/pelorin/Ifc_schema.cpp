@@ -1,7 +1,8 @@
 #include "platform/pelorin/Ifc_schema.h"
 
-#include <array>
-#include <string>
+#include "platform/pelorin/Ifc_schema_tables.h"
+
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -9,189 +10,93 @@ namespace pelorin::ifc {
 
 namespace {
 
-// Entity, supertype. Products in full for both schemas; above them only the chain to IfcRoot.
-constexpr std::pair<std::string_view, std::string_view> hierarchy[] = {
-    {"IfcRoot", ""},
-    {"IfcObjectDefinition", "IfcRoot"},
-    {"IfcObject", "IfcObjectDefinition"},
-    {"IfcContext", "IfcObjectDefinition"},
-    {"IfcProject", "IfcContext"},
-    {"IfcProjectLibrary", "IfcContext"},
-    {"IfcTypeObject", "IfcObjectDefinition"},
-    {"IfcProduct", "IfcObject"},
-    {"IfcAnnotation", "IfcProduct"},
-    {"IfcGrid", "IfcProduct"},
-    {"IfcProxy", "IfcProduct"},
-    {"IfcPort", "IfcProduct"},
-    {"IfcDistributionPort", "IfcPort"},
-    {"IfcSpatialElement", "IfcProduct"},
-    {"IfcSpatialStructureElement", "IfcSpatialElement"},
-    {"IfcSite", "IfcSpatialStructureElement"},
-    {"IfcBuilding", "IfcSpatialStructureElement"},
-    {"IfcBuildingStorey", "IfcSpatialStructureElement"},
-    {"IfcSpace", "IfcSpatialStructureElement"},
-    {"IfcExternalSpatialStructureElement", "IfcSpatialElement"},
-    {"IfcExternalSpatialElement", "IfcExternalSpatialStructureElement"},
-    {"IfcSpatialZone", "IfcSpatialElement"},
-    {"IfcElement", "IfcProduct"},
-    {"IfcBuildingElement", "IfcElement"},
-    {"IfcBeam", "IfcBuildingElement"},
-    {"IfcBeamStandardCase", "IfcBeam"},
-    {"IfcBuildingElementProxy", "IfcBuildingElement"},
-    {"IfcChimney", "IfcBuildingElement"},
-    {"IfcColumn", "IfcBuildingElement"},
-    {"IfcColumnStandardCase", "IfcColumn"},
-    {"IfcCovering", "IfcBuildingElement"},
-    {"IfcCurtainWall", "IfcBuildingElement"},
-    {"IfcDoor", "IfcBuildingElement"},
-    {"IfcDoorStandardCase", "IfcDoor"},
-    {"IfcFooting", "IfcBuildingElement"},
-    {"IfcMember", "IfcBuildingElement"},
-    {"IfcMemberStandardCase", "IfcMember"},
-    {"IfcPile", "IfcBuildingElement"},
-    {"IfcPlate", "IfcBuildingElement"},
-    {"IfcPlateStandardCase", "IfcPlate"},
-    {"IfcRailing", "IfcBuildingElement"},
-    {"IfcRamp", "IfcBuildingElement"},
-    {"IfcRampFlight", "IfcBuildingElement"},
-    {"IfcRoof", "IfcBuildingElement"},
-    {"IfcShadingDevice", "IfcBuildingElement"},
-    {"IfcSlab", "IfcBuildingElement"},
-    {"IfcSlabStandardCase", "IfcSlab"},
-    {"IfcSlabElementedCase", "IfcSlab"},
-    {"IfcStair", "IfcBuildingElement"},
-    {"IfcStairFlight", "IfcBuildingElement"},
-    {"IfcWall", "IfcBuildingElement"},
-    {"IfcWallStandardCase", "IfcWall"},
-    {"IfcWallElementedCase", "IfcWall"},
-    {"IfcWindow", "IfcBuildingElement"},
-    {"IfcWindowStandardCase", "IfcWindow"},
-    {"IfcBuildingElementComponent", "IfcBuildingElement"},
-    {"IfcCivilElement", "IfcElement"},
-    {"IfcGeographicElement", "IfcElement"},
-    {"IfcVirtualElement", "IfcElement"},
-    {"IfcElementAssembly", "IfcElement"},
-    {"IfcEquipmentElement", "IfcElement"},
-    {"IfcTransportElement", "IfcElement"},
-    {"IfcFurnishingElement", "IfcElement"},
-    {"IfcFurniture", "IfcFurnishingElement"},
-    {"IfcSystemFurnitureElement", "IfcFurnishingElement"},
-    {"IfcElementComponent", "IfcElement"},
-    {"IfcBuildingElementPart", "IfcElementComponent"},
-    {"IfcDiscreteAccessory", "IfcElementComponent"},
-    {"IfcFastener", "IfcElementComponent"},
-    {"IfcMechanicalFastener", "IfcElementComponent"},
-    {"IfcReinforcingElement", "IfcElementComponent"},
-    {"IfcReinforcingBar", "IfcReinforcingElement"},
-    {"IfcReinforcingMesh", "IfcReinforcingElement"},
-    {"IfcTendon", "IfcReinforcingElement"},
-    {"IfcTendonAnchor", "IfcReinforcingElement"},
-    {"IfcFeatureElement", "IfcElement"},
-    {"IfcFeatureElementSubtraction", "IfcFeatureElement"},
-    {"IfcOpeningElement", "IfcFeatureElementSubtraction"},
-    {"IfcOpeningStandardCase", "IfcOpeningElement"},
-    {"IfcVoidingFeature", "IfcFeatureElementSubtraction"},
-    {"IfcEdgeFeature", "IfcFeatureElementSubtraction"},
-    {"IfcFeatureElementAddition", "IfcFeatureElement"},
-    {"IfcProjectionElement", "IfcFeatureElementAddition"},
-    {"IfcSurfaceFeature", "IfcFeatureElement"},
-    {"IfcDistributionElement", "IfcElement"},
-    {"IfcDistributionControlElement", "IfcDistributionElement"},
-    {"IfcSensor", "IfcDistributionControlElement"},
-    {"IfcController", "IfcDistributionControlElement"},
-    {"IfcAlarm", "IfcDistributionControlElement"},
-    {"IfcActuator", "IfcDistributionControlElement"},
-    {"IfcFlowInstrument", "IfcDistributionControlElement"},
-    {"IfcUnitaryControlElement", "IfcDistributionControlElement"},
-    {"IfcProtectiveDeviceTrippingUnit", "IfcDistributionControlElement"},
-    {"IfcDistributionFlowElement", "IfcDistributionElement"},
-    {"IfcDistributionChamberElement", "IfcDistributionFlowElement"},
-    {"IfcEnergyConversionDevice", "IfcDistributionFlowElement"},
-    {"IfcBoiler", "IfcEnergyConversionDevice"},
-    {"IfcChiller", "IfcEnergyConversionDevice"},
-    {"IfcCoil", "IfcEnergyConversionDevice"},
-    {"IfcHeatExchanger", "IfcEnergyConversionDevice"},
-    {"IfcUnitaryEquipment", "IfcEnergyConversionDevice"},
-    {"IfcFlowController", "IfcDistributionFlowElement"},
-    {"IfcValve", "IfcFlowController"},
-    {"IfcDamper", "IfcFlowController"},
-    {"IfcSwitchingDevice", "IfcFlowController"},
-    {"IfcProtectiveDevice", "IfcFlowController"},
-    {"IfcFlowFitting", "IfcDistributionFlowElement"},
-    {"IfcPipeFitting", "IfcFlowFitting"},
-    {"IfcDuctFitting", "IfcFlowFitting"},
-    {"IfcCableFitting", "IfcFlowFitting"},
-    {"IfcCableCarrierFitting", "IfcFlowFitting"},
-    {"IfcJunctionBox", "IfcFlowFitting"},
-    {"IfcFlowMovingDevice", "IfcDistributionFlowElement"},
-    {"IfcPump", "IfcFlowMovingDevice"},
-    {"IfcFan", "IfcFlowMovingDevice"},
-    {"IfcFlowSegment", "IfcDistributionFlowElement"},
-    {"IfcPipeSegment", "IfcFlowSegment"},
-    {"IfcDuctSegment", "IfcFlowSegment"},
-    {"IfcCableSegment", "IfcFlowSegment"},
-    {"IfcCableCarrierSegment", "IfcFlowSegment"},
-    {"IfcFlowStorageDevice", "IfcDistributionFlowElement"},
-    {"IfcTank", "IfcFlowStorageDevice"},
-    {"IfcFlowTerminal", "IfcDistributionFlowElement"},
-    {"IfcAirTerminal", "IfcFlowTerminal"},
-    {"IfcLightFixture", "IfcFlowTerminal"},
-    {"IfcLamp", "IfcFlowTerminal"},
-    {"IfcOutlet", "IfcFlowTerminal"},
-    {"IfcSanitaryTerminal", "IfcFlowTerminal"},
-    {"IfcSpaceHeater", "IfcFlowTerminal"},
-    {"IfcFireSuppressionTerminal", "IfcFlowTerminal"},
-    {"IfcWasteTerminal", "IfcFlowTerminal"},
-    {"IfcFlowTreatmentDevice", "IfcDistributionFlowElement"},
-    {"IfcFilter", "IfcFlowTreatmentDevice"},
-};
-
-struct Table {
-    std::vector<EntityType> types;
-    std::unordered_map<std::string, const EntityType*> byUpperName;
-
-    Table() {
-        types.reserve(std::size(hierarchy));
-        std::unordered_map<std::string_view, size_t> at;
-        for (auto& [name, parent] : hierarchy) {
-            at[name] = types.size();
-            types.push_back(EntityType{name, nullptr});
-        }
-        for (size_t i = 0; i < std::size(hierarchy); ++i) {
-            if (!hierarchy[i].second.empty())
-                types[i].parent = &types[at.at(hierarchy[i].second)];
-            byUpperName[upper(types[i].name)] = &types[i];
-        }
+template <typename C> std::string upper(std::basic_string_view<C> name) {
+    std::string out(name.size(), ' ');
+    for (size_t i = 0; i < name.size(); ++i) {
+        C c = name[i];
+        out[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c < 0x80 ? char(c) : '?';
     }
-
-    template <typename C> static std::string upper(std::basic_string_view<C> name) {
-        std::string out(name.size(), ' ');
-        for (size_t i = 0; i < name.size(); ++i) {
-            C c = name[i];
-            out[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c < 0x80 ? char(c) : '?';
-        }
-        return out;
-    }
-};
-
-const Table& table() {
-    static const Table t;
-    return t;
+    return out;
 }
 
-template <typename C> const EntityType* lookup(std::basic_string_view<C> name) {
-    const Table& t = table();
-    auto it = t.byUpperName.find(Table::upper(name));
-    return it == t.byUpperName.end() ? nullptr : it->second;
+class Table {
+public:
+    Table(Schema schema, std::span<const tables::Row> rows) : types_(rows.size()) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            types_[i] = EntityType{rows[i].name,
+                                   rows[i].parent < 0 ? nullptr : &types_[size_t(rows[i].parent)], schema};
+            byUpperName_[upper(rows[i].name)] = &types_[i];
+        }
+        product_ = find(std::string_view("IFCPRODUCT"));
+        objectDefinition_ = find(std::string_view("IFCOBJECTDEFINITION"));
+    }
+    template <typename C> const EntityType* find(std::basic_string_view<C> name) const {
+        auto it = byUpperName_.find(upper(name));
+        return it == byUpperName_.end() ? nullptr : it->second;
+    }
+    const EntityType* product() const { return product_; }
+    const EntityType* objectDefinition() const { return objectDefinition_; }
+
+private:
+    std::vector<EntityType> types_; // never resized: the parents point into it
+    std::unordered_map<std::string, const EntityType*> byUpperName_;
+    const EntityType* product_;
+    const EntityType* objectDefinition_;
+};
+
+const Table& table(Schema schema) {
+    static const Table ifc2x3(Schema::Ifc2x3, tables::ifc2x3);
+    static const Table ifc4(Schema::Ifc4, tables::ifc4);
+    static const Table ifc4x3(Schema::Ifc4x3, tables::ifc4x3);
+    switch (schema) {
+    case Schema::Ifc2x3:
+        return ifc2x3;
+    case Schema::Ifc4x3:
+        return ifc4x3;
+    default:
+        return ifc4;
+    }
 }
 
 } // namespace
 
-const EntityType* entityType(std::string_view name) {
-    return lookup(name);
+std::string_view schemaName(Schema schema) {
+    switch (schema) {
+    case Schema::Ifc2x3:
+        return "IFC2X3";
+    case Schema::Ifc4x3:
+        return "IFC4X3";
+    default:
+        return "IFC4";
+    }
 }
-const EntityType* entityType(std::u16string_view name) {
-    return lookup(name);
+
+SchemaMatch matchSchema(std::string_view name) {
+    static const std::pair<std::string_view, Schema> exact[] = {{"IFC2X3", Schema::Ifc2x3},
+                                                                {"IFC4", Schema::Ifc4},
+                                                                {"IFC4X3", Schema::Ifc4x3},
+                                                                {"IFC4X3_ADD2", Schema::Ifc4x3}};
+    std::string wanted = upper(name);
+    SchemaMatch match;
+    for (auto& [known, schema] : exact)
+        if (wanted == known) {
+            match.known = true;
+            match.schema = schema;
+        }
+    if (wanted == "IFC4RC4") {
+        // The last candidate before IFC4's release: its products are IFC4's.
+        match.known = true;
+        match.schema = Schema::Ifc4;
+        match.warning = "the schema " + std::string(name) + " is read as IFC4";
+    }
+    return match;
+}
+
+const EntityType* entityType(Schema schema, std::string_view name) {
+    return table(schema).find(name);
+}
+const EntityType* entityType(Schema schema, std::u16string_view name) {
+    return table(schema).find(name);
 }
 
 bool isA(const EntityType* type, const EntityType* ancestor) {
@@ -203,13 +108,15 @@ bool isA(const EntityType* type, const EntityType* ancestor) {
     return false;
 }
 
-bool isA(std::u16string_view type, std::u16string_view ancestor) {
-    return isA(entityType(type), entityType(ancestor));
+bool isProduct(const EntityType* type) {
+    if (!type)
+        return false;
+    const EntityType* product = table(type->schema).product();
+    return type != product && isA(type, product);
 }
 
-bool isProduct(const EntityType* type) {
-    static const EntityType* product = entityType(std::string_view("IfcProduct"));
-    return type != product && isA(type, product);
+bool isObjectDefinition(const EntityType* type) {
+    return type && isA(type, table(type->schema).objectDefinition());
 }
 
 } // namespace pelorin::ifc

@@ -1,7 +1,5 @@
 #include "platform/pelorin/Model.h"
 
-#include "platform/pelorin/Ifc_schema.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -55,6 +53,7 @@ void Model::clear() {
     path.clear();
     sourcePath.clear();
     fileTimeStamp.clear();
+    schema = ifc::Schema::Ifc4;
     nextId_ = 2;
     nextHandle_ = 1;
 }
@@ -136,12 +135,12 @@ std::vector<uint64_t> Model::idsOfType(std::u16string_view type) const {
                    return lower(x) == lower(y);
                });
     };
-    const ifc::EntityType* wanted = ifc::entityType(type);
+    const ifc::EntityType* wanted = ifc::entityType(schema, type);
     std::vector<uint64_t> ids;
     for (uint64_t id : allIds()) {
         std::u16string_view entity = find(id)->entity;
         // Types the hierarchy does not know match by name only.
-        if (wanted ? ifc::isA(ifc::entityType(entity), wanted) : sameName(entity, type))
+        if (wanted ? ifc::isA(ifc::entityType(schema, entity), wanted) : sameName(entity, type))
             ids.push_back(id);
     }
     return ids;

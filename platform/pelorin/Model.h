@@ -2,6 +2,7 @@
 // references, quantities and display state. Built in code by tests or loaded from IFC files.
 #pragma once
 
+#include "platform/pelorin/Ifc_schema.h"
 #include "platform/pelorin/Pelorin_api.h"
 
 #include <initializer_list>
@@ -161,6 +162,7 @@ public:
     std::u16string path;       // the loaded file: a model, or a project file that names one
     std::u16string sourcePath; // the model file itself
     std::u16string fileTimeStamp;
+    ifc::Schema schema = ifc::Schema::Ifc4; // of the loaded file: idsOfType follows its hierarchy
 
 private:
     TextPool texts_;

@@ -1,17 +1,13 @@
 #include "platform/pelorin/Project_file.h"
 
 #include "platform/pelorin/Model_loader.h"
+#include "platform/win/Atomic_write.h"
 
 #include <zip.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pelorin {
 
@@ -76,43 +72,6 @@ bool packProject(const Host& host, std::string& bytes, std::string& error) {
     return ok;
 }
 
-// The temporary file of a save: beside the target, so that the rename stays on one file system.
-std::filesystem::path savingName(const std::filesystem::path& target) {
-    return target.parent_path() / ("." + target.filename().string() + ".saving");
-}
-
-// Writes the bytes to the file, replacing it, and flushes them to the disk. The file takes the permissions of
-// the file it will replace, when there is one.
-bool writeWhole(const std::filesystem::path& path, const std::filesystem::path& replaced,
-                std::string_view bytes, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (struct stat status; ::stat(replaced.c_str(), &status) == 0)
-        ::fchmod(fd, status.st_mode & 07777);
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? std::strerror(errno) : "nothing written";
-            ::close(fd);
-            ::unlink(path.c_str());
-            return false;
-        }
-        bytes.remove_prefix(size_t(n));
-    }
-    bool ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok) {
-        error = std::strerror(errno);
-        ::unlink(path.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool safeEntryName(std::u16string_view name) {
@@ -147,21 +106,12 @@ bool saveProject(Host& host, const std::string& path, std::string& error) {
         return false;
     }
     host.fire("on_save_plx");
-    std::string archive;
-    if (!packProject(host, archive, error)) {
-        error = path + ": cannot write: " + error;
-        return false;
-    }
-    std::filesystem::path temporary = savingName(target);
-    if (!writeWhole(temporary, target, archive, error)) {
-        error = path + ": cannot write: " + error;
-        return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) {
-        error = path + ": cannot write: " + ec.message();
-        std::filesystem::remove(temporary, ec);
+    // The archive is built in memory (the entries are held there already), so that no writer but the
+    // one routine leaves a temporary file; what earlier saves killed midway left is removed first.
+    std::string archive, why;
+    win::removeLeftoverTemporaries(target);
+    if (!packProject(host, archive, why) || !win::writeWholeFile(target, archive, why)) {
+        error = path + ": cannot write: " + why;
         return false;
     }
     host.model.path = win::fromUtf8(target.string());

@@ -16,7 +16,8 @@ inline constexpr std::u16string_view ModelEntry = u"Pelorin/Model.txt";
 PELORIN_EXPORT bool safeEntryName(std::u16string_view name);
 
 // Fires the save event so that the plug-ins write their entries, then writes the archive through a
-// temporary file in the same folder, so that a failed write leaves the previous file as it was.
+// temporary file in the same folder, so that a failed write leaves the previous file as it was; the file
+// keeps the permissions of the one it replaces.
 PELORIN_EXPORT bool saveProject(Host& host, const std::string& path, std::string& error);
 
 // Reads the archive, loads the model it names (beside the project file when the stored path is gone),

@@ -72,7 +72,9 @@ int ScriptRunner::run() {
 
 bool ScriptRunner::next() {
     std::string line;
-    if (!std::getline(in_, line))
+    // A failed line ends the script: what follows it may rely on what it should have done. A modal dialog
+    // that asks for the next line then gets none and is cancelled.
+    if ((failures_ && !keepGoing) || !std::getline(in_, line))
         return false;
     ++lineNumber_;
     execute(line);

@@ -42,7 +42,8 @@ public:
     ScriptRunner(std::istream& in, std::ostream& out, std::ostream& err);
     ~ScriptRunner() override;
 
-    // Runs the script to its end; answers the number of failed lines.
+    // Runs the script up to its first failing line, or to its end when keepGoing is set; answers the
+    // number of failed lines.
     int run();
     // Runs one line now (also used by tests).
     bool execute(const std::string& line);
@@ -51,6 +52,9 @@ public:
     int failures() const { return failures_; }
     int lineNumber() const { return lineNumber_; }
     std::string pluginPath; // default for commands that need a plug-in
+    // Runs the lines after a failing one too (as make -k does), for scripts that show what a refused
+    // input left in place.
+    bool keepGoing = false;
 
     // Parses an object id: decimal or 0x-hexadecimal.
     static uint64_t objectId(const std::string& text);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <ostream>
 
 namespace pelorin {
@@ -102,6 +103,30 @@ const CommandRegistration save("save", "save PATH.plx: saves the project file",
                                    if (!saveProject(host(), args[0], error))
                                        throw ScriptError(error);
                                });
+
+// Makes chosen writes fail as a full disk would, so that a script can show what the user is told and
+// that nothing held is lost.
+const CommandRegistration
+    fail("fail", "fail write project|settings|workbook|entry NAME, fail clear: makes the chosen writes fail",
+         [](ScriptRunner&, const Arguments& args, std::ostream&) {
+             const char* text = "fail write project|settings|workbook|entry NAME, or fail clear";
+             if (args.size() == 1 && args[0] == "clear") {
+                 host().clearWriteFaults();
+                 return;
+             }
+             usage(args, 2, 3, text);
+             const std::string& what = args[1];
+             if (args[0] != "write" || (what == "entry") != (args.size() == 3))
+                 throw ScriptError(std::string("usage: ") + text);
+             static const std::map<std::string, Host::Write> writes = {{"project", Host::Write::Project},
+                                                                       {"entry", Host::Write::Entry},
+                                                                       {"settings", Host::Write::Settings},
+                                                                       {"workbook", Host::Write::Workbook}};
+             auto it = writes.find(what);
+             if (it == writes.end())
+                 throw ScriptError("unknown write '" + what + "'");
+             host().failWrites(it->second, args.size() == 3 ? win::fromUtf8(args[2]) : std::u16string());
+         });
 
 const CommandRegistration open("open", "open PATH.plx: opens a project file and its model",
                                [](ScriptRunner&, const Arguments& args, std::ostream&) {

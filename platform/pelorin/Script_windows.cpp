@@ -3,6 +3,7 @@
 #include "platform/pelorin/Script_windows.h"
 
 #include "platform/win/Gdi.h"
+#include "platform/win/Win_accessibility.h"
 #include "platform/win/Win_input.h"
 
 #include <ostream>
@@ -130,6 +131,23 @@ const CommandRegistration
                         if (!written)
                             throw ScriptError("cannot write '" + args[1] + "': " + error);
                     });
+
+const CommandRegistration accessibleCommand(
+    "accessible",
+    "accessible WINDOW CONTROL: what a screen reader reads of a control: its name, role, state and value, "
+    "then its child elements (a grid's cells) in order",
+    [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+        expectCount(args, 2, "accessible WINDOW CONTROL");
+        HWND window = requireWindow(args[0]);
+        HWND control = requireControl(window, args[1]);
+        for (const std::u16string& line : win::readAccessible(control)) {
+            std::string text = win::toUtf8(line);
+            // One line per element: a line break inside a name is shown as \n.
+            for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+                text.replace(at, 1, "\\n");
+            out << text << "\n";
+        }
+    });
 
 } // namespace
 

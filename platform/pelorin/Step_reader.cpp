@@ -99,6 +99,42 @@ uint32_t utf8At(std::string_view s, size_t& p) {
     return c < least[extra] ? 0xFFFD : c;
 }
 
+// The quote that closes the string whose text starts at s, or null when there is none. A quote inside is
+// either doubled or the character that a \S\ directive follows with (\S\' stands for 0xA7). Whether a
+// "\S\" before a quote is a directive depends on the escapes before it, so those are read once, left to
+// right, and only when such a quote is met.
+const char* closingQuote(const char* s, const char* end) {
+    const char* read = s; // escapes are read up to here
+    for (const char* p = s;;) {
+        const char* q = static_cast<const char*>(std::memchr(p, '\'', size_t(end - p)));
+        if (!q)
+            return nullptr;
+        if (q - s >= 3 && q[-1] == '\\' && q[-2] == 'S' && q[-3] == '\\') {
+            while (read < q) {
+                if (*read == '\'')
+                    read += 2; // a doubled quote: the search passed it
+                else if (*read != '\\')
+                    ++read;
+                else if (end - read > 1 && read[1] == '\\')
+                    read += 2;
+                else if (end - read > 2 && read[1] == 'S' && read[2] == '\\')
+                    read = std::min(read + 4, end);
+                else
+                    ++read;
+            }
+            if (read > q) { // the directive's character
+                p = q + 1;
+                continue;
+            }
+        }
+        if (q + 1 < end && q[1] == '\'') {
+            p = q + 2;
+            continue;
+        }
+        return q;
+    }
+}
+
 // Large tables are filled page by page; with large pages that costs a few faults instead of thousands.
 void preferLargePages(void* at, size_t size) {
 #ifdef MADV_HUGEPAGE
@@ -408,23 +444,16 @@ bool Parser::value(Value& out, int depth) {
     }
     case '\'': {
         const char* start = ++p_;
-        for (;;) {
-            const char* q = static_cast<const char*>(std::memchr(p_, '\'', size_t(end_ - p_)));
-            if (!q) {
-                error_ = "unterminated string";
-                p_ = end_;
-                return false;
-            }
-            p_ = q + 1;
-            if (p_ < end_ && *p_ == '\'') {
-                ++p_; // a doubled quote stands for one
-                continue;
-            }
-            break;
+        const char* q = closingQuote(start, end_);
+        if (!q) {
+            error_ = "unterminated string";
+            p_ = end_;
+            return false;
         }
+        p_ = q + 1;
         out.kind = Kind::String;
         out.text = start;
-        out.length = uint32_t(p_ - 1 - start);
+        out.length = uint32_t(q - start);
         return true;
     }
     case '.':
@@ -697,21 +726,13 @@ const char* Indexer::endOfStatement() {
             ++line_;
             ++p;
         } else if (c == '\'') {
-            const char* s = p + 1;
-            for (;;) {
-                const char* q = static_cast<const char*>(std::memchr(s, '\'', size_t(end_ - s)));
-                if (!q) {
-                    p_ = end_;
-                    return nullptr;
-                }
-                line_ += uint32_t(std::count(s, q, '\n'));
-                if (q + 1 < end_ && q[1] == '\'') {
-                    s = q + 2;
-                    continue;
-                }
-                p = q + 1;
-                break;
+            const char* q = closingQuote(p + 1, end_);
+            if (!q) {
+                p_ = end_;
+                return nullptr;
             }
+            line_ += uint32_t(std::count(p + 1, q, '\n'));
+            p = q + 1;
         } else if (p + 1 < end_ && p[1] == '*') {
             std::string_view rest(p + 2, size_t(end_ - p - 2));
             size_t close = rest.find("*/");

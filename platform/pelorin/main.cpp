@@ -1,5 +1,6 @@
-// pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE]
-// Loads the plug-in (by default ../lib/metrolis.so beside this program), the model, then runs the script.
+// pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE] [--keep-going]
+// Loads the plug-in (by default ../lib/metrolis.so beside this program), the model, then runs the script
+// up to its first failing line (with --keep-going, to its end); any failure ends with status 1.
 #include "platform/pelorin/Model_loader.h"
 #include "platform/pelorin/Script.h"
 
@@ -10,7 +11,8 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE]\n";
+    std::cerr << "usage: pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE] "
+                 "[--keep-going]\n";
     return 2;
 }
 
@@ -26,8 +28,13 @@ std::string defaultPlugin(const char* argv0) {
 
 int main(int argc, char** argv) {
     std::string pluginPath, modelPath, scriptPath = "-", languageCode;
+    bool keepGoing = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--keep-going") {
+            keepGoing = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return usage();
         if (arg == "--plugin")
@@ -59,6 +66,7 @@ int main(int argc, char** argv) {
         in = &file;
     }
     pelorin::ScriptRunner runner(*in, std::cout, std::cerr);
+    runner.keepGoing = keepGoing;
     int failures = 0;
     std::string error;
     if (!host.loadPlugin(pluginPath, &error)) {
@@ -69,7 +77,9 @@ int main(int argc, char** argv) {
         std::cerr << "pelorin: " << error << "\n";
         ++failures;
     }
-    failures += runner.run();
+    // A plug-in or model that failed to load is a failed first line.
+    if (!failures || keepGoing)
+        failures += runner.run();
     host.unloadAll();
     return failures ? 1 : 0;
 }

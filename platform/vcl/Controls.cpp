@@ -236,6 +236,7 @@ void TControl::FontChanged() {
     if (auto* w = dynamic_cast<TWinControl*>(this))
         for (int i = 0; i < w->ControlCount(); ++i)
             w->Controls(i)->ParentFontChanged();
+    Perform(CM_FONTCHANGED);
 }
 
 void TControl::SetParentColor(bool value) {
@@ -891,6 +892,12 @@ void TWinControl::MouseMessage(TMessage& message) {
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDBLCLK: {
         bool dbl = msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+        // As the VCL does, a press tells the form's focused control to end any mode of its own (an open
+        // list) unless the press is on that control or a part of it.
+        if (TCustomForm* form = ParentForm())
+            if (TWinControl* active = form->ActiveControl();
+                active && active != target && !active->ContainsControl(target))
+                active->Perform(CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(target));
         if (target == this && TabStop && CanFocus() && !Focused())
             SetFocus();
         if (!IsWindow(handle_))

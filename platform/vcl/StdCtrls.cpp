@@ -2,10 +2,11 @@
 
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Std_paint.h"
 
 #include <algorithm>
 
-namespace {
+namespace std_paint {
 
 void fill(HDC dc, const TRect& r, TColor color) {
     HBRUSH brush = CreateSolidBrush(COLORREF(ColorToRGB(color)));
@@ -19,26 +20,13 @@ void frame(HDC dc, const TRect& r, TColor color) {
     DeleteObject(brush);
 }
 
-// A sunken frame as the standard edit, list and combo boxes have.
 void sunken(HDC dc, const TRect& r) {
     frame(dc, r, TColorOf(0x7A7A7A));
 }
 
-// Binds the control's canvas to the painting context for the owner-draw events.
-class CanvasScope {
-public:
-    CanvasScope(TCanvas& canvas, HDC dc, TControl& control) : canvas_(canvas) {
-        canvas.SetHandle(dc);
-        canvas.Font()->Assign(control.Font());
-        canvas.Brush()->SetColor(control.Color());
-    }
-    ~CanvasScope() { canvas_.SetHandle(nullptr); }
+} // namespace std_paint
 
-private:
-    TCanvas& canvas_;
-};
-
-} // namespace
+using namespace std_paint;
 
 void DrawControlText(HDC dc, TControl& control, const UnicodeString& text, TRect rect, UINT format,
                      TColor color) {
@@ -146,8 +134,16 @@ void TCheckBox::DefaultKeyPress(char16_t key) {
 }
 
 void TCheckBox::PaintControl(HDC dc) {
+    // As on Windows, the colours of the text come from WM_CTLCOLORSTATIC (reflected to the control): the
+    // text colour set in the context and the brush answered, none meaning the control's colour.
     TRect all = ClientRect();
-    fill(dc, all, Color());
+    SetTextColor(dc, COLORREF(ColorToRGB(Enabled() ? Font()->Color() : clGrayText)));
+    auto brush = HBRUSH(Perform(WM_CTLCOLORSTATIC, WPARAM(dc), 0));
+    if (!brush)
+        fill(dc, all, Color());
+    else if (brush != HBRUSH(GetStockObject(NULL_BRUSH)))
+        FillRect(dc, &all, brush);
+    TColor textColor = TColor(int32_t(GetTextColor(dc)));
     int top = (Height() - 13) / 2;
     TRect box(0, top, 13, top + 13);
     fill(dc, box, state_ == cbGrayed ? clSilver : clWhite);
@@ -162,7 +158,7 @@ void TCheckBox::PaintControl(HDC dc) {
         DeleteObject(pen);
     }
     DrawControlText(dc, *this, Caption(), TRect(17, 0, Width(), Height()), DT_VCENTER | DT_SINGLELINE,
-                    Enabled() ? Font()->Color() : clGrayText);
+                    textColor);
 }
 
 // ---- TCustomEdit
@@ -575,83 +571,5 @@ void TComboBox::PaintControl(HDC dc) {
                 OnDrawItem(this, i, item, i == itemIndex_ ? TOwnerDrawState(odSelected) : 0u);
             y = item.bottom;
         }
-    }
-}
-
-// ---- TListBox
-
-TListBox::TListBox(TComponent* owner)
-    : TWinControl(owner), items_(std::make_unique<TStringList>()), canvas_(std::make_unique<TCanvas>()) {
-    TabStop = true;
-    SetColor(clWindow);
-    SetBounds(0, 0, 121, 97);
-}
-
-void TListBox::SetItemIndex(int index) {
-    if (index < -1 || index >= items_->Count())
-        index = -1;
-    itemIndex_ = index;
-    Invalidate();
-}
-
-int TListBox::ItemAtPos(const TPoint& p) const {
-    if (p.x < 0 || p.x >= Width() || p.y < 0)
-        return -1;
-    int i = TopIndex + (p.y - 1) / std::max(ItemHeight, 1);
-    return i < items_->Count() ? i : -1;
-}
-
-void TListBox::DefaultKeyDown(WORD key, TShiftState) {
-    int count = items_->Count();
-    if (!count)
-        return;
-    int next = itemIndex_;
-    if (key == VK_UP)
-        next = std::max(itemIndex_ - 1, 0);
-    else if (key == VK_DOWN)
-        next = std::min(itemIndex_ + 1, count - 1);
-    else if (key == VK_HOME)
-        next = 0;
-    else if (key == VK_END)
-        next = count - 1;
-    if (next != itemIndex_) {
-        SetItemIndex(next);
-        TWinControl::Click();
-    }
-}
-
-void TListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-    if (button == mbLeft) {
-        int i = ItemAtPos(TPoint(x, y));
-        if (i >= 0)
-            SetItemIndex(i);
-    }
-    TWinControl::MouseDown(button, shift, x, y);
-}
-
-void TListBox::PaintControl(HDC dc) {
-    CanvasScope scope(*canvas_, dc, *this);
-    TRect r = ClientRect();
-    fill(dc, r, Color());
-    sunken(dc, r);
-    int y = 1;
-    for (int i = TopIndex; i < items_->Count() && y < Height(); ++i) {
-        int h = ItemHeight;
-        if (Style == lbOwnerDrawVariable && OnMeasureItem)
-            OnMeasureItem(this, i, h);
-        TRect item(1, y, Width() - 1, y + h);
-        TOwnerDrawState state =
-            i == itemIndex_ ? odSelected | (Focused() ? TOwnerDrawState(odFocused) : 0u) : 0u;
-        if (Style != lbStandard && OnDrawItem) {
-            OnDrawItem(this, i, item, state);
-        } else {
-            if (i == itemIndex_)
-                fill(dc, item, clHighlight);
-            DrawControlText(dc, *this, items_->Get(i),
-                            TRect(item.left + 2, item.top, item.right, item.bottom),
-                            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
-                            i == itemIndex_ ? clHighlightText : Font()->Color());
-        }
-        y += h;
     }
 }

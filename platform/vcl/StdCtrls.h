@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/vcl/Controls.h"
+#include "platform/win/Win_controls.h"
 
 class TAction;
 
@@ -199,6 +200,10 @@ private:
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
 
+// The list box of the window system: a list of texts, or (style LBS_NODATA) a number of items without
+// data that its owner draws. The style bits of its window, chosen at creation (WindowStyle), decide
+// which, as in Windows; the item messages (LB_*) are answered by the control itself. It scrolls by
+// whole items, with a scroll bar at the right while the items do not fit.
 class TListBox : public TWinControl {
 public:
     explicit TListBox(TComponent* owner = nullptr);
@@ -206,27 +211,72 @@ public:
     TCanvas* Canvas() const { return canvas_.get(); }
     int ItemIndex() const { return itemIndex_; }
     void SetItemIndex(int index);
-    int TopIndex = 0;
+    // The items of the window: its texts, or the count of a list without data (LB_GETCOUNT).
+    int ItemCount() const;
+    int TopIndex() const { return topIndex_; }
+    // Scrolls so that the item is the first shown (as far as the items below fill the list).
+    void SetTopIndex(int index);
     int ItemHeight = 16;
     TListBoxStyle Style = lbStandard;
+    // A single-line frame (bsSingle) or none.
+    bool BorderSingle = true;
+    bool Ctl3D = true;
     // The item at a client point; -1 when none.
     int ItemAtPos(const TPoint& p) const;
+    // The item's height: ItemHeight unless OnMeasureItem says otherwise (variable style).
+    int ItemHeightOf(int index) const;
+    // The item's rectangle in the client area (empty when it is scrolled out above).
+    TRect ItemRect(int index) const;
     TDrawItemEvent OnDrawItem;
     TMeasureItemEvent OnMeasureItem;
 
     UINT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
     void DefaultKeyDown(WORD key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    bool DoMouseWheel(TShiftState shift, int delta, const TPoint& mouse) override;
     VCL_CLASS_INFO(TListBox, TWinControl)
 
 protected:
+    // The LBS_ bits of the style (strings, owner drawing) join the window style.
+    DWORD WindowStyle() const override;
+    void DefaultHandler(TMessage& message) override;
     void PaintControl(HDC dc) override;
+    // Draws one item: OnDrawItem for an owner-drawn list, else its text.
+    virtual void DrawItem(int index, const TRect& rect, TOwnerDrawState state);
+    // Empties the list (LB_RESETCONTENT).
+    virtual void ResetContent();
+    // The window's style bits (what WindowStyle asks while there is no window).
+    DWORD ListStyle() const;
+    bool NoData() const { return ListStyle() & LBS_NODATA; }
 
 private:
+    // The items that fit from the top index on, the last possibly cut.
+    int VisibleItems() const;
+    bool ScrollBarShown() const;
+    int ClientItemWidth() const;
+    void Scroll(int request);
+    void MakeVisible(int index);
     std::unique_ptr<TStringList> items_;
     std::unique_ptr<TCanvas> canvas_;
     int itemIndex_ = -1;
+    int topIndex_ = 0;
+    int dataCount_ = 0;
 };
+
+// A frame with a caption around a group of controls.
+class TGroupBox : public TCustomControl {
+public:
+    explicit TGroupBox(TComponent* owner = nullptr);
+    VCL_CLASS_INFO(TGroupBox, TCustomControl)
+
+protected:
+    void Paint() override;
+    void AlignControls(TRect& rect) override;
+};
+
+// The plain vertical scroll bar of the list controls: the track, and a thumb sized by the share of the
+// items shown and placed by the first of them.
+void DrawScrollBar(HDC dc, const TRect& track, int first, int shown, int count);
 
 // Draws a text with the control's font in the rectangle with DrawText's flags.
 void DrawControlText(HDC dc, TControl& control, const UnicodeString& text, TRect rect, UINT format,

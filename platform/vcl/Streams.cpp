@@ -1,12 +1,11 @@
 #include "platform/vcl/Streams.h"
 
 #include "platform/vcl/Sysutils.h"
+#include "platform/win/Atomic_write.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <unistd.h>
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
     if (count <= 0 || position_ >= Size())
@@ -55,19 +54,8 @@ void TMemoryStream::LoadFromFile(const UnicodeString& fileName) {
 }
 
 void TMemoryStream::SaveToFile(const UnicodeString& fileName) const {
-    std::string target = fileName.toUtf8();
-    std::string temporary = target + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data_.data()), std::streamsize(data_.size()));
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            throw Exception(u"Cannot write file \"" + fileName + u"\"");
-        }
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw Exception(u"Cannot write file \"" + fileName + u"\"");
-    }
+    std::string error;
+    std::string_view content(reinterpret_cast<const char*>(data_.data()), data_.size());
+    if (!win::writeWholeFile(fileName.toUtf8(), content, error))
+        throw Exception(u"Cannot write file \"" + fileName + u"\": " + UnicodeString::fromUtf8(error));
 }

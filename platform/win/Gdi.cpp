@@ -1,4 +1,5 @@
 #include "platform/win/Gdi.h"
+#include "platform/win/Atomic_write.h"
 
 #include "platform/win/Gdi_state.h"
 #include "platform/win/Win_state.h"
@@ -14,7 +15,6 @@
 #include <map>
 #include <set>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace win::gdi {
@@ -932,27 +932,20 @@ bool writePng(HBITMAP handle, const std::filesystem::path& path, std::string* er
             *error = "not a bitmap";
         return false;
     }
-    std::filesystem::path temporary = path;
-    temporary += ".tmp" + std::to_string(::getpid());
     cairo_surface_flush(bitmap->surface);
-    cairo_status_t status = cairo_surface_write_to_png(bitmap->surface, temporary.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        if (error)
-            *error = cairo_status_to_string(status);
-        return false;
-    }
-    std::error_code renameError;
-    std::filesystem::rename(temporary, path, renameError);
-    if (renameError) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        if (error)
-            *error = renameError.message();
-        return false;
-    }
-    return true;
+    std::string why;
+    bool written = replaceFile(
+        path,
+        [&bitmap](const std::filesystem::path& temporary, std::string& failure) {
+            cairo_status_t status = cairo_surface_write_to_png(bitmap->surface, temporary.c_str());
+            if (status != CAIRO_STATUS_SUCCESS)
+                failure = cairo_status_to_string(status);
+            return status == CAIRO_STATUS_SUCCESS;
+        },
+        why);
+    if (!written && error)
+        *error = why;
+    return written;
 }
 
 HBITMAP snapshotWindow(HWND window) {

@@ -1,5 +1,6 @@
 #include "platform/win/Win_system.h"
 
+#include "platform/win/Win_services.h"
 #include "platform/win/Win_state.h"
 
 #include <algorithm>
@@ -595,6 +596,9 @@ HWND WindowFromPoint(POINT point) {
     HWND active = sys().active;
     if (active && find(active))
         std::stable_partition(tops.begin(), tops.end(), [active](HWND h) { return h != active; });
+    // Topmost windows stay above the active one.
+    std::stable_partition(tops.begin(), tops.end(),
+                          [](HWND h) { return !(find(h)->exStyle & WS_EX_TOPMOST); });
     for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
         Window* w = find(*it);
         if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED))
@@ -935,6 +939,7 @@ void resetWindowSystem() {
     InputSource* source = s.source;
     s = System{};
     s.source = source; // the source belongs to its owner, which outlives a reset
+    detail::resetServices();
 }
 
 } // namespace win

@@ -72,6 +72,8 @@
 #define WS_POPUP 0x80000000u
 #define WS_TABSTOP 0x00010000u
 #define CS_DBLCLKS 0x0008u
+// Extended style: above every window without it (pop-up lists, hints).
+#define WS_EX_TOPMOST 0x00000008u
 
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1

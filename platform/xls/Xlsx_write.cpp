@@ -1,14 +1,12 @@
 // The write side of the workbook component: cells, formats and layout held in memory, rendered
 // through libxlsxwriter into a temporary file that replaces the target only when complete.
+#include "platform/win/Atomic_write.h"
 #include "platform/win/Windows.h"
 #include "platform/xls/XLSReadWriteII5.h"
 
 #include <xlsxwriter.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -463,24 +461,17 @@ void TXLSReadWriteII5::render(const std::string& path) const {
 }
 
 void TXLSReadWriteII5::Write() {
-    namespace fs = std::filesystem;
     std::string target = win::toUtf8(Filename);
     if (target.empty())
         refuse(u"The workbook has no file name");
-    fs::path folder = fs::path(target).parent_path();
-    std::string pattern = (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        refuse(u"Cannot write \"" + Filename + u"\": " + UnicodeString(win::fromUtf8(std::strerror(errno))));
-    ::close(fd);
-    try {
-        render(pattern);
-        std::error_code error;
-        fs::rename(pattern, target, error);
-        if (error)
-            refuse(u"Cannot write \"" + Filename + u"\": " + UnicodeString(win::fromUtf8(error.message())));
-    } catch (...) {
-        ::unlink(pattern.c_str());
-        throw;
-    }
+    std::string error;
+    bool written = win::replaceFile(
+        target,
+        [this](const std::filesystem::path& temporary, std::string&) {
+            render(temporary.string());
+            return true;
+        },
+        error);
+    if (!written)
+        refuse(u"Cannot write \"" + Filename + u"\": " + UnicodeString(win::fromUtf8(error)));
 }

@@ -256,6 +256,30 @@ void PredicateWithValue::load(IXMLNode element) {
 
 // Multi, Bool, Include
 
+namespace {
+
+// Every rule that holds rules is a Multi, so counting its loads bounds every path of nesting (a selector
+// inside a group inside a selector's include ...). Real rules nest a few levels; a deeper file is refused
+// with a clear error before it can exhaust the stack, here or in any later walk of the tree (evaluation,
+// saving, destruction). Counted per thread: each thread loads its own rules.
+constexpr int maxNesting = 256;
+thread_local int nesting = 0;
+
+class NestingGuard {
+public:
+    NestingGuard() {
+        if (nesting >= maxNesting)
+            throw Exception(u"Rules nest deeper than " + IntToStr(maxNesting) + u" levels");
+        ++nesting;
+    }
+    ~NestingGuard() { --nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+} // namespace
+
+
 void Multi::save(IXMLNode element) const {
     Predicate::save(element);
     for (const auto& child : children)
@@ -263,6 +287,7 @@ void Multi::save(IXMLNode element) const {
 }
 
 void Multi::load(IXMLNode element) {
+    NestingGuard nesting;
     Predicate::load(element);
     clear();
     for (int i = 0; i < element.ChildCount(); ++i) {

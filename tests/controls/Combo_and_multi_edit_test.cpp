@@ -7,22 +7,6 @@
 
 namespace {
 
-// An editors grid as far as its in-cell editors see it: it records how each editing ended.
-class Grid_stub : public ZK_editors_grid {
-public:
-    explicit Grid_stub(TWinControl* control) : control_(control) {}
-    TWinControl* grid_control() override { return control_; }
-    void RemoveEditor(TWinControl* editor) override { removed.push_back(editor); }
-    void editor_exit(WORD key, TShiftState shift) override { exits.push_back({key, shift}); }
-    void update_current_row_height() override { ++heightUpdates; }
-    std::vector<std::pair<WORD, TShiftState>> exits;
-    std::vector<TWinControl*> removed;
-    int heightUpdates = 0;
-
-private:
-    TWinControl* control_;
-};
-
 using Combo = Form_fixture;
 
 TEST_F(Combo, EscRestoresTheTextOfTheEntryAndEnterMovesOn) {

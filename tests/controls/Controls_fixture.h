@@ -5,6 +5,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/win/Win_input.h"
 #include "tests/support/Scripted_input.h"
+#include "zk/controls/Zk_grid_capability.h"
 
 #include <gtest/gtest.h>
 
@@ -38,3 +39,19 @@ inline TObjectPtr<TBitmap> painted(TControl* control) {
     control->PaintTo(bmp->Canvas()->Handle(), 0, 0);
     return bmp;
 }
+
+// An editors grid as far as its in-cell editors see it: it records how each editing ended.
+class Grid_stub : public ZK_editor_host {
+public:
+    explicit Grid_stub(TWinControl* control) : control_(control) {}
+    TWinControl* grid_control() override { return control_; }
+    void RemoveEditor(TWinControl* editor) override { removed.push_back(editor); }
+    void editor_exit(WORD key, TShiftState shift) override { exits.push_back({key, shift}); }
+    void update_current_row_height() override { ++heightUpdates; }
+    std::vector<std::pair<WORD, TShiftState>> exits;
+    std::vector<TWinControl*> removed;
+    int heightUpdates = 0;
+
+private:
+    TWinControl* control_;
+};

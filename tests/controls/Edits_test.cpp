@@ -183,3 +183,24 @@ TEST(Edit_button, ButtonsAreCountedWhileTheyLive) {
 }
 
 } // namespace
+
+namespace {
+
+// The number texts round as the VCL's FormatFloat does: a half away from zero, on the decimal value
+// that the double reads back as.
+TEST(Format_float, RoundsHalvesAwayFromZero) {
+    struct Case {
+        const char16_t* format;
+        double value;
+        const char16_t* text;
+    };
+    for (Case c : {Case{u"0", 2.5, u"3"}, Case{u"0", -2.5, u"-3"}, Case{u"0", 0.5, u"1"},
+                   Case{u"0", 3.5, u"4"}, Case{u"0", 2.4999, u"2"}, Case{u"0.00", 1.005, u"1.01"},
+                   Case{u"0.00", 0.125, u"0.13"}, Case{u"0.0#", 9.995, u"10.0"}, Case{u"0.##", -0.004, u"0"},
+                   Case{u"0.########", 1.25, u"1.25"}, Case{u"0", 999.5, u"1000"},
+                   Case{u"0.000", 12, u"12.000"}, Case{u"0.##", 1e20, u"100000000000000000000"}})
+        EXPECT_EQ(format_float(c.format, c.value), c.text)
+            << UnicodeString(c.format).toUtf8() << " " << c.value;
+}
+
+} // namespace

@@ -2,12 +2,17 @@
 // through the property table reaches the control.
 #include "Controls_fixture.h"
 
+#include "zk/controls/Zk_button.h"
+#include "zk/controls/Zk_check_group.h"
 #include "zk/controls/Zk_combo.h"
+#include "zk/controls/Zk_combo_edit.h"
 #include "zk/controls/Zk_date_picker.h"
 #include "zk/controls/Zk_edit.h"
+#include "zk/controls/Zk_label_group.h"
 #include "zk/controls/Zk_multi_edit.h"
 #include "zk/controls/Zk_splitter.h"
 #include "zk/controls/Zk_sum_panel.h"
+#include "zk/util/Zk_browse.h"
 
 namespace {
 
@@ -41,6 +46,21 @@ TEST(Published, NewControlsStoreNothingOfTheirOwn) {
     expect_own_defaults(splitter, {"BevelType", "ColorBorderHi", "ColorBorderLo", "DotCount"});
     ZK_sum_panel sum(nullptr);
     expect_own_defaults(sum, {"MinWidth", "HilightBackground"});
+    ZK_check_group checks(nullptr);
+    expect_own_defaults(checks, {"ColorBorderLo", "ColorBorderHi", "ShowBorder", "AutoSize", "ColumnCount"});
+    ZK_label_group labels(nullptr);
+    expect_own_defaults(labels, {"ShowBorder", "MaxTitleWidth"});
+    ZK_Button button(nullptr);
+    expect_own_defaults(
+        button, {"Checked", "Type", "ImageAlign", "ImageIndex", "ImageCheckIndex", "IconIndex", "Enabled"});
+    ZK_combo_edit comboEdit(nullptr);
+    expect_own_defaults(comboEdit, colors6);
+    expect_own_defaults(
+        comboEdit, {"DropDownCount", "MinDropWidth", "AutoDropDown", "AutoComplete", "ExitAfterCloseUp"});
+    expect_own_defaults(*comboEdit.List, {"ColorNormFrgr", "ColorNormBkgr", "ColorActvFrgr", "ColorActvBkgr",
+                                          "Count", "Virtual"});
+    ZK_browse lines(nullptr);
+    expect_own_defaults(lines, {"ColorNormFrgr", "ColorActvBkgr", "DrawFrames", "FullGrahics"});
 }
 
 TEST(Published, WritingAPropertyReachesTheControl) {

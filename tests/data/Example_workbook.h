@@ -4,6 +4,9 @@
 
 #include "tests/xls/Xlsx_fixture.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace testing_support {
 
 // The English column titles, in the order of the plug-in's ten columns.
@@ -51,6 +54,28 @@ inline XlsxRows exampleWorkbook() {
         dataRow("IfcBeam", "Structure", "EAV010", "Ss_20_10_75", "m", "Steel beam IPE 300", 0.0965, 0.21,
                 1420, 96.4),
     });
+}
+
+// Widths in characters that show every title and text of a column whole, from the header row on (the
+// workbook's title overflows into the empty cells beside it); 0 leaves a column at the default width.
+inline std::vector<double> columnWidths(const XlsxRows& rows) {
+    std::vector<double> widths;
+    for (size_t r = 1; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            size_t length = 0;
+            if (auto* text = std::get_if<std::string>(&rows[r][c]))
+                for (unsigned char byte : *text)
+                    length += (byte & 0xC0) != 0x80; // characters, not bytes
+            else if (auto* number = std::get_if<double>(&rows[r][c])) {
+                char shortest[32];
+                length = size_t(std::to_chars(shortest, shortest + sizeof shortest, *number).ptr - shortest);
+            }
+            if (widths.size() <= c)
+                widths.resize(c + 1, 0.0);
+            if (length > 0)
+                widths[c] = std::max(widths[c], double(length) + 2);
+        }
+    return widths;
 }
 
 } // namespace testing_support

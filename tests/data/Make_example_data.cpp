@@ -8,10 +8,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_example_data PATH\n");
         return 2;
     }
-    try {
-        testing_support::writeWorkbook(argv[1], {{"Data", testing_support::exampleWorkbook()}});
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    testing_support::XlsxRows rows = testing_support::exampleWorkbook();
+    lxw_workbook* book = workbook_new(argv[1]);
+    if (!book) {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "Data");
+    testing_support::writeCells(sheet, rows);
+    // Opened in a spreadsheet program, every title and text shows whole.
+    std::vector<double> widths = testing_support::columnWidths(rows);
+    for (size_t c = 0; c < widths.size(); ++c)
+        if (widths[c] > 0)
+            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c], nullptr);
+    if (workbook_close(book) != LXW_NO_ERROR) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }
     return 0;

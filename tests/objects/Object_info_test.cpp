@@ -155,6 +155,30 @@ TEST_F(ObjectInfoTest, CatalogueKeepsTheFirstValueOfEachKey) {
     EXPECT_EQ(catalogue.size(), 3u + 6u);
 }
 
+// A key without a set name meets the first entry of its property name as the catalogue stands when the
+// record comes: an entry added later before it changes what such a key meets, while a named set keeps
+// meeting its own entry.
+TEST_F(ObjectInfoTest, CatalogueKeyWithoutSetMeetsTheFirstEntryOfItsNameAtThatTime) {
+    uint64_t ids[5];
+    for (uint64_t& id : ids)
+        id = add(u"IfcWall");
+    model().addProperty(model().addPropertySet(ids[0], u"Pset_B"), u"W", viewer::ValueNone, u"");
+    model().addProperty(model().addPropertySet(ids[1], u""), u"W", viewer::ValueNone, u"");
+    model().addProperty(model().addPropertySet(ids[2], u"Pset_A"), u"W", viewer::ValueNone, u"");
+    model().addReal(model().addPropertySet(ids[3], u""), u"W", 3.0);
+    model().addText(model().addPropertySet(ids[4], u"Pset_B"), u"W", u"b");
+    readModel();
+
+    objects::PropertyCatalogue catalogue;
+    objects::info().collectProperties(std::vector<uint64_t>(std::begin(ids), std::end(ids)), catalogue);
+    auto a = catalogue.find({u"Pset_A", u"W"}), b = catalogue.find({u"Pset_B", u"W"});
+    ASSERT_NE(a, catalogue.end());
+    ASSERT_NE(b, catalogue.end());
+    EXPECT_EQ(std::u16string(a->second.value.text), u"3");
+    EXPECT_EQ(std::u16string(b->second.value.text), u"b");
+    EXPECT_EQ(catalogue.size(), 2u + 6u);
+}
+
 TEST_F(ObjectInfoTest, MaterialSetCountsLayers) {
     uint64_t a = add(u"IfcWall"), b = add(u"IfcSlab");
     model().addMaterial(a, u"Brick", 0.2);

@@ -197,8 +197,9 @@ TEST_F(BadInput, SavesLeaveNoTemporaryFiles) {
     load(example("house.ifc"));
     host().projectEntries[u"Metrolis/DataSheet.xml"] = "<sheet/>";
     std::string path = (folder / "p.plx").string();
-    // What a save killed midway leaves: the temporary file, partly written.
-    std::ofstream(folder / ".p.plx.saving") << "PK partial";
+    // What saves killed midway leave: their temporary files, partly written.
+    std::ofstream(folder / ".p.plx.0123456789abcdef.tmp") << "PK partial";
+    std::ofstream(folder / ".p.plx.fedcba9876543210.tmp") << "PK";
     std::string error;
     ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
     // A project kept private stays so when it is saved again.

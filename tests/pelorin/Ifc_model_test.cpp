@@ -331,7 +331,7 @@ TEST_F(IfcModel, TreeKeepsFirstParentsAndNotesWhatItCannotPlace) {
     EXPECT_EQ(host().model.find(id(2))->parent, id(1));
     EXPECT_EQ(children(pelorin::AllObjectsId).front(), id(1));
     EXPECT_TRUE(mentions(warnings, ":18: #12: refers to #77, which does not exist")) << warnings.size();
-    EXPECT_TRUE(mentions(warnings, ":15: #8: unknown entity IFCFOOBAR"));
+    EXPECT_TRUE(mentions(warnings, ":15: #8: IFCFOOBAR is no product of IFC4: 1 instance left out"));
     EXPECT_TRUE(mentions(warnings, ":25: #23: would make #20 its own ancestor"));
 }
 
@@ -527,4 +527,170 @@ TEST_F(IfcModel, ScriptListsTypesSelectsAndShowsColours) {
                          "4294967436\t0xFF336699\n");
     EXPECT_EQ(host().selectedIds(), (std::vector<uint64_t>{id(130), id(131)}));
     EXPECT_NE(err.str().find("no object 1"), std::string::npos) << err.str();
+}
+
+namespace {
+
+std::string fixture(const char* name) {
+    return std::string(METROLIS_SOURCE_DIR) + "/tests/pelorin/ifc/" + name;
+}
+
+struct TypeCount {
+    std::u16string type;
+    size_t count;
+};
+
+void expectCounts(const std::vector<TypeCount>& counts, const char* file) {
+    for (const TypeCount& c : counts)
+        EXPECT_EQ(host().model.idsOfType(c.type).size(), c.count) << file << ": " << win::toUtf8(c.type);
+}
+
+} // namespace
+
+// Written in a Japanese code page: \S\' is "§" in the header and in names, and ends no string.
+TEST_F(IfcModel, SectionSignAfterTheUpperHalfDirectiveLosesNothing) {
+    auto warnings = load(fixture("section_sign.ifc"));
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(host().model.size(), 8u);
+    expectCounts({{u"IfcWallStandardCase", 2}, {u"IfcSlab", 1}, {u"IfcWindow", 1}, {u"IfcBuildingStorey", 1}},
+                 "section_sign.ifc");
+    EXPECT_EQ(std::u16string(host().model.find(id(1))->name), u"Plan \u00A71");
+    EXPECT_EQ(std::u16string(host().model.find(id(4))->name), u"1F \u00A73");
+    EXPECT_EQ(std::u16string(host().model.find(id(11))->name), u"Wall \u00A75");
+    EXPECT_EQ(std::u16string(host().model.find(id(11))->description), u"It's \u00A75");
+    EXPECT_EQ(std::u16string(property(id(10), u"Pset_WallCommon", u"Reference").textValue), u"\u00A76-A");
+}
+
+// Each file holds products of the families the schema has beyond the common building elements; every one
+// is an object under the supertypes of that file's own schema.
+TEST_F(IfcModel, EveryProductTypeOfTheFilesSchemaIsAnObject) {
+    struct Case {
+        const char* file;
+        size_t objects;
+        std::vector<TypeCount> counts;
+    } cases[] = {
+        {"families_ifc2x3.ifc",
+         13,
+         {{u"IfcBuildingElementComponent", 2}, // the part and the bar, as IFC2X3 places them
+          {u"IfcBuildingElementPart", 1},
+          {u"IfcBuildingElement", 2},
+          {u"IfcFastener", 2}, // with the mechanical fastener
+          {u"IfcElementComponent", 2},
+          {u"IfcFlowController", 1},
+          {u"IfcElectricDistributionPoint", 1},
+          {u"IfcElectricalElement", 1},
+          {u"IfcEdgeFeature", 1},
+          {u"IfcStructuralItem", 3},
+          {u"IfcStructuralMember", 2},
+          {u"IfcProduct", 12}}},
+        {"families_ifc4.ifc",
+         15,
+         {{u"IfcEnergyConversionDevice", 1},
+          {u"IfcFlowController", 1},
+          {u"IfcFlowMovingDevice", 1},
+          {u"IfcFlowStorageDevice", 1},
+          {u"IfcFlowTerminal", 2},
+          {u"IfcFlowTreatmentDevice", 1},
+          {u"IfcDistributionFlowElement", 7},
+          {u"IfcElementComponent", 1},
+          {u"IfcBuildingElementComponent", 0}, // no IFC4 entity
+          {u"IfcStructuralItem", 3},
+          {u"IfcStructuralConnection", 1},
+          {u"IfcStructuralActivity", 1},
+          {u"IfcProduct", 14}}},
+        {"track_ifc4x3.ifc",
+         15,
+         {{u"IfcTrackElement", 2},
+          {u"IfcRail", 2},
+          {u"IfcCourse", 1},
+          {u"IfcSignal", 1},
+          {u"IfcKerb", 1},
+          {u"IfcBuiltElement", 6},
+          {u"IfcRailway", 1},
+          {u"IfcRoad", 1},
+          {u"IfcFacility", 2},
+          {u"IfcFacilityPart", 1},
+          {u"IfcSpatialStructureElement", 4},
+          {u"IfcAlignment", 1},
+          {u"IfcLinearElement", 2},
+          {u"IfcPositioningElement", 1},
+          {u"IfcProduct", 14}}},
+    };
+    for (const Case& c : cases) {
+        auto warnings = load(fixture(c.file));
+        EXPECT_EQ(host().model.size(), c.objects) << c.file;
+        expectCounts(c.counts, c.file);
+        if (std::string(c.file) != "families_ifc4.ifc") {
+            EXPECT_TRUE(warnings.empty()) << c.file << ": " << warnings.front();
+        }
+    }
+}
+
+// Aggregated type objects and nested tasks are what IFC4 allows: no warning. Two rails and a vehicle of
+// IFC4X3 in an IFC4 file are no products of IFC4: one warning per entity, with its count.
+TEST_F(IfcModel, OnlyWhatTheSchemaDoesNotKnowIsReportedOncePerEntity) {
+    auto warnings = load(fixture("families_ifc4.ifc"));
+    ASSERT_EQ(warnings.size(), 2u) << warnings.front();
+    EXPECT_TRUE(
+        mentions(warnings, "families_ifc4.ifc:21: #18: IFCRAIL is no product of IFC4: 2 instances left out"))
+        << warnings[0];
+    // Known by the material it is given, though nothing contains it.
+    EXPECT_TRUE(mentions(warnings, "families_ifc4.ifc:39: #50: IFCVEHICLE is no product of IFC4: 1 instance"))
+        << warnings[1];
+    EXPECT_EQ(host().model.find(id(18)), nullptr);
+
+    // A type where a spatial element must stand breaks the schema; an entity that is no object
+    // definition at all is no product either.
+    warnings = loadText(
+        "#1=IFCPROJECT('p',$,'P',$,$,$,$,$,$);\n#2=IFCWALLTYPE('t',$,'T',$,$,$,$,$,$,.SOLIDWALL.);\n"
+        "#3=IFCWALL('w',$,'W',$,$,$,$,$,$);\n#4=IFCRELCONTAINEDINSPATIALSTRUCTURE('r',$,$,$,(#3),#2);\n"
+        "#5=IFCPROPERTYSET('s',$,'S',$,());\n#6=IFCRELAGGREGATES('r',$,$,$,#5,(#3));\n");
+    EXPECT_EQ(warnings.size(), 2u);
+    EXPECT_TRUE(mentions(warnings, ":11: #4: relates #2 (IFCWALLTYPE), which is not an object"));
+    EXPECT_TRUE(mentions(warnings, ":12: #5: IFCPROPERTYSET is no product of IFC4: 1 instance left out"));
+}
+
+TEST_F(IfcModel, RailwayFileOfIfc4x3ReadsAsIfc4Does) {
+    EXPECT_TRUE(load(fixture("track_ifc4x3.ifc")).empty());
+    EXPECT_EQ(host().model.find(id(13))->parent, id(12)); // track part in the railway
+    EXPECT_EQ(host().model.find(id(32))->parent, id(13)); // rail in the track part
+    EXPECT_EQ(host().model.find(id(17))->parent, id(16)); // segment nested in the layout
+    EXPECT_EQ(std::u16string(host().model.find(id(35))->entity), u"IfcSignal"); // the schema's spelling
+    EXPECT_EQ(std::u16string(host().model.find(id(32))->tag), u"R1");
+    EXPECT_EQ(std::u16string(property(id(32), u"Pset_RailTypeA", u"RailProfile").textValue), u"60E1");
+    EXPECT_DOUBLE_EQ(property(id(34), u"Qto_CourseBaseQuantities", u"NetVolume").numberValue, 12.5);
+    EXPECT_DOUBLE_EQ(host().model.find(id(34))->volume, 12.5);
+    EXPECT_DOUBLE_EQ(property(id(30), u"Pset_TrackElementTypeSleeper", u"Length").numberValue, 2.6);
+    EXPECT_EQ(materials(id(33)), (std::vector<std::pair<std::u16string, double>>{{u"Rail steel R260", 0.0}}));
+    EXPECT_EQ(host().model.find(id(31))->classificationReferences, std::vector<uint32_t>{53});
+}
+
+TEST_F(IfcModel, SchemasAreKnownByTheirWholeName) {
+    struct Case {
+        const char* schema;
+        const char* warning; // null: refused
+    } cases[] = {
+        {"IFC4X3_ADD2", ""},     {"ifc4x3", ""},
+        {"IFC2X3", ""},          {"IFC4RC4", "the schema IFC4RC4 is read as IFC4"},
+        {"IFC4X3_RC2", nullptr}, {"IFC4X", nullptr},
+        {"IFC5", nullptr},       {"IFC2X3_DRAFT", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        std::vector<std::string> warnings;
+        bool loaded = pelorin::loadModelFile(
+            host(), write("model.ifc", ifcText("#1=IFCPROJECT('p',$,'P',$,$,$,$,$,$);\n", c.schema)), error,
+            warnings);
+        EXPECT_EQ(loaded, c.warning != nullptr) << c.schema;
+        if (!c.warning) {
+            EXPECT_NE(error.find("model.ifc:5: unsupported schema '" + std::string(c.schema) +
+                                 "' (IFC2X3, IFC4 and IFC4X3_ADD2 are read)"),
+                      std::string::npos)
+                << error;
+        } else if (*c.warning) {
+            EXPECT_TRUE(mentions(warnings, std::string("model.ifc:5: ") + c.warning)) << c.schema;
+        } else {
+            EXPECT_TRUE(warnings.empty()) << c.schema;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 #include "Host_fixture.h"
 
 #include "platform/pelorin/Project_file.h"
+#include "tests/support/File_modes.h"
 
 #include <zip.h>
 
@@ -80,18 +81,41 @@ TEST_F(ProjectFile, FailedSaveKeepsThePreviousFile) {
     std::string error;
     ASSERT_TRUE(pelorin::saveProject(host(), path, error));
     std::string before = testing_support::readFile(path);
-    // The temporary file cannot be made: a folder has its name.
-    auto blocker = folder / ".p.plx.saving";
-    std::filesystem::create_directories(blocker / "inside");
+    // The disk is full.
+    host().failWrites(pelorin::Host::Write::Project);
     EXPECT_FALSE(pelorin::saveProject(host(), path, error));
-    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+    EXPECT_EQ(error, path + ": cannot write: No space left on device");
     EXPECT_EQ(testing_support::readFile(path), before);
-    std::filesystem::remove_all(blocker);
+    host().clearWriteFaults();
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "no temporary file is left";
 
     // Without a model there is nothing to save.
     host().model.clear();
     EXPECT_FALSE(pelorin::saveProject(host(), path, error));
     EXPECT_EQ(testing_support::readFile(path), before);
+}
+
+TEST_F(ProjectFile, AFailingEntryRefusesToOpenAndKeepsWhatItHeld) {
+    host().projectEntries[u"Metrolis/DataSheet.xml"] = "held";
+    host().failWrites(pelorin::Host::Write::Entry, u"Metrolis/DataSheet.xml");
+    EXPECT_EQ(begin_write_plx(1, u"Metrolis/DataSheet.xml"), 0);
+    EXPECT_EQ(write_plx(1, "new", 3), 0);
+    EXPECT_EQ(host().projectEntries[u"Metrolis/DataSheet.xml"], "held");
+    EXPECT_EQ(begin_write_plx(1, u"Metrolis/Metrolismap.xml"), 1);
+}
+
+TEST_F(ProjectFile, TheProjectFileTakesTheModeOfTheFileItReplacesOrTheUmasks) {
+    load(example("house.ifc"));
+    std::string path = (folder / "p.plx").string();
+    for (const auto& c : testing_support::modeCases()) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(testing_support::modeAfterWrite(c, path,
+                                                  [&] { return pelorin::saveProject(host(), path, error); }),
+                  int(c.expected));
+    }
 }
 
 TEST_F(ProjectFile, EntryNamesNeverLeaveTheArchive) {

@@ -3,6 +3,7 @@
 #include "platform/pelorin/Script.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/support/Script_run.h"
 
 #include <gtest/gtest.h>
 
@@ -56,17 +57,10 @@ const pelorin::CommandRegistration
                     << " bearing=" << dialog->bearing->Checked() << "\n";
             });
 
-struct Script_run {
-    int failures;
-    std::string out, err;
-};
+using testing_support::Script_run;
 
-Script_run run(const std::string& script) {
-    std::istringstream in(script);
-    std::ostringstream out, err;
-    pelorin::ScriptRunner runner(in, out, err);
-    int failures = runner.run();
-    return Script_run{failures, out.str(), err.str()};
+Script_run run(const std::string& script, bool keepGoing = false) {
+    return testing_support::runScript(script, keepGoing);
 }
 
 struct WindowCommands : ::testing::Test {
@@ -119,7 +113,8 @@ TEST_F(WindowCommands, ListsFindsAndPicturesWindows) {
             "click Nowhere 1 2\n"
             "click Options x 2\n"
             "key Options NoSuchKey\n"
-            "snapshot Options /no/such/folder/x.png\n");
+            "snapshot Options /no/such/folder/x.png\n",
+            true);
     EXPECT_EQ(r.failures, 6) << r.err;
     EXPECT_NE(r.err.find("no control 'Missing'"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("'CancelButton' is disabled"), std::string::npos) << r.err;

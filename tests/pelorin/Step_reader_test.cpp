@@ -94,6 +94,42 @@ TEST(StepReader, DecodesStringEscapes) {
         EXPECT_EQ(decodeStepString(c.raw), c.text) << c.raw;
 }
 
+// \S\ shifts the character after it, whatever it is, into the upper half of the code page: an apostrophe
+// there is text (0xA7), not the end of the string. A backslash before it may itself be escaped.
+TEST(StepReader, AQuoteAfterTheUpperHalfDirectiveIsText) {
+    struct Case {
+        const char* raw; // between the quotes, as the file holds it
+        std::u16string text;
+    } cases[] = {
+        {"\\S\\'1 plan", u"\u00A71 plan"},
+        {"x\\S\\'", u"x\u00A7"},
+        {"\\S\\'''", u"\u00A7'"},
+        {"\\\\\\S\\'", u"\\\u00A7"},
+        {"a\\\\S\\", u"a\\S\\"}, // an escaped backslash, then "S\": the quote after it ends the string
+        {"\\S\\\\", u"\u00DC"},
+    };
+    for (Parsing parsing : {Parsing::Full, Parsing::OnDemand})
+        for (const Case& c : cases) {
+            std::string header =
+                std::string("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('") + c.raw +
+                "','2024-05-01',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\nENDSEC;\n";
+            File f;
+            ASSERT_TRUE(f.parse(header + "DATA;\n#1=A('" + c.raw +
+                                    "',2);\n#2=B('after');\nENDSEC;\nEND-ISO-10303-21;\n",
+                                parsing))
+                << c.raw;
+            EXPECT_TRUE(f.problems().empty()) << c.raw << ": " << f.problems().front().message;
+            EXPECT_EQ(decodeStepString(f.headerName()), c.text) << c.raw;
+            ASSERT_EQ(f.schemas().size(), 1u) << c.raw;
+            const Instance* a = f.find(1);
+            ASSERT_NE(a, nullptr) << c.raw;
+            ASSERT_EQ(f.parameters(*a).size(), 2u) << c.raw;
+            EXPECT_EQ(decodeStepString(f.parameters(*a)[0].view()), c.text) << c.raw;
+            EXPECT_NE(f.find(2), nullptr) << c.raw;
+            EXPECT_TRUE(f.complete()) << c.raw;
+        }
+}
+
 TEST(StepReader, SkipsCommentsAndCountsLines) {
     File f;
     ASSERT_TRUE(f.parse(stepFile("/* one\ntwo */\n#1=A('multi\nline');\n#2=B(1);\n")));

@@ -12,13 +12,16 @@ TEST(WindowCommandsEndToEnd, ListClickAndPictureTheMainWindow) {
     auto run = runHost("windows\n"
                        "click Pelorin 5 5\n"
                        "snapshot PelorinMainWindow " +
-                       png.string() +
-                       "\n"
-                       "click Nowhere 1 2\n"
-                       "controls Nowhere\n"
-                       "echo done\n");
+                           png.string() +
+                           "\n"
+                           "accessible Pelorin PelorinTabSheet\n"
+                           "click Nowhere 1 2\n"
+                           "controls Nowhere\n"
+                           "echo done\n",
+                       {"--keep-going"});
     EXPECT_NE(run.out.find("PelorinMainWindow name=\"\" caption=\"Pelorin\" 0,0 1280x800"), std::string::npos)
         << run.out;
+    EXPECT_NE(run.out.find("\"Metrolis\" client, focusable\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("done"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(png));
     EXPECT_NE(run.err.find("no window 'Nowhere'"), std::string::npos) << run.err;

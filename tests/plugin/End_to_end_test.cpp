@@ -1,6 +1,9 @@
 // The real metrolis.so in the pelorin program, driven by host scripts.
 #include "tests/support/Run_host.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <gtest/gtest.h>
@@ -82,7 +85,7 @@ TEST(PluginEndToEnd, DataFolderIsNamedAfterTheLibraryFile) {
 }
 
 TEST(PluginEndToEnd, ErrorsGoToStandardErrorWithTheLineAndFailTheRun) {
-    auto run = runHost("info\nnonsense\nclick NoSuchButton\n");
+    auto run = runHost("info\nnonsense\nclick NoSuchButton\n", {"--keep-going"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("line 2: unknown command 'nonsense'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("line 3: no ribbon button 'NoSuchButton'"), std::string::npos) << run.err;
@@ -93,7 +96,7 @@ TEST(PluginEndToEnd, UnloadCallsThePluginAndAMissingPluginIsReported) {
     auto run = runHost("log\nunload\nlog\ninfo\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("no plug-in is loaded"), std::string::npos);
-    auto missing = runHost("echo hello\n", {"--plugin", "/nonexistent/metrolis.so"});
+    auto missing = runHost("echo hello\n", {"--keep-going", "--plugin", "/nonexistent/metrolis.so"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "hello\n");
     EXPECT_NE(missing.err.find("cannot load plug-in"), std::string::npos);
@@ -163,7 +166,12 @@ TEST(PluginEndToEnd, ADamagedProjectEntryIsReportedAndTheRestIsSkipped) {
     zip_close(archive);
     auto run = runHost("open " + project + "\nmessages\n");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("metrolis\t"), std::string::npos) << run.out;
+    EXPECT_NE(
+        run.out.find("metrolis\tThe Metrolis data of this project could not be read.\n\nXML error at line 1"),
+        std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("metrolis: project read failed: XML error at line 1"), std::string::npos)
+        << run.err;
 }
 
 } // namespace
@@ -177,6 +185,100 @@ TEST(PluginEndToEnd, SettingsAreWrittenWhenPelorinUnloadsThePlugin) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::string settings = testing_support::readFile(home / "Zerkovan" / "Repots" / "settings.xml");
     EXPECT_NE(settings.find("previewViewType"), std::string::npos) << settings;
+}
+
+} // namespace
+
+namespace {
+
+std::string settingsFile(const fs::path& home) {
+    return (home / "Zerkovan" / "Repots" / "settings.xml").string();
+}
+
+// A settings file that cannot be written when Pelorin unloads the plug-in: the user is asked whether to try
+// again, the log says why, and the previous file stays as it was.
+TEST(PluginEndToEnd, ASettingsFileThatCannotBeWrittenIsReportedAndKept) {
+    auto home = testing_support::scratchFolder("settings-fault");
+    ASSERT_EQ(runHost("info\n", {}, {"XDG_DATA_HOME=" + home.string()}).status, 0);
+    std::string before = testing_support::readFile(settingsFile(home));
+    ASSERT_FALSE(before.empty());
+
+    auto run = runHost("fail write settings\n"
+                       "unload\n"
+                       "controls Question\n"
+                       "press Question &No\n",
+                       {}, {"XDG_DATA_HOME=" + home.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("The file " + settingsFile(home) + " could not be written. Try again?"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(
+        run.err.find("metrolis: settings save failed: " + settingsFile(home) + ": No space left on device"),
+        std::string::npos)
+        << run.err;
+    EXPECT_EQ(testing_support::readFile(settingsFile(home)), before);
+
+    // Trying again once the fault is gone writes the file.
+    fs::remove(settingsFile(home));
+    run = runHost("fail write settings\n"
+                  "unload\n"
+                  "fail clear\n"
+                  "press Question &Yes\n",
+                  {}, {"XDG_DATA_HOME=" + home.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(testing_support::readFile(settingsFile(home)).find("previewViewType"), std::string::npos);
+}
+
+// A settings file that another program holds (as one the user may not read) is reported at load and never
+// replaced by the defaults.
+TEST(PluginEndToEnd, ASettingsFileThatCannotBeReadIsReportedAndLeftUntouched) {
+    auto home = testing_support::scratchFolder("settings-unreadable");
+    fs::create_directories(fs::path(settingsFile(home)).parent_path());
+    std::string held = "<?xml version=\"1.0\"?>\n<Object>\n</Object>\n";
+    std::ofstream(settingsFile(home)) << held;
+    int fd = ::open(settingsFile(home).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    auto run = runHost("messages\n", {}, {"XDG_DATA_HOME=" + home.string()});
+    ::close(fd);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("The settings file " + settingsFile(home) +
+                           " could not be read. It is left as it is, and the default settings are used."),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("metrolis: settings read failed: Cannot open the file"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(testing_support::readFile(settingsFile(home)), held);
+}
+
+// A project entry that Pelorin refuses to open is not written: the project keeps what it held under that
+// name, the user is asked whether to try again, and the log says which entry.
+TEST(PluginEndToEnd, AProjectEntryThatCannotBeWrittenKeepsTheStoredEntry) {
+    auto folder = testing_support::scratchFolder("entry-fault");
+    std::string source = METROLIS_SOURCE_DIR;
+    std::string project = (folder / "house.plx").string();
+    ASSERT_EQ(runHost("model " + source + "/examples/house.ifc\nsave " + project + "\n").status, 0);
+    std::string emptyTable = projectEntry(project, "Metrolis/DataSheet.xml");
+    ASSERT_EQ(emptyTable.find("DataRow>"), std::string::npos) << emptyTable;
+
+    // The imported table cannot be stored: the project keeps the table it held.
+    std::string importAndSave =
+        "open " + project + "\nanswer open " + source +
+        "/examples/data.xlsx\nclick Import\nfail write entry Metrolis/DataSheet.xml\nsave " + project + "\n";
+    auto run = runHost(importAndSave + "controls Question\npress Question &No\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("The file Metrolis/DataSheet.xml could not be written. Try again?"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find(
+                  "metrolis: project save failed: entry Metrolis/DataSheet.xml: Pelorin refused to open it"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(projectEntry(project, "Metrolis/DataSheet.xml"), emptyTable);
+
+    // Answering yes once the fault is gone writes the entry.
+    run = runHost(importAndSave + "fail clear\npress Question &Yes\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(projectEntry(project, "Metrolis/DataSheet.xml").find("DataRow"), std::string::npos);
 }
 
 } // namespace

@@ -128,6 +128,131 @@ TEST_F(PluginTest, ADamagedEntryStopsTheReadingWithAMessage) {
 
 namespace {
 
+// The stored form of a data table or linked data, as the project entry holds it.
+template <typename T> std::string stored(const T& object) {
+    TMemoryStream stream;
+    object.save(stream);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
+
+DataSheet sheetOf(std::initializer_list<const char16_t*> codes, const char16_t* workbook) {
+    DataSheet sheet;
+    sheet.ExcelPath = workbook;
+    for (const char16_t* code : codes) {
+        DataRow row;
+        row.BCCA = code;
+        row.Description = UnicodeString(u"about ") + code;
+        sheet.vecDataRows.push_back(row);
+    }
+    return sheet;
+}
+
+MetrolisMap mapOf(std::initializer_list<uint64_t> ids) {
+    MetrolisMap map;
+    for (uint64_t id : ids) {
+        map.mapMetrolis[id].BCCA = u"B" + UIntToStr(id);
+        map.mapMetrolis[id].Description = u"linked";
+    }
+    return map;
+}
+
+std::vector<uint64_t> linkedIds(const MetrolisMap& map) {
+    std::vector<uint64_t> ids;
+    for (const auto& [id, record] : map.mapMetrolis)
+        ids.push_back(id);
+    return ids;
+}
+
+void openProject(const char16_t* path, const DataSheet& sheet, const MetrolisMap& map) {
+    pelorin::host().projectEntries = {{u"Metrolis/DataSheet.xml", stored(sheet)},
+                                      {u"Metrolis/Metrolismap.xml", stored(map)}};
+    pelorin::host().model.path = path;
+    pelorin::host().fireModelLoaded();
+}
+
+std::string erased(std::string text, const std::string& part) {
+    size_t at = text.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    return at == std::string::npos ? text : text.erase(at, part.size());
+}
+
+// A row or record without its description damages the entry: nothing of it is taken.
+TEST_F(PluginTest, AnEntryWithABadRowKeepsEverythingHeldAndSaysWhy) {
+    pelorin::host().plugin(id)->texts["message.CantReadMLData"] =
+        u"The Metrolis data of this project could not be read.";
+    openProject(u"/p.plx", sheetOf({u"B1", u"B2"}, u"/old.xlsx"), mapOf({7}));
+    ASSERT_EQ(plugin->dataSheet.vecDataRows.size(), 2u);
+
+    std::string badSheet =
+        erased(stored(sheetOf({u"N1", u"N2", u"N3"}, u"/new.xlsx")), "<Description>about N2</Description>");
+    pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] = badSheet;
+    pelorin::host().fireModelLoaded();
+    EXPECT_EQ(plugin->dataSheet.vecDataRows, sheetOf({u"B1", u"B2"}, u"/old.xlsx").vecDataRows);
+    EXPECT_EQ(plugin->dataSheet.ExcelPath, u"/old.xlsx");
+    EXPECT_EQ(linkedIds(plugin->metrolisMap), std::vector<uint64_t>{7})
+        << "the entries after it are not read";
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    EXPECT_EQ(pelorin::host().messages[0].text,
+              u"The Metrolis data of this project could not be read.\n\nDataSheet: row 2 has no Description");
+
+    // The same for the linked data: the records before the bad one are not taken either.
+    pelorin::host().messages.clear();
+    pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] = stored(sheetOf({u"B1", u"B2"}, u"/old.xlsx"));
+    std::string badMap = stored(mapOf({1, 2, 3}));
+    size_t second = badMap.find("<Description", badMap.find("<Description") + 1);
+    badMap.erase(second, badMap.find("</Description>", second) + 14 - second);
+    pelorin::host().projectEntries[u"Metrolis/Metrolismap.xml"] = badMap;
+    pelorin::host().fireModelLoaded();
+    EXPECT_EQ(linkedIds(plugin->metrolisMap), std::vector<uint64_t>{7});
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    EXPECT_NE(pelorin::host().messages[0].text.find(u"record 2 has no Description"), std::u16string::npos);
+}
+
+// A report definition whose rules nest 40,000 levels deep is refused with its reason; the definition held
+// stays.
+TEST_F(PluginTest, ADeeplyNestedReportDefinitionIsRefusedAndTheHeldOneKept) {
+    plugin->exporter.name = u"kept";
+    std::string deep = "<?xml version=\"1.0\"?><Exporter><Name>new</Name><Selector><Include>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "<Bool>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "</Bool>";
+    deep += "</Include></Selector></Exporter>";
+    pelorin::host().projectEntries = {{u"Metrolis/exporter.xml", deep}};
+    pelorin::host().model.path = u"/deep.plx";
+    pelorin::host().fireModelLoaded();
+    EXPECT_EQ(plugin->exporter.name, u"kept");
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    EXPECT_EQ(pelorin::host().messages[0].text, u"Rules nest deeper than 256 levels");
+}
+
+TEST_F(PluginTest, OpeningAnotherProjectReplacesWhatTheEntriesHold) {
+    openProject(u"/a.plx", sheetOf({u"A1", u"A2"}, u"/a.xlsx"), mapOf({10, 11}));
+    ASSERT_EQ(linkedIds(plugin->metrolisMap), (std::vector<uint64_t>{10, 11}));
+    openProject(u"/b.plx", sheetOf({u"B1"}, u"/b.xlsx"), mapOf({20}));
+    EXPECT_EQ(linkedIds(plugin->metrolisMap), std::vector<uint64_t>{20});
+    EXPECT_EQ(plugin->dataSheet.vecDataRows, sheetOf({u"B1"}, u"/b.xlsx").vecDataRows);
+
+    pelorin::host().fire("on_save_plx");
+    EXPECT_EQ(pelorin::host().projectEntries[u"Metrolis/Metrolismap.xml"], stored(mapOf({20})));
+    EXPECT_TRUE(pelorin::host().messages.empty());
+}
+
+TEST_F(PluginTest, LoadingAnotherModelEmptiesTheLinkedDataAndKeepsTheTable) {
+    pelorin::host().model.path = u"/models/house.ifc";
+    pelorin::host().fireModelLoaded();
+    plugin->dataSheet = sheetOf({u"B1"}, u"/book.xlsx");
+    plugin->metrolisMap = mapOf({5});
+
+    pelorin::host().fireModelLoaded(); // the same file again
+    EXPECT_EQ(linkedIds(plugin->metrolisMap), std::vector<uint64_t>{5});
+
+    pelorin::host().model.path = u"/models/other.ifc";
+    pelorin::host().fireModelLoaded();
+    EXPECT_TRUE(plugin->metrolisMap.mapMetrolis.empty());
+    EXPECT_EQ(plugin->dataSheet.vecDataRows.size(), 1u);
+}
+
 TEST_F(PluginTest, DefaultReportColumnsTakeTheirCaptionsFromPelorinsTexts) {
     pelorin::host().plugin(id)->texts["text.ObjectLink"] = u"Odkaz";
     plugin->exporter.setDefaultColumns();

@@ -1,9 +1,12 @@
 // The workbook writer over a report run: header block, heads, rows with outline levels, colours and
 // borders, cancelling, the view pictures; read back with the project's reader and with openpyxl.
 #include "objects/info/Object_info.h"
+#include "platform/win/Atomic_write.h"
 #include "report/engine/Excel_writer.h"
 #include "report/engine/Shell_open.h"
 #include "tests/objects/Model_fixture.h"
+#include "tests/support/Python.h"
+#include "tests/support/Run_host.h"
 #include "zk/util/Zk_localization.h"
 
 #include <gtest/gtest.h>
@@ -157,21 +160,14 @@ TEST_F(CostsReportTest, ReadsBackCellByCellWithTheProjectsReader) {
 }
 
 TEST_F(CostsReportTest, AnIndependentReaderSeesValuesMergesOutlinesColoursAndThePicture) {
-    // Debian's interpreter first: the package python3-openpyxl installs there.
-    std::string python;
-    for (const char* candidate : {"/usr/bin/python3", "python3"})
-        if (std::system((std::string(candidate) + " -c 'import openpyxl' >/dev/null 2>&1").c_str()) == 0) {
-            python = candidate;
-            break;
-        }
+    std::string python = testing_support::pythonWithOpenpyxl();
     if (python.empty())
         GTEST_SKIP() << "python3 with openpyxl is not installed";
     report.AddView = true;
     report.View = exporter::Exporter::Current;
     Excel excel(report);
     ASSERT_TRUE(excel.write(wide(path)));
-    fs::path script = folder / "check.py";
-    std::ofstream(script) << R"(import sys, openpyxl
+    std::string script = R"(import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb.worksheets[0]
 rows = 12  # the picture's rows come first: 600 * 0.4 / 20
@@ -192,15 +188,7 @@ check(len(ws._images) == 1, "one picture")
 check(ws._images[0].anchor._from.row == 0, "picture at the top")
 print("OK")
 )";
-    std::string command = python + " '" + script.string() + "' '" + path.string() + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    ::pclose(pipe);
-    EXPECT_EQ(output, "OK\n");
+    EXPECT_EQ(testing_support::runPython(python, folder, script, {path.string()}), "OK\n");
 }
 
 TEST_F(CostsReportTest, CancellingWritesNothingAndKeepsAnEarlierFile) {
@@ -227,6 +215,20 @@ TEST_F(CostsReportTest, AFailedWriteRaisesAndLeavesNoFile) {
     fs::path missing = folder / "no such folder" / "costs.xlsx";
     EXPECT_THROW(excel.write(wide(missing)), Exception);
     EXPECT_FALSE(fs::exists(missing));
+
+    // A full disk under an earlier report: it stays, the report in memory too, and the error says why.
+    { std::ofstream(path) << "earlier"; }
+    win::failWrites("*.xlsx");
+    try {
+        excel.write(wide(path));
+        ADD_FAILURE() << "written";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+    }
+    win::clearWriteFaults();
+    EXPECT_EQ(testing_support::readFile(path), "earlier");
+    ASSERT_TRUE(excel.write(wide(path)));
+    EXPECT_NE(testing_support::readFile(path), "earlier");
 }
 
 TEST_F(CostsReportTest, TheWrittenFileOpensWithoutAShell) {

@@ -305,6 +305,44 @@ TEST(PredicateTest, UnconvertibleAttributesEndTheLoadKeepingWhatWasRead) {
     EXPECT_THROW(entity.load(parse(doc, R"(<Entity><Color Color="-1"/></Entity>)")), EConvertError);
 }
 
+std::string nested(const std::string& open, const std::string& close, int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += open;
+    for (int i = 0; i < levels; ++i)
+        text += close;
+    return text;
+}
+
+// Rules nest a few levels in practice; a file nesting thousands is refused instead of overflowing the
+// stack, along every path of nesting.
+TEST(PredicateTest, NestingIsBoundedOnEveryPath) {
+    TXMLDocument doc;
+    Bool rule(true);
+    rule.load(parse(doc, nested("<Bool>", "</Bool>", 256)));
+    EXPECT_EQ(rule.children.size(), 1u);
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"groups", nested("<Bool>", "</Bool>", 257)},
+        {"groups, deep", nested("<Bool>", "</Bool>", 40000)},
+        {"selectors within groups", "<Bool>" + nested("<Selector><Include>", "</Include></Selector>", 300) + "</Bool>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            rule.load(parse(doc, c.text));
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Rules nest deeper than 256 levels");
+        }
+    }
+    // The count starts afresh after a refusal.
+    rule.load(parse(doc, nested("<Bool>", "</Bool>", 256)));
+    EXPECT_EQ(rule.children.size(), 1u);
+}
+
 TEST(PredicateTest, ActivityAndTheAnswersThatNeedNoObjectData) {
     Bool andRule(true);
     EXPECT_FALSE(andRule.isActive(false)); // no active child

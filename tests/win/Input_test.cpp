@@ -242,3 +242,14 @@ TEST_F(Input, ThePointerCanBeSetAndRead) {
     EXPECT_TRUE(TrackMouseEvent(&track));
     EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
 }
+
+TEST_F(Input, ATopmostPopUpStaysAboveTheActiveWindow) {
+    HWND popup = make(u"Popup", nullptr, 150, 100, 80, 80);
+    SetWindowLongPtrW(popup, GWL_EXSTYLE, WS_EX_TOPMOST);
+    HWND other = make(u"Other", nullptr, 120, 90, 200, 200); // newer, and then activated
+    SetActiveWindow(other);
+    EXPECT_EQ(WindowFromPoint(POINT{160, 110}), popup);
+    EXPECT_EQ(WindowFromPoint(POINT{300, 250}), other);
+    SetWindowLongPtrW(popup, GWL_EXSTYLE, 0);
+    EXPECT_EQ(WindowFromPoint(POINT{160, 110}), other);
+}

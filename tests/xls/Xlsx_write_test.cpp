@@ -1,7 +1,9 @@
 // The write side of the workbook component: values read back by the reader, outline levels with their
 // limit, formats shared between equal cells, and writes that fail without touching an earlier file.
+#include "platform/win/Atomic_write.h"
 #include "platform/win/Windows.h"
 #include "platform/xls/XLSReadWriteII5.h"
+#include "tests/support/File_modes.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,38 @@ TEST_F(XlsxWriteTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
 
     book.SetFilename(win::fromUtf8((folder / "missing" / "book.xlsx").string()));
     EXPECT_THROW(book.Write(), Exception);
+}
+
+// Colleagues read reports from shared folders: a workbook is as readable as any file the user creates.
+TEST_F(XlsxWriteTest, TheWorkbookTakesTheModeOfTheFileItReplacesOrTheUmasks) {
+    fs::path target = folder / "book.xlsx";
+    sheet->SetAsFloat(0, 0, 1);
+    for (const auto& c : testing_support::modeCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testing_support::modeAfterWrite(c, target,
+                                                  [&] {
+                                                      book.Write();
+                                                      return true;
+                                                  }),
+                  int(c.expected));
+    }
+}
+
+TEST_F(XlsxWriteTest, AWorkbookWriteThatFailsKeepsTheEarlierFileAndNamesTheFault) {
+    fs::path target = folder / "book.xlsx";
+    { std::ofstream(target) << "earlier"; }
+    sheet->SetAsFloat(0, 0, 1);
+    win::failWrites("*.xlsx");
+    try {
+        book.Write();
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("book.xlsx\": No space left on device"), std::string::npos)
+            << e.what();
+    }
+    win::clearWriteFaults();
+    EXPECT_EQ(content(target), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Component persistence: published properties written as XML and read back, the settings file's
 // exact form, and the save that never destroys the previous file.
+#include "platform/win/Atomic_write.h"
+#include "tests/support/File_modes.h"
 #include "zk/util/Cmpt_common.h"
 #include "zk/util/Isfile.h"
 #include "zk/util/Xml_simple_dom.h"
@@ -7,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -271,15 +275,18 @@ TEST_F(ConfigTest, AFailedSaveKeepsThePreviousFile) {
         s->expandLevel = 5;
     }
     std::string before = readFile(file);
-    fs::create_directories(file.string() + ".tmp"); // the temporary file cannot be created
+    win::failWrites(file.filename().string()); // as a full disk would
     {
         auto s = open();
         s->expandLevel = 6;
         s->save();
         EXPECT_FALSE(s->saved());
+        EXPECT_EQ(s->saveError(), std::strerror(ENOSPC));
     }
+    win::clearWriteFaults();
     EXPECT_EQ(readFile(file), before);
-    fs::remove(file.string() + ".tmp");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1)
+        << "no temporary file is left";
     auto s = open();
     s->save();
     EXPECT_TRUE(s->saved());
@@ -288,6 +295,51 @@ TEST_F(ConfigTest, AFailedSaveKeepsThePreviousFile) {
     auto nowhere = NewObject<Test_settings>(UnicodeString(u""));
     nowhere->save();
     EXPECT_TRUE(nowhere->saved()); // no file name: nothing to write
+}
+
+TEST_F(ConfigTest, TheSettingsFileTakesTheModeOfTheFileItReplacesOrTheUmasks) {
+    fs::create_directories(file.parent_path());
+    for (const auto& c : testing_support::modeCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testing_support::modeAfterWrite(c, file,
+                                                  [&] {
+                                                      auto s = open();
+                                                      s->save();
+                                                      return s->saved();
+                                                  }),
+                  int(c.expected));
+    }
+}
+
+// A file the user cannot read (its permissions) must not be replaced by the defaults. Root reads every
+// file, so the reading side runs as nobody in a child process.
+TEST_F(ConfigTest, AFileTheUserCannotReadIsReportedAndNeverReplaced) {
+    {
+        auto s = open();
+        s->expandLevel = 5;
+    }
+    std::string before = readFile(file);
+    // The folders let anyone replace the file: only the settings' own care keeps it.
+    fs::permissions(dir, fs::perms::all);
+    fs::permissions(file.parent_path(), fs::perms::all);
+    fs::permissions(file, fs::perms::none);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && ::setuid(65534) != 0)
+            ::_exit(2);
+        auto s = open();
+        bool reported = !s->readError().empty() && s->expandLevel == 8;
+        s->expandLevel = 6;
+        s->save();
+        s.reset(); // the write at destruction too
+        ::_exit(reported ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the read error is not reported";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST(WindowGeometryTest, RestoreKeepsTheFormOnTheDesktop) {

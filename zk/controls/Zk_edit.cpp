@@ -25,6 +25,37 @@ std::string ascii_of(const UnicodeString& text) {
 
 } // namespace
 
+// The fixed text of the value rounded to the decimals, a half away from zero as FormatFloat rounds:
+// the shortest text that reads back as the value is rounded, so 2.5 gives 3 and 1.005 gives 1.01.
+static std::string round_half_away(double value, int decimals) {
+    char buffer[400];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (ec != std::errc())
+        return "0";
+    std::string text(buffer, end);
+    bool negative = text[0] == '-';
+    std::string digits = negative ? text.substr(1) : text;
+    size_t dot = digits.find('.');
+    if (dot == std::string::npos) {
+        dot = digits.size();
+        digits += '.';
+    }
+    digits.resize(std::max(digits.size(), dot + 1 + size_t(decimals) + 1), '0');
+    bool up = digits[dot + 1 + size_t(decimals)] >= '5';
+    digits.resize(dot + 1 + size_t(decimals));
+    for (size_t i = digits.size(); up && i-- > 0;) {
+        if (digits[i] == '.')
+            continue;
+        up = digits[i] == '9';
+        digits[i] = up ? '0' : char(digits[i] + 1);
+    }
+    if (up)
+        digits.insert(0, 1, '1');
+    if (digits.back() == '.')
+        digits.pop_back();
+    return negative ? "-" + digits : digits;
+}
+
 UnicodeString format_float(const UnicodeString& format, double value) {
     int least = 0, most = 0;
     size_t point = format.find(u'.');
@@ -35,9 +66,7 @@ UnicodeString format_float(const UnicodeString& format, double value) {
             else if (format[i] == u'#')
                 ++most;
         }
-    char buffer[400];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, most);
-    std::string text = ec == std::errc() ? std::string(buffer, end) : std::string("0");
+    std::string text = std::isfinite(value) ? round_half_away(value, most) : std::string("0");
     if (most > least) {
         size_t dot = text.find('.');
         size_t keep = dot + 1 + size_t(least);

@@ -1,6 +1,7 @@
 #include "zk/controls/Zk_grid_capability.h"
 
 #include "platform/vcl/Forms.h"
+#include "platform/win/Win_services.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ ZK_grid_capability::~ZK_grid_capability() {
         grid_->RemoveEditor(control_);
 }
 
-void ZK_grid_capability::set_grid(ZK_editors_grid* grid) {
+void ZK_grid_capability::set_grid(ZK_editor_host* grid) {
     grid_ = grid;
     if (!grid)
         return;
@@ -31,6 +32,7 @@ bool ZK_grid_capability::key_down(WORD& key, TShiftState shift) {
     shift_ = shift;
     if (TWinControl* g = grid_->grid_control())
         PostMessageW(g->Handle(), ZK_MSG_END_EDITING, 0, 0);
+    key = 0;
     return true;
 }
 
@@ -39,7 +41,7 @@ void ZK_grid_capability::key_press(char16_t& key) {
         return;
     key = 0;
     if (BeepOnEnter)
-        ++beeps_;
+        MessageBeep(MB_OK);
 }
 
 void ZK_grid_capability::do_exit() {

@@ -7,10 +7,10 @@
 // The message an in-cell editor posts its grid to end the editing.
 inline constexpr UINT ZK_MSG_END_EDITING = WM_USER + 100;
 
-// The side of an editors grid that its in-cell editors talk to; the grid implements it.
-class ZK_editors_grid {
+// The side of an editors grid that its in-cell editors talk to; ZK_editors_grid implements it.
+class ZK_editor_host {
 public:
-    virtual ~ZK_editors_grid() = default;
+    virtual ~ZK_editor_host() = default;
     // The grid's own control (the parent of its editors, the receiver of the end-editing message).
     virtual TWinControl* grid_control() = 0;
     // Forgets an editor that is being destroyed.
@@ -30,11 +30,12 @@ public:
     ZK_grid_capability& operator=(const ZK_grid_capability&) = delete;
 
     // Binds the control to a grid (null unbinds it): it moves into the grid and leaves the tab order.
-    void set_grid(ZK_editors_grid* grid);
-    ZK_editors_grid* grid() const { return grid_; }
+    void set_grid(ZK_editor_host* grid);
+    ZK_editor_host* grid() const { return grid_; }
     bool bound() const { return grid_ != nullptr; }
 
-    // Bound: Tab, Enter, Esc, Up and Down are remembered and end the editing (true). Unbound: false.
+    // Bound: Tab, Enter, Esc, Up and Down are remembered and end the editing (true); the key goes no
+    // further (the form does not take Tab or Enter as its own). Unbound: false.
     bool key_down(WORD& key, TShiftState shift);
     // Enter is never typed into the control.
     void key_press(char16_t& key);
@@ -46,14 +47,11 @@ public:
 
     // Beeps on Enter in every in-cell editor.
     static bool BeepOnEnter;
-    // The beeps asked for so far (the window system has no sound).
-    static int beeps() { return beeps_; }
 
 private:
-    ZK_editors_grid* grid_ = nullptr;
+    ZK_editor_host* grid_ = nullptr;
     TWinControl* control_;
     bool parentIsGridParent_;
-    static inline int beeps_ = 0;
     WORD key_ = 0;
     TShiftState shift_ = 0;
 };

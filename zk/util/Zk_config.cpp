@@ -1,5 +1,6 @@
 #include "zk/util/Zk_config.h"
 
+#include "platform/win/Atomic_write.h"
 #include "zk/util/Csv_file.h"
 #include "zk/util/Find_file.h"
 #include "zk/util/Isfile.h"
@@ -446,8 +447,8 @@ void ZK_config::BeforeDestruction() {
     // Destruction cannot report; a failed save shows in saved() and leaves the previous file.
     try {
         save();
-    } catch (const std::exception&) {
-        saved_ = false;
+    } catch (const std::exception& e) {
+        saveError_ = e.what();
     }
     TComponent::BeforeDestruction();
 }
@@ -463,6 +464,7 @@ void ZK_config::component_to_xml(Xml_Writer& out, int level) {
 void ZK_config::load(const UnicodeString& fileName) {
     if (!fileName.empty())
         fileName_ = fileName;
+    readError_.clear();
     if (fileName_.empty() || !file_exists(fileName_, 0))
         return;
     Xml_Tree tree(documentNames());
@@ -470,19 +472,29 @@ void ZK_config::load(const UnicodeString& fileName) {
         xml_to_component(tree.root());
         return;
     }
-    if (tree.io_failed())
-        return; // unreadable now, not damaged: nothing to keep
+    if (tree.io_failed()) {
+        // The user's file is there but cannot be read now (its permissions, say): it must not be
+        // replaced by the defaults.
+        readError_ = tree.error();
+        while (!readError_.empty() && readError_.back() == '\n')
+            readError_.pop_back();
+        return;
+    }
     // Keep the damaged file for the user before the next save replaces it.
-    std::error_code ignored;
+    std::error_code kept;
     std::filesystem::path path(fileName_.toUtf8());
     std::filesystem::copy_file(path, path.string() + ".bad",
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+                               std::filesystem::copy_options::overwrite_existing, kept);
+    if (kept)
+        readError_ = "the file does not parse and cannot be kept aside: " + kept.message();
 }
 
 void ZK_config::save(const UnicodeString& fileName) {
-    if (!fileName.empty())
+    if (!fileName.empty() && fileName != fileName_) {
         fileName_ = fileName;
-    if (fileName_.empty())
+        readError_.clear(); // the file that could not be read is not this one
+    }
+    if (fileName_.empty() || !readError_.empty())
         return;
     std::filesystem::path path(fileName_.toUtf8());
     std::error_code ignored;
@@ -495,22 +507,6 @@ void ZK_config::save(const UnicodeString& fileName) {
         Xml_Writer out(buffer);
         component_to_xml(out, 0);
     }
-
-    UnicodeString temporary = fileName_ + u".tmp";
-    int fd = file_create(temporary, ZKFL_TEXT | ZKFL_CREATE | ZKFL_TRUNCATE | ZKFL_WRITE);
-    if (fd < 0) {
-        saved_ = false;
-        return;
-    }
-    bool written = file_write(fd, buffer.data(), buffer.length()) == buffer.length() && file_flush(fd);
-    file_close(fd);
-    std::filesystem::path temp(temporary.toUtf8());
-    if (written) {
-        std::error_code renamed;
-        std::filesystem::rename(temp, path, renamed);
-        written = !renamed;
-    }
-    if (!written)
-        std::filesystem::remove(temp, ignored);
-    saved_ = written;
+    saveError_.clear();
+    win::writeWholeFile(path, std::string_view(buffer.data(), size_t(buffer.length())), saveError_);
 }

@@ -16,18 +16,23 @@ public:
     void BeforeDestruction() override;
 
     // A non-empty name replaces the stored one. A file that does not parse is kept beside itself
-    // as "<name>.bad" before it can ever be overwritten, and nothing is loaded.
+    // as "<name>.bad" before it can ever be overwritten, and nothing is loaded. A file that exists but
+    // cannot be read (or kept aside) is left as it is: readError() says why, and save() then writes
+    // nothing, so the user's file is never replaced by the defaults.
     void load(const UnicodeString& fileName = {});
     // A non-empty name replaces the stored one; an empty stored name writes nothing. The file is
     // written to a temporary file in its folder and renamed over the old one, so a failed save keeps
-    // the previous file; saved() tells the outcome.
+    // the previous file; saved() tells the outcome and saveError() the reason.
     void save(const UnicodeString& fileName = {});
 
     virtual void xml_to_component(const Xml_Tree_Node* root);
     virtual void component_to_xml(Xml_Writer& out, int level);
 
     const UnicodeString& fileName() const { return fileName_; }
-    bool saved() const { return saved_; }
+    bool saved() const { return saveError_.empty(); }
+    const std::string& saveError() const { return saveError_; }
+    // Empty when the file was read or did not exist.
+    const std::string& readError() const { return readError_; }
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
@@ -37,7 +42,8 @@ public:
 
 private:
     UnicodeString fileName_;
-    bool saved_ = true;
+    std::string saveError_;
+    std::string readError_;
 };
 
 // The XML form of a component's published properties, for any component.

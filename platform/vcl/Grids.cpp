@@ -1,0 +1,911 @@
+#include "platform/vcl/Grids.h"
+
+#include "platform/vcl/Forms.h"
+
+#include <algorithm>
+
+// ---- TInplaceEdit
+
+TInplaceEdit::TInplaceEdit(TComponent* owner) : TCustomEdit(owner) {
+    InitVisible(false);
+}
+
+void TInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
+    TCustomEdit::KeyDown(key, shift);
+    if (!grid_ || key == 0)
+        return;
+    // Enter keeps the text, Esc drops it; the keys that move the current cell end the editing and move.
+    switch (key) {
+    case VK_RETURN:
+    case VK_ESCAPE:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT: {
+        if (key != VK_ESCAPE)
+            grid_->Perform(CM_BASE + 90, 0, 0);
+        WORD forward = key;
+        key = 0;
+        grid_->HideEditor();
+        grid_->SetFocus();
+        if (forward != VK_RETURN && forward != VK_ESCAPE)
+            grid_->Perform(WM_KEYDOWN, forward, 0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- TCustomGrid
+
+namespace {
+// Sent by the in-place editor to hand its text to the grid (the VCL's SetEditText step).
+constexpr UINT CM_COMMITEDIT = CM_BASE + 90;
+} // namespace
+
+TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
+    colWidths_.assign(5, defaultColWidth_);
+    rowHeights_.assign(5, defaultRowHeight_);
+    TabStop = true;
+    SetColor(clWindow);
+    SetBounds(0, 0, 320, 120);
+}
+
+TCustomGrid::~TCustomGrid() = default;
+
+void TCustomGrid::SetColCount(int count) {
+    count = std::max(count, 1);
+    int old = ColCount();
+    if (count == old)
+        return;
+    if (count <= fixedCols_)
+        fixedCols_ = count - 1;
+    colWidths_.resize(size_t(count), defaultColWidth_);
+    SizeChanged(old, RowCount());
+    ClampInView();
+    UpdateScrollRange();
+    Invalidate();
+}
+
+void TCustomGrid::SetRowCount(int count) {
+    count = std::max(count, 1);
+    int old = RowCount();
+    if (count == old)
+        return;
+    if (count <= fixedRows_)
+        fixedRows_ = count - 1;
+    rowHeights_.resize(size_t(count), defaultRowHeight_);
+    SizeChanged(ColCount(), old);
+    ClampInView();
+    UpdateScrollRange();
+    Invalidate();
+}
+
+void TCustomGrid::SetFixedCols(int count) {
+    fixedCols_ = std::clamp(count, 0, ColCount() - 1);
+    ClampInView();
+    UpdateScrollRange();
+    Invalidate();
+}
+
+void TCustomGrid::SetFixedRows(int count) {
+    fixedRows_ = std::clamp(count, 0, RowCount() - 1);
+    ClampInView();
+    UpdateScrollRange();
+    Invalidate();
+}
+
+void TCustomGrid::SetDefaultColWidth(int width) {
+    defaultColWidth_ = width;
+    std::fill(colWidths_.begin(), colWidths_.end(), width);
+    ColWidthsChanged();
+}
+
+void TCustomGrid::SetDefaultRowHeight(int height) {
+    defaultRowHeight_ = height;
+    std::fill(rowHeights_.begin(), rowHeights_.end(), height);
+    RowHeightsChanged();
+}
+
+void TCustomGrid::SetGridLineWidth(int width) {
+    gridLineWidth_ = std::max(width, 0);
+    Invalidate();
+}
+
+int TCustomGrid::ColWidths(int col) const {
+    return col >= 0 && col < ColCount() ? colWidths_[size_t(col)] : defaultColWidth_;
+}
+
+void TCustomGrid::SetColWidths(int col, int width) {
+    if (col < 0 || col >= ColCount() || colWidths_[size_t(col)] == width)
+        return;
+    colWidths_[size_t(col)] = std::max(width, -1);
+    ColWidthsChanged();
+}
+
+int TCustomGrid::RowHeights(int row) const {
+    return row >= 0 && row < RowCount() ? rowHeights_[size_t(row)] : defaultRowHeight_;
+}
+
+void TCustomGrid::SetRowHeights(int row, int height) {
+    if (row < 0 || row >= RowCount() || rowHeights_[size_t(row)] == height)
+        return;
+    rowHeights_[size_t(row)] = std::max(height, -1);
+    RowHeightsChanged();
+}
+
+void TCustomGrid::SetOptions(TGridOptions options) {
+    options_ = options;
+    if (!(options_ & goEditing))
+        HideEditor();
+    Invalidate();
+}
+
+void TCustomGrid::SetScrollBars(TScrollStyle style) {
+    scrollBars_ = style;
+    UpdateScrollRange();
+}
+
+void TCustomGrid::SetBorderStyle(TGridBorderStyle style) {
+    borderStyle_ = style;
+    Invalidate();
+}
+
+void TCustomGrid::SetBorderWidth(int width) {
+    borderWidth_ = std::max(width, 0);
+    Invalidate();
+}
+
+TRect TCustomGrid::InnerRect() const {
+    int o = borderWidth_ + (borderStyle_ == bsSingle ? 1 : 0);
+    return TRect(o, o, std::max(o, Width() - o), std::max(o, Height() - o));
+}
+
+TRect TCustomGrid::ClientRect() const {
+    TRect r = InnerRect();
+    if (vertBar_)
+        r.right = std::max(r.left, r.right - GetSystemMetrics(SM_CXVSCROLL));
+    if (horzBar_)
+        r.bottom = std::max(r.top, r.bottom - GetSystemMetrics(SM_CYHSCROLL));
+    return r;
+}
+
+void TCustomGrid::SetBounds(int left, int top, int width, int height) {
+    TCustomControl::SetBounds(left, top, width, height);
+    UpdateScrollRange();
+}
+
+void TCustomGrid::SetCol(int col) {
+    if (col != current_.X)
+        FocusCell(col, current_.Y);
+}
+
+void TCustomGrid::SetRow(int row) {
+    if (row != current_.Y)
+        FocusCell(current_.X, row);
+}
+
+TGridRect TCustomGrid::Selection() const {
+    if (options_ & goRowSelect)
+        return {fixedCols_, current_.Y, ColCount() - 1, current_.Y};
+    return {current_.X, current_.Y, current_.X, current_.Y};
+}
+
+void TCustomGrid::SetSelection(const TGridRect& rect) {
+    FocusCell(rect.Left, rect.Top);
+}
+
+void TCustomGrid::SetTopRow(int row) {
+    MoveTopLeft(topLeft_.X, row);
+}
+
+void TCustomGrid::SetLeftCol(int col) {
+    MoveTopLeft(col, topLeft_.Y);
+}
+
+void TCustomGrid::CalcDrawInfo(TGridDrawInfo& info) {
+    TRect client = ClientRect();
+    auto axis = [&](TGridAxisDrawInfo& a, bool horizontal) {
+        const std::vector<int>& extents = horizontal ? colWidths_ : rowHeights_;
+        a.EffectiveLineWidth = gridLineWidth_;
+        a.Origin = horizontal ? client.left : client.top;
+        a.GridExtent = horizontal ? client.right : client.bottom;
+        a.FixedCellCount = horizontal ? fixedCols_ : fixedRows_;
+        a.FirstGridCell = horizontal ? topLeft_.X : topLeft_.Y;
+        a.GridCellCount = int(extents.size());
+        a.GetExtent = [&extents, this](int i) {
+            return i >= 0 && i < int(extents.size()) ? extents[size_t(i)] : defaultColWidth_;
+        };
+        int pos = a.Origin;
+        for (int i = 0; i < a.FixedCellCount; ++i)
+            if (extents[size_t(i)] >= 0)
+                pos += extents[size_t(i)] + a.EffectiveLineWidth;
+        a.FixedBoundary = std::min(pos, a.GridExtent);
+        a.GridBoundary = a.FixedBoundary;
+        a.LastFullVisibleCell = a.FirstGridCell;
+        a.FullVisBoundary = pos;
+        for (int i = a.FirstGridCell; i < a.GridCellCount; ++i) {
+            if (extents[size_t(i)] < 0) {
+                if (a.LastFullVisibleCell < i && a.FullVisBoundary <= a.GridExtent)
+                    a.LastFullVisibleCell = i;
+                continue;
+            }
+            pos += extents[size_t(i)] + a.EffectiveLineWidth;
+            if (pos > a.GridExtent) {
+                a.GridBoundary = a.GridExtent;
+                break;
+            }
+            a.LastFullVisibleCell = i;
+            a.FullVisBoundary = pos;
+            a.GridBoundary = pos;
+        }
+    };
+    axis(info.Horz, true);
+    axis(info.Vert, false);
+}
+
+int TCustomGrid::VisibleColCount() {
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    return std::max(info.Horz.LastFullVisibleCell - topLeft_.X + 1, 1);
+}
+
+int TCustomGrid::VisibleRowCount() {
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    return std::max(info.Vert.LastFullVisibleCell - topLeft_.Y + 1, 1);
+}
+
+// Where a cell starts on its axis; -1 when it is scrolled away or hidden.
+int TCustomGrid::AxisOffset(bool horizontal, int index, const TGridAxisDrawInfo& a) const {
+    const std::vector<int>& extents = horizontal ? colWidths_ : rowHeights_;
+    if (index < 0 || index >= int(extents.size()) || extents[size_t(index)] < 0)
+        return -1;
+    int pos = a.Origin;
+    if (index < a.FixedCellCount) {
+        for (int i = 0; i < index; ++i)
+            if (extents[size_t(i)] >= 0)
+                pos += extents[size_t(i)] + a.EffectiveLineWidth;
+        return pos;
+    }
+    if (index < a.FirstGridCell)
+        return -1;
+    pos = a.FixedBoundary;
+    for (int i = a.FirstGridCell; i < index; ++i)
+        if (extents[size_t(i)] >= 0)
+            pos += extents[size_t(i)] + a.EffectiveLineWidth;
+    return pos < a.GridExtent ? pos : -1;
+}
+
+TRect TCustomGrid::BoxRect(int left, int top, int right, int bottom) {
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    int x1 = AxisOffset(true, left, info.Horz), y1 = AxisOffset(false, top, info.Vert);
+    int x2 = AxisOffset(true, right, info.Horz), y2 = AxisOffset(false, bottom, info.Vert);
+    if (x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0)
+        return TRect();
+    return TRect(x1, y1, std::min(x2 + colWidths_[size_t(right)], info.Horz.GridBoundary),
+                 std::min(y2 + rowHeights_[size_t(bottom)], info.Vert.GridBoundary));
+}
+
+TRect TCustomGrid::CellRect(int col, int row) {
+    return BoxRect(col, row, col, row);
+}
+
+TGridCoord TCustomGrid::CalcCoord(int x, int y, TGridDrawInfo& info) {
+    auto find = [&](int p, bool horizontal, const TGridAxisDrawInfo& a) {
+        if (p < a.Origin || p >= a.GridBoundary)
+            return -1;
+        for (int i = 0; i < a.GridCellCount; ++i) {
+            if (i >= a.FixedCellCount && i < a.FirstGridCell)
+                continue;
+            int start = AxisOffset(horizontal, i, a);
+            if (start < 0)
+                continue;
+            int extent = horizontal ? colWidths_[size_t(i)] : rowHeights_[size_t(i)];
+            if (p < start + extent + a.EffectiveLineWidth)
+                return p >= start ? i : -1;
+        }
+        return -1;
+    };
+    return {find(x, true, info.Horz), find(y, false, info.Vert)};
+}
+
+TGridCoord TCustomGrid::MouseCoord(int x, int y) {
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    TGridCoord c = CalcCoord(x, y, info);
+    if (c.X < 0 || c.Y < 0)
+        return {-1, -1};
+    return c;
+}
+
+void TCustomGrid::MouseToCell(int x, int y, int& col, int& row) {
+    TGridCoord c = MouseCoord(x, y);
+    col = c.X;
+    row = c.Y;
+}
+
+void TCustomGrid::CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
+                                  TGridDrawInfo& info) {
+    state = gsNormal;
+    index = -1;
+    auto probe = [&](int p, bool horizontal, const TGridAxisDrawInfo& a) {
+        int range = std::max(a.EffectiveLineWidth, SizingGrabRange());
+        int back = (range - a.EffectiveLineWidth) / 2;
+        for (int i = 0; i < a.GridCellCount; ++i) {
+            int start = AxisOffset(horizontal, i, a);
+            if (start < 0)
+                continue;
+            int line = start + (horizontal ? colWidths_[size_t(i)] : rowHeights_[size_t(i)]);
+            if (line > a.GridBoundary)
+                break;
+            if (p >= line - back && p < line - back + range) {
+                index = i;
+                sizingPos = line;
+                sizingOfs = p - line;
+                return true;
+            }
+        }
+        return false;
+    };
+    CalcDrawInfo(info);
+    // Columns are sized in the fixed rows, rows in the fixed columns.
+    if ((options_ & goColSizing) && y >= info.Vert.Origin && y < info.Vert.FixedBoundary &&
+        probe(x, true, info.Horz))
+        state = gsColSizing;
+    else if ((options_ & goRowSizing) && x >= info.Horz.Origin && x < info.Horz.FixedBoundary &&
+             probe(y, false, info.Vert))
+        state = gsRowSizing;
+}
+
+void TCustomGrid::FocusCell(int col, int row, bool) {
+    col = std::clamp(col, fixedCols_, std::max(fixedCols_, ColCount() - 1));
+    row = std::clamp(row, fixedRows_, std::max(fixedRows_, RowCount() - 1));
+    TGridCoord before = current_;
+    if (!SelectCell(col, row))
+        return;
+    // A handler that moved the current cell meanwhile was asked for that cell: its move stands.
+    if (!(current_ == before))
+        return;
+    current_ = {col, row};
+    if (!(options_ & goAlwaysShowEditor))
+        HideEditor();
+    ClampInView();
+    Invalidate();
+    if (options_ & goAlwaysShowEditor)
+        ShowEditor();
+}
+
+void TCustomGrid::ClampInView() {
+    current_.X = std::clamp(current_.X, fixedCols_, std::max(fixedCols_, ColCount() - 1));
+    current_.Y = std::clamp(current_.Y, fixedRows_, std::max(fixedRows_, RowCount() - 1));
+    int left = topLeft_.X, top = topLeft_.Y;
+    if (current_.X < left)
+        left = current_.X;
+    if (current_.Y < top)
+        top = current_.Y;
+    MoveTopLeft(left, top);
+    // Scrolls on until the current cell shows whole (or is the first scrolled cell).
+    for (int guard = 0; guard < ColCount() + RowCount(); ++guard) {
+        TGridDrawInfo info;
+        CalcDrawInfo(info);
+        int l = topLeft_.X, t = topLeft_.Y;
+        if (current_.X > info.Horz.LastFullVisibleCell && l < current_.X)
+            ++l;
+        if (current_.Y > info.Vert.LastFullVisibleCell && t < current_.Y)
+            ++t;
+        if (l == topLeft_.X && t == topLeft_.Y)
+            break;
+        TGridCoord before = topLeft_;
+        MoveTopLeft(l, t);
+        if (topLeft_ == before) // scrolled as far as it goes
+            break;
+    }
+}
+
+void TCustomGrid::MoveTopLeft(int left, int top) {
+    // The last first cell that still fills the room after the fixed cells with whole cells.
+    auto maxStart = [&](const std::vector<int>& extents, int fixed, int room) {
+        int i = int(extents.size()) - 1, used = 0;
+        for (; i >= fixed; --i) {
+            int span = extents[size_t(i)] < 0 ? 0 : extents[size_t(i)] + gridLineWidth_;
+            if (used + span > room)
+                break;
+            used += span;
+        }
+        return std::max(fixed, i + 1);
+    };
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    int maxLeft = maxStart(colWidths_, fixedCols_, info.Horz.GridExtent - info.Horz.FixedBoundary);
+    int maxTop = maxStart(rowHeights_, fixedRows_, info.Vert.GridExtent - info.Vert.FixedBoundary);
+    left = std::clamp(left, fixedCols_, std::max(fixedCols_, std::min(maxLeft, ColCount() - 1)));
+    top = std::clamp(top, fixedRows_, std::max(fixedRows_, std::min(maxTop, RowCount() - 1)));
+    if (left == topLeft_.X && top == topLeft_.Y)
+        return;
+    topLeft_ = {std::max(left, 0), std::max(top, 0)};
+    UpdateScrollRange();
+    moving_++;
+    TopLeftChanged();
+    moving_--;
+    Invalidate();
+}
+
+void TCustomGrid::TopLeftChanged() {
+    if (editorMode_ && inplace_ && inplace_->Visible())
+        inplace_->SetBoundsRect(CellRect(current_.X, current_.Y));
+    if (OnTopLeftChanged)
+        OnTopLeftChanged(this);
+}
+
+void TCustomGrid::ColWidthsChanged() {
+    UpdateScrollRange();
+    if (editorMode_ && inplace_ && inplace_->Visible())
+        inplace_->SetBoundsRect(CellRect(current_.X, current_.Y));
+    Invalidate();
+}
+
+void TCustomGrid::RowHeightsChanged() {
+    UpdateScrollRange();
+    if (editorMode_ && inplace_ && inplace_->Visible())
+        inplace_->SetBoundsRect(CellRect(current_.X, current_.Y));
+    Invalidate();
+}
+
+bool TCustomGrid::SelectCell(int col, int row) {
+    bool can = true;
+    if (OnSelectCell)
+        OnSelectCell(this, col, row, can);
+    return can;
+}
+
+void TCustomGrid::ColumnMoved(int from, int to) {
+    if (OnColumnMoved)
+        OnColumnMoved(this, from, to);
+}
+
+void TCustomGrid::RowMoved(int from, int to) {
+    if (OnRowMoved)
+        OnRowMoved(this, from, to);
+}
+
+void TCustomGrid::MoveColumn(int from, int to) {
+    if (from == to || from < 0 || to < 0 || from >= ColCount() || to >= ColCount())
+        return;
+    int width = colWidths_[size_t(from)];
+    colWidths_.erase(colWidths_.begin() + from);
+    colWidths_.insert(colWidths_.begin() + to, width);
+    if (current_.X == from)
+        current_.X = to;
+    ColumnMoved(from, to);
+    Invalidate();
+}
+
+void TCustomGrid::MoveRow(int from, int to) {
+    if (from == to || from < 0 || to < 0 || from >= RowCount() || to >= RowCount())
+        return;
+    int height = rowHeights_[size_t(from)];
+    rowHeights_.erase(rowHeights_.begin() + from);
+    rowHeights_.insert(rowHeights_.begin() + to, height);
+    if (current_.Y == from)
+        current_.Y = to;
+    RowMoved(from, to);
+    Invalidate();
+}
+
+bool TCustomGrid::CanEditShow() {
+    return (options_ & (goRowSelect | goEditing)) == goEditing && editorMode_ && HandleAllocated() &&
+           ((options_ & goAlwaysShowEditor) || Focused() || (inplace_ && inplace_->Focused()));
+}
+
+TInplaceEdit* TCustomGrid::CreateEditor() {
+    return new TInplaceEdit(this);
+}
+
+UnicodeString TCustomGrid::GetEditText(int, int) {
+    return u"";
+}
+
+void TCustomGrid::SetEditText(int, int, const UnicodeString&) {}
+
+void TCustomGrid::SetEditorMode(bool on) {
+    if (on)
+        ShowEditor();
+    else
+        HideEditor();
+}
+
+void TCustomGrid::ShowEditor() {
+    editorMode_ = true;
+    UpdateEdit();
+}
+
+void TCustomGrid::HideEditor() {
+    bool hadFocus = inplace_ && inplace_->Focused();
+    editorMode_ = false;
+    if (inplace_ && inplace_->Visible()) {
+        inplace_->Hide();
+        if (hadFocus && CanFocus())
+            SetFocus();
+    }
+}
+
+void TCustomGrid::UpdateEdit() {
+    bool wasFocused = Focused() || (inplace_ && inplace_->Focused());
+    // CanEditShow may end the editor mode, or hand the cell to an editor of a subclass's own, which then
+    // has the focus: the plain editor stays hidden in both cases.
+    if (!CanEditShow() || !editorMode_ || !wasFocused || !(Focused() || (inplace_ && inplace_->Focused())))
+        return;
+    if (!inplace_) {
+        inplace_ = CreateEditor();
+        if (!inplace_)
+            return;
+        inplace_->SetGrid(this);
+        inplace_->SetParent(this);
+    }
+    inplace_->SetText(GetEditText(current_.X, current_.Y));
+    inplace_->SetBoundsRect(CellRect(current_.X, current_.Y));
+    inplace_->Show();
+    inplace_->SelectAll();
+    inplace_->SetFocus();
+}
+
+void TCustomGrid::DoExit() {
+    TCustomControl::DoExit();
+}
+
+UINT TCustomGrid::DialogCode() const {
+    UINT code = DLGC_WANTARROWS;
+    if (options_ & goTabs)
+        code |= DLGC_WANTTAB;
+    if (options_ & goEditing)
+        code |= DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+    return code;
+}
+
+void TCustomGrid::KeyDown(WORD& key, TShiftState shift) {
+    TCustomControl::KeyDown(key, shift);
+    if (key == 0)
+        return;
+    int col = current_.X, row = current_.Y;
+    bool ctrl = shift & ssCtrl;
+    switch (key) {
+    case VK_UP:
+        --row;
+        break;
+    case VK_DOWN:
+        ++row;
+        break;
+    case VK_LEFT:
+        if (options_ & goRowSelect)
+            MoveTopLeft(topLeft_.X - 1, topLeft_.Y);
+        else
+            --col;
+        break;
+    case VK_RIGHT:
+        if (options_ & goRowSelect)
+            MoveTopLeft(topLeft_.X + 1, topLeft_.Y);
+        else
+            ++col;
+        break;
+    case VK_NEXT:
+        row += VisibleRowCount();
+        break;
+    case VK_PRIOR:
+        row -= VisibleRowCount();
+        break;
+    case VK_HOME:
+        if (ctrl)
+            row = fixedRows_;
+        else
+            col = fixedCols_;
+        break;
+    case VK_END:
+        if (ctrl)
+            row = RowCount() - 1;
+        else
+            col = ColCount() - 1;
+        break;
+    case VK_TAB:
+        if (!(options_ & goTabs) || (shift & ssAlt))
+            return;
+        if (shift & ssShift) {
+            if (--col < fixedCols_) {
+                col = ColCount() - 1;
+                if (--row < fixedRows_)
+                    row = RowCount() - 1;
+            }
+        } else if (++col >= ColCount()) {
+            col = fixedCols_;
+            if (++row >= RowCount())
+                row = fixedRows_;
+        }
+        break;
+    case VK_F1 + 1: // F2
+        if (options_ & goEditing)
+            ShowEditor();
+        return;
+    default:
+        return;
+    }
+    col = std::clamp(col, fixedCols_, std::max(fixedCols_, ColCount() - 1));
+    row = std::clamp(row, fixedRows_, std::max(fixedRows_, RowCount() - 1));
+    if (col != current_.X || row != current_.Y)
+        FocusCell(col, row);
+}
+
+void TCustomGrid::KeyPress(char16_t& key) {
+    TCustomControl::KeyPress(key);
+    if (key == 13 && (options_ & goEditing) && !(options_ & goAlwaysShowEditor)) {
+        if (editorMode_)
+            HideEditor();
+        else
+            ShowEditor();
+        key = 0;
+    }
+}
+
+void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    HitTest = TPoint(x, y);
+    if (button == mbLeft && ScrollBarMouseDown(x, y)) {
+        TCustomControl::MouseDown(button, shift, x, y);
+        return;
+    }
+    if (button == mbLeft && !(shift & ssDouble)) {
+        TGridDrawInfo info;
+        TGridState state;
+        CalcSizingState(x, y, state, sizingIndex_, sizingPos_, sizingOfs_, info);
+        if (state != gsNormal) {
+            gridState_ = state;
+        } else {
+            TGridCoord cell = MouseCoord(x, y);
+            if ((options_ & goColMoving) && cell.Y >= 0 && cell.Y < fixedRows_ && cell.X >= fixedCols_) {
+                gridState_ = gsColMoving;
+                moveFrom_ = cell.X;
+            } else if ((options_ & goRowMoving) && cell.X >= 0 && cell.X < fixedCols_ &&
+                       cell.Y >= fixedRows_) {
+                gridState_ = gsRowMoving;
+                moveFrom_ = cell.Y;
+            } else if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) {
+                gridState_ = gsSelecting;
+                FocusCell(cell.X, cell.Y);
+            }
+        }
+    }
+    TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
+    HitTest = TPoint(x, y);
+    if (ScrollBarMouseMove(x, y)) {
+        TCustomControl::MouseMove(shift, x, y);
+        return;
+    }
+    if (gridState_ == gsColSizing || gridState_ == gsRowSizing) {
+        bool cols = gridState_ == gsColSizing;
+        int start = sizingPos_ - (cols ? ColWidths(sizingIndex_) : RowHeights(sizingIndex_));
+        int size = std::max((cols ? x : y) - sizingOfs_ - start, 1);
+        if (cols)
+            SetColWidths(sizingIndex_, size);
+        else
+            SetRowHeights(sizingIndex_, size);
+        sizingPos_ = start + size;
+    } else if (gridState_ == gsSelecting && (shift & ssLeft)) {
+        TGridCoord cell = MouseCoord(x, y);
+        if (cell.X >= fixedCols_ && cell.Y >= fixedRows_ && !(cell == current_))
+            FocusCell(cell.X, cell.Y);
+    }
+    TCustomControl::MouseMove(shift, x, y);
+}
+
+void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    HitTest = TPoint(x, y);
+    TGridCoord cell = MouseCoord(x, y);
+    if (gridState_ == gsColMoving && cell.X >= fixedCols_)
+        MoveColumn(moveFrom_, cell.X);
+    else if (gridState_ == gsRowMoving && cell.Y >= fixedRows_)
+        MoveRow(moveFrom_, cell.Y);
+    gridState_ = gsNormal;
+    moveFrom_ = -1;
+    thumbBar_ = -1;
+    TCustomControl::MouseUp(button, shift, x, y);
+}
+
+void TCustomGrid::UpdateScrollRange() {
+    if (updatingBars_)
+        return;
+    updatingBars_ = true;
+    UpdateScrollBarsShown();
+    updatingBars_ = false;
+    if (!HandleAllocated())
+        return;
+    auto set = [&](int bar, int count, int fixed, int first, int visible) {
+        SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL,       0, std::max(count - fixed - 1, 0),
+                        UINT(visible),      first - fixed, 0};
+        SetScrollInfo(Handle(), bar, &info, TRUE);
+    };
+    if (scrollBars_ == ssVertical || scrollBars_ == ssBoth)
+        set(SB_VERT, RowCount(), fixedRows_, topLeft_.Y, VisibleRowCount());
+    if (scrollBars_ == ssHorizontal || scrollBars_ == ssBoth)
+        set(SB_HORZ, ColCount(), fixedCols_, topLeft_.X, VisibleColCount());
+}
+
+void TCustomGrid::ScrollMessage(int bar, int code, int position) {
+    bool vertical = bar == SB_VERT;
+    int first = vertical ? topLeft_.Y : topLeft_.X;
+    int fixed = vertical ? fixedRows_ : fixedCols_;
+    int page = vertical ? VisibleRowCount() : VisibleColCount();
+    int count = vertical ? RowCount() : ColCount();
+    switch (code) {
+    case SB_LINEUP:
+        --first;
+        break;
+    case SB_LINEDOWN:
+        ++first;
+        break;
+    case SB_PAGEUP:
+        first -= page;
+        break;
+    case SB_PAGEDOWN:
+        first += page;
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        first = fixed + position;
+        break;
+    case SB_TOP:
+        first = fixed;
+        break;
+    case SB_BOTTOM:
+        first = count - 1;
+        break;
+    default:
+        return;
+    }
+    if (vertical)
+        MoveTopLeft(topLeft_.X, first);
+    else
+        MoveTopLeft(first, topLeft_.Y);
+}
+
+void TCustomGrid::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+        ScrollMessage(message.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(message.WParam),
+                      int(SHORT(HIWORD(message.WParam))));
+        return;
+    case WM_CHAR: {
+        char16_t c = char16_t(message.WParam);
+        // Typing on a cell opens its editor with the character as the first input.
+        if ((options_ & goEditing) && !(options_ & goRowSelect) && !editorMode_ && (c == 8 || c >= 32)) {
+            ShowEditor();
+            if (inplace_ && inplace_->Visible())
+                inplace_->Perform(WM_CHAR, message.WParam, message.LParam);
+            return;
+        }
+        break;
+    }
+    case CM_COMMITEDIT:
+        if (inplace_)
+            SetEditText(current_.X, current_.Y, inplace_->Text());
+        return;
+    default:
+        break;
+    }
+    TCustomControl::WndProc(message);
+}
+
+void TCustomGrid::Paint() {
+    TCanvas* canvas = Canvas();
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    TGridRect sel = Selection();
+    auto paintRange = [&](int colFrom, int colTo, int rowFrom, int rowTo, bool fixed) {
+        for (int r = rowFrom; r < rowTo; ++r)
+            for (int c = colFrom; c < colTo; ++c) {
+                TRect rect = CellRect(c, r);
+                if (rect.IsEmpty())
+                    continue;
+                TGridDrawState state = 0;
+                if (fixed || c < fixedCols_ || r < fixedRows_)
+                    state = gdFixed;
+                else {
+                    if (c >= sel.Left && c <= sel.Right && r >= sel.Top && r <= sel.Bottom)
+                        state |= gdSelected;
+                    if (c == current_.X && r == current_.Y && Focused())
+                        state |= gdFocused;
+                }
+                if (DefaultDrawing) {
+                    canvas->Brush()->SetColor(state & gdFixed      ? FixedColor
+                                              : Highlighted(state) ? clHighlight
+                                                                   : Color());
+                    canvas->FillRect(rect);
+                }
+                DrawCell(c, r, rect, state);
+                // The focused cell shows a focus rectangle instead of the highlight, as the VCL draws it.
+                if (DefaultDrawing && (state & gdFocused) && !Highlighted(state))
+                    canvas->DrawFocusRect(rect);
+                if (gridLineWidth_ > 0) {
+                    canvas->Pen()->SetColor(state & gdFixed ? clBtnShadow : clSilver);
+                    canvas->MoveTo(rect.right, rect.top);
+                    canvas->LineTo(rect.right, rect.bottom + 1);
+                    canvas->MoveTo(rect.left, rect.bottom);
+                    canvas->LineTo(rect.right + 1, rect.bottom);
+                }
+            }
+    };
+    paintRange(0, ColCount(), 0, RowCount(), false);
+    canvas->Brush()->SetColor(Color());
+    canvas->FillRect(
+        TRect(info.Horz.GridBoundary, info.Vert.Origin, info.Horz.GridExtent, info.Vert.GridExtent));
+    canvas->FillRect(
+        TRect(info.Horz.Origin, info.Vert.GridBoundary, info.Horz.GridBoundary, info.Vert.GridExtent));
+}
+
+bool TCustomGrid::Highlighted(TGridDrawState state) const {
+    return (state & gdSelected) && !(state & gdFixed) &&
+           (!(state & gdFocused) || (options_ & (goDrawFocusSelected | goRowSelect)));
+}
+
+void TCustomGrid::InvalidateCell(int col, int row) {
+    TRect r = CellRect(col, row);
+    if (HandleAllocated() && !r.IsEmpty()) {
+        r.right += gridLineWidth_;
+        r.bottom += gridLineWidth_;
+        InvalidateRect(Handle(), &r, FALSE);
+    }
+}
+
+// ---- TDrawGrid, TStringGrid
+
+void TDrawGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
+    if (OnDrawCell)
+        OnDrawCell(this, col, row, rect, state);
+}
+
+UnicodeString TStringGrid::Cells(int col, int row) const {
+    auto at = cells_.find({col, row});
+    return at == cells_.end() ? UnicodeString() : at->second;
+}
+
+void TStringGrid::SetCells(int col, int row, const UnicodeString& text) {
+    cells_[{col, row}] = text;
+    InvalidateCell(col, row);
+}
+
+UnicodeString TStringGrid::GetEditText(int col, int row) {
+    return Cells(col, row);
+}
+
+void TStringGrid::SetEditText(int col, int row, const UnicodeString& text) {
+    SetCells(col, row, text);
+}
+
+void TStringGrid::ColumnMoved(int from, int to) {
+    std::map<std::pair<int, int>, UnicodeString> moved;
+    for (auto& [key, text] : cells_) {
+        int c = key.first;
+        if (c == from)
+            c = to;
+        else if (from < to && c > from && c <= to)
+            --c;
+        else if (from > to && c >= to && c < from)
+            ++c;
+        moved[{c, key.second}] = text;
+    }
+    cells_ = std::move(moved);
+    TDrawGrid::ColumnMoved(from, to);
+}
+
+void TStringGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
+    if (DefaultDrawing) {
+        Canvas()->Font()->SetColor(Highlighted(state) ? clHighlightText : clWindowText);
+        Canvas()->Brush()->SetStyle(bsClear);
+        Canvas()->TextRect(rect, rect.left + 2, rect.top + 2, Cells(col, row));
+        Canvas()->Brush()->SetStyle(bsSolid);
+    }
+    TDrawGrid::DrawCell(col, row, rect, state);
+}

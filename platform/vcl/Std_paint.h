@@ -1,0 +1,30 @@
+// The plain look the standard controls share: fills, frames, the sunken border, and the canvas bound to
+// a painting context for owner-draw events. Internal to the standard controls.
+#pragma once
+
+#include "platform/vcl/Controls.h"
+
+namespace std_paint {
+
+void fill(HDC dc, const TRect& r, TColor color);
+void frame(HDC dc, const TRect& r, TColor color);
+// A sunken frame as the standard edit, list and combo boxes have.
+void sunken(HDC dc, const TRect& r);
+
+// Binds the control's canvas to the painting context for the owner-draw events.
+class CanvasScope {
+public:
+    CanvasScope(TCanvas& canvas, HDC dc, TControl& control) : canvas_(canvas) {
+        canvas.SetHandle(dc);
+        canvas.Font()->Assign(control.Font());
+        canvas.Brush()->SetColor(control.Color());
+    }
+    ~CanvasScope() { canvas_.SetHandle(nullptr); }
+    CanvasScope(const CanvasScope&) = delete;
+    CanvasScope& operator=(const CanvasScope&) = delete;
+
+private:
+    TCanvas& canvas_;
+};
+
+} // namespace std_paint

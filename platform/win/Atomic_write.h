@@ -1,0 +1,44 @@
+// Whole-file writes that never leave a half-written file: the content goes to a temporary file beside
+// the target, which is renamed over it only when complete. Every writer of the project's files (the
+// settings, workbooks, pictures, streams saved to a file) goes through here, so that all of them end with
+// the permissions a user expects: those of the file replaced, or for a new file what the umask gives a
+// newly created one (0666 less the umask), as a plain create would. On Windows, ReplaceFile keeps the
+// replaced file's attributes and access rights the same way.
+#pragma once
+
+#include "platform/win/Windows.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace win {
+
+// Writes the content into the temporary file at the path (it exists and is empty); answers false with a
+// message when it cannot. It may reopen or recreate the file by name.
+using FileProducer = std::function<bool(const std::filesystem::path& temporary, std::string& error)>;
+
+// Produces the target's content through a temporary file and renames it over the target. On failure
+// the target is as it was, the temporary file is gone and error says why (the
+// reason only; the caller names the file). Exceptions of the producer
+// leave the same way, after the temporary file is removed.
+WIN_EXPORT bool replaceFile(const std::filesystem::path& target, const FileProducer& produce,
+                            std::string& error);
+
+// Removes the temporary files that writes to the target left when they were killed midway; a write running
+// at the same moment to the same target then fails cleanly, as one of two racing writes would.
+WIN_EXPORT void removeLeftoverTemporaries(const std::filesystem::path& target);
+
+// The same for content held in memory.
+WIN_EXPORT bool writeWholeFile(const std::filesystem::path& target, std::string_view content,
+                               std::string& error);
+
+// A fault switch for tests and the host script: every later write through this routine to a file whose
+// name (without its folder) matches the shell pattern fails as a full disk would, after the content was
+// produced, until the switch is cleared. The host checks it for its own project-file writes too.
+WIN_EXPORT void failWrites(const std::string& fileNamePattern);
+WIN_EXPORT void clearWriteFaults();
+WIN_EXPORT bool writeFaultArmed(const std::filesystem::path& target);
+
+} // namespace win

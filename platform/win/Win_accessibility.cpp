@@ -1,0 +1,446 @@
+#include "platform/win/Win_accessibility.h"
+
+#include <atomic>
+#include <cstdio>
+#include <new>
+
+BSTR SysAllocStringLen(const char16_t* text, UINT length) {
+    // The length (in bytes) sits before the characters, as Windows keeps it.
+    auto* block = static_cast<uint32_t*>(
+        ::operator new(sizeof(uint32_t) + (length + 1) * sizeof(char16_t), std::nothrow));
+    if (!block)
+        return nullptr;
+    block[0] = length * sizeof(char16_t);
+    auto* chars = reinterpret_cast<char16_t*>(block + 1);
+    if (text)
+        std::memcpy(chars, text, length * sizeof(char16_t));
+    else
+        std::memset(chars, 0, length * sizeof(char16_t));
+    chars[length] = 0;
+    return chars;
+}
+
+BSTR SysAllocString(const char16_t* text) {
+    if (!text)
+        return nullptr;
+    UINT length = 0;
+    while (text[length])
+        ++length;
+    return SysAllocStringLen(text, length);
+}
+
+void SysFreeString(BSTR text) {
+    if (text)
+        ::operator delete(reinterpret_cast<uint32_t*>(text) - 1);
+}
+
+UINT SysStringLen(BSTR text) {
+    return text ? reinterpret_cast<uint32_t*>(text)[-1] / sizeof(char16_t) : 0;
+}
+
+HRESULT VariantClear(VARIANT* value) {
+    if (!value)
+        return E_INVALIDARG;
+    if (value->vt == VT_BSTR)
+        SysFreeString(value->bstrVal);
+    else if (value->vt == VT_DISPATCH && value->pdispVal)
+        value->pdispVal->Release();
+    value->vt = VT_EMPTY;
+    value->lVal = 0;
+    return S_OK;
+}
+
+namespace {
+
+// The window's stored text, as the system reads it without asking the window (InternalGetWindowText).
+std::u16string caption(HWND window) {
+    return win::windowInfo(window).caption;
+}
+
+std::vector<HWND> childWindows(HWND window) {
+    std::vector<HWND> list;
+    for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        list.push_back(c);
+    return list;
+}
+
+// The standard object of a window: what the system answers for a window that has no object of its own.
+class StdAccessible final : public IAccessible, public IEnumVARIANT {
+public:
+    StdAccessible(HWND window, LONG objectId) : window_(window), objectId_(objectId) {}
+    virtual ~StdAccessible() = default;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        return win::queryAccessible(this, this, iid, object);
+    }
+    ULONG AddRef() override { return ++references_; }
+    ULONG Release() override {
+        ULONG left = --references_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (count)
+            *count = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        if (info)
+            *info = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, char16_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    HRESULT get_accParent(IDispatch** parent) override {
+        if (!parent)
+            return E_POINTER;
+        *parent = nullptr;
+        HWND up = GetParent(window_);
+        if (!up)
+            return S_FALSE;
+        return CreateStdAccessibleObject(up, OBJID_CLIENT, IID_IDispatch, reinterpret_cast<void**>(parent));
+    }
+    HRESULT get_accChildCount(LONG* count) override {
+        if (!count)
+            return E_POINTER;
+        *count = LONG(childWindows(window_).size());
+        return S_OK;
+    }
+    HRESULT get_accChild(VARIANT child, IDispatch** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        HWND c = childWindow(child);
+        if (!c)
+            return E_INVALIDARG;
+        return AccessibleObjectFromWindow(c, DWORD(OBJID_CLIENT), IID_IDispatch,
+                                          reinterpret_cast<void**>(object));
+    }
+    HRESULT get_accName(VARIANT child, BSTR* name) override {
+        if (!name)
+            return E_POINTER;
+        *name = nullptr;
+        if (!isSelf(child))
+            return childText(child, name);
+        *name = SysAllocString(caption(window_).c_str());
+        return *name ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT get_accValue(VARIANT child, BSTR* value) override {
+        if (value)
+            *value = nullptr;
+        return isSelf(child) || childWindow(child) ? S_FALSE : E_INVALIDARG;
+    }
+    HRESULT get_accDescription(VARIANT child, BSTR* description) override {
+        return get_accValue(child, description);
+    }
+    HRESULT get_accRole(VARIANT child, VARIANT* role) override {
+        if (!role)
+            return E_POINTER;
+        if (!isSelf(child) && !childWindow(child))
+            return E_INVALIDARG;
+        *role = win::variantI4(isSelf(child) && objectId_ == OBJID_WINDOW ? ROLE_SYSTEM_WINDOW
+                                                                          : ROLE_SYSTEM_CLIENT);
+        return S_OK;
+    }
+    HRESULT get_accState(VARIANT child, VARIANT* state) override {
+        if (!state)
+            return E_POINTER;
+        HWND w = isSelf(child) ? window_ : childWindow(child);
+        if (!w)
+            return E_INVALIDARG;
+        int32_t bits = STATE_SYSTEM_FOCUSABLE;
+        if (!IsWindowVisible(w))
+            bits |= STATE_SYSTEM_INVISIBLE;
+        if (!IsWindowEnabled(w))
+            bits |= STATE_SYSTEM_UNAVAILABLE;
+        if (GetFocus() == w)
+            bits |= STATE_SYSTEM_FOCUSED;
+        *state = win::variantI4(bits);
+        return S_OK;
+    }
+    HRESULT get_accHelp(VARIANT, BSTR* help) override {
+        if (help)
+            *help = nullptr;
+        return S_FALSE;
+    }
+    HRESULT get_accHelpTopic(BSTR* file, VARIANT, LONG* topic) override {
+        if (file)
+            *file = nullptr;
+        if (topic)
+            *topic = 0;
+        return S_FALSE;
+    }
+    HRESULT get_accKeyboardShortcut(VARIANT, BSTR* shortcut) override {
+        if (shortcut)
+            *shortcut = nullptr;
+        return S_FALSE;
+    }
+    HRESULT get_accFocus(VARIANT* child) override {
+        if (!child)
+            return E_POINTER;
+        *child = VARIANT();
+        HWND focus = GetFocus();
+        if (focus == window_) {
+            *child = win::variantI4(CHILDID_SELF);
+            return S_OK;
+        }
+        if (!focus || !IsChild(window_, focus))
+            return S_FALSE;
+        IDispatch* object = nullptr;
+        if (FAILED(AccessibleObjectFromWindow(focus, DWORD(OBJID_CLIENT), IID_IDispatch,
+                                              reinterpret_cast<void**>(&object))))
+            return S_FALSE;
+        child->vt = VT_DISPATCH;
+        child->pdispVal = object;
+        return S_OK;
+    }
+    HRESULT get_accSelection(VARIANT* children) override {
+        if (children)
+            *children = VARIANT();
+        return S_FALSE;
+    }
+    HRESULT get_accDefaultAction(VARIANT, BSTR* action) override {
+        if (action)
+            *action = nullptr;
+        return S_FALSE;
+    }
+    HRESULT accSelect(LONG, VARIANT) override { return E_NOTIMPL; }
+    HRESULT accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) override {
+        HWND w = isSelf(child) ? window_ : childWindow(child);
+        if (!w || !left || !top || !width || !height)
+            return E_INVALIDARG;
+        RECT r{};
+        GetWindowRect(w, &r);
+        *left = r.left;
+        *top = r.top;
+        *width = r.right - r.left;
+        *height = r.bottom - r.top;
+        return S_OK;
+    }
+    HRESULT accNavigate(LONG, VARIANT, VARIANT* end) override {
+        if (end)
+            *end = VARIANT();
+        return E_NOTIMPL;
+    }
+    HRESULT accHitTest(LONG, LONG, VARIANT* child) override {
+        if (child)
+            *child = VARIANT();
+        return E_NOTIMPL;
+    }
+    HRESULT accDoDefaultAction(VARIANT) override { return DISP_E_MEMBERNOTFOUND; }
+    HRESULT put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+    HRESULT put_accValue(VARIANT, BSTR) override { return DISP_E_MEMBERNOTFOUND; }
+
+    HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override {
+        if (!items)
+            return E_INVALIDARG;
+        ULONG total = ULONG(childWindows(window_).size()), n = 0;
+        while (n < count && cursor_ < total)
+            items[n++] = win::variantI4(int32_t(++cursor_));
+        if (fetched)
+            *fetched = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG count) override {
+        ULONG total = ULONG(childWindows(window_).size());
+        cursor_ = std::min(total, cursor_ + count);
+        return cursor_ == total ? S_FALSE : S_OK;
+    }
+    HRESULT Reset() override {
+        cursor_ = 0;
+        return S_OK;
+    }
+    HRESULT Clone(IEnumVARIANT** copy) override {
+        if (!copy)
+            return E_POINTER;
+        auto* c = new (std::nothrow) StdAccessible(window_, objectId_);
+        *copy = c;
+        if (!c)
+            return E_OUTOFMEMORY;
+        c->cursor_ = cursor_;
+        return S_OK;
+    }
+
+private:
+    static bool isSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
+    HWND childWindow(const VARIANT& child) const {
+        if (child.vt != VT_I4 || child.lVal < 1)
+            return nullptr;
+        std::vector<HWND> list = childWindows(window_);
+        return size_t(child.lVal) <= list.size() ? list[size_t(child.lVal) - 1] : nullptr;
+    }
+    HRESULT childText(const VARIANT& child, BSTR* name) const {
+        HWND c = childWindow(child);
+        if (!c)
+            return E_INVALIDARG;
+        *name = SysAllocString(caption(c).c_str());
+        return *name ? S_OK : E_OUTOFMEMORY;
+    }
+
+    std::atomic<ULONG> references_{1};
+    HWND window_;
+    LONG objectId_;
+    ULONG cursor_ = 0;
+};
+
+} // namespace
+
+HRESULT CreateStdAccessibleObject(HWND window, LONG objectId, REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!IsWindow(window))
+        return E_INVALIDARG;
+    auto* standard = new (std::nothrow) StdAccessible(window, objectId);
+    if (!standard)
+        return E_OUTOFMEMORY;
+    HRESULT result = standard->QueryInterface(iid, object);
+    standard->Release();
+    return result;
+}
+
+LRESULT LresultFromObject(REFIID iid, WPARAM, IUnknown* object) {
+    if (!object)
+        return LRESULT(E_INVALIDARG);
+    void* answer = nullptr;
+    if (FAILED(object->QueryInterface(iid, &answer)))
+        return LRESULT(E_NOINTERFACE);
+    return LRESULT(answer);
+}
+
+HRESULT ObjectFromLresult(LRESULT result, REFIID iid, WPARAM, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (result <= 0)
+        return E_INVALIDARG;
+    // The result holds a reference of its own, which the caller's interface takes over.
+    auto* unknown = reinterpret_cast<IUnknown*>(result);
+    HRESULT hr = unknown->QueryInterface(iid, object);
+    unknown->Release();
+    return hr;
+}
+
+HRESULT AccessibleObjectFromWindow(HWND window, DWORD objectId, REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (!IsWindow(window))
+        return E_INVALIDARG;
+    LRESULT answer = SendMessageW(window, WM_GETOBJECT, 0, LPARAM(int32_t(objectId)));
+    if (answer > 0)
+        return ObjectFromLresult(answer, iid, 0, object);
+    return CreateStdAccessibleObject(window, LONG(objectId), iid, object);
+}
+
+namespace win {
+
+HRESULT queryAccessible(IAccessible* accessible, IEnumVARIANT* children, REFIID iid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IAccessible)
+        *object = accessible;
+    else if (iid == IID_IEnumVARIANT)
+        *object = children;
+    else {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    accessible->AddRef();
+    return S_OK;
+}
+
+namespace {
+
+std::u16string roleName(const VARIANT& role) {
+    if (role.vt != VT_I4)
+        return u"none";
+    switch (role.lVal) {
+    case ROLE_SYSTEM_WINDOW:
+        return u"window";
+    case ROLE_SYSTEM_CLIENT:
+        return u"client";
+    case ROLE_SYSTEM_DIALOG:
+        return u"dialog";
+    case ROLE_SYSTEM_TABLE:
+        return u"table";
+    case ROLE_SYSTEM_ROW:
+        return u"row";
+    case ROLE_SYSTEM_CELL:
+        return u"cell";
+    case ROLE_SYSTEM_STATICTEXT:
+        return u"static text";
+    case ROLE_SYSTEM_TEXT:
+        return u"text";
+    case ROLE_SYSTEM_PUSHBUTTON:
+        return u"push button";
+    default:
+        return fromUtf8(std::to_string(role.lVal));
+    }
+}
+
+std::u16string stateText(const VARIANT& state) {
+    if (state.vt != VT_I4)
+        return u"none";
+    static const std::pair<int32_t, const char16_t*> names[] = {
+        {STATE_SYSTEM_UNAVAILABLE, u"unavailable"}, {STATE_SYSTEM_SELECTED, u"selected"},
+        {STATE_SYSTEM_FOCUSED, u"focused"},         {STATE_SYSTEM_INVISIBLE, u"invisible"},
+        {STATE_SYSTEM_FOCUSABLE, u"focusable"},     {STATE_SYSTEM_SELECTABLE, u"selectable"}};
+    std::u16string text;
+    for (auto [bit, name] : names)
+        if (state.lVal & bit)
+            text += (text.empty() ? u"" : u" ") + std::u16string(name);
+    return text.empty() ? u"normal" : text;
+}
+
+std::u16string take(BSTR text) {
+    std::u16string copy = text ? std::u16string(text, SysStringLen(text)) : std::u16string();
+    SysFreeString(text);
+    return copy;
+}
+
+// One element: name, role and state (and value when it has one), as a reader speaks them.
+std::u16string describe(IAccessible* object, VARIANT child, bool withValue) {
+    BSTR name = nullptr, value = nullptr;
+    VARIANT role, state;
+    object->get_accName(child, &name);
+    object->get_accRole(child, &role);
+    object->get_accState(child, &state);
+    std::u16string line = u"\"" + take(name) + u"\" " + roleName(role) + u", " + stateText(state);
+    if (withValue && object->get_accValue(child, &value) == S_OK)
+        line += u", value \"" + take(value) + u"\"";
+    else
+        SysFreeString(value);
+    return line;
+}
+
+} // namespace
+
+std::vector<std::u16string> readAccessible(HWND window) {
+    std::vector<std::u16string> lines;
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, DWORD(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&object))))
+        return lines;
+    lines.push_back(describe(object, variantI4(CHILDID_SELF), true));
+    IEnumVARIANT* children = nullptr;
+    if (SUCCEEDED(object->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&children)))) {
+        children->Reset();
+        VARIANT item;
+        ULONG fetched = 0;
+        while (children->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+            std::u16string id = item.vt == VT_I4 ? fromUtf8(std::to_string(item.lVal)) : u"?";
+            lines.push_back(id + u": " + describe(object, item, false));
+            VariantClear(&item);
+        }
+        children->Release();
+    }
+    object->Release();
+    return lines;
+}
+
+} // namespace win

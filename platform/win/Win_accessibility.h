@@ -1,0 +1,181 @@
+// The screen-reader interface in place of MSAA: COM-style reference-counted interfaces (IUnknown,
+// IDispatch, IAccessible, IEnumVARIANT), VARIANT with the types accessibility uses, the roles, states and
+// result codes, WM_GETOBJECT, and the window's standard accessible object. A screen reader (a test, or
+// the host's `accessible` command) asks a window with AccessibleObjectFromWindow, as on Windows.
+#pragma once
+
+#include "platform/win/Win_services.h"
+
+#include <cstring>
+
+using HRESULT = int32_t;
+using ULONG = uint32_t;
+using LCID = uint32_t;
+using DISPID = int32_t;
+using VARTYPE = uint16_t;
+using BSTR = char16_t*;
+
+#define S_FALSE 1
+#define E_NOTIMPL ((HRESULT)0x80004001)
+#define E_NOINTERFACE ((HRESULT)0x80004002)
+#define E_POINTER ((HRESULT)0x80004003)
+#define E_INVALIDARG ((HRESULT)0x80070057)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000E)
+#define DISP_E_MEMBERNOTFOUND ((HRESULT)0x80020003)
+#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
+#define FAILED(hr) (((HRESULT)(hr)) < 0)
+
+#define WM_GETOBJECT 0x003D
+
+#define VT_EMPTY 0
+#define VT_I4 3
+#define VT_BSTR 8
+#define VT_DISPATCH 9
+
+#define ROLE_SYSTEM_WINDOW 0x09
+#define ROLE_SYSTEM_CLIENT 0x0A
+#define ROLE_SYSTEM_DIALOG 0x12
+#define ROLE_SYSTEM_TABLE 0x18
+#define ROLE_SYSTEM_ROW 0x1C
+#define ROLE_SYSTEM_CELL 0x1D
+#define ROLE_SYSTEM_STATICTEXT 0x29
+#define ROLE_SYSTEM_TEXT 0x2A
+#define ROLE_SYSTEM_PUSHBUTTON 0x2B
+
+#define STATE_SYSTEM_UNAVAILABLE 0x00000001
+#define STATE_SYSTEM_SELECTED 0x00000002
+#define STATE_SYSTEM_FOCUSED 0x00000004
+#define STATE_SYSTEM_INVISIBLE 0x00008000
+#define STATE_SYSTEM_FOCUSABLE 0x00100000
+#define STATE_SYSTEM_SELECTABLE 0x00200000
+
+struct GUID {
+    uint32_t Data1;
+    uint16_t Data2, Data3;
+    uint8_t Data4[8];
+    bool operator==(const GUID& other) const { return std::memcmp(this, &other, sizeof(GUID)) == 0; }
+};
+using IID = GUID;
+using REFIID = const IID&;
+
+inline constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IDispatch{0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IEnumVARIANT{0x00020404, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IAccessible{
+    0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+class IDispatch;
+
+struct VARIANT {
+    VARTYPE vt = VT_EMPTY;
+    union {
+        int32_t lVal;
+        BSTR bstrVal;
+        IDispatch* pdispVal;
+    };
+    VARIANT() : lVal(0) {}
+};
+
+// A system string: counted UTF-16 with a terminating zero; SysFreeString releases it.
+WIN_EXPORT BSTR SysAllocString(const char16_t* text);
+WIN_EXPORT BSTR SysAllocStringLen(const char16_t* text, UINT length);
+WIN_EXPORT void SysFreeString(BSTR text);
+WIN_EXPORT UINT SysStringLen(BSTR text);
+// Empties a VARIANT, releasing the string or interface it holds.
+WIN_EXPORT HRESULT VariantClear(VARIANT* value);
+
+class IUnknown {
+public:
+    virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+
+struct ITypeInfo;
+struct DISPPARAMS;
+struct EXCEPINFO;
+
+class IDispatch : public IUnknown {
+public:
+    virtual HRESULT GetTypeInfoCount(UINT* count) = 0;
+    virtual HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) = 0;
+    virtual HRESULT GetIDsOfNames(REFIID iid, char16_t** names, UINT count, LCID locale, DISPID* ids) = 0;
+    virtual HRESULT Invoke(DISPID member, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                           VARIANT* result, EXCEPINFO* exception, UINT* argumentError) = 0;
+
+protected:
+    ~IDispatch() = default;
+};
+
+class IAccessible : public IDispatch {
+public:
+    virtual HRESULT get_accParent(IDispatch** parent) = 0;
+    virtual HRESULT get_accChildCount(LONG* count) = 0;
+    virtual HRESULT get_accChild(VARIANT child, IDispatch** object) = 0;
+    virtual HRESULT get_accName(VARIANT child, BSTR* name) = 0;
+    virtual HRESULT get_accValue(VARIANT child, BSTR* value) = 0;
+    virtual HRESULT get_accDescription(VARIANT child, BSTR* description) = 0;
+    virtual HRESULT get_accRole(VARIANT child, VARIANT* role) = 0;
+    virtual HRESULT get_accState(VARIANT child, VARIANT* state) = 0;
+    virtual HRESULT get_accHelp(VARIANT child, BSTR* help) = 0;
+    virtual HRESULT get_accHelpTopic(BSTR* helpFile, VARIANT child, LONG* topic) = 0;
+    virtual HRESULT get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) = 0;
+    virtual HRESULT get_accFocus(VARIANT* child) = 0;
+    virtual HRESULT get_accSelection(VARIANT* children) = 0;
+    virtual HRESULT get_accDefaultAction(VARIANT child, BSTR* action) = 0;
+    virtual HRESULT accSelect(LONG flags, VARIANT child) = 0;
+    virtual HRESULT accLocation(LONG* left, LONG* top, LONG* width, LONG* height, VARIANT child) = 0;
+    virtual HRESULT accNavigate(LONG direction, VARIANT start, VARIANT* end) = 0;
+    virtual HRESULT accHitTest(LONG left, LONG top, VARIANT* child) = 0;
+    virtual HRESULT accDoDefaultAction(VARIANT child) = 0;
+    virtual HRESULT put_accName(VARIANT child, BSTR name) = 0;
+    virtual HRESULT put_accValue(VARIANT child, BSTR value) = 0;
+
+protected:
+    ~IAccessible() = default;
+};
+
+class IEnumVARIANT : public IUnknown {
+public:
+    virtual HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) = 0;
+    virtual HRESULT Skip(ULONG count) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumVARIANT** copy) = 0;
+
+protected:
+    ~IEnumVARIANT() = default;
+};
+
+// The window's standard accessible object: its caption as name, client (or window) role, its state from
+// visibility, enablement and focus, its child windows as children.
+WIN_EXPORT HRESULT CreateStdAccessibleObject(HWND window, LONG objectId, REFIID iid, void** object);
+// What a window answers to WM_GETOBJECT: the object handed over as a result (the process is one, so the
+// result carries the interface itself, with a reference added).
+WIN_EXPORT LRESULT LresultFromObject(REFIID iid, WPARAM wParam, IUnknown* object);
+WIN_EXPORT HRESULT ObjectFromLresult(LRESULT result, REFIID iid, WPARAM wParam, void** object);
+// Asks the window (WM_GETOBJECT) and falls back on its standard object.
+WIN_EXPORT HRESULT AccessibleObjectFromWindow(HWND window, DWORD objectId, REFIID iid, void** object);
+
+namespace win {
+
+// A 32-bit integer VARIANT (a child id, a role or a state).
+inline VARIANT variantI4(int32_t value) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+// QueryInterface of an object that is both an accessible object and the enumeration of its children:
+// IUnknown, IDispatch and IAccessible give the object, IEnumVARIANT its enumeration, with a reference added.
+WIN_EXPORT HRESULT queryAccessible(IAccessible* accessible, IEnumVARIANT* children, REFIID iid,
+                                   void** object);
+
+// What a screen reader reads of a window: name, role, state and value, and for each child element (in
+// enumeration order) its name, role and state; one line each.
+WIN_EXPORT std::vector<std::u16string> readAccessible(HWND window);
+
+} // namespace win

@@ -1,0 +1,102 @@
+// Whole-file writes through a temporary file: the permissions the written file ends with, the previous
+// file kept on every failure, no temporary file left behind, and the fault switch.
+#include "platform/win/Atomic_write.h"
+#include "tests/support/File_modes.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class AtomicWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("atomic_write_test_" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        file = folder / "out.txt";
+    }
+    void TearDown() override {
+        win::clearWriteFaults();
+        fs::remove_all(folder);
+    }
+    // Only the target may remain in the folder.
+    size_t filesInFolder() const {
+        return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+    }
+    fs::path folder, file;
+};
+
+TEST_F(AtomicWriteTest, TheFileTakesTheModeOfTheFileItReplacesOrTheUmasks) {
+    for (const auto& c : testing_support::modeCases()) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        int mode =
+            testing_support::modeAfterWrite(c, file, [&] { return win::writeWholeFile(file, "new", error); });
+        EXPECT_EQ(mode, int(c.expected));
+        EXPECT_EQ(readFile(file), "new");
+        EXPECT_EQ(filesInFolder(), 1u);
+    }
+}
+
+TEST_F(AtomicWriteTest, AFailedWriteKeepsThePreviousFileAndLeavesNoTemporaryFile) {
+    std::ofstream(file) << "previous";
+    std::string error;
+
+    // The producer fails.
+    EXPECT_FALSE(win::replaceFile(
+        file,
+        [](const fs::path&, std::string& why) {
+            why = "broken";
+            return false;
+        },
+        error));
+    EXPECT_EQ(error, "broken");
+    EXPECT_EQ(readFile(file), "previous");
+    EXPECT_EQ(filesInFolder(), 1u);
+
+    // The producer throws: the exception leaves as it came.
+    EXPECT_THROW(
+        win::replaceFile(
+            file, [](const fs::path&, std::string&) -> bool { throw std::runtime_error("thrown"); }, error),
+        std::runtime_error);
+    EXPECT_EQ(readFile(file), "previous");
+    EXPECT_EQ(filesInFolder(), 1u);
+
+    // The folder is gone: nothing to create the temporary file in.
+    EXPECT_FALSE(win::writeWholeFile(folder / "missing" / "out.txt", "new", error));
+    EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+}
+
+TEST_F(AtomicWriteTest, TheFaultSwitchFailsTheChosenFilesOnlyUntilCleared) {
+    std::ofstream(file) << "previous";
+    win::failWrites("*.txt");
+    std::string error;
+    EXPECT_FALSE(win::writeWholeFile(file, "new", error));
+    EXPECT_EQ(error, std::strerror(ENOSPC));
+    EXPECT_EQ(readFile(file), "previous");
+    EXPECT_EQ(filesInFolder(), 1u);
+
+    EXPECT_TRUE(win::writeWholeFile(folder / "other.xml", "other", error)) << error;
+    EXPECT_FALSE(win::writeFaultArmed(folder / "other.xml"));
+    EXPECT_TRUE(win::writeFaultArmed(folder / "x.txt"));
+
+    win::clearWriteFaults();
+    EXPECT_TRUE(win::writeWholeFile(file, "new", error)) << error;
+    EXPECT_EQ(readFile(file), "new");
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// The clipboard, the message beep, accessibility events and system strings.
+#include "platform/win/Win_accessibility.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct Services : ::testing::Test {
+    HWND window = nullptr;
+    void SetUp() override {
+        win::resetWindowSystem();
+        window = CreateWindowExW(0, u"STATIC", u"Scrolled", WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    }
+    void TearDown() override { DestroyWindow(window); }
+};
+
+TEST_F(Services, ClipboardHoldsOneTextBetweenOpenAndClose) {
+    const char16_t text[] = u"Wall 1";
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(text));
+    std::memcpy(GlobalLock(memory), text, sizeof(text));
+    GlobalUnlock(memory);
+    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, memory), nullptr); // not open
+    ASSERT_TRUE(OpenClipboard(window));
+    EXPECT_FALSE(OpenClipboard(window)); // held until closed
+    EXPECT_TRUE(EmptyClipboard());
+    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, memory), memory);
+    HANDLE back = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(back))), u"Wall 1");
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(win::clipboardText(), u"Wall 1");
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), nullptr); // closed
+}
+
+TEST_F(Services, BeepsEventsAndStringsAreRecorded) {
+    MessageBeep(MB_OK);
+    EXPECT_EQ(win::beepCount(), 1);
+    NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, 1002);
+    ASSERT_EQ(win::winEvents().size(), 1u);
+    EXPECT_EQ(win::winEvents()[0].child, 1002);
+    BSTR s = SysAllocString(u"Door");
+    EXPECT_EQ(SysStringLen(s), 4u);
+    VARIANT v;
+    v.vt = VT_BSTR;
+    v.bstrVal = s;
+    EXPECT_EQ(VariantClear(&v), S_OK);
+    EXPECT_EQ(v.vt, VT_EMPTY);
+    win::resetWindowSystem();
+    EXPECT_EQ(win::beepCount(), 0);
+    EXPECT_TRUE(win::winEvents().empty());
+}
+
+TEST_F(Services, StandardObjectReadsAPlainWindow) {
+    std::vector<std::u16string> lines = win::readAccessible(window);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], u"\"Scrolled\" client, focusable");
+}
+
+} // namespace
