@@ -1,6 +1,7 @@
 // The host script's commands for plug-ins, the ribbon, events, selection, answers and the call log.
 #include "platform/pelorin/Script.h"
 #include "platform/pelorin/Script_windows.h"
+#include "platform/win/Win_dialogs.h"
 
 #include <filesystem>
 #include <ostream>
@@ -163,10 +164,13 @@ const CommandRegistration
            [](ScriptRunner&, const Arguments& args, std::ostream&) {
                expectCount(args, 2, 2, "answer open|save PATH | answer message N | answer progress N");
                const std::string& what = args[0];
+               // A name that is not UTF-8 would reach the plug-in as another name; the dialog refuses it.
+               if ((what == "open" || what == "save") && !win::isUtf8(args[1]))
+                   throw ScriptError("answer: the file name is not valid UTF-8; choose another file");
                if (what == "open")
                    host().openAnswers.push_back(win::fromUtf8(args[1]));
                else if (what == "save")
-                   host().saveAnswers.push_back(win::fromUtf8(args[1]));
+                   win::queueSaveAnswer(win::fromUtf8(args[1])); // the window system's save dialog
                else if (what == "message")
                    host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
                else if (what == "progress")
