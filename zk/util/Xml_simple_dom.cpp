@@ -499,12 +499,15 @@ private:
     }
     // Takes the run of bytes up to the next one of the stops straight into the buffer.
     template <class IsStop> void take_run(IsStop is_stop) {
-        const unsigned char* start = pos_;
+        // A local cursor: the compiler would store the member back after every byte.
+        const unsigned char* const start = pos_;
+        const unsigned char* p = start;
         uint8_t high = 0; // gathered here, so that converting need not look at the bytes again
-        while (pos_ != end_ && !is_stop(*pos_))
-            high |= *pos_++;
-        buf_.append(reinterpret_cast<const char*>(start), size_t(pos_ - start), high);
-        column_ += int(pos_ - start);
+        while (p != end_ && !is_stop(*p))
+            high |= *p++;
+        pos_ = p;
+        buf_.append(reinterpret_cast<const char*>(start), size_t(p - start), high);
+        column_ += int(p - start);
     }
     // Passes over bytes the current state ignores, counting lines and columns as read() does.
     template <class Skip> void skip_while(Skip skip) {
