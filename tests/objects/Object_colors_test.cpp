@@ -207,6 +207,17 @@ TEST_F(ObjectColorsTest, UpdateColorsResetsThenColoursTheScopeWithTheEditedGradi
     EXPECT_EQ(callsOf("set_object_default_color"), 1u);
     EXPECT_EQ(callsOf("set_object_color"), 0u);
     EXPECT_EQ(callsOf("invalidate"), 1u);
+
+    // A rule scope: the objects the selector's rule accepts (all of them, then none).
+    selector.Mode = predicate::Visible + 1;
+    updateModelColors(column, edited, selector);
+    EXPECT_EQ(model().find(a)->color, Red);
+    EXPECT_EQ(model().find(c)->color, Green);
+    selector.include.children.clear();
+    updateModelColors(column, edited, selector);
+    EXPECT_EQ(model().find(a)->color, 0u);
+    EXPECT_EQ(model().find(c)->color, 0u);
+    EXPECT_EQ(objects::info().colorBatch, 0);
 }
 
 } // namespace
