@@ -35,6 +35,9 @@ private:
     bool transparent_ = false;
 };
 
+// A named panel without bevel or caption, aligned in its parent: the building block of the library's dialogs.
+ZK_Panel* make_panel(TComponent* owner, TWinControl* parent, const char16_t* name, TAlign align);
+
 // Asked before the panel collapses or expands; allow false cancels.
 using ZK_allow_event = std::function<void(TObject* sender, bool& allow)>;
 
