@@ -114,3 +114,6 @@ const exporter::ProjectInfo* readProjectFileProperties(exporter::Exporter& defin
 
 // Colours the objects by the column's gradient and the column's source of values.
 void colorObjectsByColumn(const exporter::Column& column, const std::vector<uint64_t>& ids);
+// The same with another gradient for the column's source (the one being edited).
+void colorObjectsByColumn(const exporter::Column& column, const predicate::Gradient& gradient,
+                          const std::vector<uint64_t>& ids);

@@ -496,6 +496,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
     brush->style = BS_PATTERN;
     brush->patternWidth = width;
     brush->patternHeight = height;
+    brush->monochrome = std::static_pointer_cast<Bitmap>(object(bitmap))->monochrome;
     for (int y = 0; y < height; ++y)
         brush->pattern.insert(brush->pattern.end(), bits + size_t(y) * size_t(stride),
                               bits + size_t(y) * size_t(stride) + size_t(width));
@@ -548,6 +549,17 @@ HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void*
         const auto* source = static_cast<const uint32_t*>(bits);
         for (int y = 0; y < h; ++y)
             std::memcpy(data + size_t(y) * size_t(stride), source + size_t(y) * size_t(w), size_t(w) * 4);
+    }
+    if (bitsPerPixel == 1) {
+        // Rows of whole 16-bit words, the leftmost pixel in the highest bit.
+        bitmap->monochrome = true;
+        const auto* source = static_cast<const uint8_t*>(bits);
+        size_t rowBytes = (size_t(w) + 15) / 16 * 2;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool on = source && (source[size_t(y) * rowBytes + size_t(x) / 8] >> (7 - x % 8)) & 1;
+                data[size_t(y) * size_t(stride) + size_t(x)] = on ? 0xFFFFFFFFu : 0xFF000000u;
+            }
     }
     cairo_surface_mark_dirty(bitmap->surface);
     return handle;

@@ -295,7 +295,8 @@ WIN_EXPORT HBRUSH CreatePatternBrush(HBITMAP bitmap);
 WIN_EXPORT HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 WIN_EXPORT HFONT CreateFontIndirectW(const LOGFONTW* font);
 WIN_EXPORT HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
-// A 32-bit bitmap; `bits` (rows top-down, BGRA words) is copied when given.
+// A 32-bit bitmap; `bits` (rows top-down, BGRA words) is copied when given. With one bit per pixel
+// (rows of whole 16-bit words) a monochrome bitmap, whose pattern brush paints in the context's colours.
 WIN_EXPORT HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 WIN_EXPORT HRGN CreateRectRgn(int left, int top, int right, int bottom);
 WIN_EXPORT HRGN CreateRectRgnIndirect(const RECT* rect);

@@ -73,7 +73,10 @@ std::optional<uint32_t> brushPixel(const Brush& brush, const Dc& dc, int x, int 
             return std::nullopt;
         int px = ((x - dc.origin.x) % brush.patternWidth + brush.patternWidth) % brush.patternWidth;
         int py = ((y - dc.origin.y) % brush.patternHeight + brush.patternHeight) % brush.patternHeight;
-        return brush.pattern[size_t(py) * size_t(brush.patternWidth) + size_t(px)] | 0xFF000000u;
+        uint32_t pixel = brush.pattern[size_t(py) * size_t(brush.patternWidth) + size_t(px)] | 0xFF000000u;
+        if (brush.monochrome)
+            return toPixel(pixel == 0xFFFFFFFFu ? dc.state.bkColor : dc.state.textColor);
+        return pixel;
     }
     default:
         return std::nullopt;

@@ -34,6 +34,8 @@ struct Bitmap : Object {
     ~Bitmap() override;
     cairo_surface_t* surface;
     int width, height;
+    // One bit per pixel: white for the 1 bits, black for the 0 bits.
+    bool monochrome = false;
 };
 
 struct Brush : Object {
@@ -41,8 +43,10 @@ struct Brush : Object {
     UINT style = BS_SOLID;
     COLORREF color = 0;
     int hatch = 0;
-    // A pattern brush keeps its own copy of the bitmap's pixels.
+    // A pattern brush keeps its own copy of the bitmap's pixels. A monochrome pattern paints its 1 bits
+    // in the context's background colour and its 0 bits in its text colour.
     std::vector<uint32_t> pattern;
+    bool monochrome = false;
     int patternWidth = 0, patternHeight = 0;
 };
 

@@ -4,7 +4,9 @@
 #include "objects/info/Object_info.h"
 #include "plugin/frame/Host_api.h"
 #include "report/model/Exporter.h"
+#include "rules/engine/Model_colors.h"
 #include "rules/model/Gradient.h"
+#include "rules/model/Predicate.h"
 
 #include <string_view>
 
@@ -111,8 +113,12 @@ void Info::colorByProperty(const std::vector<uint64_t>& ids, const predicate::Gr
 } // namespace objects
 
 void colorObjectsByColumn(const exporter::Column& column, const std::vector<uint64_t>& ids) {
+    colorObjectsByColumn(column, column.gradient, ids);
+}
+
+void colorObjectsByColumn(const exporter::Column& column, const predicate::Gradient& gradient,
+                          const std::vector<uint64_t>& ids) {
     objects::Info& store = objects::info();
-    const predicate::Gradient& gradient = column.gradient;
     switch (column.Type) {
     case exporter::Column::MaterialsColumn:
         store.colorByMaterial(ids, gradient);
@@ -133,4 +139,18 @@ void colorObjectsByColumn(const exporter::Column& column, const std::vector<uint
         store.colorByProperty(ids, gradient, column.Name);
         break;
     }
+}
+
+void updateModelColors(const exporter::Column& column, const predicate::Gradient& gradient,
+                       const predicate::Selector& selector) {
+    objects::Info& store = objects::info();
+    store.beginColors();
+    set_object_default_color(store.pluginId, get_all_objects_id(store.pluginId), false);
+    std::vector<uint64_t> ids;
+    if (selector.Mode >= predicate::All && selector.Mode <= predicate::Visible)
+        ids = store.scopeIds(selector.Mode);
+    else
+        store.filterObjects(ids, selector);
+    colorObjectsByColumn(column, gradient, ids);
+    store.endColors();
 }

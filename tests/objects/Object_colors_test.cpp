@@ -2,7 +2,9 @@
 // one redraw for the outermost colouring.
 #include "Model_fixture.h"
 #include "report/model/Exporter.h"
+#include "rules/engine/Model_colors.h"
 #include "rules/model/Gradient.h"
+#include "rules/model/Predicate.h"
 
 namespace {
 
@@ -141,6 +143,80 @@ TEST_F(ObjectColorsTest, OnlyTheOutermostBatchRedraws) {
     EXPECT_EQ(callsOf("invalidate"), 0u);
     objects::info().endColors();
     EXPECT_EQ(callsOf("invalidate"), 1u);
+    EXPECT_EQ(objects::info().colorBatch, 0);
+}
+
+// The calls the plug-in made since the last takeCalls(), as "name(arguments)".
+std::vector<std::string> callLog() {
+    std::vector<std::string> out;
+    for (const pelorin::HostCall& call : pelorin::host().takeCalls())
+        out.push_back(call.name + "(" + call.arguments + ")");
+    return out;
+}
+
+TEST_F(ObjectColorsTest, UpdateColorsResetsThenColoursTheScopeWithTheEditedGradient) {
+    std::string id = std::to_string(pluginId);
+    std::string all = std::to_string(pelorin::AllObjectsId);
+    // The column's stored gradient would colour nothing: the edited one is used.
+    exporter::Column column(u"Brick", {}, exporter::Column::NamedMaterialColumn);
+    predicate::Gradient edited = listGradient({{u"0.2", Red}, {u"0.3", Green}});
+    predicate::Selector selector;
+    for (uint64_t object : {a, b, c})
+        model().find(object)->color = Blue;
+
+    selector.Mode = predicate::All;
+    pelorin::host().takeCalls();
+    updateModelColors(column, edited, selector);
+    EXPECT_EQ(model().find(a)->color, Red);
+    EXPECT_EQ(model().find(b)->color, 0u); // back to its default
+    EXPECT_EQ(model().find(c)->color, Green);
+    std::vector<std::string> log = callLog();
+    std::erase_if(log, [](const std::string& call) { return call.starts_with("get_object_material"); });
+    EXPECT_EQ(
+        log,
+        (std::vector<std::string>{
+            "get_all_objects_id(" + id + ")",
+            "set_object_default_color(" + id + ", " + all + ", false)",
+            "set_object_color(" + id + ", " + std::to_string(a) + ", " + std::to_string(Red) + ", false)",
+            "set_object_color(" + id + ", " + std::to_string(c) + ", " + std::to_string(Green) + ", false)",
+            "invalidate(" + id + ")",
+        }));
+    EXPECT_TRUE(column.gradient.points.empty());
+    EXPECT_EQ(objects::info().colorBatch, 0);
+
+    // Selected: only the selected objects; a layer thickness by the column's layer.
+    exporter::Column layer(u"", {}, exporter::Column::LayerThicknessColumn);
+    layer.Index = 1;
+    selector.Mode = predicate::Selected;
+    pelorin::host().selectIds({a, b});
+    pelorin::host().takeCalls();
+    updateModelColors(layer, listGradient({{u"0.01", Red}, {u"0.3", Green}}), selector);
+    EXPECT_EQ(model().find(a)->color, Red);
+    EXPECT_EQ(model().find(c)->color, 0u); // coloured by the other layer, but not selected
+    EXPECT_EQ(callsOf("set_object_default_color"), 1u);
+    EXPECT_EQ(callsOf("get_selected"), 2u); // the count, then the ids
+    EXPECT_EQ(callsOf("set_object_color"), 1u);
+    EXPECT_EQ(callsOf("invalidate"), 1u);
+    EXPECT_EQ(pelorin::host().calls.back().name, "invalidate");
+
+    // Nothing selected: every colour reset, nothing coloured, still one redraw.
+    pelorin::host().selectNone();
+    pelorin::host().takeCalls();
+    updateModelColors(layer, listGradient({{u"0.01", Red}}), selector);
+    EXPECT_EQ(model().find(a)->color, 0u);
+    EXPECT_EQ(callsOf("set_object_default_color"), 1u);
+    EXPECT_EQ(callsOf("set_object_color"), 0u);
+    EXPECT_EQ(callsOf("invalidate"), 1u);
+
+    // A rule scope: the objects the selector's rule accepts (all of them, then none).
+    selector.Mode = predicate::Visible + 1;
+    updateModelColors(column, edited, selector);
+    EXPECT_EQ(model().find(a)->color, Red);
+    EXPECT_EQ(model().find(c)->color, Green);
+    selector.include.children.clear();
+    updateModelColors(column, edited, selector);
+    EXPECT_EQ(model().find(a)->color, 0u);
+    EXPECT_EQ(model().find(c)->color, 0u);
     EXPECT_EQ(objects::info().colorBatch, 0);
 }
 

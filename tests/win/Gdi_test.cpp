@@ -1,4 +1,5 @@
 #include "platform/win/Gdi.h"
+#include "platform/win/Gdiplus.h"
 #include "tests/win/Win_test_support.h"
 
 #include <gtest/gtest.h>
@@ -481,4 +482,39 @@ TEST(Gdi, WindowsPaintIntoTheirTopLevelBackingStore) {
     DeleteObject(shot);
     DeleteObject(childShot);
     win::resetWindowSystem();
+}
+
+// GDI+ paints where the GDI would: through the clipping, at the origins, and blends its alpha.
+TEST(Gdiplus, FillsFollowTheClippingAndOriginAndBlendTheirAlpha) {
+    Canvas canvas(20, 6, white);
+    SetViewportOrgEx(canvas.dc, 2, 0, nullptr);
+    IntersectClipRect(canvas.dc, 0, 0, 10, 6); // device 2..12; the rows below read logical pixels
+    GpGraphics* graphics = nullptr;
+    ASSERT_EQ(GdipCreateFromHDC(canvas.dc, &graphics), Ok);
+    GpSolidFill* opaque = nullptr;
+    GdipCreateSolidFill(0xFF0000FF, &opaque); // blue, as GDI+ words are 0xAARRGGBB
+    EXPECT_EQ(GdipFillRectangleI(graphics, opaque, -5, 0, 30, 1), Ok);
+    EXPECT_EQ(canvas.row(0, blue), "##########..........");
+    GpSolidFill* half = nullptr;
+    GdipCreateSolidFill(0x80FF0000, &half);
+    GdipFillRectangle(graphics, half, 0, 1, 2.4f, 1);
+    COLORREF blended = canvas.at(1, 1);
+    EXPECT_EQ(GetRValue(blended), 255);
+    EXPECT_NEAR(GetGValue(blended), 127, 1);
+    EXPECT_EQ(GetGValue(blended), GetBValue(blended));
+    EXPECT_EQ(canvas.at(2, 1), white);
+    GpPen* pen = nullptr;
+    GdipCreatePen1(0xFF000000, 1, UnitPixel, &pen);
+    GdipDrawRectangle(graphics, pen, 0, 2, 3, 2); // covers 4 by 3 pixels
+    EXPECT_EQ(canvas.row(2, black), "####................");
+    EXPECT_EQ(canvas.row(3, black), "#..#................");
+    EXPECT_EQ(canvas.row(4, black), "####................");
+    GdipDeletePen(pen);
+    GdipDeleteBrush(opaque);
+    GdipDeleteBrush(half);
+    GdipDeleteGraphics(graphics);
+    // On the device: nothing left of the clipping.
+    SetViewportOrgEx(canvas.dc, 0, 0, nullptr);
+    SelectClipRgn(canvas.dc, nullptr);
+    EXPECT_EQ(canvas.row(0, blue), "..##########........");
 }
