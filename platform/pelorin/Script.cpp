@@ -117,8 +117,15 @@ uint64_t ScriptRunner::objectId(const std::string& text) {
 
 int64_t ScriptRunner::integer(const std::string& text) {
     int64_t value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size())
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        begin += 2;
+        base = 16;
+    }
+    auto [ptr, ec] = std::from_chars(begin, end, value, base);
+    if (ec != std::errc() || ptr != end)
         throw ScriptError("not a number: '" + text + "'");
     return value;
 }
