@@ -7,15 +7,16 @@
 #include "objects/info/Value_cache.h"
 #include "objects/values/Value.h"
 #include "plugin/Settings.h"
-#include "plugin/frame/Plugin_base.h"
 #include "report/model/Exporter.h"
+#include "windows/Plugin_layers.h"
+#include "windows/Window_layer.h"
 
 #include <vector>
 
 class PLXReader;
 class PLXWriter;
 
-class Plugin : public cpp::PluginBase {
+class Plugin : public vcl_zk::PluginBase {
 public:
     explicit Plugin(HMODULE module);
     ~Plugin() override;
@@ -60,6 +61,9 @@ public:
     MetrolisMap metrolisMap;
     // Created at load; written at unload, where a failure can be reported, and again at its destruction.
     TObjectPtr<Settings> settings;
+    // The plug-in's open dialogs; they go before the settings, into which they store their geometry.
+    std::vector<TObjectPtr<vcl::Window>> dialogs;
+    void destroyDialogs();
     exporter::Exporter exporter;
     objects::PropertyCatalogue propertyCatalogue;
     cache::Values valueCache;
