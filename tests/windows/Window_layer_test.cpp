@@ -68,7 +68,7 @@ struct Window_layer_test : windows_test::WindowsTest {
         std::vector<std::string> keys;
         for (const auto& c : pelorin::host().takeCalls())
             if (c.name == "get_text")
-                keys.push_back(c.arguments.substr(c.arguments.find(', ') + 2));
+                keys.push_back(c.arguments.substr(c.arguments.find(',') + 2));
         return keys;
     }
 
