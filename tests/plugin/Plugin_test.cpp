@@ -3,6 +3,8 @@
 #include "plugin/Exports.h"
 #include "plugin/Plugin.h"
 #include "plugin/frame/Host_api.h"
+#include "plugin/frame/Localizer.h"
+#include "zk/util/Zk_localization.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <sstream>
 
 extern "C" void on_plugin_load(int32_t, uint8_t, HWND);
+extern "C" void on_plugin_unload();
 
 namespace {
 
@@ -276,6 +279,48 @@ TEST_F(PluginTest, SettingsAreReadAtLoadAndWrittenWhenThePluginIsDestroyed) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find("previewViewType"), std::string::npos) << text.str();
     std::remove(file.c_str());
+}
+
+} // namespace
+
+namespace {
+
+class Placed_dialog : public vcl_zk::Dialog {
+public:
+    explicit Placed_dialog(cpp::PluginBase* plugin) : vcl_zk::Dialog(plugin, nullptr) {
+        SetName(u"PlacedDialog");
+    }
+};
+
+// A dialog the plug-in holds stores its place into the settings before they are written and freed,
+// whether Pelorin unloads the plug-in first or the library simply goes.
+TEST_F(PluginTest, DialogsGoBeforeTheSettingsAndTheirPlaceIsWritten) {
+    for (bool unloadFirst : {true, false}) {
+        if (!unloadFirst)
+            SetUp();
+        std::string file = plugin->settings->fileName().toUtf8();
+        std::remove(file.c_str());
+        auto dialog = NewObject<Placed_dialog>(plugin);
+        dialog->SetBounds(123, 45, 500, 400);
+        plugin->dialogs.push_back(TObjectPtr<vcl::Window>(dialog.release()));
+        if (unloadFirst)
+            on_plugin_unload();
+        cpp::dllEntry(nullptr, DLL_PROCESS_DETACH);
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("PlacedDialog"), std::string::npos) << unloadFirst << text.str();
+        EXPECT_NE(text.str().find("123"), std::string::npos) << unloadFirst;
+        std::remove(file.c_str());
+    }
+}
+
+TEST_F(PluginTest, AfterUnloadTheLibrarysTextsAreEmpty) {
+    pelorin::host().plugin(id)->texts[library_text_key(LT_COMMON_CLOSE)] = u"Close it";
+    EXPECT_EQ(library_text(LT_COMMON_CLOSE), u"Close it");
+    on_plugin_unload();
+    EXPECT_EQ(vcl_zk::localizer(), nullptr);
+    EXPECT_EQ(library_text(LT_COMMON_CLOSE), u"");
 }
 
 } // namespace
