@@ -85,3 +85,130 @@ void TDateTimePicker::PaintControl(HDC dc) {
     FillRect(dc, &button, face);
     DeleteObject(face);
 }
+
+// ---- TListView
+
+TListView::TListView(TComponent* owner) : TCustomControl(owner) {
+    SetColor(clWindow);
+    TabStop = true;
+}
+
+TListItem* TListView::Add() {
+    items_.push_back(std::make_unique<TListItem>());
+    items_.back()->index_ = Count() - 1;
+    Invalidate();
+    return items_.back().get();
+}
+
+void TListView::Clear() {
+    items_.clear();
+    itemIndex_ = -1;
+    Invalidate();
+}
+
+void TListView::SetItemIndex(int index) {
+    index = index >= 0 && index < Count() ? index : -1;
+    if (index == itemIndex_)
+        return;
+    itemIndex_ = index;
+    Invalidate();
+    if (OnSelectItem)
+        OnSelectItem(this);
+}
+
+int TListView::HeaderHeight() const {
+    return 20;
+}
+
+int TListView::ItemHeight() const {
+    return std::max(StateImages ? StateImages->Height() + 4 : 0, 17);
+}
+
+int TListView::columnWidth(size_t column) const {
+    if (!Columns[column].AutoSize)
+        return Columns[column].Width;
+    int others = 0;
+    for (size_t c = 0; c < Columns.size(); ++c)
+        if (c != column)
+            others += columnWidth(c);
+    return std::max(ClientWidth() - others, 0);
+}
+
+TRect TListView::ItemRect(int index) const {
+    int top = HeaderHeight() + index * ItemHeight();
+    return TRect(0, top, ClientWidth(), top + ItemHeight());
+}
+
+TListItem* TListView::GetItemAt(int x, int y) const {
+    if (x < 0 || x >= ClientWidth() || y < HeaderHeight())
+        return nullptr;
+    return Items((y - HeaderHeight()) / ItemHeight());
+}
+
+THitTests TListView::GetHitTestInfoAt(int x, int y) const {
+    TListItem* item = GetItemAt(x, y);
+    if (!item)
+        return htNowhere;
+    // The state image sits at the left of the first column.
+    int imageWidth = StateImages ? StateImages->Width() : 0;
+    if (item->StateIndex >= 0 && x >= 2 && x < 2 + imageWidth)
+        return htOnItem | htOnStateIcon;
+    return htOnItem | htOnLabel;
+}
+
+void TListView::Paint() {
+    TCanvas* c = Canvas();
+    TRect client = ClientRect();
+    c->Brush()->SetColor(Color());
+    c->FillRect(client);
+    // The header.
+    int x = 0;
+    for (size_t col = 0; col < Columns.size(); ++col) {
+        int w = columnWidth(col);
+        TRect r(x, 0, x + w, HeaderHeight());
+        c->Brush()->SetColor(clBtnFace);
+        c->FillRect(r);
+        c->Pen()->SetColor(clBtnShadow);
+        c->MoveTo(r.left, r.bottom - 1);
+        c->LineTo(r.right, r.bottom - 1);
+        c->MoveTo(r.right - 1, r.top + 3);
+        c->LineTo(r.right - 1, r.bottom - 3);
+        c->Font()->SetColor(clBtnText);
+        c->TextRect(TRect(r.left, r.top, r.right - 2, r.bottom), r.left + 5, r.top + 3, Columns[col].Caption);
+        x += w;
+    }
+    // The rows.
+    for (int i = 0; i < Count(); ++i) {
+        TRect row = ItemRect(i);
+        if (row.top >= client.bottom)
+            break;
+        bool selected = i == itemIndex_;
+        // Without the focus the selection stays visible in a pale tone.
+        c->Brush()->SetColor(selected ? (Focused() ? clHighlight : TColor(0xF3E3CC)) : Color());
+        c->FillRect(row);
+        const TListItem& item = *items_[size_t(i)];
+        if (StateImages && item.StateIndex >= 0)
+            StateImages->Draw(c, 2, row.top + (row.Height() - StateImages->Height()) / 2, item.StateIndex);
+        int left = Columns.empty() ? 0 : columnWidth(0);
+        int right = Columns.size() > 1 ? left + columnWidth(1) : client.right;
+        c->Font()->SetColor(selected && Focused() ? clHighlightText : clWindowText);
+        c->TextRect(TRect(left, row.top, right, row.bottom), left + 4, row.top + 2, item.Caption);
+    }
+}
+
+void TListView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (CanFocus())
+        SetFocus();
+    if (TListItem* item = GetItemAt(x, y))
+        SetItemIndex(item->Index());
+    TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TListView::KeyDown(WORD& key, TShiftState shift) {
+    if (key == VK_DOWN && itemIndex_ + 1 < Count())
+        SetItemIndex(itemIndex_ + 1);
+    else if (key == VK_UP && itemIndex_ > 0)
+        SetItemIndex(itemIndex_ - 1);
+    else
+        TCustomControl::KeyDown(key, shift);
+}

@@ -54,16 +54,6 @@ Standard_set standard_set(unsigned set) {
     }
 }
 
-ZK_Panel* make_panel(TComponent* owner, TWinControl* parent, const char16_t* name, TAlign align) {
-    auto* panel = new ZK_Panel(owner);
-    panel->SetName(name);
-    panel->SetParent(parent);
-    panel->BevelOuter = bvNone;
-    panel->ShowCaption = false;
-    panel->SetAlign(align);
-    return panel;
-}
-
 // The standard message icon of the flags' icon value (0x10 .. 0x40): a sign on a coloured disc.
 void draw_message_icon(TBitmap* bitmap, unsigned icon) {
     struct Look {

@@ -35,6 +35,9 @@ private:
     bool transparent_ = false;
 };
 
+// A plain panel without bevels or caption, aligned in its parent: the frame of a dialog's layout.
+ZK_Panel* make_panel(TComponent* owner, TWinControl* parent, const char16_t* name, TAlign align);
+
 // Asked before the panel collapses or expands; allow false cancels.
 using ZK_allow_event = std::function<void(TObject* sender, bool& allow)>;
 
