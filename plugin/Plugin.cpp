@@ -29,6 +29,7 @@ Plugin::~Plugin() {
     // The dialogs store their geometry into the settings when they go, so they go first; then the
     // settings are written, before the data go.
     destroyDialogs();
+    propertyWindow.reset();
     vcl_zk::setWindowsGeometry(nullptr);
     settings.reset();
 }
@@ -69,6 +70,8 @@ void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     // The caption is the plug-in's name in every language.
     tabSheet = create_tab_sheet(pluginId, u"Metrolis", false);
     activate_tab_sheet(pluginId, tabSheet);
+    // It takes its place in the tab sheet when Pelorin lays the sheet out.
+    propertyWindow = NewObject<TFormProperties>(this, metrolisMap);
     settings = NewObject<Settings>(settingsFileName());
     vcl_zk::setWindowsGeometry(settings->windowsGeometry);
     if (!settings->readError().empty())
@@ -144,7 +147,35 @@ void Plugin::modelLoaded() {
     if (extension.UpperCase() == u".PLX") {
         PluginPLXReader reader(pluginId, EntryPrefix);
         readProjectEntries(reader);
+    } else if (propertyWindow) {
+        propertyWindow->refresh(0);
     }
+}
+
+void Plugin::selectionChanged() {
+    refreshPropertyWindow();
+}
+
+void Plugin::tabSheetChanged(const viewer::TabSheetChange* record) {
+    if (record && record->tabSheet == tabSheet)
+        refreshPropertyWindow();
+}
+
+void Plugin::refreshPropertyWindow() {
+    if (!propertyWindow || !is_active_tab_sheet(pluginId, tabSheet))
+        return;
+    if (uint64_t current = get_current_product(pluginId))
+        propertyWindow->refresh(current);
+}
+
+void Plugin::tabSheetPlacement(const viewer::TabSheetPlacement* record) {
+    if (!record || record->tabSheet != tabSheet || !propertyWindow)
+        return;
+    propertyWindow->SetParentWindow(static_cast<HWND>(record->area));
+    propertyWindow->SetClientWidth(record->width);
+    propertyWindow->SetClientHeight(record->height);
+    if (!propertyWindow->Visible())
+        propertyWindow->Show();
 }
 
 void Plugin::saveProject() {

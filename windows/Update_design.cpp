@@ -6,6 +6,7 @@
 #include "plugin/frame/Host_api.h"
 #include "windows/Window_layer.h"
 #include "zk/controls/Zk_splitter.h"
+#include "zk/grid/Zk_tree_grid.h"
 #include "zk/util/Zk_captionpanel.h"
 
 namespace vcl_zk {
@@ -147,6 +148,8 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
             splitter->SetColor(hostColor(1));
             splitter->setColorBorderHi(hostColor(0));
             splitter->setColorBorderLo(hostColor(5));
+        } else if (auto* grid = exactly<ZK_tree_grid>(child)) {
+            applyToTreeGrid(grid);
         } else if (auto* pages = exactly<TcxPageControl>(child)) {
             setLookAndFeel(pages->LookAndFeel, themeAnswer);
             // The sheets themselves keep their colour; their contents are walked.
@@ -169,6 +172,19 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
     for (int i = 0; i < container->ComponentCount(); ++i)
         if (auto* bars = dynamic_cast<TdxBarManager*>(container->Components(i)))
             bars->LookAndFeel.SkinName = themeSkins(themeAnswer).barManager;
+}
+
+void UpdateDesign::applyToTreeGrid(ZK_tree_grid* grid) {
+    // Colour set index by Pelorin's colour index.
+    static const std::pair<int, int> slots[] = {{0, 4},  {1, 5},  {13, 8}, {12, 9}, {2, 11},
+                                                {3, 12}, {4, 16}, {6, 18}, {5, 17}, {7, 13},
+                                                {9, 15}, {8, 14}, {11, 7}, {15, 6}};
+    ZK_Colors colors;
+    colors.Assign(grid->Colors());
+    for (auto [slot, index] : slots)
+        colors.setColor(slot, hostColor(index));
+    grid->setColors(&colors);
+    grid->Invalidate();
 }
 
 // Painting of the custom buttons. States: 2 normal, 3 hot, 4 pressed, 6 checked, 7 checked and pressed.

@@ -11,6 +11,7 @@
 class TControl;
 class TWinControl;
 class ZK_Panel;
+class ZK_tree_grid;
 
 namespace vcl_zk {
 
@@ -36,6 +37,7 @@ public:
     void applyToControl(TControl* control);
     void applyToChildren(TWinControl* container);
     void applyToPanel(ZK_Panel* panel);
+    void applyToTreeGrid(ZK_tree_grid* grid);
 
     TdxCustomRibbonSkin* ribbonSkin() const { return ribbonSkin_; }
     int32_t pluginId() const { return pluginId_; }
