@@ -5,6 +5,7 @@
 #include "plugin/frame/Localizer.h"
 #include "windows/Update_design.h"
 #include "windows/Window_layer.h"
+#include "zk/grid/Zk_column_grid.h"
 #include "zk/grid/Zk_standard_grid.h"
 #include "zk/util/Zk_localization.h"
 
@@ -28,6 +29,7 @@ namespace vcl_zk {
 
 void PluginBase::load(int32_t id, uint8_t flag, HWND owner) {
     vcl::PluginBase::load(id, flag, owner);
+    ZK_column_grid::EnableColumnLocalization = true;
     set_library_translator(translateLibraryText);
     dxInitialize();
     setDesign(new UpdateDesign(pluginId));
