@@ -1,17 +1,15 @@
 // Loading a generated IFC file of about 100 MB (a building of many storeys) into the host's model,
-// against a plain line scan of the same file: both in MB/s, their ratio, and the load's peak memory.
+// against a plain line scan of the same file: wall times, MB/s, their ratio and the load's peak memory.
+// `METROLIS_BENCH_STOREYS` changes the tower's height (280 storeys make about 110 MB; 1000 about 400 MB).
 #include "platform/pelorin/Ifc_reader.h"
 #include "platform/pelorin/Step_reader.h"
 
 #include "bench/Ratio_reporter.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -23,7 +21,10 @@ namespace {
 // bodies, windows with faceted frames in openings that void the walls, a slab with an outline, and the
 // property sets, quantity sets, materials and relations of each. Most of the bytes are geometry, as in
 // a user's file.
-constexpr int Storeys = 280;
+int towerStoreys() {
+    const char* text = std::getenv("METROLIS_BENCH_STOREYS");
+    return text && std::atoi(text) > 0 ? std::atoi(text) : 280;
+}
 constexpr int WallsPerStorey = 60;
 constexpr int WindowsPerStorey = 40;
 
@@ -158,7 +159,7 @@ std::string generate() {
     Writer w(out);
     const uint64_t context = 13, style = 17, concrete = 10, glass = 18;
     std::vector<uint64_t> storeys;
-    for (int s = 0; s < Storeys; ++s) {
+    for (int s = 0, n = towerStoreys(); s < n; ++s) {
         double z = s * 3000.0;
         uint64_t storeyPlace = placement(w, 14, 0, 0, z);
         std::string id = w.guid('2');
@@ -274,10 +275,6 @@ const std::string& modelPath() {
     return path;
 }
 
-double megabytes() {
-    return double(std::filesystem::file_size(modelPath())) / 1e6;
-}
-
 size_t loadOnce() {
     // As the host loads a model: instances are parsed when the mapping reaches them.
     pelorin::step::File file;
@@ -288,67 +285,41 @@ size_t loadOnce() {
     return model.size();
 }
 
-void BM_IfcLoad(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(loadOnce());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(modelPath())));
-}
-
 // The floor: reading the file and splitting it into lines, as the simplest reader would.
-void BM_LineScan(benchmark::State& state) {
-    for (auto _ : state) {
-        std::ifstream in(modelPath(), std::ios::binary);
-        std::string line;
-        size_t lines = 0;
-        while (std::getline(in, line))
-            ++lines;
-        benchmark::DoNotOptimize(lines);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(modelPath())));
-}
-
-// The index pass alone, without parsing parameters or mapping to the model.
-void BM_StepIndex(benchmark::State& state) {
-    for (auto _ : state) {
-        pelorin::step::File file;
-        file.read(modelPath(), pelorin::step::Parsing::OnDemand);
-        benchmark::DoNotOptimize(file.instances().size());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::filesystem::file_size(modelPath())));
-}
-
-BENCHMARK(BM_StepIndex)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_IfcLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LineScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Kilobytes of a field of /proc/self/status.
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
+size_t lineScan() {
+    std::ifstream in(modelPath(), std::ios::binary);
     std::string line;
+    size_t lines = 0;
     while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field) + 1));
-    return 0;
+        ++lines;
+    return lines;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    double mb = megabytes();
-    long before = statusKb("VmRSS:");
-    size_t objects = loadOnce();
-    long peak = statusKb("VmHWM:");
-    std::printf("model: %.1f MB, %zu objects; load peak memory %.1f MB (%.2f x the file)\n", mb, objects,
-                double(peak - before) / 1e3, double(peak - before) / 1e3 / mb);
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double load = reporter.times["BM_IfcLoad"], floor = reporter.times["BM_LineScan"];
-    if (load > 0 && floor > 0)
-        std::printf("load: %.0f MB/s, line scan: %.0f MB/s, load / floor: %.2f (goals: at least 100 MB/s, at "
-                    "most 4)\n",
-                    mb / (load / 1e3), mb / (floor / 1e3), load / floor);
-    benchmark::Shutdown();
+    double bytes = double(std::filesystem::file_size(modelPath()));
+    std::printf("model: %.1f MB\n", bytes / 1e6);
+    std::vector<bench::Comparison> comparisons = {
+        {.name = "IFC load: tower",
+         .floorName = "line scan of the same file",
+         .floor = [] { benchmark::DoNotOptimize(lineScan()); },
+         .work = [] { benchmark::DoNotOptimize(loadOnce()); },
+         .coldGoal = 3,
+         .warmGoal = 3,
+         .bytes = bytes},
+        {.name = "IFC load: index pass alone (no parameters, no mapping)",
+         .floorName = "line scan of the same file",
+         .floor = [] { benchmark::DoNotOptimize(lineScan()); },
+         .work =
+             [] {
+                 pelorin::step::File file;
+                 file.read(modelPath(), pelorin::step::Parsing::OnDemand);
+                 benchmark::DoNotOptimize(file.instances().size());
+             },
+         .bytes = bytes},
+    };
+    int code = bench::run(argc, argv, comparisons);
     std::filesystem::remove(modelPath());
-    return 0;
+    return code;
 }

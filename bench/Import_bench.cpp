@@ -1,6 +1,6 @@
 // The workbook import of a generated 100,000-row data workbook, against the floor: libzip and pugixml
 // alone unpacking and parsing the same sheet and shared strings and visiting every cell value. Prints
-// the ratio of the two times and the import's peak heap bytes per row.
+// the import's peak heap bytes per row, then the comparisons.
 #include "data/Import.h"
 #include "platform/pelorin/Host.h"
 #include "plugin/frame/Host_api.h"
@@ -10,12 +10,10 @@
 #include "bench/Heap_counter.h"
 #include "bench/Ratio_reporter.h"
 
-#include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <new>
 
 namespace {
@@ -69,24 +67,12 @@ void importOnce(DataSheet& sheet) {
         throw std::runtime_error("the import did not read every row");
 }
 
-void BM_Import(benchmark::State& state) {
-    for (auto _ : state) {
-        DataSheet sheet;
-        importOnce(sheet);
-        benchmark::DoNotOptimize(sheet.vecDataRows.data());
-    }
-    state.SetItemsProcessed(state.iterations() * Rows);
-}
-
 // The spreadsheet pack's read alone, to tell its share of the import.
-void BM_PackRead(benchmark::State& state) {
-    for (auto _ : state) {
-        TXLSReadWriteII5 workbook;
-        workbook.Filename = UnicodeString::fromUtf8(workbookPath());
-        workbook.Read();
-        benchmark::DoNotOptimize(workbook.Sheets(0)->LastRow());
-    }
-    state.SetItemsProcessed(state.iterations() * Rows);
+void packRead() {
+    TXLSReadWriteII5 workbook;
+    workbook.Filename = UnicodeString::fromUtf8(workbookPath());
+    workbook.Read();
+    benchmark::DoNotOptimize(workbook.Sheets(0)->LastRow());
 }
 
 std::vector<char> unpack(zip_t* zip, const char* name) {
@@ -99,33 +85,25 @@ std::vector<char> unpack(zip_t* zip, const char* name) {
     return data;
 }
 
-void BM_Floor(benchmark::State& state) {
-    for (auto _ : state) {
-        zip_t* zip = zip_open(workbookPath().c_str(), ZIP_RDONLY, nullptr);
-        std::vector<char> strings = unpack(zip, "xl/sharedStrings.xml");
-        std::vector<char> sheet = unpack(zip, "xl/worksheets/sheet1.xml");
-        zip_close(zip);
-        size_t bytes = 0;
-        // The reader's parse options, so that both sides build the same tree.
-        const unsigned options =
-            pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
-        pugi::xml_document stringsDoc;
-        stringsDoc.load_buffer_inplace(strings.data(), strings.size(), options);
-        for (pugi::xml_node si : stringsDoc.child("sst").children("si"))
-            bytes += std::strlen(si.child("t").child_value());
-        pugi::xml_document sheetDoc;
-        sheetDoc.load_buffer_inplace(sheet.data(), sheet.size(), options);
-        for (pugi::xml_node row : sheetDoc.child("worksheet").child("sheetData").children("row"))
-            for (pugi::xml_node c : row.children("c"))
-                bytes += std::strlen(c.child("v").child_value());
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.SetItemsProcessed(state.iterations() * Rows);
+void floorRead() {
+    zip_t* zip = zip_open(workbookPath().c_str(), ZIP_RDONLY, nullptr);
+    std::vector<char> strings = unpack(zip, "xl/sharedStrings.xml");
+    std::vector<char> sheet = unpack(zip, "xl/worksheets/sheet1.xml");
+    zip_close(zip);
+    size_t bytes = 0;
+    // The reader's parse options, so that both sides build the same tree.
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+    pugi::xml_document stringsDoc;
+    stringsDoc.load_buffer_inplace(strings.data(), strings.size(), options);
+    for (pugi::xml_node si : stringsDoc.child("sst").children("si"))
+        bytes += std::strlen(si.child("t").child_value());
+    pugi::xml_document sheetDoc;
+    sheetDoc.load_buffer_inplace(sheet.data(), sheet.size(), options);
+    for (pugi::xml_node row : sheetDoc.child("worksheet").child("sheetData").children("row"))
+        for (pugi::xml_node c : row.children("c"))
+            bytes += std::strlen(c.child("v").child_value());
+    benchmark::DoNotOptimize(bytes);
 }
-
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -141,12 +119,20 @@ int main(int argc, char** argv) {
         std::printf("import: peak heap %.0f bytes per row, the table keeps %.0f bytes per row\n",
                     double(heap::peak - before) / Rows, double(heap::now - before) / Rows);
     }
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.times.count("BM_Import") && reporter.times.count("BM_Floor"))
-        std::printf("import / floor: %.2f (goal: at most 1.5)\n",
-                    reporter.times["BM_Import"] / reporter.times["BM_Floor"]);
-    benchmark::Shutdown();
-    return 0;
+    auto import = [] {
+        DataSheet sheet;
+        importOnce(sheet);
+        benchmark::DoNotOptimize(sheet.vecDataRows.data());
+    };
+    return bench::run(argc, argv,
+                      {{.name = "workbook import: 100,000 rows",
+                        .floorName = "libzip + pugixml visiting every cell",
+                        .floor = floorRead,
+                        .work = import,
+                        .coldGoal = 1.5,
+                        .warmGoal = 1.5},
+                       {.name = "workbook import: the spreadsheet pack's read alone",
+                        .floorName = "libzip + pugixml visiting every cell",
+                        .floor = floorRead,
+                        .work = packRead}});
 }

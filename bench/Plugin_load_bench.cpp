@@ -1,13 +1,10 @@
 // The `model` command over an IFC file of many property values (50 per object), with the plug-in loaded
 // against the host alone: the plug-in's part of a model load (its property catalogue and object
-// information) must stay small beside reading the file. Wall time; the ratio is printed, also as the
-// median of runs made in turns, since the machine may be shared.
+// information) must stay small beside reading the file.
 #include "platform/pelorin/Host.h"
 #include "platform/pelorin/Script.h"
 
 #include "bench/Ratio_reporter.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -186,61 +184,11 @@ double timed(bool withPlugin) {
     return modelCommand();
 }
 
-void run(benchmark::State& state, bool withPlugin) {
-    if (!plugin()) {
-        state.SkipWithError("no plug-in");
-        return;
-    }
-    for (auto _ : state) {
-        double ms = timed(withPlugin);
-        if (ms < 0) {
-            state.SkipWithError("the model command failed");
-            return;
-        }
-        state.SetIterationTime(ms / 1e3);
-    }
+// One model command; a failed one ends the benchmark.
+void timedOrFail(bool withPlugin) {
+    if (timed(withPlugin) < 0)
+        throw std::runtime_error("the model command failed");
 }
-
-void BM_ModelCommandHostAlone(benchmark::State& state) {
-    run(state, false);
-}
-void BM_ModelCommandWithPlugin(benchmark::State& state) {
-    run(state, true);
-}
-
-// The machine is shared: the two are also timed in turns, each pair under the same load, and the
-// medians of the pairs give the ratio.
-struct Pairs {
-    std::vector<double> alone, with, ratio;
-};
-Pairs pairs;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-void BM_ModelCommandInTurns(benchmark::State& state) {
-    if (!plugin()) {
-        state.SkipWithError("no plug-in");
-        return;
-    }
-    for (auto _ : state) {
-        double alone = timed(false), with = timed(true);
-        if (alone <= 0 || with <= 0) {
-            state.SkipWithError("the model command failed");
-            return;
-        }
-        pairs.alone.push_back(alone);
-        pairs.with.push_back(with);
-        pairs.ratio.push_back(with / alone);
-        state.SetIterationTime((alone + with) / 1e3);
-    }
-}
-
-BENCHMARK(BM_ModelCommandHostAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-BENCHMARK(BM_ModelCommandWithPlugin)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
-BENCHMARK(BM_ModelCommandInTurns)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(6.0);
 
 } // namespace
 
@@ -252,20 +200,16 @@ int main(int argc, char** argv) {
     std::printf("model: %.1f MB, %d objects of %d property values each\n",
                 double(std::filesystem::file_size(modelPath())) / 1e6, Storeys * ObjectsPerStorey,
                 SetsPerObject * ValuesPerSet);
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double alone = reporter.times["BM_ModelCommandHostAlone"],
-           with = reporter.times["BM_ModelCommandWithPlugin"];
-    if (alone > 0 && with > 0)
-        std::printf("model command with the plug-in / host alone, one after the other: %.2f\n", with / alone);
-    if (!pairs.ratio.empty())
-        std::printf(
-            "in turns, medians of %zu pairs: host alone %.1f ms, with the plug-in %.1f ms, ratio %.2f "
-            "(goal: at most 1.5)\n",
-            pairs.ratio.size(), median(pairs.alone), median(pairs.with), median(pairs.ratio));
+    if (!plugin())
+        return 1;
+    int code = bench::run(argc, argv,
+                          {{.name = "model command: the plug-in's part of a model load",
+                            .floorName = "the host alone, the plug-in set aside",
+                            .floor = [] { timedOrFail(false); },
+                            .work = [] { timedOrFail(true); },
+                            .coldGoal = 1.5,
+                            .warmGoal = 1.5}});
     pelorin::host().unloadAll();
-    benchmark::Shutdown();
     std::filesystem::remove_all(folder());
-    return 0;
+    return code;
 }

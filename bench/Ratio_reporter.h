@@ -1,23 +1,163 @@
-// Prints the runs as the console does and keeps each benchmark's time per iteration, by its function's
-// name, so that a benchmark's main can print the ratio of two of them.
+// The one way the benchmarks time the system's work against its floor (the bare cost of what the work
+// must do, or a peer doing the same job): by wall time, in one process, with the same inputs and the same
+// CPUs available to both. Each repetition sets up, runs one side twice (cold: the first run after the
+// set-up; warm: the run after it), sets up again and does the same for the other side; the side that goes
+// first alternates between repetitions, so that neither always inherits the other's caches. The table
+// gives the median, minimum and maximum of each, the ratios of the medians, and the peak memory each side
+// added to what the process held before it.
+//
+// A program lists its comparisons and hands them to run(); `--repetitions=N` changes the count (default
+// 5), and any other argument keeps only the comparisons whose name contains it.
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include "platform/win/Windows.h"
 
-#include <map>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace bench {
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
+struct Comparison {
+    std::string name;
+    std::string floorName;
+    // Before each side's cold run: brings the state to what a user's first run meets (a fresh model, an
+    // empty cache). The allocator is trimmed after it unless told not to, so that freed pages are faulted
+    // in again.
+    std::function<void()> setUp = [] {
+    };
+    bool trim = true;
+    std::function<void()> floor;
+    std::function<void()> work;
+    // Goals for the ratio of the medians (0: none) and the bytes one run reads (0: no throughput).
+    double coldGoal = 0;
+    double warmGoal = 0;
+    double bytes = 0;
 };
+
+namespace detail {
+
+// Kilobytes of a field of /proc/self/status.
+inline long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t length = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::stol(line.substr(length + 1));
+    return 0;
+}
+
+// The process's peak resident size in kilobytes, over the resets below.
+inline long processPeakKb = 0;
+
+// Makes the process's peak resident size its current one, so that the next peak is the next run's.
+inline void resetPeak() {
+    processPeakKb = std::max(processPeakKb, statusKb("VmHWM"));
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Times {
+    std::vector<double> cold, warm;
+    double peakMb = 0;
+};
+
+struct Summary {
+    double median, min, max;
+};
+
+inline Summary summarise(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+inline double millisecondsOf(const std::function<void()>& run) {
+    auto start = std::chrono::steady_clock::now();
+    run();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline void measure(const Comparison& c, const std::function<void()>& side, Times& times) {
+    c.setUp();
+    if (c.trim)
+        malloc_trim(0);
+    long before = statusKb("VmRSS");
+    resetPeak();
+    times.cold.push_back(millisecondsOf(side));
+    times.warm.push_back(millisecondsOf(side));
+    times.peakMb = std::max(times.peakMb, double(statusKb("VmHWM") - before) / 1024.0);
+}
+
+inline void printRow(const char* label, const std::string& what, const Times& t) {
+    Summary cold = summarise(t.cold), warm = summarise(t.warm);
+    std::printf("  %-5s %-44s %9.1f %9.1f %9.1f  | %9.1f %9.1f %9.1f  | %8.0f\n", label, what.c_str(),
+                cold.median, cold.min, cold.max, warm.median, warm.min, warm.max, t.peakMb);
+}
+
+inline void printRatio(const char* when, double ratio, double goal) {
+    std::printf("  ratio %s: %.2f", when, ratio);
+    if (goal > 0)
+        std::printf(" (goal: at most %.2f, %s)", goal, ratio <= goal ? "met" : "NOT met");
+    std::printf("\n");
+}
+
+} // namespace detail
+
+// Runs and prints the comparisons that the arguments select; answers the program's exit code.
+inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons) {
+    int repetitions = 5;
+    std::vector<std::string> filters;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--repetitions=", 14) == 0)
+            repetitions = std::max(1, std::atoi(argv[i] + 14));
+        else
+            filters.emplace_back(argv[i]);
+    }
+    std::printf("usable CPUs: %u; repetitions: %d; times in ms by wall clock; peak: MB added by one side\n",
+                win::usableProcessors(), repetitions);
+    std::printf("  %-5s %-44s %9s %9s %9s  | %9s %9s %9s  | %8s\n", "", "", "cold med", "min", "max",
+                "warm med", "min", "max", "peak MB");
+    for (const Comparison& c : comparisons) {
+        if (!filters.empty() && std::none_of(filters.begin(), filters.end(), [&](const std::string& f) {
+                return c.name.find(f) != std::string::npos;
+            }))
+            continue;
+        detail::Times work, floor;
+        for (int r = 0; r < repetitions; ++r) {
+            if (r % 2 == 0) {
+                detail::measure(c, c.floor, floor);
+                detail::measure(c, c.work, work);
+            } else {
+                detail::measure(c, c.work, work);
+                detail::measure(c, c.floor, floor);
+            }
+        }
+        std::printf("%s\n", c.name.c_str());
+        detail::printRow("work", "", work);
+        detail::printRow("floor", c.floorName, floor);
+        double coldWork = detail::summarise(work.cold).median, warmWork = detail::summarise(work.warm).median;
+        detail::printRatio("cold", coldWork / detail::summarise(floor.cold).median, c.coldGoal);
+        detail::printRatio("warm", warmWork / detail::summarise(floor.warm).median, c.warmGoal);
+        if (c.bytes > 0)
+            std::printf("  throughput: %.0f MB/s cold, %.0f MB/s warm (floor %.0f MB/s warm)\n",
+                        c.bytes / 1e3 / coldWork, c.bytes / 1e3 / warmWork,
+                        c.bytes / 1e3 / detail::summarise(floor.warm).median);
+        std::fflush(stdout);
+    }
+    std::printf("process peak: %.0f MB\n",
+                double(std::max(detail::processPeakKb, detail::statusKb("VmHWM"))) / 1024.0);
+    return 0;
+}
 
 } // namespace bench

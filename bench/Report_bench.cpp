@@ -1,13 +1,13 @@
-// A report over a host model of 100,000 objects with 8 columns (two grouped, two aggregated): the run
-// timed against the bare host calls that it makes, and the workbook write timed against libxlsxwriter
-// writing the same cells with the same formats directly; the ratios and the peak memory are printed.
+// A report with 8 columns (two grouped, two aggregated) over a model shaped like a user's: the first run
+// after a model load of 100,000 objects against the bare host calls that it makes, on one thread; and the
+// workbook write of 1,000,000 objects against libxlsxwriter writing the same cells with the same formats.
 #include "objects/info/Object_info.h"
 #include "platform/pelorin/Host.h"
 #include "plugin/frame/Host_api.h"
 #include "report/engine/Excel_writer.h"
 
 #include "bench/Bench_host.h"
-#include "bench/Floor_compare.h"
+#include "bench/Ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -19,37 +19,26 @@
 
 namespace {
 
-constexpr int Objects = 100000;
+constexpr int RunObjects = 100000;
+constexpr int WriteObjects = 1000000;
 
-UnicodeString number(int i) {
-    std::string text = std::to_string(i);
-    return UnicodeString(text.begin(), text.end());
-}
-
-int32_t setUpModel() {
-    static int32_t pluginId = [] {
-        int32_t id = bench::startHost();
-        pelorin::Model& model = pelorin::host().model;
-        for (int i = 0; i < Objects; ++i) {
-            pelorin::ObjectSpec spec;
-            spec.entity = i % 3 ? u"IfcWall" : u"IfcSlab";
-            spec.name = u"Object " + number(i % 5000);
-            uint64_t object = model.add(spec);
-            auto& set = model.addPropertySet(object, u"Pset_Bench");
-            model.addText(set, u"Storey", u"Storey " + number(i % 12));
-            model.addReal(set, u"Cost", (i % 100) * 0.25, "EUR");
-            model.addReal(set, u"Area", (i % 40) * 0.5, "m2");
-            model.addText(set, u"Fire", i % 2 ? u"REI60" : u"REI90");
-            for (int p = 0; p < 10; ++p)
-                model.addInteger(set, u"Extra" + number(p), p);
-            model.addMaterial(object, u"Brick", 0.2);
-            model.addMaterial(object, i % 2 ? u"Plaster" : u"Wood", 0.01);
-        }
-        objects::info().setPluginId(id);
-        objects::info().readModel();
-        return id;
+// A model load: another model of the same shape (so that its numbers are new to the string pool), with
+// two material layers per object; the store reads the new model's ids.
+int32_t loadModel(int objects, int properties) {
+    static int32_t id = [] {
+        int32_t plugin = bench::startHost();
+        objects::info().setPluginId(plugin);
+        return plugin;
     }();
-    return pluginId;
+    static int seed = 0;
+    pelorin::Model& model = pelorin::host().model;
+    model.clear();
+    for (uint64_t object : bench::addObjects(model, objects, properties, ++seed)) {
+        model.addMaterial(object, u"Brick", 0.2);
+        model.addMaterial(object, object % 2 ? u"Plaster" : u"Wood", 0.01);
+    }
+    objects::info().readModel();
+    return id;
 }
 
 void defineReport(exporter::Exporter& report) {
@@ -58,17 +47,18 @@ void defineReport(exporter::Exporter& report) {
     auto add = [&](UnicodeString name, int32_t kind = Column::PropertyColumn) -> Column& {
         return report.columns.append(std::make_unique<Column>(std::move(name), u"", kind));
     };
-    add(u"Storey").Grouping = true;
+    add(u"Material").Grouping = true;
     add(u"IfcEntity").Grouping = true;
     add(u"Name");
-    // In the units Pelorin gives, so that the sums are numbers.
-    Column& cost = add(u"Cost");
-    cost.Aggregation = true;
-    cost.unit.OriginalName = cost.unit.Name = "EUR";
-    Column& area = add(u"Area");
-    area.Aggregation = true;
-    area.unit.OriginalName = area.unit.Name = "m2";
-    add(u"Fire");
+    // Summed, in the unit Pelorin gives, so that the sums are numbers.
+    for (const char16_t* name : {u"Area", u"Length"}) {
+        Column& sum = add(name);
+        sum.Aggregation = true;
+        sum.unit.Name = std::string("m");
+        sum.unit.OriginalName = sum.unit.Name;
+    }
+    add(u"FireRating");
+    add(u"Description");
     add(u"", Column::MaterialsColumn);
     add(u"", Column::LayerColumn).Index = 1;
 }
@@ -86,15 +76,6 @@ void hostCallsOfARun(int32_t id) {
         materials.resize(size_t(n));
         get_object_materials3(id, object, materials.data(), n);
     }
-}
-
-void BM_ReportRun(benchmark::State& state) {
-    int32_t id = setUpModel();
-    exporter::Exporter report;
-    defineReport(report);
-    bench::compareWithFloor(
-        state, [&] { hostCallsOfARun(id); }, [&] { report.run(); });
-    state.counters["rows"] = report.sheet.rowCount();
 }
 
 // libxlsxwriter alone: the cells, formats and outline levels that the writer built, written directly.
@@ -141,29 +122,50 @@ void writeDirectly(const TXLSReadWriteII5& book, const std::string& path) {
     workbook_close(out);
 }
 
-void BM_WorkbookWrite(benchmark::State& state) {
-    setUpModel();
-    exporter::Exporter report;
-    defineReport(report);
-    report.run();
-    std::filesystem::path folder = std::filesystem::temp_directory_path();
-    std::string direct = (folder / "metrolis-bench-direct.xlsx").string();
-    UnicodeString ours = win::fromUtf8((folder / "metrolis-bench-report.xlsx").string());
-    exporter::Excel first(report);
-    first.write(ours);
-    bench::compareWithFloor(
-        state, [&] { writeDirectly(*first.workbook, direct); },
-        [&] {
-            exporter::Excel excel(report);
-            benchmark::DoNotOptimize(excel.write(ours));
-        });
-    std::filesystem::remove(direct);
-    std::filesystem::remove(win::toUtf8(ours));
-}
-
-BENCHMARK(BM_ReportRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WorkbookWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    int32_t id = 0;
+    exporter::Exporter runReport;
+    defineReport(runReport);
+    // The write's report is run once, over the large model, before its first side is timed.
+    exporter::Exporter writeReport;
+    std::unique_ptr<exporter::Excel> ran;
+    std::filesystem::path folder = std::filesystem::temp_directory_path();
+    std::string direct =
+        (folder / ("metrolis-bench-direct-" + std::to_string(::getpid()) + ".xlsx")).string();
+    std::string ours = (folder / ("metrolis-bench-report-" + std::to_string(::getpid()) + ".xlsx")).string();
+    std::vector<bench::Comparison> comparisons = {
+        {.name = "report run: 100,000 objects, 8 columns, first run after a model load",
+         .floorName = "the run's host calls on one thread",
+         .setUp = [&] { id = loadModel(RunObjects, 20); },
+         .floor = [&] { hostCallsOfARun(id); },
+         .work = [&] { runReport.run(); },
+         .coldGoal = 2,
+         .warmGoal = 1.5},
+        {.name = "report workbook write: 1,000,000 objects",
+         .floorName = "libxlsxwriter writing the same cells",
+         .setUp =
+             [&] {
+                 if (ran)
+                     return;
+                 loadModel(WriteObjects, 10);
+                 defineReport(writeReport);
+                 writeReport.run();
+                 ran = std::make_unique<exporter::Excel>(writeReport);
+                 ran->write(win::fromUtf8(ours));
+             },
+         .floor = [&] { writeDirectly(*ran->workbook, direct); },
+         .work =
+             [&] {
+                 exporter::Excel excel(writeReport);
+                 benchmark::DoNotOptimize(excel.write(win::fromUtf8(ours)));
+             },
+         .coldGoal = 1.1,
+         .warmGoal = 1.1},
+    };
+    int code = bench::run(argc, argv, comparisons);
+    std::filesystem::remove(direct);
+    std::filesystem::remove(ours);
+    return code;
+}

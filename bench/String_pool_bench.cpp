@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         ZK::StringPool pool(2097152);
         for (const std::u16string& t : all)
             pool.intern(t.c_str(), int32_t(t.size()));
-        double bytes = double(heap::now - before);
+        double bytes = double(heap::now - before + pool.indexBytes());
         std::printf(
             "string pool: %zu distinct of %d texts, %.1f bytes per text, %.1f bytes per distinct text\n",
             pool.size(), kTexts, bytes / kTexts, bytes / double(pool.size()));

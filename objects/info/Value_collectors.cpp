@@ -10,24 +10,9 @@
 
 namespace objects {
 
-namespace {
-
-void insertTyped(Values& answer, int32_t kind, double number, const char16_t* text) {
-    Value value;
-    Value::assign(value, kind, number, text);
-    answer.values.insert(value);
-}
-
-void start(Values& answer, const UnicodeString& text) {
-    answer.values.clear();
-    answer.text = text;
-}
-
-} // namespace
-
 void Info::collectPropertyValues(const std::vector<uint64_t>& ids, Values& answer,
                                  const UnicodeString& name) const {
-    start(answer, name);
+    DistinctValues distinct(answer, name);
     std::u16string_view wanted = name;
     property::FastIterator it(pluginId);
     for (uint64_t id : ids) {
@@ -35,63 +20,69 @@ void Info::collectPropertyValues(const std::vector<uint64_t>& ids, Values& answe
         for (it.first(); !it.atEnd(); it.next()) {
             const viewer::PropertySetData& r = it.record();
             if (std::u16string_view(r.name ? r.name : u"") == wanted)
-                insertTyped(answer, r.valueKind, r.numberValue, r.textValue);
+                distinct.add(r.valueKind, r.numberValue, r.textValue);
         }
     }
+    distinct.finish();
 }
 
 void Info::collectMaterialNames(const std::vector<uint64_t>& ids, Values& answer) const {
-    start(answer, {});
+    DistinctValues distinct(answer, {});
     material::Iterator it(pluginId);
     for (uint64_t id : ids) {
         it.load(id);
         for (const viewer::Material3& r : it.records)
-            insertTyped(answer, Value::Text, 0, r.name);
+            distinct.add(Value::Text, 0, r.name);
     }
+    distinct.finish();
 }
 
 void Info::collectLayerMaterials(int32_t layer, const std::vector<uint64_t>& ids, Values& answer) const {
-    start(answer, {});
+    DistinctValues distinct(answer, {});
     material::Iterator it(pluginId);
     for (uint64_t id : ids) {
         it.load(id);
         if (layer >= 0 && size_t(layer) < it.records.size())
-            insertTyped(answer, Value::Text, 0, it.records[size_t(layer)].name);
+            distinct.add(Value::Text, 0, it.records[size_t(layer)].name);
     }
+    distinct.finish();
 }
 
 void Info::collectLayerThicknesses(int32_t layer, const std::vector<uint64_t>& ids, Values& answer) const {
-    start(answer, {});
+    DistinctValues distinct(answer, {});
     material::Iterator it(pluginId);
     for (uint64_t id : ids) {
         it.load(id);
         if (layer >= 0 && size_t(layer) < it.records.size())
-            insertTyped(answer, Value::Real, it.records[size_t(layer)].thickness, nullptr);
+            distinct.add(Value::Real, it.records[size_t(layer)].thickness, nullptr);
     }
+    distinct.finish();
 }
 
 void Info::collectNamedMaterialValues(const UnicodeString& name, Values& answer) const {
-    start(answer, name);
+    DistinctValues distinct(answer, name);
     std::u16string_view wanted = name;
     material::Iterator it(pluginId);
     for (uint64_t id : allIds) {
         it.load(id);
         for (const viewer::Material3& r : it.records)
             if (std::u16string_view(r.name ? r.name : u"") == wanted)
-                insertTyped(answer, Value::Real, r.thickness, nullptr);
+                distinct.add(Value::Real, r.thickness, nullptr);
     }
+    distinct.finish();
 }
 
 void Info::collectClassificationValues(const UnicodeString& caption, Values& answer) const {
-    start(answer, caption);
+    DistinctValues distinct(answer, caption);
     std::vector<viewer::ClassificationReference> references;
     readList(references, [&](viewer::ClassificationReference* buffer, int32_t capacity) {
         return get_classification_references(pluginId, caption.c_str(), buffer, capacity);
     });
     for (const viewer::ClassificationReference& r : references) {
         UnicodeString text = classification::referenceText(r);
-        insertTyped(answer, Value::Text, 0, ZK::stringPool().intern(text.c_str(), int32_t(text.size())));
+        distinct.add(Value::Text, 0, ZK::stringPool().intern(text.c_str(), int32_t(text.size())));
     }
+    distinct.finish();
 }
 
 } // namespace objects

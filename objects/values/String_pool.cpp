@@ -1,11 +1,16 @@
 #include "objects/values/String_pool.h"
 
+#include "platform/win/Windows.h"
+
 #include "zk/util/Zkbuff.h"
 #include "zk/util/Zkstr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace ZK {
 
@@ -25,7 +30,10 @@ void StringPool::freeChunks(CHUNK* chunk) {
 void StringPool::init(int32_t size) {
     chunkSize = std::max<int32_t>(size, 1);
     reset();
-    index.clear();
+    slots.reset();
+    capacity = 0;
+    used = 0;
+    shift = 64;
 }
 
 void StringPool::reset() {
@@ -46,13 +54,46 @@ const char16_t* StringPool::emptyText() {
 const char16_t* StringPool::intern(const char16_t* text, int32_t length) {
     if (!text || text[0] == 0)
         return emptyText();
-    auto key = int64_t(hash_wide_string(text));
-    auto found = index.find(key);
-    if (found != index.end())
-        return found->second;
-    const char16_t* pooled = copy(text, length);
-    index.emplace(key, pooled);
-    return pooled;
+    uint64_t hash = hash_wide_string(text);
+    if (2 * (used + 1) > capacity)
+        grow();
+    Slot* slot = slotOf(hash);
+    if (!slot->text) {
+        *slot = {hash, copy(text, length)};
+        ++used;
+    }
+    return slot->text;
+}
+
+// The table is pages of its own: zeroed as they come, and huge when it is large, since a probe is one
+// random access that with small pages would mostly miss the address cache too.
+StringPool::Slots StringPool::freeSlots(size_t count) {
+    size_t bytes = count * sizeof(Slot);
+    auto* slots = static_cast<Slot*>(win::allocatePages(bytes));
+    if (!slots)
+        throw std::bad_alloc();
+    return Slots(slots, FreeSlots{bytes});
+}
+
+void StringPool::FreeSlots::operator()(Slot* slots) const noexcept {
+    win::freePages(slots, bytes);
+}
+
+StringPool::Slot* StringPool::slotOf(uint64_t hash) {
+    // The top bits of a Fibonacci product: the text hash's low bits follow its last unit alone.
+    size_t mask = capacity - 1;
+    for (size_t i = size_t((hash * 0x9E3779B97F4A7C15ull) >> shift);; i = (i + 1) & mask)
+        if (!slots[i].text || slots[i].hash == hash)
+            return &slots[i];
+}
+
+void StringPool::grow() {
+    size_t oldCapacity = std::exchange(capacity, std::max<size_t>(capacity * 2, 1024));
+    Slots old = std::exchange(slots, freeSlots(capacity));
+    shift = 64 - std::countr_zero(capacity);
+    for (size_t i = 0; i < oldCapacity; ++i)
+        if (old[i].text)
+            *slotOf(old[i].hash) = old[i];
 }
 
 const char16_t* StringPool::copy(const char16_t* text, int32_t length) {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 
 namespace ZK {
 
@@ -32,18 +31,39 @@ public:
 
     static const char16_t* emptyText();
     int chunkCount() const;
-    size_t size() const { return index.size(); }
+    size_t size() const { return used; }
+    // The bytes of the index's table, which has pages of its own.
+    size_t indexBytes() const { return capacity * sizeof(Slot); }
 
 private:
     // Forgets the chunks; they stay allocated until the pool is destroyed.
     void reset();
     void freeChunks(CHUNK* chunk);
 
+    // The index: open addressing over a power-of-two table, probed linearly, at most half full. A model
+    // brings a distinct text for most of its numbers, so a probe that stays in one cache line, and no
+    // allocation per text, is most of an intern's time.
+    struct Slot {
+        uint64_t hash;
+        const char16_t* text; // null: a free slot
+    };
+    struct FreeSlots {
+        size_t bytes;
+        void operator()(Slot* slots) const noexcept;
+    };
+    using Slots = std::unique_ptr<Slot[], FreeSlots>;
+    static Slots freeSlots(size_t count);
+    Slot* slotOf(uint64_t hash);
+    void grow();
+
     int32_t chunkSize = 0;
     uint8_t* next = nullptr;
     CHUNK* firstChunk = nullptr;
     CHUNK* lastChunk = nullptr;
-    std::unordered_map<int64_t, const char16_t*> index;
+    Slots slots;
+    size_t capacity = 0;
+    size_t used = 0;
+    int shift = 64;
     CHUNK* forgotten = nullptr; // chunk lists dropped by reset, freed at destruction
 };
 

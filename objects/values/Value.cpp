@@ -4,6 +4,7 @@
 #include "platform/vcl/Sysutils.h"
 #include "zk/util/Zkstr.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -63,15 +64,45 @@ long double shownNumber(const Value& value) {
 
 namespace {
 
+// The general form with 15 significant digits of a number rounded to six decimals whose size is from 1e-4
+// to below 1e9: there the form is fixed, and the rounded number lies so close to its count of millionths
+// (well within half a unit of the 15th digit) that the text is that count's digits with trailing zeros cut.
+// Formatting the count is several times faster than the general routine, and most model numbers are here.
+// 0 outside that range.
+size_t millionthsText(double rounded, char* out) {
+    double size = std::fabs(rounded);
+    if (!(size >= 1e-4 && size < 1e9))
+        return 0;
+    auto millionths = uint64_t(std::llround(size * 1e6));
+    char* p = out;
+    if (rounded < 0)
+        *p++ = '-';
+    p = std::to_chars(p, p + 20, millionths / 1000000).ptr;
+    if (uint64_t fraction = millionths % 1000000) {
+        *p++ = '.';
+        int digits = 6;
+        for (; fraction % 10 == 0; fraction /= 10)
+            --digits;
+        for (int i = digits - 1; i >= 0; --i, fraction /= 10)
+            p[i] = char('0' + fraction % 10);
+        p += digits;
+    }
+    return size_t(p - out);
+}
+
 // The text of a rounded real without exponent, zero-terminated in out; 0 when the number needs the
 // general routine (exponent form, infinities, NaN).
 size_t plainRealText(double rounded, char16_t (&out)[64]) {
     char buffer[64];
-    auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, rounded, std::chars_format::general, 15);
-    size_t length = size_t(written.ptr - buffer);
-    if (written.ec != std::errc() || !std::isfinite(rounded) ||
-        std::string_view(buffer, length).find('e') != std::string_view::npos)
-        return 0;
+    size_t length = millionthsText(rounded, buffer);
+    if (length == 0) {
+        auto written =
+            std::to_chars(buffer, buffer + sizeof buffer - 1, rounded, std::chars_format::general, 15);
+        length = size_t(written.ptr - buffer);
+        if (written.ec != std::errc() || !std::isfinite(rounded) ||
+            std::string_view(buffer, length).find('e') != std::string_view::npos)
+            return 0;
+    }
     for (size_t i = 0; i < length; ++i)
         out[i] = char16_t(buffer[i]);
     out[length] = 0;
@@ -159,25 +190,64 @@ const Value& Value::none() {
     return value;
 }
 
-bool ValueLess::operator()(const Value& a, const Value& b) const {
+namespace {
+
+// The order of distinct values, with the numbers the texts of reals and integers show given.
+bool ordered(const Value& a, long double na, const Value& b, long double nb) {
     if (a.text == b.text)
         return false;
+    // The texts' lengths are taken only where the texts decide.
     bool numberA = isNumber(a), numberB = isNumber(b);
-    std::u16string_view ta = view(a.text), tb = view(b.text);
     if (numberA && numberB) {
-        long double na = shownNumber(a), nb = shownNumber(b);
         bool nanA = std::isnan(na), nanB = std::isnan(nb);
         if (nanA != nanB)
             return nanB; // NaN after every number
         if (!nanA && na != nb)
             return na < nb;
-        return ta < tb;
+        return view(a.text) < view(b.text);
     }
     if (!numberA && !numberB)
-        return ta < tb;
+        return view(a.text) < view(b.text);
     // One number and one other value: the numbers stand where the digits do.
     constexpr std::u16string_view digits = u"0";
-    return numberA ? !(tb < digits) : ta < digits;
+    return numberA ? !(view(b.text) < digits) : view(a.text) < digits;
+}
+
+long double shownIfNumber(const Value& value) {
+    return isNumber(value) ? shownNumber(value) : 0;
+}
+
+} // namespace
+
+bool ValueLess::operator()(const Value& a, const Value& b) const {
+    if (a.text == b.text || !isNumber(a) || !isNumber(b))
+        return ordered(a, 0, b, 0);
+    return ordered(a, shownNumber(a), b, shownNumber(b));
+}
+
+DistinctValues::DistinctValues(Values& answer, const UnicodeString& text) : answer(answer) {
+    answer.values.clear();
+    answer.text = text;
+}
+
+void DistinctValues::add(int32_t kind, double number, const char16_t* text) {
+    Value value;
+    Value::assign(value, kind, number, text);
+    const char16_t*& met = recent[(reinterpret_cast<uintptr_t>(value.text) * 0x9E3779B97F4A7C15ull) >> 52];
+    if (met == value.text)
+        return;
+    met = value.text;
+    gathered.push_back({shownIfNumber(value), value});
+}
+
+void DistinctValues::finish() {
+    std::stable_sort(gathered.begin(), gathered.end(), [](const Gathered& a, const Gathered& b) {
+        return ordered(a.value, a.shown, b.value, b.shown);
+    });
+    // In order, each goes after the last unless it is that one's equal.
+    for (const Gathered& g : gathered)
+        answer.values.insert(answer.values.end(), g.value);
+    gathered.clear();
 }
 
 namespace {

@@ -4,9 +4,11 @@
 
 #include "platform/vcl/Ustring.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace objects {
 
@@ -48,6 +50,32 @@ struct ValueLess {
 struct Values {
     UnicodeString text;
     std::set<Value, ValueLess> values;
+};
+
+// Gathers the distinct values of one source into an answer, which it empties and names. The values are
+// sorted once at the end, each with the number its text shows formed once, rather than inserted one by
+// one into the ordered set, where each would be compared with a score of others and every comparison of
+// numbers forms both numbers again. The answer keeps the first value of each text, as inserting them in
+// turn would.
+class DistinctValues {
+public:
+    DistinctValues(Values& answer, const UnicodeString& text);
+    DistinctValues(const DistinctValues&) = delete;
+    DistinctValues& operator=(const DistinctValues&) = delete;
+    // Types the value from Pelorin's value kind, number and text, and gathers it.
+    void add(int32_t kind, double number, const char16_t* text);
+    // Fills the answer.
+    void finish();
+
+private:
+    struct Gathered {
+        long double shown; // the number the text shows, for reals and integers
+        Value value;
+    };
+    Values& answer;
+    std::vector<Gathered> gathered;
+    // The texts met lately, by their address: a value of such a text is gathered already.
+    std::array<const char16_t*, 4096> recent{};
 };
 
 // The key of a property catalogue; a null set name is an empty one.

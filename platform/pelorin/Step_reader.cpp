@@ -1,4 +1,5 @@
 #include "platform/pelorin/Step_reader.h"
+#include "platform/win/Windows.h"
 
 #include <algorithm>
 #include <array>
@@ -184,7 +185,7 @@ constexpr size_t MinPartBytes = size_t(1) << 20;
 constexpr unsigned MaxParts = 8;
 
 size_t partsFor(size_t size) {
-    unsigned threads = std::min(MaxParts, std::max(1u, std::thread::hardware_concurrency()));
+    unsigned threads = std::min(MaxParts, win::usableProcessors());
     return std::min<size_t>(threads, size / MinPartBytes);
 }
 
@@ -1097,7 +1098,7 @@ void File::parseInstance(Instance& instance) const {
 
 void File::parseAhead(const std::vector<bool>& wanted) const {
     size_t total = instances_.size();
-    unsigned threads = std::min(MaxParts, std::max(1u, std::thread::hardware_concurrency()));
+    unsigned threads = std::min(MaxParts, win::usableProcessors());
     size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / 4096));
     while (aheadStores_.size() < count)
         aheadStores_.push_back(std::make_unique<Store>());
@@ -1128,7 +1129,7 @@ bool File::sound(size_t position) const {
 
 bool File::indexDenseInParts() {
     size_t total = instances_.size();
-    unsigned threads = std::min(MaxParts, std::max(1u, std::thread::hardware_concurrency()));
+    unsigned threads = std::min(MaxParts, win::usableProcessors());
     size_t count = std::min<size_t>(threads, total / 16384);
     if (count < 2)
         return false;

@@ -78,7 +78,8 @@ TShiftState KeyboardShiftState();
 
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 using TCursor = int;
-inline constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crSizeWE = -9, crHandPoint = -21;
+inline constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crSizeWE = -9, crHSplit = -14,
+                         crHandPoint = -21;
 
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #define WINAPI
@@ -130,5 +131,19 @@ WIN_EXPORT void setShellLaunching(bool launch);
 // UTF-8 and UTF-16 for file names and texts crossing to the Linux side; invalid input becomes U+FFFD.
 WIN_EXPORT std::u16string fromUtf8(std::string_view text);
 WIN_EXPORT std::string toUtf8(std::u16string_view text);
+
+// How many threads the process can keep busy at once: the CPUs its affinity allows the calling thread,
+// bounded by its control group's CPU quota; at least 1. Every place that picks a thread count asks this.
+WIN_EXPORT unsigned usableProcessors();
+// The CPU quota of a control group tree, in whole CPUs rounded up (0: no quota): `root` is where the tree is
+// mounted, `membership` the text of /proc/self/cgroup. Every level from the process's group up to the root
+// counts (version 2, cpu.max), or the cpu controller's group (version 1, cpu.cfs_quota_us).
+WIN_EXPORT unsigned cgroupCpuQuota(const std::string& root, std::string_view membership);
+
+// Zeroed pages of their own for a large table, on huge pages where the system gives them (from 2 MB on),
+// so that random access into it misses the address cache less; null when there is no memory. freePages
+// takes the same size.
+WIN_EXPORT void* allocatePages(size_t bytes);
+WIN_EXPORT void freePages(void* pages, size_t bytes);
 
 } // namespace win

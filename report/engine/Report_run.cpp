@@ -3,6 +3,7 @@
 #include "objects/info/Classification_iterator.h"
 #include "objects/info/Count_query.h"
 #include "objects/info/Object_info.h"
+#include "platform/win/Windows.h"
 #include "plugin/frame/Host_api.h"
 
 #include <algorithm>
@@ -176,20 +177,26 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     rowsById.clear();
     rowsById.reserve(report.objectIds.size());
     idsRepeated = false;
+    // With one usable CPU a second thread would only take turns with this one: the batches are built
+    // here, each once it is full.
+    const bool alone = win::usableProcessors() < 2;
+    property::FastIterator walker(pluginId);
     Handoff handoff;
     std::exception_ptr failure;
-    std::thread builder([&] {
-        try {
-            property::FastIterator walker(pluginId);
-            while (Fetched* batch = handoff.next()) {
-                buildFetchedRows(*batch, walker);
-                handoff.done(batch);
+    std::thread builder;
+    if (!alone)
+        builder = std::thread([&] {
+            try {
+                property::FastIterator own(pluginId);
+                while (Fetched* batch = handoff.next()) {
+                    buildFetchedRows(*batch, own);
+                    handoff.done(batch);
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                handoff.fail();
             }
-        } catch (...) {
-            failure = std::current_exception();
-            handoff.fail();
-        }
-    });
+        });
     // However this thread leaves, the builder is told and waited for.
     struct Join {
         Handoff& handoff;
@@ -200,16 +207,23 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
                 builder.join();
         }
     } join{handoff, builder};
+    auto hand = [&](Fetched* full) -> Fetched* {
+        if (!alone) {
+            handoff.full(full);
+            return handoff.empty();
+        }
+        buildFetchedRows(*full, walker);
+        full->clear();
+        return full;
+    };
 
     bool cancelled = false;
     size_t total = report.objectIds.size();
     Fetched* batch = handoff.empty();
     for (size_t i = 0; i < total && batch; ++i) {
         fetch(*batch, report.objectIds[i], withMaterials);
-        if (batch->objects.size() == batchObjects) {
-            handoff.full(batch);
-            batch = handoff.empty();
-        }
+        if (batch->objects.size() == batchObjects)
+            batch = hand(batch);
         if (progress && !progress(int32_t(uint64_t(i) * 100 / total))) {
             // The rows so far are grouped and shown; the report stays due for regeneration.
             cancelled = true;
@@ -217,9 +231,10 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
         }
     }
     if (batch)
-        handoff.full(batch);
+        hand(batch);
     handoff.finish();
-    builder.join();
+    if (builder.joinable())
+        builder.join();
     if (failure)
         std::rethrow_exception(failure);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,30 @@ TEST(StringPoolTest, TextsSurviveGrowthAndReinit) {
     }
     pool.init(16);
     EXPECT_EQ(std::u16string(pooled[99]), u"text" + std::u16string(1, u'a') + u"9");
+}
+
+TEST(StringPoolTest, EveryTextIsFoundAgainAfterTheIndexGrows) {
+    ZK::StringPool pool(4096);
+    std::vector<std::u16string> texts;
+    std::vector<const char16_t*> pooled;
+    // Numbers that differ in their last units only, as a model's number texts do.
+    for (int i = 0; i < 50000; ++i) {
+        std::string t = std::to_string(1000 + i * 0.125);
+        texts.emplace_back(t.begin(), t.end());
+        pooled.push_back(pool.intern(texts.back().c_str(), int32_t(texts.back().size())));
+    }
+    EXPECT_EQ(pool.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(pool.intern(texts[i].c_str(), int32_t(texts[i].size())), pooled[i]) << i;
+        ASSERT_EQ(std::u16string(pooled[i]), texts[i]);
+    }
+    EXPECT_EQ(pool.size(), texts.size());
+    pool.init(4096);
+    EXPECT_EQ(pool.size(), 0u);
+    const char16_t* again = pool.intern(texts[7].c_str(), int32_t(texts[7].size()));
+    EXPECT_NE(again, pooled[7]);
+    EXPECT_EQ(std::u16string(again), texts[7]);
+    EXPECT_EQ(std::u16string(pooled[7]), texts[7]);
 }
 
 } // namespace

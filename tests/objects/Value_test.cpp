@@ -2,9 +2,12 @@
 #include "objects/values/Color.h"
 #include "objects/values/Value.h"
 #include "platform/vcl/Sysutils.h"
+#include "zk/util/Zkstr.h"
 
+#include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,6 +75,46 @@ TEST(ValueTest, TypingGivesTheShownTexts) {
     EXPECT_EQ(std::u16string(other.text), u"kept");
 }
 
+// A real's text is the general form with 15 significant digits of the number rounded to six decimals, in
+// every magnitude: at the edges of the fast formatting's range, across decades and for random numbers.
+TEST(ValueTest, RealTextsAreTheGeneralFormOfTheRoundedNumber) {
+    std::vector<double> numbers = {1e-4,
+                                   -1e-4,
+                                   0.0000999995,
+                                   0.00009999949,
+                                   0.0001004,
+                                   99999.9999995,
+                                   999999999.9999994,
+                                   999999999.9999996,
+                                   1e9,
+                                   123456789.123456,
+                                   -0.0000001,
+                                   0,
+                                   -0.0,
+                                   0.1 + 0.2,
+                                   1.0000005,
+                                   9.9999995,
+                                   12345.6789125,
+                                   1e15,
+                                   -1e15 + 1};
+    uint64_t state = 12345;
+    for (int i = 0; i < 200000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        double mantissa = double(state >> 11) / double(1ull << 53);
+        int exponent = int(state % 17) - 6; // 1e-6 to 1e10
+        numbers.push_back((state & 1 ? -1 : 1) * mantissa * std::pow(10.0, exponent));
+    }
+    for (double n : numbers) {
+        char buffer[64];
+        double rounded = round_to_decimals(n, 6);
+        auto written = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::general, 15);
+        std::string expected(buffer, written.ptr);
+        if (expected.find('e') != std::string::npos)
+            continue; // the exponent form has its own routine
+        ASSERT_EQ(objects::realText(n), UnicodeString(expected.begin(), expected.end())) << n;
+    }
+}
+
 TEST(ValueTest, OrderIsStrictWeakWhateverTheMixOfKinds) {
     std::vector<Value> values = {
         typed(Value::Real, 10),        typed(Value::Integer, 9),
@@ -137,6 +180,61 @@ TEST(ValueTest, DistinctValuesKeepTheFirstOfEachTextInTheirOrder) {
         for (const Value& v : c.inserted)
             answer.values.insert(v);
         EXPECT_EQ(texts(answer), c.listed) << c.what;
+        objects::Values gathered{u"stale", {typed(Value::Text, 0, u"stale")}};
+        objects::DistinctValues distinct(gathered, u"P");
+        for (const Value& v : c.inserted)
+            distinct.add(v.kind, v.number, v.text);
+        distinct.finish();
+        EXPECT_EQ(texts(gathered), c.listed) << c.what;
+        EXPECT_EQ(gathered.text, u"P");
+    }
+}
+
+// Gathering and sorting once answers what inserting one by one answers, the same first value of each
+// text included, over many values of every kind with repeats, equal numbers of both kinds and equal
+// texts at different addresses.
+TEST(ValueTest, GatheredDistinctValuesAreTheInsertedOnes) {
+    std::vector<std::u16string> words = {u"Brick", u"brick", u"10", u"9.5", u"", u"yes", u"Wood", u"(x)"};
+    std::vector<std::u16string> copies = words; // the same texts at other addresses
+    std::vector<Value> values;
+    uint64_t state = 7;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        uint64_t r = state >> 33;
+        switch (r % 6) {
+        case 0:
+            values.push_back(typed(Value::Real, double(r % 300) / 8));
+            break;
+        case 1:
+            values.push_back(typed(Value::Integer, double(r % 40)));
+            break;
+        case 2:
+            values.push_back(typed(Value::Text, 0, words[r / 6 % words.size()].c_str()));
+            break;
+        case 3:
+            values.push_back(typed(Value::Text, 0, copies[r / 6 % copies.size()].c_str()));
+            break;
+        case 4:
+            values.push_back(typed(Value::Boolean, double(r / 6 % 2)));
+            break;
+        default:
+            values.push_back(typed(r / 6 % 2 ? Value::None : Value::Real, r / 6 % 3 ? 1e7 + double(r) : NAN));
+            break;
+        }
+    }
+    objects::Values inserted, gathered;
+    objects::DistinctValues distinct(gathered, u"");
+    for (const Value& v : values) {
+        inserted.values.insert(v);
+        distinct.add(v.kind, v.number, v.text);
+    }
+    distinct.finish();
+    ASSERT_EQ(gathered.values.size(), inserted.values.size());
+    for (auto a = inserted.values.begin(), b = gathered.values.begin(); a != inserted.values.end();
+         ++a, ++b) {
+        EXPECT_EQ(a->text, b->text);
+        EXPECT_EQ(a->kind, b->kind);
+        EXPECT_TRUE(a->number == b->number || (std::isnan(a->number) && std::isnan(b->number)));
     }
 }
 

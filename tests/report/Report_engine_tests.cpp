@@ -3,10 +3,12 @@
 #include "objects/info/Object_info.h"
 #include "report/engine/Report_run.h"
 #include "tests/objects/Model_fixture.h"
+#include "tests/support/One_cpu.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -405,7 +407,8 @@ TEST_F(ReportEngineTest, CancelKeepsTheRowsSoFarAndRegenerationDue) {
     EXPECT_FALSE(report.needsRegeneration);
 }
 
-// Pelorin is asked on one thread while the rows are built on another, a batch of objects at a time.
+// Pelorin is asked on one thread while the rows are built on another, a batch of objects at a time; with
+// one usable CPU the batches are built on the run's own thread, into the same rows.
 TEST_F(ReportEngineTest, RowsOfManyObjectsKeepTheirOrderAcrossBatchesAndACancel) {
     std::vector<uint64_t> ids;
     for (int i = 0; i < 1000; ++i) {
@@ -418,28 +421,35 @@ TEST_F(ReportEngineTest, RowsOfManyObjectsKeepTheirOrderAcrossBatchesAndACancel)
     column(u"", Column::MaterialsColumn);
     column(u"", Column::ObjectLinkColumn);
     readModel();
-    report.run([](int32_t percent) { return percent < 60; }); // stops after the object at 60 %
-    ASSERT_EQ(report.lastRun()->objectRows().size(), 601u);
-    for (size_t i = 0; i < report.lastRun()->objectRows().size(); ++i) {
-        const Row& row = *report.lastRun()->objectRows()[i];
-        ASSERT_EQ(row.objectId, ids[i]) << i;
-        std::string digits = std::to_string(i);
-        EXPECT_EQ(text(row.cells[0]), u"o" + std::u16string(digits.begin(), digits.end()));
-        EXPECT_EQ(text(row.cells[1]), i % 2 ? u"Brick" : u"Wood");
-        EXPECT_TRUE(row.cells[2].hyperlink.view().starts_with(u"pelorin://"));
-    }
-    EXPECT_TRUE(report.needsRegeneration);
+    auto runs = [&] {
+        report.run([](int32_t percent) { return percent < 60; }); // stops after the object at 60 %
+        ASSERT_EQ(report.lastRun()->objectRows().size(), 601u);
+        for (size_t i = 0; i < report.lastRun()->objectRows().size(); ++i) {
+            const Row& row = *report.lastRun()->objectRows()[i];
+            ASSERT_EQ(row.objectId, ids[i]) << i;
+            std::string digits = std::to_string(i);
+            EXPECT_EQ(text(row.cells[0]), u"o" + std::u16string(digits.begin(), digits.end()));
+            EXPECT_EQ(text(row.cells[1]), i % 2 ? u"Brick" : u"Wood");
+            EXPECT_TRUE(row.cells[2].hyperlink.view().starts_with(u"pelorin://"));
+        }
+        EXPECT_TRUE(report.needsRegeneration);
 
-    // A callback that fails leaves the run by its exception, the building thread stopped and joined.
-    EXPECT_THROW(report.run([](int32_t percent) -> bool {
-        if (percent >= 30)
-            throw std::runtime_error("stopped");
-        return true;
-    }),
-                 std::runtime_error);
-    report.run();
-    EXPECT_EQ(report.lastRun()->objectRows().size(), 1000u);
-    EXPECT_EQ(report.sheet.root.count.value.number, 1000);
+        // A callback that fails leaves the run by its exception, the building thread stopped and joined.
+        EXPECT_THROW(report.run([](int32_t percent) -> bool {
+            if (percent >= 30)
+                throw std::runtime_error("stopped");
+            return true;
+        }),
+                     std::runtime_error);
+        report.run();
+        EXPECT_EQ(report.lastRun()->objectRows().size(), 1000u);
+        EXPECT_EQ(report.sheet.root.count.value.number, 1000);
+    };
+    runs();
+    std::thread([&] {
+        ASSERT_TRUE(testing_support::keepToOneCpu());
+        runs();
+    }).join();
 }
 
 TEST_F(ReportEngineTest, HeavyReportsByCellsOrVolume) {

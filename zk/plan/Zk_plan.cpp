@@ -336,6 +336,8 @@ TPlan::TPlan(TComponent* owner)
 }
 
 TPlan::~TPlan() {
+    if (!LayoutValueName.empty())
+        columns_->SaveLayout(LayoutValueName);
     // The popups and image lists of other owners must not call back into a control that is gone.
     for (TPopupMenu* menu : popups_)
         if (menu)
@@ -605,8 +607,19 @@ void TPlan::WndProc(TMessage& message) {
         message.Result = 0;
         return;
     case WM_VSCROLL:
+        // The editor sits on a row: it closes before the rows move.
+        HideEditor(true);
         Rows.Scroll(LOWORD(message.WParam), SHORT(HIWORD(message.WParam)));
         message.Result = 0;
+        return;
+    case WM_MOUSEWHEEL:
+        MouseWheel(SHORT(HIWORD(message.WParam)));
+        message.Result = 0;
+        return;
+    case WM_KILLFOCUS:
+    case WM_MOUSELEAVE:
+        HideCellHint();
+        TCustomControl::WndProc(message);
         return;
     default:
         TCustomControl::WndProc(message);

@@ -22,6 +22,11 @@ public:
     uintptr_t Data = 0;
 };
 
+class TTimer;
+class ZK_line_edit;
+class ZK_number_edit;
+class ZK_date_picker;
+
 namespace ZK {
 
 class TPlan;
@@ -298,6 +303,11 @@ public:
     // From index 0 when all, else from FixedCount on; null when none is visible.
     TColumn* FirstVisible(bool all) const;
     TColumn* LastVisible(bool all) const;
+    // Lets the user reorder, show and hide the columns in the column dialog; applied on OK.
+    void ShowDialog();
+    // Writes order, width and visibility per column ID as a binary value of the user's registry key
+    // "Software\Zerkovan\Common"; a failure writes nothing and is not reported.
+    void SaveLayout(const UnicodeString& valueName);
 
     int TotalWidth = 0; // the width of the grid part: where the days begin
     int HeaderHeight = 50;
@@ -457,9 +467,24 @@ public:
     TColor DarkLine = clGray, LightLine = clSilver;
     UnicodeString LayoutValueName;
     TPoint MousePoint;
-    // The move, resize and column-move state of the mouse modes.
-    int MoveOffset = 0, GrabOffset = 0, ResizeX = 0, DropX = 0;
+    // The move, resize and column-move state of the mouse modes: a moved work's offset in days and where
+    // it was grabbed (from its Start's clamped x, and from its unclamped x); a resized column, its line
+    // and where it was grabbed; a moved column, the column it goes to and the drop marker.
+    int MoveOffset = 0, GrabOffset = 0, MoveGrab = 0;
     TColumn* ResizedColumn = nullptr;
+    int ResizeX = 0, ResizeGrab = 0;
+    TColumn* DraggedColumn = nullptr;
+    TColumn* TargetColumn = nullptr;
+    int DropX = 0;
+    // Auto-scroll while a link is drawn near an edge: the timer exists only then.
+    TTimer* Timer = nullptr;
+    bool ScrollForward = false, ScrollVertical = false;
+    // In-place editing: the open editor, the three editors made on first use, and the value it began with.
+    TWinControl* Editor = nullptr;
+    ZK_line_edit* TextEditor = nullptr;
+    ZK_number_edit* NumberEditor = nullptr;
+    ZK_date_picker* DatePicker = nullptr;
+    TEditorValue EditValue;
     struct TDayTip {
         int Day = 0;
         UnicodeString Text;
@@ -471,6 +496,29 @@ public:
     bool HintShown = false;
     THint* Hint() const { return hint_; }
     TBitmap* Buffer() const { return buffer_.get(); }
+
+    // Interaction.
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void MouseMove(TShiftState shift, int x, int y) override;
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void KeyPress(char16_t& key) override;
+    // Arrow keys, Tab and characters.
+    UINT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS; }
+    void ShowPopup(int index, int x, int y, bool pin);
+    // Opens the column's editor over the cell; key 0 is a click.
+    void ShowEditor(TRow* row, TColumn* column, WORD key);
+    // Closes the open editor, with apply handing its value to OnEditorExit, which may keep it open.
+    void HideEditor(bool apply);
+    void EditorKeyDown(WORD& key);
+    void EditorKeyPress(char16_t& key);
+    // Shows the cell's text in the hint window when the cell is too narrow for it.
+    void ShowCellHint(TColumn* column, TRow* row);
+    void HideCellHint();
+    // The distance to the edge sets the pace: the nearer, the faster.
+    void StartAutoScroll(int distance, bool forward, bool vertical);
+    void StopAutoScroll();
+    void AutoScrollTick();
 
     // Drawing: the off-screen picture and its parts.
     void PaintBuffer();
@@ -507,6 +555,12 @@ protected:
 
 private:
     void ColorsChanged();
+    // A wheel turn (in WHEEL_DELTA units): moves the current row, or with Ctrl scrolls the days.
+    void MouseWheel(int delta);
+    // The first press on the header, on a row or elsewhere.
+    bool HeaderDown(TMouseButton button, TColumn* column, int x, int y);
+    bool RowDown(TMouseButton button, TRow* row, TColumn* column, int x, int y);
+    void SetCursorIfChanged(TCursor cursor);
     // A text of the time axis: black, no side margin, one line centred both ways.
     void DrawHeaderText(const TRect& rect, const UnicodeString& text);
     // The lines under both halves of the time axis header.

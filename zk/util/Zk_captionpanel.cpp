@@ -19,6 +19,16 @@ void zk_frame_bevel(HDC dc, TRect& rect, TBevelCut cut, int width, TColor lo, TC
 
 ZK_Panel::ZK_Panel(TComponent* owner) : TPanel(owner) {}
 
+ZK_Panel* make_panel(TComponent* owner, TWinControl* parent, const char16_t* name, TAlign align) {
+    auto* panel = new ZK_Panel(owner);
+    panel->SetName(name);
+    panel->SetParent(parent);
+    panel->BevelOuter = bvNone;
+    panel->ShowCaption = false;
+    panel->SetAlign(align);
+    return panel;
+}
+
 void ZK_Panel::set_colors(int index, TColor color) {
     (index == 0 ? borderLo_ : borderHi_) = color;
     Invalidate();

@@ -35,7 +35,7 @@ private:
     bool transparent_ = false;
 };
 
-// A plain panel without bevels or caption, aligned in its parent: the frame of a dialog's layout.
+// A named panel without bevel or caption, aligned in its parent: the building block of the library's dialogs.
 ZK_Panel* make_panel(TComponent* owner, TWinControl* parent, const char16_t* name, TAlign align);
 
 // Asked before the panel collapses or expands; allow false cancels.
