@@ -114,7 +114,7 @@ void withChooser(ZK_column_grid* grid, std::function<void(Tdlg_cols&)> action) {
 }
 
 void clickItem(Tdlg_cols& d, int index, int x) {
-    TRect r = d.list()->ItemRect(index);
+    TRect r = d.list()->ItemRect((*d.list()->Items())[index]);
     TPoint p = d.list()->ClientToScreen(TPoint(x, (r.top + r.bottom) / 2));
     win::click(POINT{p.x, p.y});
 }
@@ -130,9 +130,9 @@ TEST_F(Column_menu, TheChooserSwitchesAndMovesColumns) {
     grid->setColHidden(4, false);
     std::vector<std::pair<UnicodeString, int>> listed;
     withChooser(grid, [&](Tdlg_cols& d) {
-        for (int i = 0; i < d.list()->Count(); ++i)
-            listed.emplace_back(d.list()->Items(i)->Caption, d.list()->Items(i)->StateIndex);
-        EXPECT_EQ(d.list()->ItemIndex(), 1);
+        for (int i = 0; i < d.list()->Items()->Count(); ++i)
+            listed.emplace_back((*d.list()->Items())[i]->Caption(), (*d.list()->Items())[i]->StateIndex());
+        EXPECT_EQ(d.itemIndex(), 1);
         EXPECT_EQ(d.alignSwitch()->Caption(), u"Dolicz kolumnę Name");
         EXPECT_TRUE(d.alignSwitch()->Checked());
         clickItem(d, 0, 7);  // id 0: locked
@@ -140,19 +140,19 @@ TEST_F(Column_menu, TheChooserSwitchesAndMovesColumns) {
         clickItem(d, 3, 7);  // Quantity: shown now
         clickItem(d, 2, 40); // on the name, not the mark: nothing
         // Up from the first two places does nothing; the Quantity item moves up once, then down twice.
-        d.list()->SetItemIndex(1);
+        d.setItemIndex(1);
         press(d.upButton());
         EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4}));
-        d.list()->SetItemIndex(3);
+        d.setItemIndex(3);
         press(d.upButton());
         EXPECT_EQ(order(), (std::vector<int>{0, 1, 3, 2, 4}));
-        EXPECT_EQ(d.list()->ItemIndex(), 2);
+        EXPECT_EQ(d.itemIndex(), 2);
         // The locked align item moved down keeps its lock.
-        d.list()->SetItemIndex(1);
+        d.setItemIndex(1);
         press(d.downButton());
         EXPECT_EQ(order(), (std::vector<int>{0, 3, 1, 2, 4}));
-        EXPECT_EQ(d.list()->Items(2)->StateIndex, Tdlg_cols::stShown + Tdlg_cols::stLocked);
-        d.list()->SetItemIndex(3);
+        EXPECT_EQ((*d.list()->Items())[2]->StateIndex(), Tdlg_cols::stShown + Tdlg_cols::stLocked);
+        d.setItemIndex(3);
         press(d.downButton()); // the last item: nothing
         EXPECT_EQ(order(), (std::vector<int>{0, 3, 1, 2, 4}));
         press(d.alignSwitch());
@@ -170,8 +170,8 @@ TEST_F(Column_menu, TheChooserRestoresTheDefaults) {
     grid->setColHidden(2, true);
     withChooser(grid, [&](Tdlg_cols& d) {
         press(d.defaultButton());
-        EXPECT_EQ(d.list()->Items(3)->Caption, u"Quantity measured");
-        EXPECT_EQ(d.list()->Items(2)->StateIndex, Tdlg_cols::stShown);
+        EXPECT_EQ((*d.list()->Items())[3]->Caption(), u"Quantity measured");
+        EXPECT_EQ((*d.list()->Items())[2]->StateIndex(), Tdlg_cols::stShown);
         auto png = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "column-chooser.png";
         std::filesystem::create_directories(png.parent_path());
         HBITMAP bitmap = win::snapshotWindow(d.Handle());

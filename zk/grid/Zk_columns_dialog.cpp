@@ -145,9 +145,11 @@ Tdlg_cols::Tdlg_cols(ZK_column_grid* grid)
     list_->SetName(u"list");
     list_->SetParent(pnl_main_);
     list_->SetAlign(alClient);
-    list_->StateImages = images_checks_.get();
-    list_->Columns = {TListColumn{u"", kCheckColumnWidth, false},
-                      TListColumn{UnicodeString(library_text(LT_COMMON_NAME)), 50, true}};
+    list_->SetStateImages(images_checks_.get());
+    list_->RowSelect = true;
+    list_->ReadOnly = true;
+    list_->Columns() = {TListColumn{u"", kCheckColumnWidth, 0, 0, false},
+                        TListColumn{UnicodeString(library_text(LT_COMMON_NAME)), 50, 0, 0, true}};
     list_->OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
         listMouseDown(button, x, y);
     };
@@ -169,8 +171,25 @@ Tdlg_cols::Tdlg_cols(ZK_column_grid* grid)
 
 Tdlg_cols::~Tdlg_cols() = default;
 
+namespace {
+
+// The grid position an item stands for.
+int columnOf(const TListItem* item) {
+    return int(reinterpret_cast<intptr_t>(item->Data));
+}
+
+} // namespace
+
+int Tdlg_cols::itemIndex() const {
+    return list_->Selected() ? list_->Selected()->Index() : -1;
+}
+
+void Tdlg_cols::setItemIndex(int index) {
+    list_->SetSelected(index >= 0 && index < list_->Items()->Count() ? (*list_->Items())[index] : nullptr);
+}
+
 void Tdlg_cols::load_cols_to_list() {
-    list_->Clear();
+    list_->Items()->Clear();
     const INIT_GRID& init = grid_->initGrid();
     bool selectionNamed = false;
     for (int p = 0; p < grid_->ColCount(); ++p) {
@@ -178,15 +197,15 @@ void Tdlg_cols::load_cols_to_list() {
         ZK_column* c = grid_->column(id);
         if (!c || !c->Visible())
             continue;
-        TListItem* item = list_->Add();
-        item->Data = p;
-        item->Caption = oneLine(c->Caption);
-        if (item->Caption.IsEmpty() && !selectionNamed) {
-            item->Caption = UnicodeString(library_text(LT_GRID_SELECTION));
+        TListItem* item = list_->Items()->Add();
+        item->Data = reinterpret_cast<void*>(intptr_t(p));
+        item->SetCaption(oneLine(c->Caption));
+        if (item->Caption().IsEmpty() && !selectionNamed) {
+            item->SetCaption(UnicodeString(library_text(LT_GRID_SELECTION)));
             selectionNamed = true;
         }
         bool locked = id == init.align_col || id == 0 || c->Disabled || c->Align;
-        item->StateIndex = (grid_->getColHidden(id) ? stHidden : stShown) + (locked ? stLocked : 0);
+        item->SetStateIndex((grid_->getColHidden(id) ? stHidden : stShown) + (locked ? stLocked : 0));
     }
     btn_dolicz_->SetEnabled(init.align_col != -1);
     btn_dolicz_->SetChecked(grid_->getAlignColId() != -1);
@@ -202,60 +221,64 @@ void Tdlg_cols::load_cols_to_list() {
 void Tdlg_cols::DoShow() {
     TSizeForm::DoShow();
     // Every item fits.
-    SetClientHeight(list_->HeaderHeight() + (list_->Count() + 1) * list_->ItemHeight() + pnl_down_->Height() +
-                    2 + 2 * pnl_main_->BorderWidth + pnl_check_->Height());
-    list_->SetItemIndex(1);
+    SetClientHeight(list_->HeaderHeight() + (list_->Items()->Count() + 1) * list_->ItemHeight() +
+                    pnl_down_->Height() + 2 + 2 * pnl_main_->BorderWidth + pnl_check_->Height());
+    setItemIndex(1);
     list_->SetParentColor(false);
     list_->SetColor(clWhite);
 }
 
 void Tdlg_cols::listMouseDown(TMouseButton button, int x, int y) {
     pressed_ = nullptr;
-    if (button == mbLeft && (list_->GetHitTestInfoAt(x, y) & htOnStateIcon))
+    if (button == mbLeft && (list_->GetHitTestInfoAt(x, y) & HitTestBit(htOnStateIcon)))
         pressed_ = list_->GetItemAt(x, y);
 }
 
 void Tdlg_cols::listMouseUp(TMouseButton button, int x, int y) {
     TListItem* pressed = pressed_;
     pressed_ = nullptr;
-    if (button != mbLeft || !pressed || !(list_->GetHitTestInfoAt(x, y) & htOnStateIcon) ||
-        list_->GetItemAt(x, y) != pressed || pressed->StateIndex >= stLocked)
+    if (button != mbLeft || !pressed || !(list_->GetHitTestInfoAt(x, y) & HitTestBit(htOnStateIcon)) ||
+        list_->GetItemAt(x, y) != pressed || pressed->StateIndex() >= stLocked)
         return;
-    pressed->StateIndex = pressed->StateIndex == stShown ? stHidden : stShown;
-    grid_->setColHidden(grid_->get_col_id(int(pressed->Data)), pressed->StateIndex == stHidden);
+    pressed->SetStateIndex(pressed->StateIndex() == stShown ? stHidden : stShown);
+    grid_->setColHidden(grid_->get_col_id(columnOf(pressed)), pressed->StateIndex() == stHidden);
     list_->Invalidate();
 }
 
 void Tdlg_cols::exchangeItems(int upper) {
-    TListItem* a = list_->Items(upper);
-    TListItem* b = list_->Items(upper + 1);
-    grid_->ExchangeColumns(int(a->Data), int(b->Data), true);
+    TListItem* a = (*list_->Items())[upper];
+    TListItem* b = (*list_->Items())[upper + 1];
+    grid_->ExchangeColumns(columnOf(a), columnOf(b), true);
     // The items keep their positions; captions and marks follow the columns.
-    std::swap(a->Caption, b->Caption);
-    std::swap(a->StateIndex, b->StateIndex);
+    UnicodeString caption = a->Caption();
+    a->SetCaption(b->Caption());
+    b->SetCaption(caption);
+    int state = a->StateIndex();
+    a->SetStateIndex(b->StateIndex());
+    b->SetStateIndex(state);
     list_->Invalidate();
 }
 
 void Tdlg_cols::moveUp() {
-    int i = list_->ItemIndex();
+    int i = itemIndex();
     // The first two places never move up.
     if (i < 2)
         return;
     exchangeItems(i - 1);
-    list_->SetItemIndex(i - 1);
+    setItemIndex(i - 1);
 }
 
 void Tdlg_cols::moveDown() {
-    int i = list_->ItemIndex();
-    if (i < 0 || i + 1 >= list_->Count())
+    int i = itemIndex();
+    if (i < 0 || i + 1 >= list_->Items()->Count())
         return;
     exchangeItems(i);
-    list_->SetItemIndex(i + 1);
+    setItemIndex(i + 1);
 }
 
 void Tdlg_cols::restoreDefaults() {
-    int selected = list_->ItemIndex();
+    int selected = itemIndex();
     grid_->set_to_default();
     load_cols_to_list();
-    list_->SetItemIndex(selected);
+    setItemIndex(selected);
 }

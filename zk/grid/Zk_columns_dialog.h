@@ -2,7 +2,7 @@
 // check mark, moved up and down, reset to the defaults, and the switch of the align column.
 #pragma once
 
-#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ListView.h"
 #include "platform/vcl/StdCtrls.h"
 #include "zk/util/Sizeform.h"
 
@@ -21,6 +21,9 @@ public:
     void moveDown();
     void restoreDefaults();
     TListView* list() const { return list_; }
+    // The selected item's place in the list; -1 when none.
+    int itemIndex() const;
+    void setItemIndex(int index);
     TCheckBox* alignSwitch() const { return btn_dolicz_; }
     ZK_custom_button* upButton() const { return btn_move_up_; }
     ZK_custom_button* downButton() const { return btn_move_down_; }

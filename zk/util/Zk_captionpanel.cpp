@@ -203,12 +203,3 @@ void ZK_CaptionPanel::Paint() {
     draw_vline(dc, w - 1, 0, h, colors_->BorderHi());
 }
 
-ZK_Panel* make_panel(TComponent* owner, TWinControl* parent, const char16_t* name, TAlign align) {
-    auto* panel = new ZK_Panel(owner);
-    panel->SetName(name);
-    panel->SetParent(parent);
-    panel->BevelOuter = bvNone;
-    panel->ShowCaption = false;
-    panel->SetAlign(align);
-    return panel;
-}
