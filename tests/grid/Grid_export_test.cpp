@@ -2,6 +2,7 @@
 // openpyxl (values, numbers, merged areas, fills, fonts, widths), the save dialog's filter choice, and
 // nothing opened after a failed write.
 #include "Grid_fixture.h"
+#include "tests/support/Run_host.h"
 
 #include "platform/win/Atomic_write.h"
 #include "platform/win/Win_dialogs.h"
@@ -27,9 +28,8 @@ struct Grid_export : Grid_fixture<ZK_column_grid> {
 
     void SetUp() override {
         Grid_fixture::SetUp();
-        folder = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "grid-export";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        // One folder per test process: CTest runs the cases side by side.
+        folder = testing_support::scratchFolder("grid-export");
         data.rows = {{u"", u"Name", u"Unit", u"Quantity", u"Note"},
                      {u"1", u"Wall \"A\"", u"m2", u"1 234,50", u"two\nlines"},
                      {u"2", u"Slab continues", u"m3", u"12 kg", u"x"},
