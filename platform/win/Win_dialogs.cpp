@@ -383,6 +383,10 @@ void clearSaveAnswers() {
     shownSaveDialogs().clear();
 }
 
+size_t pendingSaveAnswers() {
+    return saveAnswers().size();
+}
+
 const std::vector<std::u16string>& saveDialogsShown() {
     return shownSaveDialogs();
 }

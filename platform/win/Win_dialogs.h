@@ -41,6 +41,8 @@ namespace win {
 // Queues the answer of the next save-file dialog; a filter index above 0 chooses that filter.
 WIN_EXPORT void queueSaveAnswer(const std::u16string& path, int filterIndex = 0);
 WIN_EXPORT void clearSaveAnswers();
+// The answers not taken yet.
+WIN_EXPORT size_t pendingSaveAnswers();
 // The proposed file names of the save-file dialogs shown, in order.
 WIN_EXPORT const std::vector<std::u16string>& saveDialogsShown();
 } // namespace win

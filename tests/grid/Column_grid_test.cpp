@@ -1,5 +1,6 @@
 // The column model: ids and positions across hiding, exchanging and moving, widths, fixed columns,
 // the align column, navigation across hidden columns and the stored layout.
+#include "Column_order.h"
 #include "Grid_fixture.h"
 
 #include "zk/grid/Zk_column_grid.h"
@@ -41,12 +42,7 @@ struct Column_grid : Grid_fixture<Column_grid_under_test> {
         INIT_GRID i = makeInit(align, name);
         grid->init_grid(&i, kColumns);
     }
-    std::vector<int> order() const {
-        std::vector<int> ids;
-        for (int p = 0; p < grid->ColCount(); ++p)
-            ids.push_back(grid->get_col_id(p));
-        return ids;
-    }
+    std::vector<int> order() const { return columnOrder(*grid); }
 };
 
 TEST_F(Column_grid, InitBuildsTheColumnsFromTheTables) {

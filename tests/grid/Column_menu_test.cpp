@@ -1,5 +1,6 @@
 // The header menu button and its menu, and the column chooser driven as a user drives it: check marks
 // clicked, columns moved up and down, the defaults restored and the align column switched off.
+#include "Column_order.h"
 #include "Grid_fixture.h"
 
 #include "zk/grid/Zk_columns_dialog.h"
@@ -38,12 +39,7 @@ struct Column_menu : Grid_fixture<ZK_tree_grid> {
                 out.push_back(items->Items(i)->Caption);
         return out;
     }
-    std::vector<int> order() const {
-        std::vector<int> ids;
-        for (int p = 0; p < grid->ColCount(); ++p)
-            ids.push_back(grid->get_col_id(p));
-        return ids;
-    }
+    std::vector<int> order() const { return columnOrder(*grid); }
 };
 
 TEST_F(Column_menu, TheButtonOpensTheMenuBelowTheHeaderCell) {
@@ -114,7 +110,7 @@ void withChooser(ZK_column_grid* grid, std::function<void(Tdlg_cols&)> action) {
 }
 
 void clickItem(Tdlg_cols& d, int index, int x) {
-    TRect r = d.list()->ItemRect((*d.list()->Items())[index]);
+    TRect r = d.list()->ItemRect(d.item(index));
     TPoint p = d.list()->ClientToScreen(TPoint(x, (r.top + r.bottom) / 2));
     win::click(POINT{p.x, p.y});
 }
@@ -130,9 +126,9 @@ TEST_F(Column_menu, TheChooserSwitchesAndMovesColumns) {
     grid->setColHidden(4, false);
     std::vector<std::pair<UnicodeString, int>> listed;
     withChooser(grid, [&](Tdlg_cols& d) {
-        for (int i = 0; i < d.list()->Items()->Count(); ++i)
-            listed.emplace_back((*d.list()->Items())[i]->Caption(), (*d.list()->Items())[i]->StateIndex());
-        EXPECT_EQ(d.itemIndex(), 1);
+        for (int i = 0; i < d.itemCount(); ++i)
+            listed.emplace_back(d.itemText(i), d.item(i)->StateIndex());
+        EXPECT_EQ(d.selectedIndex(), 1);
         EXPECT_EQ(d.alignSwitch()->Caption(), u"Dolicz kolumnę Name");
         EXPECT_TRUE(d.alignSwitch()->Checked());
         clickItem(d, 0, 7);  // id 0: locked
@@ -140,19 +136,19 @@ TEST_F(Column_menu, TheChooserSwitchesAndMovesColumns) {
         clickItem(d, 3, 7);  // Quantity: shown now
         clickItem(d, 2, 40); // on the name, not the mark: nothing
         // Up from the first two places does nothing; the Quantity item moves up once, then down twice.
-        d.setItemIndex(1);
+        d.selectIndex(1);
         press(d.upButton());
         EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4}));
-        d.setItemIndex(3);
+        d.selectIndex(3);
         press(d.upButton());
         EXPECT_EQ(order(), (std::vector<int>{0, 1, 3, 2, 4}));
-        EXPECT_EQ(d.itemIndex(), 2);
+        EXPECT_EQ(d.selectedIndex(), 2);
         // The locked align item moved down keeps its lock.
-        d.setItemIndex(1);
+        d.selectIndex(1);
         press(d.downButton());
         EXPECT_EQ(order(), (std::vector<int>{0, 3, 1, 2, 4}));
-        EXPECT_EQ((*d.list()->Items())[2]->StateIndex(), Tdlg_cols::stShown + Tdlg_cols::stLocked);
-        d.setItemIndex(3);
+        EXPECT_EQ(d.item(2)->StateIndex(), Tdlg_cols::stShown + Tdlg_cols::stLocked);
+        d.selectIndex(3);
         press(d.downButton()); // the last item: nothing
         EXPECT_EQ(order(), (std::vector<int>{0, 3, 1, 2, 4}));
         press(d.alignSwitch());
@@ -170,8 +166,8 @@ TEST_F(Column_menu, TheChooserRestoresTheDefaults) {
     grid->setColHidden(2, true);
     withChooser(grid, [&](Tdlg_cols& d) {
         press(d.defaultButton());
-        EXPECT_EQ((*d.list()->Items())[3]->Caption(), u"Quantity measured");
-        EXPECT_EQ((*d.list()->Items())[2]->StateIndex(), Tdlg_cols::stShown);
+        EXPECT_EQ(d.itemText(3), u"Quantity measured");
+        EXPECT_EQ(d.item(2)->StateIndex(), Tdlg_cols::stShown);
         auto png = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "column-chooser.png";
         std::filesystem::create_directories(png.parent_path());
         HBITMAP bitmap = win::snapshotWindow(d.Handle());

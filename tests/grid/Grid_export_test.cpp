@@ -2,7 +2,6 @@
 // openpyxl (values, numbers, merged areas, fills, fonts, widths), the save dialog's filter choice, and
 // nothing opened after a failed write.
 #include "Grid_fixture.h"
-#include "tests/support/Run_host.h"
 
 #include "platform/win/Atomic_write.h"
 #include "platform/win/Win_dialogs.h"
@@ -28,8 +27,11 @@ struct Grid_export : Grid_fixture<ZK_column_grid> {
 
     void SetUp() override {
         Grid_fixture::SetUp();
-        // One folder per test process: CTest runs the cases side by side.
-        folder = testing_support::scratchFolder("grid-export");
+        // One folder per test: CTest runs them side by side.
+        folder = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "grid-export" /
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
         data.rows = {{u"", u"Name", u"Unit", u"Quantity", u"Note"},
                      {u"1", u"Wall \"A\"", u"m2", u"1 234,50", u"two\nlines"},
                      {u"2", u"Slab continues", u"m3", u"12 kg", u"x"},

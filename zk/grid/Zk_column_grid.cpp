@@ -88,6 +88,10 @@ ZK_column_grid::ZK_column_grid(TComponent* owner)
 
 ZK_column_grid::~ZK_column_grid() {
     WriteColumnsToConfig();
+    for (TWinControl* editor : boundByEvent_)
+        if (ZK_grid_capability* capability = getGridCapability(editor);
+            capability && capability->grid() == this)
+            capability->set_grid(nullptr);
 }
 
 const TClassInfo& ZK_column_grid::StaticClassInfo() {
@@ -643,9 +647,17 @@ TWinControl* ZK_column_grid::getEditorForCell(int position, int row) {
         return editor;
     OnGetEditor(this, get_col_id(position), row, editor);
     // An editor of another grid is bound to this one.
-    if (ZK_grid_capability* capability = getGridCapability(editor))
+    ZK_grid_capability* capability = getGridCapability(editor);
+    if (capability && capability->grid() != this) {
         capability->set_grid(this);
+        boundByEvent_.push_back(editor);
+    }
     return editor;
+}
+
+void ZK_column_grid::RemoveEditor(TWinControl* editor) {
+    std::erase(boundByEvent_, editor);
+    ZK_editors_grid::RemoveEditor(editor);
 }
 
 // ---- stored layout

@@ -240,6 +240,7 @@ public:
     }
     TWinControl* getColEditors(int id) const { return ZK_editors_grid::getColEditors(get_col_nr(id)); }
     TWinControl* getEditorForCell(int position, int row) override;
+    void RemoveEditor(TWinControl* editor) override;
     UnicodeString gridId() const override { return Id; }
 
     static const TClassInfo& StaticClassInfo();
@@ -280,6 +281,8 @@ private:
     // position -> id, id -> position, id -> last visible width.
     std::vector<int> ids_, positions_, widths_;
     UnicodeString initialDir_;
+    // Editors that OnGetEditor handed over from elsewhere: unbound again when the grid goes.
+    std::vector<TWinControl*> boundByEvent_;
     TPopupMenu* menu_ = nullptr;
     bool buttonPressed_ = false;
     // Where the last press began: its vertical coordinate and its cell.

@@ -146,8 +146,9 @@ Tdlg_cols::Tdlg_cols(ZK_column_grid* grid)
     list_->SetParent(pnl_main_);
     list_->SetAlign(alClient);
     list_->SetStateImages(images_checks_.get());
-    list_->RowSelect = true;
     list_->ReadOnly = true;
+    list_->RowSelect = true;
+    list_->DoubleBuffered = true;
     list_->Columns() = {TListColumn{u"", kCheckColumnWidth, 0, 0, false},
                         TListColumn{UnicodeString(library_text(LT_COMMON_NAME)), 50, 0, 0, true}};
     list_->OnMouseDown = [this](TObject*, TMouseButton button, TShiftState, int x, int y) {
@@ -171,23 +172,6 @@ Tdlg_cols::Tdlg_cols(ZK_column_grid* grid)
 
 Tdlg_cols::~Tdlg_cols() = default;
 
-namespace {
-
-// The grid position an item stands for.
-int columnOf(const TListItem* item) {
-    return int(reinterpret_cast<intptr_t>(item->Data));
-}
-
-} // namespace
-
-int Tdlg_cols::itemIndex() const {
-    return list_->Selected() ? list_->Selected()->Index() : -1;
-}
-
-void Tdlg_cols::setItemIndex(int index) {
-    list_->SetSelected(index >= 0 && index < list_->Items()->Count() ? (*list_->Items())[index] : nullptr);
-}
-
 void Tdlg_cols::load_cols_to_list() {
     list_->Items()->Clear();
     const INIT_GRID& init = grid_->initGrid();
@@ -197,15 +181,17 @@ void Tdlg_cols::load_cols_to_list() {
         ZK_column* c = grid_->column(id);
         if (!c || !c->Visible())
             continue;
-        TListItem* item = list_->Items()->Add();
-        item->Data = reinterpret_cast<void*>(intptr_t(p));
-        item->SetCaption(oneLine(c->Caption));
-        if (item->Caption().IsEmpty() && !selectionNamed) {
-            item->SetCaption(UnicodeString(library_text(LT_GRID_SELECTION)));
+        TListItem* added = list_->Items()->Add();
+        added->Data = reinterpret_cast<void*>(intptr_t(p));
+        UnicodeString caption = oneLine(c->Caption);
+        if (caption.IsEmpty() && !selectionNamed) {
+            caption = UnicodeString(library_text(LT_GRID_SELECTION));
             selectionNamed = true;
         }
+        // The first column holds only the check mark; the name stands in the second.
+        added->SubItems().assign(1, caption);
         bool locked = id == init.align_col || id == 0 || c->Disabled || c->Align;
-        item->SetStateIndex((grid_->getColHidden(id) ? stHidden : stShown) + (locked ? stLocked : 0));
+        added->SetStateIndex((grid_->getColHidden(id) ? stHidden : stShown) + (locked ? stLocked : 0));
     }
     btn_dolicz_->SetEnabled(init.align_col != -1);
     btn_dolicz_->SetChecked(grid_->getAlignColId() != -1);
@@ -221,9 +207,9 @@ void Tdlg_cols::load_cols_to_list() {
 void Tdlg_cols::DoShow() {
     TSizeForm::DoShow();
     // Every item fits.
-    SetClientHeight(list_->HeaderHeight() + (list_->Items()->Count() + 1) * list_->ItemHeight() +
-                    pnl_down_->Height() + 2 + 2 * pnl_main_->BorderWidth + pnl_check_->Height());
-    setItemIndex(1);
+    SetClientHeight(list_->HeaderHeight() + (itemCount() + 1) * list_->ItemHeight() + pnl_down_->Height() +
+                    2 + 2 * pnl_main_->BorderWidth + pnl_check_->Height());
+    selectIndex(1);
     list_->SetParentColor(false);
     list_->SetColor(clWhite);
 }
@@ -241,18 +227,17 @@ void Tdlg_cols::listMouseUp(TMouseButton button, int x, int y) {
         list_->GetItemAt(x, y) != pressed || pressed->StateIndex() >= stLocked)
         return;
     pressed->SetStateIndex(pressed->StateIndex() == stShown ? stHidden : stShown);
-    grid_->setColHidden(grid_->get_col_id(columnOf(pressed)), pressed->StateIndex() == stHidden);
-    list_->Invalidate();
+    grid_->setColHidden(grid_->get_col_id(int(reinterpret_cast<intptr_t>(pressed->Data))),
+                        pressed->StateIndex() == stHidden);
 }
 
 void Tdlg_cols::exchangeItems(int upper) {
-    TListItem* a = (*list_->Items())[upper];
-    TListItem* b = (*list_->Items())[upper + 1];
-    grid_->ExchangeColumns(columnOf(a), columnOf(b), true);
+    TListItem* a = item(upper);
+    TListItem* b = item(upper + 1);
+    grid_->ExchangeColumns(int(reinterpret_cast<intptr_t>(a->Data)), int(reinterpret_cast<intptr_t>(b->Data)),
+                           true);
     // The items keep their positions; captions and marks follow the columns.
-    UnicodeString caption = a->Caption();
-    a->SetCaption(b->Caption());
-    b->SetCaption(caption);
+    std::swap(a->SubItems(), b->SubItems());
     int state = a->StateIndex();
     a->SetStateIndex(b->StateIndex());
     b->SetStateIndex(state);
@@ -260,25 +245,42 @@ void Tdlg_cols::exchangeItems(int upper) {
 }
 
 void Tdlg_cols::moveUp() {
-    int i = itemIndex();
+    int i = selectedIndex();
     // The first two places never move up.
     if (i < 2)
         return;
     exchangeItems(i - 1);
-    setItemIndex(i - 1);
+    selectIndex(i - 1);
 }
 
 void Tdlg_cols::moveDown() {
-    int i = itemIndex();
-    if (i < 0 || i + 1 >= list_->Items()->Count())
+    int i = selectedIndex();
+    if (i < 0 || i + 1 >= itemCount())
         return;
     exchangeItems(i);
-    setItemIndex(i + 1);
+    selectIndex(i + 1);
 }
 
 void Tdlg_cols::restoreDefaults() {
-    int selected = itemIndex();
+    int selected = selectedIndex();
     grid_->set_to_default();
     load_cols_to_list();
-    setItemIndex(selected);
+    selectIndex(selected);
+}
+
+TListItem* Tdlg_cols::item(int index) const {
+    return index >= 0 && index < itemCount() ? (*list_->Items())[index] : nullptr;
+}
+
+int Tdlg_cols::selectedIndex() const {
+    return list_->Selected() ? list_->Selected()->Index() : -1;
+}
+
+void Tdlg_cols::selectIndex(int index) {
+    list_->SetSelected(item(index));
+}
+
+UnicodeString Tdlg_cols::itemText(int index) const {
+    TListItem* it = item(index);
+    return it && !it->SubItems().empty() ? it->SubItems()[0] : UnicodeString();
 }

@@ -21,9 +21,13 @@ public:
     void moveDown();
     void restoreDefaults();
     TListView* list() const { return list_; }
-    // The selected item's place in the list; -1 when none.
-    int itemIndex() const;
-    void setItemIndex(int index);
+    int itemCount() const { return list_->Items()->Count(); }
+    TListItem* item(int index) const;
+    // The column name an item shows.
+    UnicodeString itemText(int index) const;
+    // The place of the selected item; -1 for none.
+    int selectedIndex() const;
+    void selectIndex(int index);
     TCheckBox* alignSwitch() const { return btn_dolicz_; }
     ZK_custom_button* upButton() const { return btn_move_up_; }
     ZK_custom_button* downButton() const { return btn_move_down_; }

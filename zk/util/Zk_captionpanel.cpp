@@ -202,4 +202,3 @@ void ZK_CaptionPanel::Paint() {
     draw_hline(dc, 0, h - 1, w, colors_->BorderHi());
     draw_vline(dc, w - 1, 0, h, colors_->BorderHi());
 }
-
