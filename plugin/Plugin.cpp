@@ -23,15 +23,23 @@ const char16_t* const EntryPrefix = u"Metrolis/";
 
 } // namespace
 
-Plugin::Plugin(HMODULE module) : cpp::PluginBase(module, u"metrolis") {}
+Plugin::Plugin(HMODULE module) : vcl_zk::PluginBase(module, u"metrolis") {}
 
 Plugin::~Plugin() {
-    // The members in reverse order of declaration: the settings are written before the data go.
+    // The dialogs store their geometry into the settings when they go, so they go first; then the
+    // settings are written, before the data go.
+    destroyDialogs();
+    propertyWindow.reset();
+    vcl_zk::setWindowsGeometry(nullptr);
     settings.reset();
 }
 
+void Plugin::destroyDialogs() {
+    dialogs.clear();
+}
+
 void Plugin::pluginInfo(viewer::PluginInfo* info) {
-    cpp::PluginBase::pluginInfo(info);
+    vcl_zk::PluginBase::pluginInfo(info);
     info->name = displayName_.c_str();
     info->description = description_.c_str(); // empty, not null
 }
@@ -49,11 +57,9 @@ int32_t Plugin::makeButton(int32_t group, const char* key, const char16_t* large
 }
 
 void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
-    cpp::PluginBase::load(id, flag, owner);
-    // The translator, and through its hook the in-house library's texts and the report's column
-    // captions, follow Pelorin's language.
-    vcl_zk::createLocalizer(pluginId);
-    set_library_translator(vcl_zk::translateLibraryText);
+    // The layers below set up the translator, through whose hook the in-house library's texts and the
+    // report's column captions follow Pelorin's language, and the design.
+    vcl_zk::PluginBase::load(id, flag, owner);
     exporter.setDefaultColumns();
     objects::info().setPluginId(pluginId);
     ribbonGroup = create_group(pluginId, 0, getText("ribbon_group"));
@@ -64,14 +70,19 @@ void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     // The caption is the plug-in's name in every language.
     tabSheet = create_tab_sheet(pluginId, u"Metrolis", false);
     activate_tab_sheet(pluginId, tabSheet);
+    // It takes its place in the tab sheet when Pelorin lays the sheet out.
+    propertyWindow = NewObject<TFormProperties>(this, metrolisMap);
     settings = NewObject<Settings>(settingsFileName());
+    vcl_zk::setWindowsGeometry(settings->windowsGeometry);
     if (!settings->readError().empty())
         reportError("settings read", "message.CantReadSettings", settings->fileName(), settings->readError());
     applyPreviewOptions(*settings, exporter);
 }
 
 void Plugin::unload() {
-    cpp::PluginBase::unload();
+    // The dialogs first: they store their geometry into the settings written below.
+    destroyDialogs();
+    vcl_zk::PluginBase::unload();
     // Written here, while Pelorin can still ask the user; the write at destruction finds the same values.
     saveSettings();
 }
@@ -124,7 +135,7 @@ void Plugin::resetModelData() {
 }
 
 void Plugin::modelLoaded() {
-    cpp::PluginBase::modelLoaded();
+    vcl_zk::PluginBase::modelLoaded();
     resetModelData();
     UnicodeString path = get_loaded_ifc_path(pluginId);
     // The linked data name objects of the model they were made on: another file's objects are others.
@@ -136,7 +147,35 @@ void Plugin::modelLoaded() {
     if (extension.UpperCase() == u".PLX") {
         PluginPLXReader reader(pluginId, EntryPrefix);
         readProjectEntries(reader);
+    } else if (propertyWindow) {
+        propertyWindow->refresh(0);
     }
+}
+
+void Plugin::selectionChanged() {
+    refreshPropertyWindow();
+}
+
+void Plugin::tabSheetChanged(const viewer::TabSheetChange* record) {
+    if (record && record->tabSheet == tabSheet)
+        refreshPropertyWindow();
+}
+
+void Plugin::refreshPropertyWindow() {
+    if (!propertyWindow || !is_active_tab_sheet(pluginId, tabSheet))
+        return;
+    if (uint64_t current = get_current_product(pluginId))
+        propertyWindow->refresh(current);
+}
+
+void Plugin::tabSheetPlacement(const viewer::TabSheetPlacement* record) {
+    if (!record || record->tabSheet != tabSheet || !propertyWindow)
+        return;
+    propertyWindow->SetParentWindow(static_cast<HWND>(record->area));
+    propertyWindow->SetClientWidth(record->width);
+    propertyWindow->SetClientHeight(record->height);
+    if (!propertyWindow->Visible())
+        propertyWindow->Show();
 }
 
 void Plugin::saveProject() {

@@ -7,15 +7,17 @@
 #include "objects/info/Value_cache.h"
 #include "objects/values/Value.h"
 #include "plugin/Settings.h"
-#include "plugin/frame/Plugin_base.h"
 #include "report/model/Exporter.h"
+#include "windows/Gui_properties.h"
+#include "windows/Plugin_layers.h"
+#include "windows/Window_layer.h"
 
 #include <vector>
 
 class PLXReader;
 class PLXWriter;
 
-class Plugin : public cpp::PluginBase {
+class Plugin : public vcl_zk::PluginBase {
 public:
     explicit Plugin(HMODULE module);
     ~Plugin() override;
@@ -28,6 +30,11 @@ public:
     void contextMenu() override;
     void propertyChanged() override;
     void buttonClicked(int32_t id) override;
+    void selectionChanged() override;
+    void tabSheetPlacement(const viewer::TabSheetPlacement* record) override;
+    void tabSheetChanged(const viewer::TabSheetChange* record) override;
+    // Shows Pelorin's current object in the property window while the plug-in's tab sheet is active.
+    void refreshPropertyWindow();
 
     // The emptying and re-reading done at every model load.
     void resetModelData();
@@ -60,6 +67,11 @@ public:
     MetrolisMap metrolisMap;
     // Created at load; written at unload, where a failure can be reported, and again at its destruction.
     TObjectPtr<Settings> settings;
+    // The plug-in's open dialogs; they go before the settings, into which they store their geometry.
+    std::vector<TObjectPtr<vcl::Window>> dialogs;
+    void destroyDialogs();
+    // The content of the tab sheet, made at load.
+    TObjectPtr<TFormProperties> propertyWindow;
     exporter::Exporter exporter;
     objects::PropertyCatalogue propertyCatalogue;
     cache::Values valueCache;

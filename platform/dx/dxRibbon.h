@@ -2,6 +2,7 @@
 // colour scheme it paints with.
 #pragma once
 
+#include "platform/dx/dxSkins.h"
 #include "platform/vcl/Controls.h"
 
 #include <memory>
@@ -26,6 +27,12 @@ public:
     TdxRibbonTab* AddTab(const UnicodeString& caption);
     TdxRibbonApplicationButton ApplicationButton;
     UnicodeString ColorSchemeName;
+    // The skin the ribbon paints with; the ribbon keeps the one given and takes its name.
+    void SetColorScheme(TdxCustomRibbonSkin* skin) {
+        colorScheme_.reset(skin);
+        ColorSchemeName = skin ? skin->Name() : UnicodeString();
+    }
+    TdxCustomRibbonSkin* ColorScheme() const { return colorScheme_.get(); }
     VCL_CLASS_INFO(TdxRibbon, TCustomControl)
 
 protected:
@@ -33,4 +40,5 @@ protected:
 
 private:
     std::unique_ptr<TCollection> tabs_;
+    std::unique_ptr<TdxCustomRibbonSkin> colorScheme_;
 };

@@ -17,10 +17,10 @@ template <typename... A> std::string joinArgs(const A&... args) {
     return out;
 }
 
-#define LOG_CALL(...)                                                                                          \
-    do {                                                                                                       \
-        if (host().recording)                                                                                  \
-            host().record(__func__, joinArgs(__VA_ARGS__));                                                    \
+#define LOG_CALL(...)                                                                                        \
+    do {                                                                                                     \
+        if (host().recording)                                                                                \
+            host().record(__func__, joinArgs(__VA_ARGS__));                                                  \
     } while (false)
 
 // Count-query protocol A: the count with a null buffer, else at most capacity records.
@@ -681,10 +681,7 @@ PELORIN_EXPORT int32_t get_draw_object_id(int32_t id) {
 
 PELORIN_EXPORT uint32_t get_gui_color(int32_t id, int32_t index) {
     LOG_CALL(id, index);
-    // A light theme: window, text, face, highlight ... in the Windows order (red in the low byte).
-    static const uint32_t colors[] = {0xFFFFFF, 0x000000, 0xF0F0F0, 0xD77800, 0xFFFFFF,
-                                      0xA0A0A0, 0xE3E3E3, 0x333333, 0xFAFAFA, 0x6D6D6D};
-    return index >= 0 && size_t(index) < std::size(colors) ? colors[index] : 0xF0F0F0;
+    return host().guiColor(index);
 }
 
 PELORIN_EXPORT uint32_t get_gui_theme(int32_t id) {

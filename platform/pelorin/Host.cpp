@@ -22,6 +22,30 @@ using PluginInfoFn = void (*)(viewer::PluginInfo*);
 using PluginLoadFn = void (*)(int32_t, uint8_t, HWND);
 using VoidFn = void (*)();
 
+// The interface colours by theme (0 light, 1 blue, 2 dark), index 0 to 18: window, face, alternate
+// face, accent, border high, border low, grid background, grid lines, header border high and low,
+// header text, header gradient high and low, focus gradient high, middle, low, selection gradient high,
+// middle, low.
+const std::vector<uint32_t>& themeColors(uint32_t theme) {
+    static const std::vector<uint32_t> light{
+        0xFFFFFF, 0xF5F5F5, 0xEBEBEB, 0xD77800, 0xFFFFFF, 0xC8C8C8, 0xFFFFFF, 0xE0E0E0, 0xFFFFFF, 0xC8C8C8,
+        0x333333, 0xFAFAFA, 0xE8E8E8, 0xFCE8D5, 0xF8D9BC, 0xF3C89F, 0xF7D4B3, 0xF0C090, 0xE8AC70};
+    static const std::vector<uint32_t> blue{
+        0xFFF8F0, 0xF7E9DB, 0xEED9C4, 0xB5651D, 0xFFFAF4, 0xC9A37E, 0xFFFCF8, 0xE6D2BE, 0xFFF6EC, 0xC9A37E,
+        0x5A3C15, 0xFDEEDD, 0xF0D8BE, 0xCDF2FF, 0xA8E4FF, 0x7CD6FF, 0x9FE2FF, 0x6ED0FF, 0x40BFFF};
+    static const std::vector<uint32_t> dark{
+        0x3C3C3C, 0x4A4A4A, 0x555555, 0xE6A04A, 0x5E5E5E, 0x2A2A2A, 0x444444, 0x5A5A5A, 0x606060, 0x2A2A2A,
+        0xF0F0F0, 0x585858, 0x484848, 0x7A6A5A, 0x6E5E4E, 0x625242, 0x8A6A40, 0x7A5C36, 0x6A4E2C};
+    switch (theme & 0xFF) {
+    case 1:
+        return blue;
+    case 2:
+        return dark;
+    default:
+        return light;
+    }
+}
+
 template <typename F> F exported(void* handle, const char* name) {
     return handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
 }
@@ -33,7 +57,7 @@ Host& host() {
     return instance;
 }
 
-Host::Host() {
+Host::Host() : guiColors(themeColors(0)) {
     mainWindow_ = CreateWindowExW(0, u"PelorinMainWindow", u"Pelorin", 0, 0, 0, 1280, 800, nullptr,
                                   mainWindowProcedure);
 }
@@ -62,6 +86,7 @@ void Host::reset() {
     projectNeedsSave = false;
     guiTheme = 0;
     touchMode = false;
+    guiColors = themeColors(0);
     camera = {{10, -10, 10}, {-1, 1, -1}, {0, 0, 1}, 1.0, 0};
     viewRect = {0, 0, 800, 600};
     invalidations = 0;
@@ -109,6 +134,8 @@ int32_t Host::loadPlugin(const std::string& path, std::string* error) {
         info(&p.info);
     onLoad(id, 0, mainWindow_);
     p.loaded = true;
+    if (auto changed = exported<VoidFn>(handle, "on_gui_colors_change"))
+        p.colorsChanged = changed;
     return id;
 }
 
@@ -221,6 +248,35 @@ void Host::changeTabSheet(int32_t handle) {
         for (auto& [name, callback] : p.callbacks)
             if (name == "on_tab_sheet_change")
                 reinterpret_cast<TabSheetCallback>(callback)(&record);
+}
+
+uint32_t Host::guiColor(int32_t index) const {
+    return index >= 0 && size_t(index) < guiColors.size() ? guiColors[size_t(index)] : 0;
+}
+
+void Host::setTheme(uint32_t theme) {
+    guiTheme = theme;
+    guiColors = themeColors(theme);
+    fireColorsChanged();
+}
+
+void Host::setGuiColor(int32_t index, uint32_t color) {
+    if (index < 0)
+        return;
+    if (size_t(index) >= guiColors.size())
+        guiColors.resize(size_t(index) + 1, 0);
+    guiColors[size_t(index)] = color;
+    fireColorsChanged();
+}
+
+void Host::fireColorsChanged() {
+    // Copy: a plug-in may unload while it recolours.
+    std::vector<std::function<void()>> targets;
+    for (auto& [id, p] : plugins)
+        if (p.colorsChanged)
+            targets.push_back(p.colorsChanged);
+    for (auto& changed : targets)
+        changed();
 }
 
 void Host::fireSelectionChanged() {

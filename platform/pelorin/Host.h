@@ -75,6 +75,8 @@ struct LoadedPlugin {
     std::vector<std::pair<std::string, void*>> callbacks; // registration name, callback; in order
     std::unordered_map<std::string, std::u16string> texts;
     bool loaded = false;
+    // The plug-in's on_gui_colors_change export (set by hand for a plug-in linked into a test).
+    std::function<void()> colorsChanged;
 };
 
 class PELORIN_EXPORT Host {
@@ -133,8 +135,15 @@ public:
     std::vector<std::u16string> progressLog;
     std::vector<std::u16string> itemCommands;
     bool projectNeedsSave = false;
+    // Pelorin's look: the theme code and its numbered interface colours (Windows order, red in the low
+    // byte). setTheme takes the theme's own colour table; both setters tell the plug-ins.
     uint32_t guiTheme = 0;
     bool touchMode = false;
+    std::vector<uint32_t> guiColors;
+    uint32_t guiColor(int32_t index) const;
+    void setTheme(uint32_t theme);
+    void setGuiColor(int32_t index, uint32_t color);
+    void fireColorsChanged();
     viewer::Camera camera{{10, -10, 10}, {-1, 1, -1}, {0, 0, 1}, 1.0, 0};
     viewer::ViewRect viewRect{0, 0, 800, 600};
     int32_t invalidations = 0;

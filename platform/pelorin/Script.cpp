@@ -100,8 +100,11 @@ bool ScriptRunner::execute(const std::string& line) {
     }
 }
 
-uint64_t ScriptRunner::objectId(const std::string& text) {
-    uint64_t value = 0;
+namespace {
+
+// Decimal or 0x-hexadecimal, the whole text; what names the kind of number in the error.
+template <typename T> T parseNumber(const std::string& text, const char* what) {
+    T value = 0;
     const char* begin = text.data();
     const char* end = begin + text.size();
     int base = 10;
@@ -111,16 +114,18 @@ uint64_t ScriptRunner::objectId(const std::string& text) {
     }
     auto [ptr, ec] = std::from_chars(begin, end, value, base);
     if (ec != std::errc() || ptr != end)
-        throw ScriptError("not an object id: '" + text + "'");
+        throw ScriptError(std::string("not ") + what + ": '" + text + "'");
     return value;
 }
 
+} // namespace
+
+uint64_t ScriptRunner::objectId(const std::string& text) {
+    return parseNumber<uint64_t>(text, "an object id");
+}
+
 int64_t ScriptRunner::integer(const std::string& text) {
-    int64_t value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || ptr != text.data() + text.size())
-        throw ScriptError("not a number: '" + text + "'");
-    return value;
+    return parseNumber<int64_t>(text, "a number");
 }
 
 } // namespace pelorin

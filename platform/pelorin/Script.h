@@ -56,7 +56,7 @@ public:
     // input left in place.
     bool keepGoing = false;
 
-    // Parses an object id: decimal or 0x-hexadecimal.
+    // Parse decimal or 0x-hexadecimal numbers.
     static uint64_t objectId(const std::string& text);
     static int64_t integer(const std::string& text);
 

@@ -193,6 +193,59 @@ const CommandRegistration log("log", "log: the host calls since the last 'log'",
                                       out << c.name << "(" << c.arguments << ")\n";
                               });
 
+// A tab sheet by its handle or its caption.
+int32_t findTabSheet(const std::string& key) {
+    for (const TabSheet& t : host().tabSheets)
+        if (std::to_string(t.handle) == key || utf8(t.caption) == key)
+            return t.handle;
+    throw ScriptError("no tab sheet '" + key + "'");
+}
+
+const CommandRegistration tab("tab",
+                              "tab SHEET [WIDTH HEIGHT]: activates a tab sheet (handle or caption), "
+                              "with a size also lays it out",
+                              [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                  if (args.size() != 1 && args.size() != 3)
+                                      throw ScriptError("usage: tab SHEET [WIDTH HEIGHT]");
+                                  int32_t sheet = findTabSheet(args[0]);
+                                  if (args.size() == 3) {
+                                      int64_t width = ScriptRunner::integer(args[1]);
+                                      int64_t height = ScriptRunner::integer(args[2]);
+                                      if (width < 0 || height < 0 || width > 100000 || height > 100000)
+                                          throw ScriptError("tab: size out of range");
+                                      host().placeTabSheet(sheet, int32_t(width), int32_t(height));
+                                  }
+                                  host().changeTabSheet(sheet);
+                              });
+
+const CommandRegistration theme("theme",
+                                "theme N: Pelorin's theme code and its colours (0 light, 1 blue, "
+                                "2 dark); tells the plug-ins",
+                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                    expectCount(args, 1, 1, "theme N");
+                                    int64_t code = ScriptRunner::integer(args[0]);
+                                    if (code < 0 || code > 0xFFFFFFFF)
+                                        throw ScriptError("theme: code out of range");
+                                    host().setTheme(uint32_t(code));
+                                });
+
+const CommandRegistration color("color",
+                                "color INDEX RGB: sets one of Pelorin's interface colours "
+                                "(RGB as 0xRRGGBB); tells the plug-ins",
+                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                                    expectCount(args, 2, 2, "color INDEX RGB");
+                                    int64_t index = ScriptRunner::integer(args[0]);
+                                    int64_t rgb = ScriptRunner::integer(args[1]);
+                                    if (index < 0 || index > 255)
+                                        throw ScriptError("color: index out of range");
+                                    if (rgb < 0 || rgb > 0xFFFFFF)
+                                        throw ScriptError("color: RGB out of range");
+                                    // The script writes 0xRRGGBB; Pelorin's words keep red in the low byte.
+                                    uint32_t word = uint32_t(((rgb & 0xFF) << 16) | (rgb & 0xFF00) |
+                                                             ((rgb >> 16) & 0xFF));
+                                    host().setGuiColor(int32_t(index), word);
+                                });
+
 const CommandRegistration language("language", "language CODE: Pelorin's language for plug-ins loaded next",
                                    [](ScriptRunner&, const Arguments& args, std::ostream&) {
                                        expectCount(args, 1, 1, "language CODE");

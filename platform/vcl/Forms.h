@@ -45,6 +45,10 @@ public:
     TPosition Position = poDesigned;
     TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState state);
+    // The rectangle of the normal state (the current bounds while the form shows normally).
+    TRect RestoredBounds() const {
+        return windowState_ == wsNormal || restored_.IsEmpty() ? BoundsRect() : restored_;
+    }
     TFormBorderStyle BorderStyle = bsSizeable;
     bool KeyPreview = false;
 

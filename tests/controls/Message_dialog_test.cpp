@@ -130,6 +130,33 @@ TEST(Message_dialog, ButtonsAreNeverCutByTheWidthCap) {
         u"short", ZK_MB_YESNOCANCEL, u"", wide + u"|" + wide + u"|" + wide);
 }
 
+// The buttons never cover the don't-show-again box, whatever the text's width and the number of buttons.
+TEST(Message_dialog, ButtonsNeverOverlapTheCheckBox) {
+    struct Case {
+        UnicodeString text;
+        unsigned flags;
+        UnicodeString extras;
+    };
+    for (const Case& c :
+         {Case{u"x", ZK_MB_OK, u""}, Case{UnicodeString(120, u'w'), ZK_MB_OK, u""},
+          Case{u"short", ZK_MB_YESNOCANCEL, u""}, Case{u"short", ZK_MB_OKCANCEL, u"One|Two"}}) {
+        bool dontShow = false;
+        answer_with(
+            [&](Tdlg_message& d) {
+                TRect box = d.check_dont_show->BoundsRect();
+                for (TButton* b : d.buttons()) {
+                    TRect r = b->BoundsRect();
+                    bool apart = r.top >= box.bottom || r.bottom <= box.top || r.left >= box.right ||
+                                 r.right <= box.left;
+                    EXPECT_TRUE(apart) << c.text.toUtf8() << " " << b->Caption().toUtf8();
+                    EXPECT_LE(r.right, d.ClientWidth()) << b->Caption().toUtf8();
+                }
+                win::pressKey(VK_ESCAPE);
+            },
+            c.text, c.flags, c.extras, u"", &dontShow);
+    }
+}
+
 TEST(Message_dialog, TheCheckBoxWidensTheDialogAndReportsItsState) {
     bool dontShow = false;
     answer_with(

@@ -3,6 +3,10 @@
 #include "plugin/Exports.h"
 #include "plugin/Plugin.h"
 #include "plugin/frame/Host_api.h"
+#include "plugin/frame/Localizer.h"
+#include "tests/support/Run_host.h"
+#include "tests/support/Script_run.h"
+#include "zk/util/Zk_localization.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include <sstream>
 
 extern "C" void on_plugin_load(int32_t, uint8_t, HWND);
+extern "C" void on_plugin_unload();
 
 namespace {
 
@@ -276,6 +281,105 @@ TEST_F(PluginTest, SettingsAreReadAtLoadAndWrittenWhenThePluginIsDestroyed) {
     text << in.rdbuf();
     EXPECT_NE(text.str().find("previewViewType"), std::string::npos) << text.str();
     std::remove(file.c_str());
+}
+
+} // namespace
+
+namespace {
+
+class Placed_dialog : public vcl_zk::Dialog {
+public:
+    explicit Placed_dialog(cpp::PluginBase* plugin) : vcl_zk::Dialog(plugin, nullptr) {
+        SetName(u"PlacedDialog");
+    }
+};
+
+// A dialog the plug-in holds stores its place into the settings before they are written and freed,
+// whether Pelorin unloads the plug-in first or the library simply goes.
+TEST_F(PluginTest, DialogsGoBeforeTheSettingsAndTheirPlaceIsWritten) {
+    for (bool unloadFirst : {true, false}) {
+        if (!unloadFirst)
+            SetUp();
+        std::string file = plugin->settings->fileName().toUtf8();
+        std::remove(file.c_str());
+        auto dialog = NewObject<Placed_dialog>(plugin);
+        dialog->SetBounds(123, 45, 500, 400);
+        plugin->dialogs.push_back(TObjectPtr<vcl::Window>(dialog.release()));
+        if (unloadFirst)
+            on_plugin_unload();
+        cpp::dllEntry(nullptr, DLL_PROCESS_DETACH);
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find("PlacedDialog"), std::string::npos) << unloadFirst << text.str();
+        EXPECT_NE(text.str().find("123"), std::string::npos) << unloadFirst;
+        std::remove(file.c_str());
+    }
+}
+
+TEST_F(PluginTest, AfterUnloadTheLibrarysTextsAreEmpty) {
+    pelorin::host().plugin(id)->texts[library_text_key(LT_COMMON_CLOSE)] = u"Close it";
+    EXPECT_EQ(library_text(LT_COMMON_CLOSE), u"Close it");
+    on_plugin_unload();
+    EXPECT_EQ(vcl_zk::localizer(), nullptr);
+    EXPECT_EQ(library_text(LT_COMMON_CLOSE), u"");
+}
+
+} // namespace
+
+namespace {
+
+// The property window as the user reaches it: the wall selected while the Metrolis tab sheet shows, read
+// through the window system as the host script reads it, and pictured in two themes.
+TEST_F(PluginTest, ThePropertyWindowShowsTheSelectedWallsLinkedRecord) {
+    uint64_t wall = pelorin::host().model.allIds().front();
+    MetrolisDataTab record;
+    record.ExcelFileName = u"data.xlsx";
+    record.quantity = 12.5;
+    record.unit = 1;
+    record.elementIFC = u"IfcWall";
+    record.unitOfRef = 2;
+    record.budgetReference = 40;
+    plugin->metrolisMap.mapMetrolis[wall] = record;
+    // This program has no language file beside it: Pelorin's texts for the captions are given here.
+    auto& texts = pelorin::host().plugin(id)->texts;
+    texts["column.Name"] = u"Name";
+    texts["column.Value"] = u"Value";
+    texts["column.Unit"] = u"Unit";
+    plugin->propertyWindow->initGrid();
+    auto folder = testing_support::scratchFolder("property-window");
+    std::string light = (folder / "properties-light.png").string();
+    std::string dark = (folder / "properties-dark.png").string();
+    auto run =
+        testing_support::runScript("tab Metrolis 320 400\nselect " + std::to_string(wall) +
+                                   "\ncontrols FormProperties\naccessible FormProperties gridProperties\n"
+                                   "snapshot FormProperties " +
+                                   light + "\n");
+    ASSERT_EQ(run.failures, 0) << run.err;
+    EXPECT_NE(run.out.find("gridProperties"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Metrolis Data"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Quantity"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("12.5"), std::string::npos) << run.out;
+    EXPECT_EQ(plugin->propertyWindow->ClientWidth(), 320);
+    EXPECT_EQ(plugin->propertyWindow->gridProperties->column(1)->Caption, u"Value");
+    EXPECT_TRUE(std::filesystem::exists(light));
+
+    pelorin::host().setTheme(2);
+    plugin->propertyWindow->applyDesign();
+    run = testing_support::runScript("snapshot FormProperties " + dark + "\n");
+    ASSERT_EQ(run.failures, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dark));
+}
+
+TEST_F(PluginTest, ThePropertyWindowFollowsTheSelectionOnlyWhileItsTabSheetIsActive) {
+    uint64_t wall = pelorin::host().model.allIds().front();
+    plugin->metrolisMap.mapMetrolis[wall] = MetrolisDataTab{};
+    int32_t other = create_tab_sheet(id, u"Other", false);
+    pelorin::host().changeTabSheet(other);
+    pelorin::host().selectIds({wall});
+    EXPECT_EQ(plugin->propertyWindow->currentTab, nullptr);
+    pelorin::host().changeTabSheet(plugin->tabSheet);
+    EXPECT_EQ(plugin->propertyWindow->currentTab, plugin->metrolisMap.find(wall));
 }
 
 } // namespace

@@ -161,6 +161,8 @@ void Tdlg_message::makeButtons(unsigned set, const UnicodeString& extraButtons,
     }
     size_t perRow = count == 4 ? 2 : 3;
     size_t rows = (count + perRow - 1) / perRow;
+    // The button block starts right of the don't-show-again box, so that no button covers its caption.
+    int blockLeft = check_dont_show->Visible() ? check_dont_show->Left() + check_dont_show->Width() : 0;
     int largestTop = 0, blockRight = 0;
     for (size_t i = 0; i < count; ++i) {
         size_t row = i / perRow, column = i % perRow;
@@ -169,7 +171,7 @@ void Tdlg_message::makeButtons(unsigned set, const UnicodeString& extraButtons,
             shift = (324 - int(count % perRow) * 108) / 2;
         TButton* b = buttons_[i];
         int width = std::max(100, int(measure_text(Font(), b->Caption()).cx) + 8);
-        int left = int(column) * 108 + shift + 8;
+        int left = blockLeft + int(column) * 108 + shift + 8;
         if (column > 0)
             left = std::max(left, buttons_[i - 1]->Left() + buttons_[i - 1]->Width() + 8);
         b->SetBounds(left, int(row) * 33 + 8, width, 25);
@@ -243,7 +245,8 @@ void Tdlg_message::FormShow() {
     } else {
         pnl_main->SetHeight(2 * kBorder + a);
     }
-    if (neededWidth_ < textWidth_) {
+    // With the check box the block always ends at the right, away from the box.
+    if (neededWidth_ < textWidth_ || check_dont_show->Visible()) {
         int move = ClientWidth() - neededWidth_;
         for (TButton* b : buttons_)
             b->SetLeft(b->Left() + move);

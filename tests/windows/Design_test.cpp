@@ -1,0 +1,188 @@
+// The design over a form of every class it knows: skins by theme word, colours by Tag and exact class,
+// the ribbon skin's life, and the custom buttons painted through the skin.
+#include "Windows_fixture.h"
+
+#include "platform/dx/cxPC.h"
+#include "platform/dx/dxBar.h"
+#include "platform/dx/dxRibbon.h"
+#include "platform/vcl/Forms.h"
+#include "windows/Update_design.h"
+#include "windows/Window_layer.h"
+#include "zk/controls/Zk_splitter.h"
+#include "zk/util/Zk_captionpanel.h"
+
+// No plug-in object lives in this program.
+cpp::PluginBase* cpp::createPlugin(HMODULE) {
+    return nullptr;
+}
+
+namespace {
+
+using windows_test::hostColor;
+
+class Own_panel : public ZK_Panel {
+public:
+    using ZK_Panel::ZK_Panel;
+    VCL_CLASS_INFO(Own_panel, ZK_Panel)
+};
+
+struct Design_test : windows_test::WindowsTest {
+    template <typename T> T* add(TWinControl* parent, int32_t tag = 0) {
+        auto* control = new T(form.get());
+        control->SetParent(parent);
+        control->Tag = tag;
+        return control;
+    }
+    TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+};
+
+TEST_F(Design_test, ThemeWordsChooseTheSkinsAndTheSplitterReadsTheWholeWord) {
+    struct Case {
+        uint32_t word;
+        const char16_t *lookAndFeel, *bars, *ribbon;
+        int bevel;
+    };
+    for (const Case& c : {Case{0, u"Office2013White", u"Office2013LightGray", u"White2013", 3},
+                          Case{1, u"Office2007Blue", u"Office2007Blue", u"Blue", 2},
+                          Case{2, u"Office2013DarkGray", u"Office2010Black", u"Black2010", 2},
+                          Case{0x0102, u"Office2013DarkGray", u"Office2010Black", u"Black2010", 1}}) {
+        theme(c.word);
+        TObjectPtr<TForm> f = NewObject<TForm>(nullptr);
+        auto* pages = new TcxPageControl(f.get());
+        pages->SetParent(f.get());
+        auto* tabs = new TcxTabControl(f.get());
+        tabs->SetParent(f.get());
+        auto* ribbon = new TdxRibbon(f.get());
+        ribbon->SetParent(f.get());
+        auto* bars = new TdxBarManager(f.get());
+        auto* splitter = new ZK_splitter(f.get());
+        splitter->SetParent(f.get());
+        splitter->setBevelType(1);
+        vcl_zk::UpdateDesign design(id);
+        design.applyToControl(f.get());
+        EXPECT_EQ(pages->LookAndFeel.SkinName, c.lookAndFeel) << c.word;
+        EXPECT_FALSE(pages->LookAndFeel.NativeStyle);
+        EXPECT_EQ(tabs->LookAndFeel.SkinName, c.lookAndFeel) << c.word;
+        EXPECT_EQ(bars->LookAndFeel.SkinName, c.bars) << c.word;
+        EXPECT_EQ(ribbon->ColorSchemeName, c.ribbon) << c.word;
+        EXPECT_EQ(design.ribbonSkin()->Name(), c.ribbon) << c.word;
+        EXPECT_EQ(int(splitter->BevelType()), c.bevel) << c.word;
+        EXPECT_TRUE(splitter->Beveled);
+        EXPECT_EQ(splitter->Color(), hostColor(1));
+        EXPECT_EQ(splitter->ColorBorderHi(), hostColor(0));
+        EXPECT_EQ(splitter->ColorBorderLo(), hostColor(5));
+    }
+}
+
+TEST_F(Design_test, PanelsTakeTheirColourByTagAndBothBorders) {
+    struct Case {
+        uint32_t theme;
+        int32_t tag;
+        bool parentColor;
+        TColor color; // clNone: untouched
+        TColor borderHi;
+    };
+    for (const Case& c :
+         {Case{0, 1, false, hostColor(1), hostColor(0)}, Case{0, 2, false, hostColor(2), hostColor(0)},
+          Case{1, 3, false, hostColor(3), hostColor(4)}, Case{1, 0, false, hostColor(0), hostColor(4)},
+          Case{2, 7, false, hostColor(0), hostColor(4)}, Case{2, -1, true, clNone, hostColor(4)},
+          Case{0x0100, -2, false, TColor(0x123456), hostColor(0)}}) {
+        theme(c.theme);
+        auto* outer = add<TPanel>(form.get());
+        outer->SetColor(TColor(0x654321));
+        auto* panel = add<ZK_Panel>(outer, c.tag);
+        panel->SetColor(TColor(0x123456));
+        vcl_zk::UpdateDesign(id).applyToControl(form.get());
+        EXPECT_EQ(panel->ParentColor(), c.parentColor) << c.tag;
+        EXPECT_EQ(panel->Color(), c.parentColor ? outer->Color() : c.color) << c.tag;
+        EXPECT_EQ(panel->ColorBorderHi(), c.borderHi) << c.tag;
+        EXPECT_EQ(panel->ColorBorderLo(), hostColor(5)) << c.tag;
+    }
+}
+
+TEST_F(Design_test, ClassesAreMatchedExactlyAndContainersAreWalked) {
+    auto* own = add<Own_panel>(form.get(), 2);
+    own->SetColor(TColor(0x123456));
+    auto* inner = add<ZK_Panel>(own, 1);
+    auto* pages = add<TcxPageControl>(form.get());
+    auto* sheet = new TcxTabSheet(form.get());
+    sheet->SetPageControl(pages);
+    sheet->Tag = 1;
+    sheet->SetColor(TColor(0x111111));
+    auto* onSheet = add<ZK_Panel>(sheet, 3);
+    form->Tag = 2;
+    vcl_zk::UpdateDesign(id).applyToControl(form.get());
+    EXPECT_EQ(form->Color(), hostColor(2));
+    // A panel subclass is walked as a windowed control, not coloured as a panel.
+    EXPECT_EQ(own->Color(), TColor(0x123456));
+    EXPECT_EQ(own->ColorBorderLo(), clBtnShadow);
+    EXPECT_EQ(inner->Color(), hostColor(1));
+    // The sheets keep their colour; their children are designed.
+    EXPECT_EQ(sheet->Color(), TColor(0x111111));
+    EXPECT_EQ(onSheet->Color(), hostColor(3));
+}
+
+TEST_F(Design_test, RefreshReplacesTheRibbonSkinAndDeletingTheDesignFreesIt) {
+    int before = TdxCustomRibbonSkin::liveCount;
+    {
+        vcl_zk::UpdateDesign design(id);
+        EXPECT_EQ(design.ribbonSkin()->Name(), u"White2013");
+        EXPECT_EQ(design.ribbonSkin()->References(), 1);
+        theme(1);
+        design.refresh();
+        EXPECT_EQ(design.ribbonSkin()->Name(), u"Blue");
+        EXPECT_EQ(design.ribbonSkin()->References(), 1);
+        EXPECT_EQ(TdxCustomRibbonSkin::liveCount, before + 1);
+    }
+    EXPECT_EQ(TdxCustomRibbonSkin::liveCount, before);
+}
+
+struct Button_case {
+    bool menu, whole, vertical, down;
+    const char* routine;
+    std::vector<std::string> painted;
+};
+
+TEST_F(Design_test, CustomButtonsPaintThroughTheSkinInTheirStates) {
+    TMenuItem menu;
+    for (const Button_case& c : std::vector<Button_case>{
+             {false, false, false, false, "hover", {"small-button 2 0,0,40,22"}},
+             {false, false, false, true, "normal", {"large-button 7 0,0,40,22"}},
+             {false, false, false, false, "down", {"small-button 4 0,0,40,22"}},
+             {true, true, false, false, "hover", {"small-button 2 0,0,40,22", "arrow 3 30,9,35,13"}},
+             {true, true, false, false, "down", {"small-button 4 0,0,40,22", "arrow 3 30,9,35,13"}},
+             {true,
+              false,
+              false,
+              false,
+              "hover",
+              {"small-button 2 0,0,40,22", "small-button-main 2 0,0,26,22", "small-button-drop 3 26,0,40,22",
+               "arrow 3 30,9,35,13"}},
+             {true,
+              false,
+              true,
+              false,
+              "down",
+              {"large-button-main 4 0,0,40,8", "large-button-drop 3 0,8,40,22", "arrow 3 17,13,22,17"}},
+         }) {
+        vcl_zk::UpdateDesign design(id);
+        ZK_custom_button button;
+        button.SetBounds(0, 0, 40, 22);
+        button.DropDownWidth = 15;
+        button.WholeBtnDropDown = c.whole;
+        button.Vertical = c.vertical;
+        button.setMenuItem(c.menu ? &menu : nullptr);
+        if (c.down)
+            button.SetDown(true);
+        std::string routine = c.routine;
+        auto& draw = routine == "hover"  ? ZK_custom_button::m_draw_hover
+                     : routine == "down" ? ZK_custom_button::m_draw_down
+                                         : ZK_custom_button::m_draw_normal;
+        ASSERT_EQ(draw.installer, &design);
+        draw.draw(&button, nullptr);
+        EXPECT_EQ(design.ribbonSkin()->painted, c.painted)
+            << c.routine << " menu " << c.menu << " whole " << c.whole << " vertical " << c.vertical;
+    }
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+#include "windows/Update_design.h"
+
+#include "platform/dx/cxPC.h"
+#include "platform/dx/dxBar.h"
+#include "platform/dx/dxRibbon.h"
+#include "plugin/frame/Host_api.h"
+#include "windows/Window_layer.h"
+#include "zk/controls/Zk_splitter.h"
+#include "zk/grid/Zk_tree_grid.h"
+#include "zk/util/Zk_captionpanel.h"
+
+namespace vcl_zk {
+
+namespace {
+
+UpdateDesign* theDesign = nullptr;
+
+template <typename Skin> TdxCustomRibbonSkin* newSkin() {
+    return new Skin();
+}
+
+template <typename T> T* exactly(TControl* control) {
+    return control && &control->ClassInfo() == &T::StaticClassInfo() ? static_cast<T*>(control) : nullptr;
+}
+
+void setLookAndFeel(TcxLookAndFeel& lookAndFeel, uint32_t theme) {
+    lookAndFeel.NativeStyle = false;
+    lookAndFeel.SkinName = themeSkins(theme).lookAndFeel;
+}
+
+// The drop-down zone: the last DropDownWidth - 1 pixels along the button (its bottom when vertical).
+TRect dropZone(ZK_custom_button* b) {
+    TRect r = b->ClientRect();
+    int zone = b->DropDownWidth - 1;
+    if (b->Vertical)
+        return TRect(r.left, r.bottom - zone, r.right, r.bottom);
+    return TRect(r.right - zone, r.top, r.right, r.bottom);
+}
+
+TRect mainPart(ZK_custom_button* b) {
+    TRect r = b->ClientRect();
+    int zone = b->DropDownWidth - 1;
+    if (b->Vertical)
+        return TRect(r.left, r.top, r.right, r.bottom - zone);
+    return TRect(r.left, r.top, r.right - zone, r.bottom);
+}
+
+bool hasMenu(ZK_custom_button* b) {
+    return b->MenuItem() != nullptr;
+}
+
+} // namespace
+
+const ThemeSkins& themeSkins(uint32_t themeAnswer) {
+    static const ThemeSkins blue{u"Office2007Blue", u"Office2007Blue", newSkin<TdxBlueRibbonSkin>};
+    static const ThemeSkins dark{u"Office2013DarkGray", u"Office2010Black", newSkin<TdxBlackRibbon2010Skin>};
+    static const ThemeSkins light{u"Office2013White", u"Office2013LightGray",
+                                  newSkin<TdxWhiteRibbon2013Skin>};
+    switch (themeAnswer & 0xFF) {
+    case 1:
+        return blue;
+    case 2:
+        return dark;
+    default:
+        return light;
+    }
+}
+
+UpdateDesign* design() {
+    return theDesign;
+}
+
+void setDesign(UpdateDesign* design) {
+    theDesign = design;
+}
+
+UpdateDesign::UpdateDesign(int32_t pluginId) : pluginId_(pluginId) {
+    install_button_routines();
+    refresh();
+}
+
+UpdateDesign::~UpdateDesign() {
+    if (ribbonSkin_) {
+        ribbonSkin_->Release();
+        delete ribbonSkin_;
+    }
+}
+
+void UpdateDesign::refresh() {
+    TdxCustomRibbonSkin* old = ribbonSkin_;
+    if (old)
+        old->Release();
+    TdxCustomRibbonSkin* fresh = themeSkins(theme()).newRibbonSkin();
+    if (old != fresh)
+        delete old;
+    ribbonSkin_ = fresh;
+    ribbonSkin_->AddReference();
+}
+
+TColor UpdateDesign::hostColor(int32_t index) const {
+    return TColor(get_gui_color(pluginId_, index));
+}
+
+uint32_t UpdateDesign::theme() const {
+    return get_gui_theme(pluginId_);
+}
+
+TColor UpdateDesign::colorByTag(int32_t tag) const {
+    return hostColor(tag >= 1 && tag <= 3 ? tag : 0);
+}
+
+void UpdateDesign::applyToControl(TControl* control) {
+    if (!control)
+        return;
+    control->SetColor(colorByTag(control->Tag));
+    if (auto* container = dynamic_cast<TWinControl*>(control))
+        applyToChildren(container);
+}
+
+void UpdateDesign::applyToPanel(ZK_Panel* panel) {
+    int32_t tag = panel->Tag;
+    if (tag >= 1 && tag <= 3)
+        panel->SetColor(hostColor(tag));
+    else if (tag == -1)
+        panel->SetParentColor(true);
+    else if (tag != -2)
+        panel->SetColor(hostColor(0));
+    panel->set_colors(1, hostColor((theme() & 0xFF) != 0 ? 4 : 0));
+    panel->set_colors(0, hostColor(5));
+    applyToChildren(panel);
+}
+
+void UpdateDesign::applyToChildren(TWinControl* container) {
+    if (!container)
+        return;
+    uint32_t themeAnswer = theme();
+    for (int i = 0; i < container->ControlCount(); ++i) {
+        TControl* child = container->Controls(i);
+        if (auto* panel = exactly<ZK_Panel>(child)) {
+            applyToPanel(panel);
+        } else if (auto* splitter = exactly<ZK_splitter>(child)) {
+            splitter->Beveled = true;
+            // Only this rule reads the whole theme answer.
+            if (themeAnswer == 0)
+                splitter->setBevelType(3);
+            else if (themeAnswer == 1 || themeAnswer == 2)
+                splitter->setBevelType(2);
+            splitter->SetColor(hostColor(1));
+            splitter->setColorBorderHi(hostColor(0));
+            splitter->setColorBorderLo(hostColor(5));
+        } else if (auto* grid = exactly<ZK_tree_grid>(child)) {
+            applyToTreeGrid(grid);
+        } else if (auto* pages = exactly<TcxPageControl>(child)) {
+            setLookAndFeel(pages->LookAndFeel, themeAnswer);
+            // The sheets themselves keep their colour; their contents are walked.
+            for (int p = 0; p < pages->ControlCount(); ++p)
+                if (auto* sheet = dynamic_cast<TWinControl*>(pages->Controls(p)))
+                    applyToChildren(sheet);
+        } else if (auto* tabs = exactly<TcxTabControl>(child)) {
+            setLookAndFeel(tabs->LookAndFeel, themeAnswer);
+            applyToChildren(tabs);
+        } else if (auto* ribbon = exactly<TdxRibbon>(child)) {
+            ribbon->SetColorScheme(themeSkins(themeAnswer).newRibbonSkin());
+        } else if (dynamic_cast<vcl_zk::Window*>(child)) {
+            applyToControl(child);
+        } else if (auto* windowed = dynamic_cast<TWinControl*>(child)) {
+            applyToChildren(windowed);
+        } else if (auto* button = exactly<ZK_custom_button>(child)) {
+            button->DropDownWidth = 15;
+        }
+    }
+    for (int i = 0; i < container->ComponentCount(); ++i)
+        if (auto* bars = dynamic_cast<TdxBarManager*>(container->Components(i)))
+            bars->LookAndFeel.SkinName = themeSkins(themeAnswer).barManager;
+}
+
+void UpdateDesign::applyToTreeGrid(ZK_tree_grid* grid) {
+    // Colour set index by Pelorin's colour index.
+    static const std::pair<int, int> slots[] = {{0, 4},  {1, 5},  {13, 8}, {12, 9}, {2, 11},
+                                                {3, 12}, {4, 16}, {6, 18}, {5, 17}, {7, 13},
+                                                {9, 15}, {8, 14}, {11, 7}, {15, 6}};
+    ZK_Colors colors;
+    colors.Assign(grid->Colors());
+    for (auto [slot, index] : slots)
+        colors.setColor(slot, hostColor(index));
+    grid->setColors(&colors);
+    grid->Invalidate();
+}
+
+// Painting of the custom buttons. States: 2 normal, 3 hot, 4 pressed, 6 checked, 7 checked and pressed.
+
+void UpdateDesign::drawArrow(ZK_custom_button* b, TCanvas* canvas, bool over) {
+    TRect zone = dropZone(b);
+    TRect r = b->ClientRect();
+    int left, top;
+    if (b->Vertical) { // centred across (horizontally) and along the zone (vertically)
+        left = (r.left + r.right - 5) / 2;
+        top = (zone.top + zone.bottom - 4) / 2;
+    } else {
+        left = (zone.left + zone.right - 5) / 2;
+        top = (r.top + r.bottom - 4) / 2;
+    }
+    ribbonSkin_->DrawArrowDown(canvas, TRect(left, top, left + 5, top + 4), over ? 4 : 3);
+}
+
+void UpdateDesign::draw_normal(ZK_custom_button* b, TCanvas* canvas) {
+    if (!ribbonSkin_)
+        return;
+    TRect r = b->ClientRect();
+    if (b->Separator()) {
+        if (b->Vertical)
+            ribbonSkin_->DrawSeparator(canvas, TRect(r.left, r.top + 2, r.right, r.bottom - 2));
+        else
+            ribbonSkin_->DrawSeparator(canvas, TRect(r.left + 2, r.top, r.right - 2, r.bottom));
+        return;
+    }
+    if (b->Down() && (b->Enabled() || b->DownWhenDisabled))
+        ribbonSkin_->DrawLargeButton(canvas, r, 7);
+    if (hasMenu(b))
+        drawArrow(b, canvas, b->in_drop_down_zone());
+}
+
+void UpdateDesign::draw_hover(ZK_custom_button* b, TCanvas* canvas) {
+    if (!ribbonSkin_)
+        return;
+    TRect r = b->ClientRect();
+    bool over = b->in_drop_down_zone();
+    int whole = b->Down() ? 6 : 2;
+    int main = b->Down() ? 6 : (over ? 3 : 2);
+    int drop = over ? 2 : 3;
+    if (!hasMenu(b)) {
+        ribbonSkin_->DrawSmallButton(canvas, r, whole);
+        return;
+    }
+    if (b->WholeBtnDropDown) {
+        ribbonSkin_->DrawSmallButton(canvas, r, whole);
+    } else if (b->Vertical) {
+        ribbonSkin_->DrawLargeButtonGlyph(canvas, mainPart(b), main);
+        ribbonSkin_->DrawLargeButtonDropButton(canvas, dropZone(b), drop);
+    } else {
+        ribbonSkin_->DrawSmallButton(canvas, r, whole);
+        ribbonSkin_->DrawSmallButtonGlyph(canvas, mainPart(b), main);
+        ribbonSkin_->DrawSmallButtonDropButton(canvas, dropZone(b), drop);
+    }
+    drawArrow(b, canvas, over);
+}
+
+void UpdateDesign::draw_down(ZK_custom_button* b, TCanvas* canvas) {
+    if (!ribbonSkin_)
+        return;
+    TRect r = b->ClientRect();
+    bool over = b->in_drop_down_zone();
+    if (!hasMenu(b)) {
+        ribbonSkin_->DrawSmallButton(canvas, r, 4);
+        return;
+    }
+    if (b->WholeBtnDropDown) {
+        ribbonSkin_->DrawSmallButton(canvas, r, 4);
+    } else if (b->Vertical) {
+        ribbonSkin_->DrawLargeButtonGlyph(canvas, mainPart(b), over ? 3 : 4);
+        ribbonSkin_->DrawLargeButtonDropButton(canvas, dropZone(b), over ? 4 : 3);
+    } else {
+        ribbonSkin_->DrawSmallButtonGlyph(canvas, mainPart(b), over ? 3 : 4);
+        ribbonSkin_->DrawSmallButtonDropButton(canvas, dropZone(b), over ? 4 : 3);
+    }
+    drawArrow(b, canvas, over);
+}
+
+} // namespace vcl_zk

@@ -1,0 +1,64 @@
+// The plug-in's windows in Pelorin's look: panel, splitter and window colours from Pelorin's interface
+// colours, skin names for DevExpress page, tab and bar controls, a ribbon skin by Pelorin's theme, and
+// the painting of the in-house custom buttons with that skin.
+#pragma once
+
+#include "platform/dx/dxSkins.h"
+#include "zk/util/Zk_custom_button.h"
+
+#include <cstdint>
+
+class TControl;
+class TWinControl;
+class ZK_Panel;
+class ZK_tree_grid;
+
+namespace vcl_zk {
+
+// The skin names and ribbon skin of one theme code (the low byte of Pelorin's theme answer).
+struct ThemeSkins {
+    const char16_t* lookAndFeel; // page and tab controls
+    const char16_t* barManager;
+    TdxCustomRibbonSkin* (*newRibbonSkin)();
+};
+const ThemeSkins& themeSkins(uint32_t themeAnswer);
+
+class UpdateDesign : public ZK_button_design {
+public:
+    // Installs this object's button painting and builds the ribbon skin of the current theme.
+    explicit UpdateDesign(int32_t pluginId);
+    ~UpdateDesign() override;
+    UpdateDesign(const UpdateDesign&) = delete;
+    UpdateDesign& operator=(const UpdateDesign&) = delete;
+
+    // Takes Pelorin's current theme: a new ribbon skin replaces the held one.
+    void refresh();
+    // The control's colour by its Tag, then its children.
+    void applyToControl(TControl* control);
+    void applyToChildren(TWinControl* container);
+    void applyToPanel(ZK_Panel* panel);
+    void applyToTreeGrid(ZK_tree_grid* grid);
+
+    TdxCustomRibbonSkin* ribbonSkin() const { return ribbonSkin_; }
+    int32_t pluginId() const { return pluginId_; }
+
+protected:
+    void draw_normal(ZK_custom_button* button, TCanvas* canvas) override;
+    void draw_hover(ZK_custom_button* button, TCanvas* canvas) override;
+    void draw_down(ZK_custom_button* button, TCanvas* canvas) override;
+
+private:
+    TColor hostColor(int32_t index) const;
+    uint32_t theme() const; // the whole answer; the theme code is its low byte
+    TColor colorByTag(int32_t tag) const;
+    void drawArrow(ZK_custom_button* button, TCanvas* canvas, bool over);
+
+    int32_t pluginId_;
+    TdxCustomRibbonSkin* ribbonSkin_ = nullptr;
+};
+
+// The one design object while the plug-in is loaded; null before its load and after its unload.
+UpdateDesign* design();
+void setDesign(UpdateDesign* design);
+
+} // namespace vcl_zk
