@@ -22,6 +22,10 @@ namespace {
 class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The plug-in's settings file lives in the user's data folder; tests run in parallel processes,
+        // so each keeps its own, or one process would read what another just wrote or removed.
+        static const std::string home = testing_support::scratchFolder("plugin-home").string();
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
         pelorin::host().reset();
         host_api::unbind();
         bindHostApi();
