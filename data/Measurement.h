@@ -45,7 +45,7 @@ public:
     bool stored = false;
 
 private:
-    // Stores the measured objects in ascending id; false when the user cancelled the progress bar.
+    // Stores the measured objects in ascending id, until the user cancels the progress bar.
     void storeValues(bool showProgress);
 
     cpp::PluginBase& plugin_;
