@@ -5,7 +5,12 @@ TYPE     ?= RelWithDebInfo
 SANITIZE ?= OFF
 JOBS     ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test fuzz clean
+# The threaded tests, built alone under ThreadSanitizer by make tsan.
+TSAN_TESTS := test_report_engine test_objects
+empty :=
+space := $(empty) $(empty)
+
+.PHONY: all deps configure build demo test tsan fuzz clean
 
 all: build
 
@@ -25,8 +30,15 @@ demo: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
+tsan: deps
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMETROLIS_TSAN=ON > build-tsan.configure.log 2>&1 \
+		|| (cat build-tsan.configure.log; exit 1)
+	@cmake --build build-tsan -j$(JOBS) --target $(TSAN_TESTS)
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j$(JOBS) \
+		-L '^($(subst $(space),|,$(TSAN_TESTS)))$$'
+
 fuzz: deps
 	scripts/run-fuzz
 
 clean:
-	rm -rf build build-asan build-fuzz build*.configure.log
+	rm -rf build build-asan build-tsan build-fuzz build*.configure.log

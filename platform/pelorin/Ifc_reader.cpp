@@ -221,6 +221,9 @@ private:
     // depth: conversions followed so far; a file can make them loop.
     Unit unitOf(const step::Instance* unit, int depth = 0);
     void relateTree(Category category, size_t relating, size_t related);
+    // The trees made so far as disjoint sets of links indices, so that a loop is found without a walk.
+    int32_t treeOf(int32_t link);
+    void joinTrees(int32_t parentTree, int32_t childTree);
     // An instance that a relation names as an object and that is none: an instance of an entity that the
     // schema does not know is counted, to be reported once per entity; one of a known entity that the
     // relation does not take is noted. Object definitions that the model holds no object for (types,
@@ -254,6 +257,12 @@ private:
     std::vector<Links> links_;
     std::vector<int64_t> parent_; // by links index: the parent's position
     std::vector<std::vector<uint32_t>> children_;
+    struct TreeSet {
+        int32_t up;   // the next link towards the set's representative
+        int32_t size; // of the set, at its representative
+        int32_t root; // the tree's root, at its representative
+    };
+    std::vector<TreeSet> treeSet_; // by links index
     std::unordered_map<uint32_t, TypeLinks> typeLinks_;
     std::vector<uint32_t> relations_[size_t(Category::ClassificationReference) + 1];
     std::vector<uint32_t> classificationItems_;
@@ -288,6 +297,13 @@ void Mapper::gather() {
         // What the mapping starts from is parsed now; a damaged one is no object and relates nothing.
         if (c != Category::Other && !f_.sound(at))
             continue;
+        // An object's id holds the instance number in its low 32 bits; a larger number would take
+        // another object's id.
+        if ((c == Category::Product || c == Category::Project) && instances[at].number > UINT32_MAX) {
+            note(instances[at], "instance number too large for an object id (the largest is #4294967295); "
+                                "not an object");
+            continue;
+        }
         switch (c) {
         case Category::Product:
         case Category::Project:
@@ -307,6 +323,27 @@ void Mapper::gather() {
     }
     parent_.assign(links_.size(), -1);
     children_.resize(links_.size());
+    treeSet_.resize(links_.size());
+    for (size_t i = 0; i < treeSet_.size(); ++i)
+        treeSet_[i] = {int32_t(i), 1, int32_t(i)};
+}
+
+int32_t Mapper::treeOf(int32_t link) {
+    while (treeSet_[size_t(link)].up != link) {
+        int32_t& up = treeSet_[size_t(link)].up;
+        up = treeSet_[size_t(up)].up; // path halving keeps later look-ups short
+        link = up;
+    }
+    return link;
+}
+
+void Mapper::joinTrees(int32_t parentTree, int32_t childTree) {
+    int32_t root = treeSet_[size_t(parentTree)].root;
+    if (treeSet_[size_t(parentTree)].size < treeSet_[size_t(childTree)].size)
+        std::swap(parentTree, childTree);
+    treeSet_[size_t(childTree)].up = parentTree;
+    treeSet_[size_t(parentTree)].size += treeSet_[size_t(childTree)].size;
+    treeSet_[size_t(parentTree)].root = root;
 }
 
 Unit Mapper::unitOf(const step::Instance* unit, int depth) {
@@ -386,15 +423,14 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
             // A second parent loses the object; so does a parent that would close a loop.
             if (parent_[size_t(ci)] >= 0 || c == p)
                 continue;
-            // Only an object with children can be an ancestor: most claims need no walk up the tree.
-            bool loop = false;
-            if (!children_[size_t(ci)].empty())
-                for (int64_t up = p; up >= 0 && !loop; up = parent_[size_t(linkIndex_[size_t(up)])])
-                    loop = up == c;
-            if (loop) {
+            // The child has no parent, so it is the root of its tree: it is an ancestor of the parent
+            // exactly when it is the root of the parent's tree.
+            int32_t parentTree = treeOf(linkIndex_[size_t(p)]);
+            if (treeSet_[size_t(parentTree)].root == ci) {
                 note(rel, "would make " + step::instanceName(child->number) + " its own ancestor; ignored");
                 continue;
             }
+            joinTrees(parentTree, treeOf(ci));
             parent_[size_t(ci)] = p;
             children_[size_t(linkIndex_[size_t(p)])].push_back(uint32_t(c));
         }

@@ -118,6 +118,9 @@ public:
     Model() = default;
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
+    // A moved model keeps its texts where they were: the pointers handed out stay valid.
+    Model(Model&&) = default;
+    Model& operator=(Model&&) = default;
 
     void clear();
     TextPool& texts() { return texts_; }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <new>
 
 namespace pelorin {
 
@@ -16,10 +17,27 @@ std::string located(const std::string& path, const step::Problem& p) {
 
 } // namespace
 
+std::string unreadableFile(const std::string& path) {
+    // The name is kept whole (as the model's path), so its folders count as well as the file's own name.
+    std::error_code ec;
+    if (!win::isUtf8(std::filesystem::absolute(path, ec).string()))
+        return path + ": the file name is not valid UTF-8; rename the file or its folder";
+    std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec)
+        return path + ": cannot open: " + ec.message();
+    if (status.type() == std::filesystem::file_type::directory)
+        return path + ": is a folder, not a file";
+    if (status.type() != std::filesystem::file_type::regular)
+        return path + ": is no regular file (a device, a pipe or a socket) and is not read";
+    return {};
+}
+
 bool loadModelFile(Host& host, const std::string& path, std::string& error,
                    std::vector<std::string>& warnings, const std::function<void(Host&)>& beforeLoadEvent) {
     // The file is read whole before the model is touched, so that a file that cannot be read loses nothing.
     // Only what the model is made of is parsed: geometry, most of a file, is indexed and left unread.
+    if (error = unreadableFile(path); !error.empty())
+        return false;
     step::File file;
     if (!file.read(path, step::Parsing::OnDemand)) {
         const step::Problem& p = file.problems().front();
@@ -31,17 +49,26 @@ bool loadModelFile(Host& host, const std::string& path, std::string& error,
         return false;
     }
     std::vector<step::Problem> problems;
+    std::filesystem::path absolute = std::filesystem::absolute(path);
+    Model loaded;
+    try {
+        mapIfc(file, 1, win::fromUtf8(absolute.filename().string()), loaded, problems);
+    } catch (const std::bad_alloc&) {
+        error = path + ": the model needs more memory than is available";
+        return false;
+    } catch (const std::exception& e) {
+        error = path + ": " + e.what();
+        return false;
+    }
+    loaded.path = loaded.sourcePath = win::fromUtf8(absolute.string());
+    loaded.fileTimeStamp = step::decodeStepString(file.headerTimeStamp());
     if (!host.model.path.empty() || host.model.size())
         host.fire("on_model_clear");
-    host.model.clear();
+    host.model = std::move(loaded);
     host.projectEntries.clear();
     host.measureKind = 0;
     host.measureEntries.clear();
     host.currentProduct = 0;
-    std::filesystem::path absolute = std::filesystem::absolute(path);
-    mapIfc(file, 1, win::fromUtf8(absolute.filename().string()), host.model, problems);
-    host.model.path = host.model.sourcePath = win::fromUtf8(absolute.string());
-    host.model.fileTimeStamp = step::decodeStepString(file.headerTimeStamp());
     // The reader's problems include the damage that the mapping came upon while it read.
     for (const step::Problem& p : file.problems())
         warnings.push_back(located(path, p));

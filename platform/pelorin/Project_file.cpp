@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -12,8 +13,9 @@ namespace pelorin {
 
 namespace {
 
-// Entries larger than this are no plug-in data; the limit keeps a forged archive from exhausting memory.
-constexpr zip_uint64_t MaxEntrySize = 512ull << 20;
+// The entries of a project together unpack to no more than this: they are plug-in data, and the limit keeps
+// a forged archive (many entries, each of a plausible size) from exhausting memory.
+constexpr zip_uint64_t MaxProjectSize = 512ull << 20;
 
 std::string zipError(int code) {
     zip_error_t e;
@@ -21,6 +23,53 @@ std::string zipError(int code) {
     std::string text = zip_error_strerror(&e);
     zip_error_fini(&e);
     return text;
+}
+
+// The archive of the model's path and the plug-ins' entries, as bytes.
+bool packProject(const Host& host, std::string& bytes, std::string& error) {
+    zip_error_t code;
+    zip_error_init(&code);
+    zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &code);
+    zip_t* archive = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &code) : nullptr;
+    if (!archive) {
+        error = zip_error_strerror(&code);
+        zip_error_fini(&code);
+        zip_source_free(memory);
+        return false;
+    }
+    zip_source_keep(memory); // kept past the archive's close, to be read back
+    // The buffers must live until the archive is closed.
+    std::map<std::string, std::string> contents;
+    contents[win::toUtf8(ModelEntry)] = win::toUtf8(host.model.sourcePath);
+    for (auto& [name, data] : host.projectEntries)
+        if (safeEntryName(name) && name != ModelEntry)
+            contents[win::toUtf8(name)] = data;
+    bool ok = true;
+    for (auto& [name, data] : contents) {
+        zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            zip_source_free(source);
+            ok = false;
+            break;
+        }
+    }
+    if (!ok || zip_close(archive) != 0) {
+        error = zip_strerror(archive);
+        zip_discard(archive);
+        zip_source_free(memory);
+        return false;
+    }
+    zip_stat_t stat;
+    ok = zip_source_stat(memory, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && zip_source_open(memory) == 0;
+    if (ok) {
+        bytes.resize(size_t(stat.size));
+        ok = zip_source_read(memory, bytes.data(), stat.size) == zip_int64_t(stat.size);
+        zip_source_close(memory);
+    }
+    if (!ok)
+        error = zip_error_strerror(zip_source_error(memory));
+    zip_source_free(memory);
+    return ok;
 }
 
 } // namespace
@@ -44,45 +93,24 @@ bool safeEntryName(std::u16string_view name) {
     return true;
 }
 
+// The archive is built in memory (the entries are held there already), then written under the one
+// temporary name of this project: a save killed midway leaves that file, which the next save replaces.
 bool saveProject(Host& host, const std::string& path, std::string& error) {
     if (host.model.sourcePath.empty()) {
         error = path + ": no model is loaded";
         return false;
     }
-    host.fire("on_save_plx");
-    // The buffers must live until the archive is closed.
-    std::map<std::string, std::string> contents;
-    contents[win::toUtf8(ModelEntry)] = win::toUtf8(host.model.sourcePath);
-    for (auto& [name, data] : host.projectEntries)
-        if (safeEntryName(name) && name != ModelEntry)
-            contents[win::toUtf8(name)] = data;
     std::filesystem::path target = std::filesystem::absolute(path);
-    auto writeArchive = [&contents](const std::filesystem::path& temporary, std::string& why) {
-        int code = 0;
-        zip_t* archive = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-        if (!archive) {
-            why = zipError(code);
-            return false;
-        }
-        for (auto& [name, data] : contents) {
-            zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-            if (!source ||
-                zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-                zip_source_free(source);
-                why = zip_strerror(archive);
-                zip_discard(archive);
-                return false;
-            }
-        }
-        if (zip_close(archive) != 0) {
-            why = zip_strerror(archive);
-            zip_discard(archive);
-            return false;
-        }
-        return true;
-    };
-    std::string why;
-    if (!win::replaceFile(target, writeArchive, why)) {
+    if (!win::isUtf8(target.string())) {
+        error = path + ": the file name is not valid UTF-8; choose another name";
+        return false;
+    }
+    host.fire("on_save_plx");
+    // The archive is built in memory (the entries are held there already), so that no writer but the
+    // one routine leaves a temporary file; what earlier saves killed midway left is removed first.
+    std::string archive, why;
+    win::removeLeftoverTemporaries(target);
+    if (!packProject(host, archive, why) || !win::writeWholeFile(target, archive, why)) {
         error = path + ": cannot write: " + why;
         return false;
     }
@@ -93,6 +121,8 @@ bool saveProject(Host& host, const std::string& path, std::string& error) {
 
 bool openProject(Host& host, const std::string& path, std::string& error,
                  std::vector<std::string>& warnings) {
+    if (error = unreadableFile(path); !error.empty())
+        return false;
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!archive) {
@@ -101,6 +131,20 @@ bool openProject(Host& host, const std::string& path, std::string& error,
     }
     std::map<std::u16string, std::string> entries;
     zip_int64_t count = zip_get_num_entries(archive, 0);
+    // The declared sizes are summed first, so that a project too large fails before anything is unpacked;
+    // the read of each entry may then take no more than it declares.
+    zip_uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+            total += std::min<zip_uint64_t>(stat.size, MaxProjectSize + 1);
+        if (total > MaxProjectSize) {
+            error = path + ": the project's entries unpack to more than " +
+                    std::to_string(MaxProjectSize >> 20) + " MiB; it is not read";
+            zip_discard(archive);
+            return false;
+        }
+    }
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         std::u16string name = raw ? win::fromUtf8(raw) : u"";
@@ -111,20 +155,21 @@ bool openProject(Host& host, const std::string& path, std::string& error,
             continue;
         }
         zip_stat_t stat;
-        zip_file_t* file = zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0
-                               ? zip_fopen_index(archive, zip_uint64_t(i), 0)
-                               : nullptr;
+        bool ok = zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
+        zip_file_t* file = ok ? zip_fopen_index(archive, zip_uint64_t(i), 0) : nullptr;
+        ok = file != nullptr;
         std::string data;
-        bool ok = file != nullptr;
+        if (ok)
+            data.reserve(size_t(stat.size));
         char buffer[65536];
         zip_int64_t n = 0;
         while (ok && (n = zip_fread(file, buffer, sizeof buffer)) > 0) {
             data.append(buffer, size_t(n));
-            ok = data.size() <= MaxEntrySize;
+            ok = data.size() <= stat.size;
         }
         if (file)
             zip_fclose(file);
-        if (!ok || n < 0) {
+        if (!ok || n < 0 || data.size() != stat.size) {
             error = path + ": entry '" + (raw ? raw : "") + "' cannot be read";
             zip_discard(archive);
             return false;

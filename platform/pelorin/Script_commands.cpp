@@ -163,6 +163,9 @@ const CommandRegistration
            [](ScriptRunner&, const Arguments& args, std::ostream&) {
                expectCount(args, 2, 2, "answer open|save PATH | answer message N | answer progress N");
                const std::string& what = args[0];
+               // A name that is not UTF-8 would reach the plug-in as another name; the dialog refuses it.
+               if ((what == "open" || what == "save") && !win::isUtf8(args[1]))
+                   throw ScriptError("answer: the file name is not valid UTF-8; choose another file");
                if (what == "open")
                    host().openAnswers.push_back(win::fromUtf8(args[1]));
                else if (what == "save")

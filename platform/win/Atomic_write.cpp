@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,23 @@ std::string systemError(int code) {
     return std::strerror(code);
 }
 
+constexpr size_t SuffixLength = 16;
+
+// The name of a temporary file of a write to the target: ".NAME.<16 hex digits>.tmp".
+std::string temporaryName(const std::filesystem::path& target, const char* suffix) {
+    return "." + target.filename().string() + "." + suffix + ".tmp";
+}
+
+bool isTemporaryOf(const std::string& name, const std::filesystem::path& target) {
+    std::string head = "." + target.filename().string() + ".";
+    if (name.size() != head.size() + SuffixLength + 4 || !name.starts_with(head) || !name.ends_with(".tmp"))
+        return false;
+    for (size_t i = head.size(); i < head.size() + SuffixLength; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
 // A new, empty file of a name of its own beside the target. Created with 0666 so that the umask (or the
 // folder's default access list) gives it the mode of any newly created file.
 int createTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
@@ -33,9 +51,9 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[17];
+        char suffix[SuffixLength + 1];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-        temporary = folder / ("." + target.filename().string() + "." + suffix + ".tmp");
+        temporary = folder / temporaryName(target, suffix);
         int fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0)
             return fd;
@@ -109,6 +127,14 @@ bool replaceFile(const std::filesystem::path& target, const FileProducer& produc
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return fail(systemError(errno));
     return true;
+}
+
+void removeLeftoverTemporaries(const std::filesystem::path& target) {
+    std::filesystem::path folder = target.parent_path();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec))
+        if (isTemporaryOf(entry.path().filename().string(), target))
+            ::unlink(entry.path().c_str());
 }
 
 bool writeWholeFile(const std::filesystem::path& target, std::string_view content, std::string& error) {

@@ -26,6 +26,10 @@ using FileProducer = std::function<bool(const std::filesystem::path& temporary, 
 WIN_EXPORT bool replaceFile(const std::filesystem::path& target, const FileProducer& produce,
                             std::string& error);
 
+// Removes the temporary files that writes to the target left when they were killed midway; a write running
+// at the same moment to the same target then fails cleanly, as one of two racing writes would.
+WIN_EXPORT void removeLeftoverTemporaries(const std::filesystem::path& target);
+
 // The same for content held in memory.
 WIN_EXPORT bool writeWholeFile(const std::filesystem::path& target, std::string_view content,
                                std::string& error);

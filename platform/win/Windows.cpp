@@ -240,4 +240,8 @@ std::string toUtf8(std::u16string_view text) {
     return out;
 }
 
+bool isUtf8(std::string_view text) {
+    return toUtf8(fromUtf8(text)) == text;
+}
+
 } // namespace win

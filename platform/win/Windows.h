@@ -130,6 +130,9 @@ WIN_EXPORT void setShellLaunching(bool launch);
 // UTF-8 and UTF-16 for file names and texts crossing to the Linux side; invalid input becomes U+FFFD.
 WIN_EXPORT std::u16string fromUtf8(std::string_view text);
 WIN_EXPORT std::string toUtf8(std::u16string_view text);
+// Whether the bytes are valid UTF-8: whether they survive the way through UTF-16 and back. A file name that
+// does not would be named by another one once converted.
+WIN_EXPORT bool isUtf8(std::string_view text);
 
 // How many threads the process can keep busy at once: the CPUs its affinity allows the calling thread,
 // bounded by its control group's CPU quota; at least 1. Every place that picks a thread count asks this.

@@ -1,13 +1,17 @@
-// Reading .xlsx: the zip container through libzip, each part through pugixml, in one pass per part.
+// Reading .xlsx: the zip container through libzip; the small parts through pugixml, the sheets and the
+// shared strings streamed through expat, so that memory holds the cells kept, not the markup.
 #include "platform/xls/XLSReadWriteII5.h"
 
+#include <expat.h>
 #include <pugixml.hpp>
 #include <zip.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -26,15 +30,16 @@ bool sameName(const char* a, const char* b) {
     return *a == *b;
 }
 
-// Called for every cell: the plain name is tried before looking for a prefix.
-bool is(const pugi::xml_node& node, const char* name) {
-    if (node.type() != pugi::node_element)
-        return false;
-    const char* own = node.name();
+// Whether an element's name is the wanted one, plain or under a prefix; the plain name is tried first.
+bool is(const char* own, const char* name) {
     if (sameName(own, name))
         return true;
     const char* colon = std::strchr(own, ':');
     return colon && sameName(colon + 1, name);
+}
+
+bool is(const pugi::xml_node& node, const char* name) {
+    return node.type() == pugi::node_element && is(node.name(), name);
 }
 
 pugi::xml_node child(const pugi::xml_node& node, const char* name) {
@@ -72,17 +77,6 @@ std::string resolve(const std::string& folder, std::string_view target) {
 std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The text of a shared or inline string: its one "t", or its runs' "t" joined; phonetic runs are left out.
-std::string_view stringItem(const pugi::xml_node& item, std::string& joined) {
-    if (pugi::xml_node t = child(item, "t"))
-        return t.child_value();
-    joined.clear();
-    for (pugi::xml_node r = item.first_child(); r; r = r.next_sibling())
-        if (is(r, "r"))
-            joined += child(r, "t").child_value();
-    return joined;
 }
 
 constexpr uint32_t MaxRows = 1048576;
@@ -124,20 +118,40 @@ public:
                         UnicodeString::fromUtf8(reason));
     }
 
-    // One part of the package, unpacked within the size bounds; false when the package lacks it.
-    bool entry(const std::string& name, std::vector<char>& data) {
-        zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
-        if (index < 0)
+    // The index of a part and its unpacked size, within the size bounds; false when the package lacks it.
+    bool locate(const std::string& name, zip_uint64_t& index, zip_uint64_t& size,
+                zip_uint64_t* packed = nullptr) {
+        zip_int64_t found = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
+        if (found < 0)
             return false;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(zip_, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        if (zip_stat_index(zip_, zip_uint64_t(found), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             fail(name + ": damaged entry");
         if (st.size > zip_uint64_t(MaxEntryBytes) || int64_t(st.size) + total_ > MaxTotalBytes)
             fail(name + ": the entry unpacks to more than the reader accepts");
-        zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
+        index = zip_uint64_t(found);
+        size = st.size;
+        if (packed)
+            *packed = st.valid & ZIP_STAT_COMP_SIZE ? st.comp_size : 0;
+        return true;
+    }
+
+    zip_file_t* open(const std::string& name, zip_uint64_t index) {
+        zip_file_t* file = zip_fopen_index(zip_, index, 0);
         if (!file)
             fail(name + ": " + zip_strerror(zip_));
+        return file;
+    }
+
+    // One part of the package, unpacked whole; false when the package lacks it.
+    bool entry(const std::string& name, std::vector<char>& data) {
+        zip_uint64_t index = 0;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (!locate(name, index, st.size))
+            return false;
+        zip_file_t* file = open(name, index);
         data.resize(size_t(st.size));
         zip_uint64_t got = 0;
         zip_int64_t n = 0;
@@ -156,6 +170,323 @@ public:
         total_ += int64_t(st.size);
         return true;
     }
+
+    // What a streamed part is told: its elements as they open and close, and the text between them. A
+    // failure set by a handler stops the parse, and the part fails with it.
+    class Handler {
+    public:
+        virtual ~Handler() = default;
+        virtual void start(const char* name, const char** attributes) = 0;
+        virtual void end() = 0;
+        virtual void text(std::string_view text) = 0;
+        // The part's sizes, unpacked and packed, before it is parsed: a hint for reserving what it holds. The
+        // packed size bounds the hint, so that a part of little but markup reserves little.
+        virtual void sized(uint64_t unpacked, uint64_t packed) {}
+        std::string failure;
+    };
+
+    // Unpacks the part in pieces and feeds each to expat; false when the package lacks it. Each piece is
+    // parsed only once the next one was read, so that a damaged entry of one piece (its checksum is checked
+    // at its end) is told as damage rather than as whatever its broken markup makes of it.
+    bool stream(const std::string& name, Handler& handler) {
+        zip_uint64_t index = 0, size = 0, packed = 0;
+        if (!locate(name, index, size, &packed))
+            return false;
+        handler.sized(size, packed);
+        std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(open(name, index), zip_fclose);
+        std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreate(nullptr),
+                                                                       XML_ParserFree);
+        if (!parser)
+            throw std::bad_alloc();
+        XML_Parser p = parser.get();
+        XML_SetUserData(p, &handler);
+        XML_SetElementHandler(
+            p,
+            [](void* user, const XML_Char* element, const XML_Char** attributes) {
+                auto* h = static_cast<Handler*>(user);
+                if (h->failure.empty())
+                    h->start(element, attributes);
+            },
+            [](void* user, const XML_Char*) {
+                auto* h = static_cast<Handler*>(user);
+                if (h->failure.empty())
+                    h->end();
+            });
+        XML_SetCharacterDataHandler(p, [](void* user, const XML_Char* text, int length) {
+            auto* h = static_cast<Handler*>(user);
+            if (h->failure.empty())
+                h->text(std::string_view(text, size_t(length)));
+        });
+        // No part of a workbook declares a document type; its entities could only blow the text up.
+        XML_SetStartDoctypeDeclHandler(
+            p, [](void* user, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+                static_cast<Handler*>(user)->failure = "a document type declaration is not accepted";
+            });
+        auto feed = [&](const char* data, size_t length, bool last) {
+            XML_Status status = XML_Parse(p, data, int(length), last);
+            if (handler.failure.empty() && status != XML_STATUS_ERROR)
+                return;
+            if (!handler.failure.empty())
+                fail(name + ": " + handler.failure);
+            // Expat counts columns from 0.
+            fail(name + ": " + XML_ErrorString(XML_GetErrorCode(p)) + " at line " +
+                 std::to_string(XML_GetCurrentLineNumber(p)) + ", column " +
+                 std::to_string(XML_GetCurrentColumnNumber(p) + 1));
+        };
+        constexpr size_t Piece = 1 << 16;
+        std::vector<char> held(Piece), incoming(Piece);
+        size_t heldLength = 0;
+        zip_uint64_t got = 0;
+        for (;;) {
+            zip_int64_t n = zip_fread(file.get(), incoming.data(), Piece);
+            if (n < 0)
+                fail(name + ": damaged entry (" + zip_file_strerror(file.get()) + ")");
+            got += zip_uint64_t(n);
+            if (got > size)
+                fail(name + ": the entry's size differs from the one it declares");
+            if (n == 0)
+                break;
+            if (heldLength)
+                feed(held.data(), heldLength, false);
+            held.swap(incoming);
+            heldLength = size_t(n);
+        }
+        if (got != size)
+            fail(name + ": the entry's size differs from the one it declares");
+        feed(held.data(), heldLength, true);
+        total_ += int64_t(size);
+        return true;
+    }
+
+    // Elements of the kinds that a streamed part reads, by where they stand.
+    enum class Kind { Other, Worksheet, SheetData, Row, Cell, Value, Strings, Item, ItemText, Run, RunText };
+
+    // A string item ("si" or an inline "is"): its one "t", or its runs' "t" joined.
+    struct StringItem {
+        std::string text, joined;
+        bool hasText = false, runHasText = false;
+        void clear() {
+            text.clear();
+            joined.clear();
+            hasText = runHasText = false;
+        }
+        // The kind of a child of the item or of one of its runs.
+        Kind child(Kind parent, const char* name) {
+            if (parent == Kind::Item && is(name, "t") && !hasText) {
+                hasText = true;
+                return Kind::ItemText;
+            }
+            if (parent == Kind::Item && is(name, "r")) {
+                runHasText = false;
+                return Kind::Run;
+            }
+            if (parent == Kind::Run && is(name, "t") && !runHasText) {
+                runHasText = true;
+                return Kind::RunText;
+            }
+            return Kind::Other;
+        }
+        void add(Kind at, std::string_view piece) {
+            if (at == Kind::ItemText)
+                text += piece;
+            else if (at == Kind::RunText)
+                joined += piece;
+        }
+        std::string_view value() const { return hasText ? text : joined; }
+    };
+
+    class SharedStrings : public Handler {
+    public:
+        explicit SharedStrings(TXLSReadWriteII5& book) : book_(book) {}
+        void sized(uint64_t unpacked, uint64_t packed) override {
+            book_.textBytes_.reserve(size_t(std::min(unpacked / 2, packed * 4)));
+        }
+        void start(const char* name, const char** attributes) override {
+            Kind parent = stack_.empty() ? Kind::Other : stack_.back();
+            Kind kind = Kind::Other;
+            if (stack_.empty() && is(name, "sst")) {
+                kind = Kind::Strings;
+                // The announced count only sizes the table, and only up to a bound: it may be false.
+                for (const char** a = attributes; *a; a += 2)
+                    if (std::strcmp(*a, "uniqueCount") == 0)
+                        book_.textEnds_.reserve(std::min<size_t>(std::strtoull(a[1], nullptr, 10), 1u << 20));
+            } else if (parent == Kind::Strings && is(name, "si")) {
+                kind = Kind::Item;
+                item_.clear();
+            } else if (parent == Kind::Item || parent == Kind::Run) {
+                kind = item_.child(parent, name);
+            }
+            stack_.push_back(kind);
+        }
+        void end() override {
+            if (stack_.back() == Kind::Item)
+                book_.addText(item_.value());
+            stack_.pop_back();
+        }
+        void text(std::string_view piece) override {
+            if (!stack_.empty())
+                item_.add(stack_.back(), piece);
+        }
+
+    private:
+        TXLSReadWriteII5& book_;
+        std::vector<Kind> stack_;
+        StringItem item_;
+    };
+
+    class SheetCells : public Handler {
+    public:
+        SheetCells(TXLSWorksheet& sheet, TXLSReadWriteII5& book, size_t sharedCount)
+            : sheet_(sheet), book_(book), sharedCount_(sharedCount) {}
+
+        // About the smallest a cell with a value takes in the part, and more than a packed cell takes.
+        void sized(uint64_t unpacked, uint64_t packed) override {
+            sheet_.reserve(size_t(std::min(unpacked / 32, packed / 2)));
+        }
+
+        void start(const char* name, const char** attributes) override {
+            Kind parent = stack_.empty() ? Kind::Other : stack_.back();
+            Kind kind = Kind::Other;
+            if (stack_.empty()) {
+                kind = is(name, "worksheet") ? Kind::Worksheet : Kind::Other;
+            } else if (parent == Kind::Worksheet && is(name, "sheetData") && !sheetDataSeen_) {
+                kind = Kind::SheetData;
+                sheetDataSeen_ = true;
+            } else if (parent == Kind::SheetData && is(name, "row")) {
+                kind = Kind::Row;
+                beginRow(attributes);
+            } else if (parent == Kind::Row && is(name, "c")) {
+                kind = Kind::Cell;
+                beginCell(attributes);
+            } else if (parent == Kind::Cell && is(name, "v") && !hasValue_) {
+                kind = Kind::Value;
+                hasValue_ = true;
+            } else if (parent == Kind::Cell && is(name, "is") && !hasInline_) {
+                kind = Kind::Item;
+                hasInline_ = true;
+            } else if (parent == Kind::Item || parent == Kind::Run) {
+                kind = inline_.child(parent, name);
+            }
+            stack_.push_back(kind);
+        }
+
+        void end() override {
+            if (stack_.back() == Kind::Cell && failure.empty())
+                endCell();
+            stack_.pop_back();
+        }
+
+        void text(std::string_view piece) override {
+            if (stack_.empty())
+                return;
+            if (stack_.back() == Kind::Value)
+                value_ += piece;
+            else
+                inline_.add(stack_.back(), piece);
+        }
+
+    private:
+        void beginRow(const char** attributes) {
+            uint32_t rowIndex = nextRow_;
+            for (const char** a = attributes; *a; a += 2) {
+                if (std::strcmp(*a, "r") != 0)
+                    continue;
+                const char* text = a[1];
+                const char* end = text + std::strlen(text);
+                uint32_t number = 0;
+                auto [ptr, ec] = std::from_chars(text, end, number);
+                if (ec != std::errc() || ptr != end || number == 0 || number > MaxRows) {
+                    failure = "the row number \"" + std::string(text) + "\" is invalid";
+                    return;
+                }
+                rowIndex = number - 1;
+            }
+            row_ = rowIndex;
+            nextRow_ = rowIndex + 1;
+            nextCol_ = 0;
+        }
+
+        void beginCell(const char** attributes) {
+            uint32_t col = nextCol_;
+            uint32_t cellRow = row_;
+            const char* reference = nullptr;
+            type_.clear();
+            for (const char** a = attributes; *a; a += 2) {
+                if (std::strcmp(*a, "r") == 0)
+                    reference = a[1];
+                else if (std::strcmp(*a, "t") == 0)
+                    type_ = a[1];
+            }
+            if (reference && !parseReference(reference, col, cellRow)) {
+                failure = "the cell reference \"" + std::string(reference) + "\" is invalid";
+                return;
+            }
+            if (col >= MaxCols) {
+                failure = "too many cells in row " + std::to_string(row_ + 1);
+                return;
+            }
+            nextCol_ = col + 1;
+            cell_ = TXLSWorksheet::Cell();
+            cell_.row = cellRow;
+            cell_.col = uint16_t(col);
+            hasValue_ = hasInline_ = false;
+            value_.clear();
+            inline_.clear();
+        }
+
+        // Fills the cell's value and keeps the cell; a cell without a value is left out.
+        void endCell() {
+            if (type_ == "inlineStr") {
+                if (!hasInline_)
+                    return;
+                cell_.type = TXLSCellType::String;
+                cell_.text = book_.addText(inline_.value());
+            } else if (!hasValue_) {
+                return;
+            } else if (type_ == "s") {
+                uint32_t index = 0;
+                const char* end = value_.data() + value_.size();
+                auto [ptr, ec] = std::from_chars(value_.data(), end, index);
+                if (ec != std::errc() || ptr != end || index >= sharedCount_) {
+                    failure = "a cell names the shared string \"" + value_ + "\", which does not exist";
+                    return;
+                }
+                cell_.type = TXLSCellType::String;
+                cell_.text = index;
+            } else if (type_ == "str" || type_ == "d") {
+                cell_.type = TXLSCellType::String;
+                cell_.text = book_.addText(value_);
+            } else if (type_ == "b") {
+                cell_.type = TXLSCellType::Boolean;
+                cell_.number = value_ == "0" ? 0.0 : 1.0;
+            } else if (type_ == "e") {
+                cell_.type = TXLSCellType::Error;
+                cell_.text = book_.addText(value_);
+            } else {
+                const char* begin = value_.data();
+                const char* end = begin + value_.size();
+                auto [ptr, ec] = std::from_chars(begin, end, cell_.number);
+                if (ptr != end || begin == end ||
+                    (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+                    failure = "the cell value \"" + value_ + "\" is no number";
+                    return;
+                }
+                cell_.type = TXLSCellType::Number;
+            }
+            sheet_.addCell(cell_);
+        }
+
+        TXLSWorksheet& sheet_;
+        TXLSReadWriteII5& book_;
+        size_t sharedCount_;
+        std::vector<Kind> stack_;
+        bool sheetDataSeen_ = false;
+        uint32_t row_ = 0, nextRow_ = 0, nextCol_ = 0;
+        TXLSWorksheet::Cell cell_;
+        std::string type_, value_;
+        bool hasValue_ = false, hasInline_ = false;
+        StringItem inline_;
+    };
 
     void parse(const std::string& name, std::vector<char>& data, pugi::xml_document& document) {
         // A value's text lives in its element rather than in a node of its own: fewer nodes to make.
@@ -224,129 +555,22 @@ public:
             auto target = targets.find(relationId(s));
             if (target == targets.end())
                 fail("the sheet \"" + name + "\" names no part");
-            std::vector<char> sheetData;
-            if (!entry(target->second, sheetData))
-                fail("the sheet \"" + name + "\" is missing (" + target->second + ")");
             auto sheet = std::make_unique<TXLSWorksheet>(book);
             sheet->Name = UnicodeString::fromUtf8(name);
-            readSheet(target->second, sheetData, *sheet, book);
+            SheetCells cells(*sheet, book, sharedCount_);
+            if (!stream(target->second, cells))
+                fail("the sheet \"" + name + "\" is missing (" + target->second + ")");
+            sheet->seal();
             book.sheets_.push_back(std::move(sheet));
         }
     }
 
 private:
     void readSharedStrings(const std::string& name, TXLSReadWriteII5& book) {
-        std::vector<char> data;
-        pugi::xml_document document;
         // A package that names no shared strings, or lacks their part, simply has none.
-        if (!entry(name, data))
-            return;
-        parse(name, data, document);
-        pugi::xml_node sst = child(document, "sst");
-        // The announced count only sizes the table; a false one cannot ask for more than the part holds.
-        size_t announced = sst.attribute("uniqueCount").as_ullong();
-        book.textEnds_.reserve(std::min(announced, data.size() / 8));
-        book.textBytes_.reserve(data.size() / 2);
-        std::string joined;
-        for (pugi::xml_node si = sst.first_child(); si; si = si.next_sibling())
-            if (is(si, "si"))
-                book.addText(stringItem(si, joined));
+        SharedStrings strings(book);
+        stream(name, strings);
         sharedCount_ = book.textEnds_.size();
-    }
-
-    void readSheet(const std::string& name, std::vector<char>& data, TXLSWorksheet& sheet,
-                   TXLSReadWriteII5& book) {
-        pugi::xml_document document;
-        parse(name, data, document);
-        pugi::xml_node sheetData = child(child(document, "worksheet"), "sheetData");
-        sheet.reserve(data.size() / 32); // about the smallest a cell with a value takes in the part
-        uint32_t nextRow = 0;
-        for (pugi::xml_node row = sheetData.first_child(); row; row = row.next_sibling()) {
-            if (!is(row, "row"))
-                continue;
-            uint32_t rowIndex = nextRow;
-            if (pugi::xml_attribute r = row.attribute("r")) {
-                const char* text = r.value();
-                const char* end = text + std::strlen(text);
-                uint32_t number = 0;
-                auto [ptr, ec] = std::from_chars(text, end, number);
-                if (ec != std::errc() || ptr != end || number == 0 || number > MaxRows)
-                    fail(name + ": the row number \"" + text + "\" is invalid");
-                rowIndex = number - 1;
-            }
-            nextRow = rowIndex + 1;
-            uint32_t nextCol = 0;
-            for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
-                if (!is(c, "c"))
-                    continue;
-                uint32_t col = nextCol;
-                uint32_t cellRow = rowIndex;
-                // One walk over the attributes finds both that matter.
-                const char* reference = nullptr;
-                const char* type = "";
-                for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
-                    const char* attribute = a.name();
-                    if (attribute[0] == 'r' && attribute[1] == 0)
-                        reference = a.value();
-                    else if (attribute[0] == 't' && attribute[1] == 0)
-                        type = a.value();
-                }
-                if (reference && !parseReference(reference, col, cellRow))
-                    fail(name + ": the cell reference \"" + reference + "\" is invalid");
-                if (col >= MaxCols)
-                    fail(name + ": too many cells in row " + std::to_string(rowIndex + 1));
-                nextCol = col + 1;
-                TXLSWorksheet::Cell cell;
-                cell.row = cellRow;
-                cell.col = uint16_t(col);
-                if (readCell(name, c, type, cell, book))
-                    sheet.addCell(cell);
-            }
-        }
-        sheet.seal();
-    }
-
-    // Fills the cell's value; false for a cell without one.
-    bool readCell(const std::string& name, const pugi::xml_node& c, std::string_view type,
-                  TXLSWorksheet::Cell& cell, TXLSReadWriteII5& book) {
-        if (type == "inlineStr") {
-            pugi::xml_node inlineString = child(c, "is");
-            if (!inlineString)
-                return false;
-            cell.type = TXLSCellType::String;
-            std::string joined;
-            cell.text = book.addText(stringItem(inlineString, joined));
-            return true;
-        }
-        pugi::xml_node v = child(c, "v");
-        if (!v)
-            return false;
-        const char* value = v.child_value();
-        if (type == "s") {
-            uint32_t index = 0;
-            const char* end = value + std::strlen(value);
-            auto [ptr, ec] = std::from_chars(value, end, index);
-            if (ec != std::errc() || ptr != end || index >= sharedCount_)
-                fail(name + ": a cell names the shared string \"" + value + "\", which does not exist");
-            cell.type = TXLSCellType::String;
-            cell.text = index;
-        } else if (type == "str" || type == "d") {
-            cell.type = TXLSCellType::String;
-            cell.text = book.addText(value);
-        } else if (type == "b") {
-            cell.type = TXLSCellType::Boolean;
-            cell.number = std::strcmp(value, "0") == 0 ? 0.0 : 1.0;
-        } else if (type == "e") {
-            cell.type = TXLSCellType::Error;
-            cell.text = book.addText(value);
-        } else {
-            const char* end = value + std::strlen(value);
-            auto [ptr, ec] = std::from_chars(value, end, cell.number);
-            if (ptr != end || value == end || (ec != std::errc() && ec != std::errc::result_out_of_range))
-                fail(name + ": the cell value \"" + value + "\" is no number");
-            cell.type = TXLSCellType::Number;
-        }
-        return true;
     }
 
     zip_t* zip_;
@@ -379,8 +603,18 @@ namespace {
 } // namespace
 
 void TXLSReadWriteII5::Read() {
+    std::string path = Filename.toUtf8();
+    // A device or a pipe would be read forever, or block; only a file is a workbook.
+    std::error_code ec;
+    std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+    if (!ec && type != std::filesystem::file_type::regular) {
+        clear();
+        throw Exception(
+            u"The workbook \"" + Filename + u"\" cannot be read: " +
+            (type == std::filesystem::file_type::directory ? u"it is a folder" : u"it is no regular file"));
+    }
     int code = 0;
-    zip_t* zip = zip_open(Filename.toUtf8().c_str(), ZIP_RDONLY, &code);
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!zip) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);

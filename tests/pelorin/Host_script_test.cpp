@@ -1,4 +1,5 @@
 // The pelorin program with the plug-in loaded, driven by a script over the example house.
+#include "tests/support/Generated_zip.h"
 #include "tests/support/Run_host.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,19 @@ TEST(HostScript, ReportsDamageWithTheLine) {
         << run.err;
     // The model that was read stays after the file that could not be.
     EXPECT_EQ(run.out, "4294967436\tIfcRoof\tRoof\n4294967436\tIfcRoof\tRoof\n");
+}
+
+TEST(HostScript, AProjectNamingADeviceIsRefusedAndTheModelStays) {
+    auto folder = testing_support::scratchFolder("host-script-device");
+    std::string device = (folder / "device.plx").string();
+    ASSERT_TRUE(testing_support::writeGeneratedZip(device, {{"Pelorin/Model.txt", "/dev/zero"}}, {}));
+    auto run = runHost("model " + house() + "\nopen " + device + "\nsave " + (folder / "kept.plx").string() +
+                           "\nobjects IfcRoof\n",
+                       {"--keep-going"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("/dev/zero: is no regular file"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "4294967436\tIfcRoof\tRoof\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "kept.plx"));
 }
 
 // The types a script asks for follow the loaded file's schema: an IFC2X3 part under IFC2X3's building

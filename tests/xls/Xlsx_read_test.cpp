@@ -1,5 +1,7 @@
 // The workbook reader against workbooks of another program, hand-made packages and damaged files.
 #include "platform/xls/XLSReadWriteII5.h"
+#include "tests/support/Bounded_child.h"
+#include "tests/support/Generated_zip.h"
 #include "tests/support/Run_host.h"
 #include "tests/xls/Xlsx_fixture.h"
 
@@ -226,6 +228,58 @@ TEST_F(XlsxReadTest, BadFilesRaiseAClearErrorAndLeaveNoSheets) {
     TXLSReadWriteII5 xls;
     xls.Filename = path("no such file.xlsx");
     EXPECT_THROW(xls.Read(), Exception);
+}
+
+TEST_F(XlsxReadTest, SheetsAndSharedStringsAreReadInMemoryOfTheCellsNotTheMarkup) {
+    // 64 MiB of empty elements around one cell in the sheet, 32 MiB in the shared strings, in 32 MiB of
+    // memory: a reader that holds the markup takes about seventeen times its size.
+    auto parts = testing_support::minimalPackage("");
+    parts.pop_back();
+    std::vector<testing_support::GeneratedEntry> large = {
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet><sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>1</v></c></row>", "<x/>",
+         size_t(64) << 18, "</sheetData></worksheet>"},
+        {"xl/sharedStrings.xml", "<sst><si><t>first</t></si><si><r><t>sec</t></r><r><t>ond</t></r></si>",
+         "<x/>", size_t(32) << 18, "</sst>"}};
+    std::string file = (folder / "markup.xlsx").string();
+    ASSERT_TRUE(testing_support::writeGeneratedZip(file, parts, large));
+    bool read = testing_support::inBoundedChild(size_t(32) << 20, [&] {
+        TXLSReadWriteII5 xls;
+        xls.Filename = UnicodeString::fromUtf8(file);
+        xls.Read();
+        return xls.Sheets(0)->AsString(1, 1) == u"second" && xls.Sheets(0)->LastRow() == 1;
+    });
+    EXPECT_TRUE(read);
+}
+
+TEST_F(XlsxReadTest, OnlyAFileIsReadAsAWorkbook) {
+    for (const char* device : {"/dev/zero", "/tmp"}) {
+        TXLSReadWriteII5 xls;
+        xls.Filename = UnicodeString::fromUtf8(device);
+        try {
+            xls.Read();
+            ADD_FAILURE() << device;
+        } catch (const Exception& e) {
+            EXPECT_NE(
+                e.Message.Pos(std::string_view(device) == "/tmp" ? u"it is a folder" : u"no regular file"), 0)
+                << e.what();
+        }
+    }
+}
+
+TEST_F(XlsxReadTest, ADocumentTypeInASheetIsRefused) {
+    // Entities declared there could expand a small part into a large text.
+    std::string sheet =
+        "<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+        "<worksheet><sheetData><row><c t=\"str\"><v>&b;</v></c></row></sheetData></worksheet>";
+    TXLSReadWriteII5 xls;
+    try {
+        readPackage(xls, zipPackage(minimalPackage(sheet)));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message.Pos(u"document type declaration is not accepted"), 0) << e.what();
+    }
+    EXPECT_EQ(xls.SheetCount(), 0);
 }
 
 } // namespace
