@@ -1,6 +1,7 @@
 #include "platform/pelorin/Host.h"
 
 #include "platform/win/Atomic_write.h"
+#include "platform/win/Win_dialogs.h"
 
 #include <dlfcn.h>
 
@@ -48,7 +49,7 @@ void Host::reset() {
     tabSheets.clear();
     activeTabSheet = clickedButton = drawObjectId = 0;
     openAnswers.clear();
-    saveAnswers.clear();
+    win::clearSaveAnswers();
     messageAnswers.clear();
     progressCancelAt = 0;
     language = u"en";

@@ -123,7 +123,6 @@ public:
 
     // Answers that the script or a test gives in advance.
     std::deque<std::u16string> openAnswers;
-    std::deque<std::u16string> saveAnswers;
     std::deque<int32_t> messageAnswers;
     int32_t progressCancelAt = 0; // the bar answers 0 at this update (0: never)
     std::u16string language = u"en";

@@ -1,6 +1,7 @@
 // The host script's commands for plug-ins, the ribbon, events, selection, answers and the call log.
 #include "platform/pelorin/Script.h"
 #include "platform/pelorin/Script_windows.h"
+#include "platform/win/Win_dialogs.h"
 
 #include <filesystem>
 #include <ostream>
@@ -169,7 +170,7 @@ const CommandRegistration
                if (what == "open")
                    host().openAnswers.push_back(win::fromUtf8(args[1]));
                else if (what == "save")
-                   host().saveAnswers.push_back(win::fromUtf8(args[1]));
+                   win::queueSaveAnswer(win::fromUtf8(args[1])); // the window system's save dialog
                else if (what == "message")
                    host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
                else if (what == "progress")

@@ -705,8 +705,11 @@ void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
     TGridCoord cell = MouseCoord(x, y);
     if (gridState_ == gsColMoving && cell.X >= fixedCols_)
         MoveColumn(moveFrom_, cell.X);
-    else if (gridState_ == gsRowMoving && cell.Y >= fixedRows_)
-        MoveRow(moveFrom_, cell.Y);
+    else if (gridState_ == gsRowMoving && cell.Y >= fixedRows_) {
+        int from = moveFrom_, to = cell.Y;
+        if (EndRowDrag(from, to, TPoint(x, y)))
+            MoveRow(from, to);
+    }
     gridState_ = gsNormal;
     moveFrom_ = -1;
     thumbBar_ = -1;

@@ -185,6 +185,14 @@ protected:
     virtual void SizeChanged(int oldColCount, int oldRowCount) {}
     virtual void ColumnMoved(int from, int to);
     virtual void RowMoved(int from, int to);
+    // Asked before a row drag starts and before a dragged row is dropped; false refuses.
+    virtual bool BeginRowDrag(int& origin, int& destination, const TPoint& mouse) { return true; }
+    virtual bool EndRowDrag(int& origin, int& destination, const TPoint& mouse) { return true; }
+    // Starts moving the row as a press in the fixed columns does.
+    void StartRowMove(int row) {
+        gridState_ = gsRowMoving;
+        moveFrom_ = row;
+    }
     virtual bool CanEditShow();
     virtual TInplaceEdit* CreateEditor();
     // The text the in-place editor starts with, and where its text goes when the editing ends.

@@ -50,6 +50,8 @@ public:
     TPoint PopupPoint;
     int PopupCount = 0;
     TNotifyEvent OnPopup;
+    // The images of the items (ImageIndex); none by default.
+    TCustomImageList* Images = nullptr;
     VCL_CLASS_INFO(TPopupMenu, TComponent)
 
 private:

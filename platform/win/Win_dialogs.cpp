@@ -4,6 +4,8 @@
 #include "platform/win/Win_input.h"
 
 #include <algorithm>
+#include <deque>
+#include <string>
 #include <vector>
 
 namespace {
@@ -291,3 +293,102 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
         SetFocus(previousFocus);
     return result;
 }
+
+// ---- the save-file dialog
+
+namespace {
+
+struct Save_answer {
+    std::u16string path;
+    int filterIndex;
+};
+
+std::deque<Save_answer>& saveAnswers() {
+    static std::deque<Save_answer> answers;
+    return answers;
+}
+
+std::vector<std::u16string>& shownSaveDialogs() {
+    static std::vector<std::u16string> shown;
+    return shown;
+}
+
+std::u16string lowerAscii(std::u16string text) {
+    for (char16_t& c : text)
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+    return text;
+}
+
+// The 1-based index of the first filter with a pattern "*.ext" for the path's extension; 0 for none.
+int filterOfExtension(const WCHAR* filters, const std::u16string& path) {
+    size_t dot = path.rfind(u'.');
+    if (!filters || dot == std::u16string::npos)
+        return 0;
+    std::u16string ext = lowerAscii(path.substr(dot));
+    int index = 1;
+    for (const WCHAR* p = filters; *p; ++index) {
+        p += std::char_traits<char16_t>::length(p) + 1; // the description
+        std::u16string patterns = lowerAscii(p);
+        p += patterns.size() + 1;
+        size_t from = 0;
+        while (from <= patterns.size()) {
+            size_t end = patterns.find(u';', from);
+            std::u16string one = patterns.substr(from, end == std::u16string::npos ? end : end - from);
+            if (one.size() > 1 && one.substr(1) == ext)
+                return index;
+            if (end == std::u16string::npos)
+                break;
+            from = end + 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+BOOL GetSaveFileNameW(OPENFILENAMEW* dialog) {
+    if (!dialog || !dialog->lpstrFile || dialog->nMaxFile == 0)
+        return FALSE;
+    shownSaveDialogs().emplace_back(dialog->lpstrFile);
+    if (saveAnswers().empty())
+        return FALSE;
+    Save_answer answer = saveAnswers().front();
+    saveAnswers().pop_front();
+    std::u16string path = answer.path;
+    if (path.empty() || path.size() + 1 > dialog->nMaxFile)
+        return FALSE;
+    // A name without extension gets the default one, as the system's dialog adds it.
+    size_t slash = path.find_last_of(u"/\\");
+    bool hasExtension = path.find(u'.', slash == std::u16string::npos ? 0 : slash) != std::u16string::npos;
+    if (!hasExtension && dialog->lpstrDefExt && *dialog->lpstrDefExt)
+        path += u"." + std::u16string(dialog->lpstrDefExt);
+    if (answer.filterIndex > 0)
+        dialog->nFilterIndex = DWORD(answer.filterIndex);
+    else if (int byExtension = filterOfExtension(dialog->lpstrFilter, path))
+        dialog->nFilterIndex = DWORD(byExtension);
+    std::copy(path.begin(), path.end(), dialog->lpstrFile);
+    dialog->lpstrFile[path.size()] = 0;
+    return TRUE;
+}
+
+namespace win {
+
+void queueSaveAnswer(const std::u16string& path, int filterIndex) {
+    saveAnswers().push_back(Save_answer{path, filterIndex});
+}
+
+void clearSaveAnswers() {
+    saveAnswers().clear();
+    shownSaveDialogs().clear();
+}
+
+size_t pendingSaveAnswers() {
+    return saveAnswers().size();
+}
+
+const std::vector<std::u16string>& saveDialogsShown() {
+    return shownSaveDialogs();
+}
+
+} // namespace win

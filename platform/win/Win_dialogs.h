@@ -18,3 +18,31 @@
 #define BN_CLICKED 0
 
 WIN_EXPORT int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type);
+
+// The system's save-file dialog. It has no window here: it takes the next queued answer (the host's
+// `answer save PATH`); without one it is cancelled. The answer's extension picks the first filter
+// whose patterns name it, unless the answer names a filter index itself.
+#define OFN_OVERWRITEPROMPT 0x00000002u
+#define OFN_ENABLETEMPLATE 0x00000040u
+struct OPENFILENAMEW {
+    HWND hwndOwner = nullptr;
+    const WCHAR* lpstrFilter = nullptr; // pairs of description and pattern, each NUL-ended, a NUL at the end
+    DWORD nFilterIndex = 0;             // 1-based; answers the filter chosen
+    WCHAR* lpstrFile = nullptr;         // in: the proposed name; out: the chosen path
+    DWORD nMaxFile = 0;
+    const WCHAR* lpstrInitialDir = nullptr;
+    const WCHAR* lpstrTitle = nullptr;
+    DWORD Flags = 0;
+    const WCHAR* lpstrDefExt = nullptr;
+};
+WIN_EXPORT BOOL GetSaveFileNameW(OPENFILENAMEW* dialog);
+
+namespace win {
+// Queues the answer of the next save-file dialog; a filter index above 0 chooses that filter.
+WIN_EXPORT void queueSaveAnswer(const std::u16string& path, int filterIndex = 0);
+WIN_EXPORT void clearSaveAnswers();
+// The answers not taken yet.
+WIN_EXPORT size_t pendingSaveAnswers();
+// The proposed file names of the save-file dialogs shown, in order.
+WIN_EXPORT const std::vector<std::u16string>& saveDialogsShown();
+} // namespace win

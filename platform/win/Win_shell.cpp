@@ -80,7 +80,7 @@ HINSTANCE answer(intptr_t code) {
 } // namespace
 
 HINSTANCE ShellExecuteW(HWND, const WCHAR* verb, const WCHAR* file, const WCHAR* parameters, const WCHAR*,
-                        int) {
+                        int show) {
     std::u16string_view v = verb ? verb : u"";
     if (!v.empty() && !sameText(v, u"open"))
         return answer(SE_ERR_NOASSOC);
@@ -92,7 +92,7 @@ HINSTANCE ShellExecuteW(HWND, const WCHAR* verb, const WCHAR* file, const WCHAR*
     // Recorded before the start, so that a machine without a desktop still shows what was asked.
     Shell& s = shell();
     s.requests.push_back(win::ShellRequest{std::u16string(v.empty() ? u"open" : v), std::u16string(f),
-                                           parameters ? parameters : u""});
+                                           parameters ? parameters : u"", show});
     if (s.launch && !launch(path))
         return answer(SE_ERR_NOASSOC);
     return answer(42);

@@ -120,6 +120,7 @@ struct ShellRequest {
     std::u16string verb;
     std::u16string file;
     std::u16string parameters;
+    int show = 0; // the show command the window of the opened program gets
 };
 // Every well-formed open request (the file exists or is an address), in order, for tests and scripts.
 WIN_EXPORT const std::vector<ShellRequest>& shellRequests();

@@ -23,7 +23,7 @@ enum TXLSVersion { xvExcel97, xvExcel2007 };
 enum TCellHorizAlignment : uint8_t { chaGeneral, chaLeft, chaCenter, chaRight };
 enum TCellVertAlignment : uint8_t { cvaBottom, cvaCenter, cvaTop };
 enum TCellBorderStyle : uint8_t { cbsNone, cbsThin, cbsMedium };
-enum TXLSFontStyle : uint8_t { xfsNone = 0, xfsBold = 1 };
+enum TXLSFontStyle : uint8_t { xfsNone = 0, xfsBold = 1, xfsItalic = 2, xfsStrikeOut = 4 };
 // Workspace options of a worksheet, as bits.
 enum TWorkspaceOption : uint32_t { woRowSumsBelow = 1, woRowSumsRight = 2 };
 // The most outline levels a row can have.
@@ -39,8 +39,14 @@ struct TXLSCellFormat {
     TCellHorizAlignment horiz = chaGeneral;
     TCellVertAlignment vert = cvaBottom;
     bool bold = false;
+    bool italic = false;
+    bool strikeOut = false;
     bool wrap = false;
     bool dateTime = false;
+    // Empty, 0: the workbook's default font.
+    std::string fontName;
+    double fontSize = 0;
+    uint8_t fontCharset = 0;
 
     bool operator==(const TXLSCellFormat&) const = default;
 };
@@ -53,6 +59,12 @@ public:
     void SetHorizAlignment(TCellHorizAlignment alignment);
     void SetVertAlignment(TCellVertAlignment alignment);
     void SetWrapText(bool wrap);
+    void SetFontName(const UnicodeString& name);
+    void SetFontSize(double points);
+    void SetFontCharset(uint8_t charset);
+    TXLSFontStyle GetFontStyle() const;
+    void SetFontStyle(TXLSFontStyle style);
+    void SetFontColorRGB(uint32_t rgb);
     void SetFillPatternForeColorRGB(uint32_t rgb);
     void SetBorderLeftStyle(TCellBorderStyle style);
     void SetBorderTopStyle(TCellBorderStyle style);

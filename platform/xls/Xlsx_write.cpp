@@ -41,7 +41,10 @@ size_t TXLSReadWriteII5::FormatHash::operator()(const TXLSCellFormat& f) const {
         mix(f.border[i]);
     }
     mix(uint64_t(f.horiz) | uint64_t(f.vert) << 8 | uint64_t(f.bold) << 16 | uint64_t(f.wrap) << 17 |
-        uint64_t(f.dateTime) << 18);
+        uint64_t(f.dateTime) << 18 | uint64_t(f.italic) << 19 | uint64_t(f.strikeOut) << 20 |
+        uint64_t(f.fontCharset) << 24);
+    mix(std::hash<std::string>()(f.fontName));
+    mix(std::hash<double>()(f.fontSize));
     return size_t(h);
 }
 
@@ -80,6 +83,30 @@ void TXLSFormattedObj::SetVertAlignment(TCellVertAlignment a) {
 }
 void TXLSFormattedObj::SetWrapText(bool wrap) {
     change([&](TXLSCellFormat& f) { f.wrap = wrap; });
+}
+void TXLSFormattedObj::SetFontName(const UnicodeString& name) {
+    change([&](TXLSCellFormat& f) { f.fontName = win::toUtf8(name.c_str()); });
+}
+void TXLSFormattedObj::SetFontSize(double points) {
+    change([&](TXLSCellFormat& f) { f.fontSize = points; });
+}
+void TXLSFormattedObj::SetFontCharset(uint8_t charset) {
+    change([&](TXLSCellFormat& f) { f.fontCharset = charset; });
+}
+TXLSFontStyle TXLSFormattedObj::GetFontStyle() const {
+    const TXLSCellFormat& f = Format();
+    return TXLSFontStyle((f.bold ? xfsBold : 0) | (f.italic ? xfsItalic : 0) |
+                         (f.strikeOut ? xfsStrikeOut : 0));
+}
+void TXLSFormattedObj::SetFontStyle(TXLSFontStyle style) {
+    change([&](TXLSCellFormat& f) {
+        f.bold = style & xfsBold;
+        f.italic = style & xfsItalic;
+        f.strikeOut = style & xfsStrikeOut;
+    });
+}
+void TXLSFormattedObj::SetFontColorRGB(uint32_t rgb) {
+    change([&](TXLSCellFormat& f) { f.fontColor = rgb & 0xFFFFFF; });
 }
 void TXLSFormattedObj::SetFillPatternForeColorRGB(uint32_t rgb) {
     change([&](TXLSCellFormat& f) { f.fill = rgb & 0xFFFFFF; });
@@ -301,6 +328,16 @@ lxw_format* makeFormat(lxw_workbook* book, const TXLSCellFormat& f) {
         format_set_font_color(format, f.fontColor);
     if (f.bold)
         format_set_bold(format);
+    if (f.italic)
+        format_set_italic(format);
+    if (f.strikeOut)
+        format_set_font_strikeout(format);
+    if (!f.fontName.empty())
+        format_set_font_name(format, f.fontName.c_str());
+    if (f.fontSize > 0)
+        format_set_font_size(format, f.fontSize);
+    if (f.fontCharset != 0)
+        format_set_font_charset(format, f.fontCharset);
     if (f.wrap)
         format_set_text_wrap(format);
     if (f.dateTime)

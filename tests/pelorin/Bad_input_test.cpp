@@ -1,6 +1,7 @@
 // Hostile and damaged input to the host: devices, instance numbers beyond an id, deep trees, large
 // projects, file names that are not UTF-8, and the files a killed save leaves.
 #include "Host_fixture.h"
+#include "platform/win/Win_dialogs.h"
 
 #include "platform/pelorin/Project_file.h"
 #include "platform/pelorin/Script.h"
@@ -252,7 +253,7 @@ TEST_F(BadInput, FileNamesThatAreNotUtf8AreRefusedWhenChosen) {
     EXPECT_FALSE(runner.execute("answer save '" + (folder / "\xE4.xlsx").string() + "'"));
     EXPECT_NE(err.str().find("not valid UTF-8"), std::string::npos) << err.str();
     EXPECT_TRUE(host().openAnswers.empty());
-    EXPECT_TRUE(host().saveAnswers.empty());
+    EXPECT_EQ(win::pendingSaveAnswers(), 0u);
     EXPECT_TRUE(runner.execute("answer open '" + (folder / "h\xC3\xA4user.ifc").string() + "'"));
 }
 

@@ -226,6 +226,7 @@ void ZK_standard_grid::invokeCellDataEvent() {
     }
     cellRect_ = TRect(0, 0, cell_.rect.Width(), cell_.rect.Height());
     textRect_ = cellRect_;
+    offsetTextRect(textRect_);
     if (cell_.hasFlags(CS_CHECKBOX)) {
         cell_.setReadOnly();
         if (cell_.check_enabled)
@@ -338,6 +339,10 @@ void ZK_standard_grid::drawCell(TCanvas* target, int col, int row, TGridDrawStat
     BitBlt(target->Handle(), cell_.rect.left, cell_.rect.top, w, h, canvas->Handle(), 0, 0, SRCCOPY);
 }
 
+TCanvas* ZK_standard_grid::cellCanvas() {
+    return bitmap_->Canvas();
+}
+
 void ZK_standard_grid::drawCellBackground() {
     TCanvas* canvas = bitmap_->Canvas();
     bool defaultDrawing = true;
@@ -448,6 +453,7 @@ void ZK_standard_grid::drawCellTexts(TCanvas* canvas) {
     if (cell_.text.IsEmpty() && cell_.second_text.IsEmpty())
         return;
     textRect_ = cellRect_;
+    offsetTextRect(textRect_);
     if (OnCellTextRect)
         OnCellTextRect(this, textRect_, cell_);
     UINT format = cell_.text_format;

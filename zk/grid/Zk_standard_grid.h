@@ -271,6 +271,10 @@ protected:
     void drawCheckbox(TCanvas* canvas);
     void drawSortArrow(TCanvas* canvas, const TRect& rect);
     void drawBorder(HDC dc);
+    // Moves the text rectangle of the cell being drawn (the tree's indent, the menu button).
+    virtual void offsetTextRect(TRect& rect) {}
+    // The canvas the cell being drawn is painted on.
+    static TCanvas* cellCanvas();
     void checkboxClick(int col, int row, uint8_t button);
     void linkClick(int col, int row);
     // The cell-local rectangles of the cell being drawn.

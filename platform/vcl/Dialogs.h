@@ -1,0 +1,25 @@
+// The VCL's common dialogs: the save-file dialog over the window system's one.
+#pragma once
+
+#include "platform/vcl/Controls.h"
+
+enum TOpenOption : uint32_t { ofOverwritePrompt = 1u << 0 };
+using TOpenOptions = uint32_t;
+
+class TSaveDialog : public TComponent {
+public:
+    explicit TSaveDialog(TComponent* owner = nullptr) : TComponent(owner) {}
+    // Description and pattern pairs separated by "|".
+    UnicodeString Filter;
+    UnicodeString DefaultExt;
+    UnicodeString FileName;
+    UnicodeString InitialDir;
+    UnicodeString Title;
+    // 1-based; answers the filter the user chose (0 and 1 both start at the first).
+    int FilterIndex = 1;
+    TOpenOptions Options = 0;
+    // Shows the dialog; true when the user chose a file (FileName, FilterIndex).
+    virtual bool Execute();
+
+    VCL_CLASS_INFO(TSaveDialog, TComponent)
+};

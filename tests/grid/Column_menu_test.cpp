@@ -1,0 +1,238 @@
+// The header menu button and its menu, and the column chooser driven as a user drives it: check marks
+// clicked, columns moved up and down, the defaults restored and the align column switched off.
+#include "Column_order.h"
+#include "Grid_fixture.h"
+
+#include "zk/grid/Zk_columns_dialog.h"
+#include "zk/grid/Zk_tree_grid.h"
+#include "zk/util/Zk_custom_button.h"
+
+#include <filesystem>
+
+namespace {
+
+const GRID_COLUMN kMenuColumns[] = {
+    {nullptr, nullptr, nullptr, 30, false}, {"Name", u"Name", nullptr, 90, false},
+    {"Unit", u"Unit", nullptr, 40, false},  {"Qty", u"Quantity\nmeasured", nullptr, 70, true},
+    {"Note", u"Note", nullptr, 60, false},
+};
+
+struct Column_menu : Grid_fixture<ZK_tree_grid> {
+    void SetUp() override {
+        Grid_fixture::SetUp();
+        data.rows[0].clear();
+        INIT_GRID init;
+        init.col_count = 5;
+        init.row_count = 5;
+        init.align_col = 1;
+        init.fixed_cols = 1;
+        init.fixed_rows = 1;
+        grid->init_grid(&init, kMenuColumns);
+        PopupRequests().clear();
+    }
+    POINT buttonPoint(int dx) { return cellPoint(0, 0, dx, 5); }
+    std::vector<UnicodeString> shownItems() const {
+        std::vector<UnicodeString> out;
+        TMenuItem* items = grid->gridMenu()->Items();
+        for (int i = 0; i < items->Count(); ++i)
+            if (items->Items(i)->Visible)
+                out.push_back(items->Items(i)->Caption);
+        return out;
+    }
+    std::vector<int> order() const { return columnOrder(*grid); }
+};
+
+TEST_F(Column_menu, TheButtonOpensTheMenuBelowTheHeaderCell) {
+    show();
+    win::click(buttonPoint(3));
+    ASSERT_EQ(PopupRequests().size(), 1u);
+    TRect cell = grid->CellRect(0, 0);
+    TPoint corner = grid->ClientToScreen(TPoint(cell.left, cell.bottom));
+    EXPECT_EQ(PopupRequests()[0].point, corner);
+    EXPECT_FALSE(grid->menuButtonPressed());
+    // Without a save dialog the export is not offered; a tree without root offers no expanding.
+    EXPECT_EQ(shownItems(), (std::vector<UnicodeString>{u"Wybierz kolumny", u"Lista jednowierszowa"}));
+    grid->gridMenu()->Items()->Items(2)->Click();
+    EXPECT_TRUE(grid->OneLineList());
+    grid->popupGridMenu();
+    EXPECT_TRUE(grid->gridMenu()->Items()->Items(2)->Checked);
+
+    // Pressed on the button, released elsewhere: no menu, the button drawn released.
+    POINT down = buttonPoint(3), up = cellPoint(2, 2);
+    win::mouseDown(down);
+    EXPECT_TRUE(grid->menuButtonPressed());
+    win::mouseUp(up);
+    EXPECT_FALSE(grid->menuButtonPressed());
+    EXPECT_EQ(PopupRequests().size(), 2u);
+    // With the button off a press on the cell goes to the grid.
+    grid->setShowButtonAndMenu(false);
+    win::click(buttonPoint(3));
+    EXPECT_EQ(PopupRequests().size(), 2u);
+}
+
+TEST_F(Column_menu, ANarrowCellGetsANarrowerButton) {
+    grid->SetColWidths(0, 12);
+    TRect cell = grid->CellRect(0, 0);
+    EXPECT_TRUE(grid->pointInMenuButtonRect(cell.left + 9, cell.top + 2));
+    EXPECT_FALSE(grid->pointInMenuButtonRect(cell.left + 10, cell.top + 2));
+}
+
+TEST_F(Column_menu, TreeGridsAddExpandAndCollapse) {
+    Smp_Tree tree;
+    Smp_Node* top = tree.add_root(new Smp_Node);
+    top->append_child(new Smp_Node);
+    tree.recount();
+    INIT_GRID init = grid->initGrid();
+    grid->init_grid(&init, top);
+    grid->setShowButtonAndMenu(true);
+    grid->DblClickAdjustColumnSize = true;
+    grid->popupGridMenu();
+    EXPECT_EQ(shownItems(), (std::vector<UnicodeString>{u"Wybierz kolumny", u"Lista jednowierszowa",
+                                                        u"Dopasuj szerokości kolumn", u"-",
+                                                        u"Rozwiń wszystkie", u"Zwiń wszystkie"}));
+    grid->gridMenu()->Items()->Items(5)->Click();
+    EXPECT_TRUE(top->is_expanded());
+    EXPECT_EQ(grid->RowCount(), 3);
+    grid->gridMenu()->Items()->Items(6)->Click();
+    EXPECT_FALSE(top->is_expanded());
+    grid->setRoot(nullptr);
+}
+
+// Runs the chooser from the menu; the action plays the user while it is open.
+void withChooser(ZK_column_grid* grid, std::function<void(Tdlg_cols&)> action) {
+    Script user;
+    user.then([&] {
+        auto* dialog = dynamic_cast<Tdlg_cols*>(Screen->ActiveForm());
+        ASSERT_NE(dialog, nullptr);
+        action(*dialog);
+    });
+    grid->gridMenu()->Items()->Items(0)->Click();
+}
+
+void clickItem(Tdlg_cols& d, int index, int x) {
+    TRect r = d.list()->ItemRect(d.item(index));
+    TPoint p = d.list()->ClientToScreen(TPoint(x, (r.top + r.bottom) / 2));
+    win::click(POINT{p.x, p.y});
+}
+
+void press(TControl* button) {
+    TPoint p = button->ClientToScreen(TPoint(5, 5));
+    win::click(POINT{p.x, p.y});
+}
+
+TEST_F(Column_menu, TheChooserSwitchesAndMovesColumns) {
+    show();
+    grid->column(4)->setVisible(false); // not listed
+    grid->setColHidden(4, false);
+    std::vector<std::pair<UnicodeString, int>> listed;
+    withChooser(grid, [&](Tdlg_cols& d) {
+        for (int i = 0; i < d.itemCount(); ++i)
+            listed.emplace_back(d.itemText(i), d.item(i)->StateIndex());
+        EXPECT_EQ(d.selectedIndex(), 1);
+        EXPECT_EQ(d.alignSwitch()->Caption(), u"Dolicz kolumnę Name");
+        EXPECT_TRUE(d.alignSwitch()->Checked());
+        clickItem(d, 0, 7);  // id 0: locked
+        clickItem(d, 1, 7);  // the align column: locked
+        clickItem(d, 3, 7);  // Quantity: shown now
+        clickItem(d, 2, 40); // on the name, not the mark: nothing
+        // Up from the first two places does nothing; the Quantity item moves up once, then down twice.
+        d.selectIndex(1);
+        press(d.upButton());
+        EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4}));
+        d.selectIndex(3);
+        press(d.upButton());
+        EXPECT_EQ(order(), (std::vector<int>{0, 1, 3, 2, 4}));
+        EXPECT_EQ(d.selectedIndex(), 2);
+        // The locked align item moved down keeps its lock.
+        d.selectIndex(1);
+        press(d.downButton());
+        EXPECT_EQ(order(), (std::vector<int>{0, 3, 1, 2, 4}));
+        EXPECT_EQ(d.item(2)->StateIndex(), Tdlg_cols::stShown + Tdlg_cols::stLocked);
+        d.selectIndex(3);
+        press(d.downButton()); // the last item: nothing
+        EXPECT_EQ(order(), (std::vector<int>{0, 3, 1, 2, 4}));
+        press(d.alignSwitch());
+        press(d.okButton());
+    });
+    EXPECT_EQ(listed, (std::vector<std::pair<UnicodeString, int>>{
+                          {u"Zaznaczenie", 3}, {u"Name", 3}, {u"Unit", 1}, {u"Quantity measured", 0}}));
+    EXPECT_FALSE(grid->getColHidden(3));
+    EXPECT_EQ(grid->getAlignColId(), -1); // switched off although the grid's defaults name one
+}
+
+TEST_F(Column_menu, TheChooserRestoresTheDefaults) {
+    show();
+    grid->ExchangeColumns(1, 4, true);
+    grid->setColHidden(2, true);
+    withChooser(grid, [&](Tdlg_cols& d) {
+        press(d.defaultButton());
+        EXPECT_EQ(d.itemText(3), u"Quantity measured");
+        EXPECT_EQ(d.item(2)->StateIndex(), Tdlg_cols::stShown);
+        auto png = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "column-chooser.png";
+        std::filesystem::create_directories(png.parent_path());
+        HBITMAP bitmap = win::snapshotWindow(d.Handle());
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_TRUE(win::writePng(bitmap, png));
+        DeleteObject(bitmap);
+        press(d.okButton());
+    });
+    EXPECT_EQ(order(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(grid->getColHidden(2));
+    EXPECT_TRUE(grid->getColHidden(3));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Column_menu, RowsAreDraggedAfterMoreThanTenPixels) {
+    show();
+    grid->SetOptions(grid->Options() | goRowMoving);
+    std::vector<std::pair<int, int>> moved;
+    grid->OnRowMoved = [&](TObject*, int from, int to) {
+        moved.emplace_back(from, to);
+    };
+    int asked = 0;
+    grid->OnCanDragRow = [&](TObject*, int from, int to, const TPoint&, bool&) {
+        ++asked;
+        EXPECT_EQ(from, 1);
+        EXPECT_EQ(to, 1);
+    };
+    POINT start = cellPoint(1, 1, 5, 3);
+    win::mouseDown(start);
+    win::mouseMove(POINT{start.x, start.y + 10});
+    EXPECT_EQ(asked, 0); // exactly ten pixels: no drag yet
+    win::mouseMove(POINT{start.x, start.y + 11});
+    EXPECT_EQ(asked, 1);
+    win::mouseUp(cellPoint(1, 3));
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{1, 3}}));
+    // A refused drop moves nothing.
+    grid->OnCanDropRow = [](TObject*, int, int, const TPoint&, bool& can) {
+        can = false;
+    };
+    win::mouseDown(start);
+    win::mouseMove(POINT{start.x, start.y + 30});
+    win::mouseUp(cellPoint(1, 3));
+    EXPECT_EQ(moved.size(), 1u);
+}
+
+TEST_F(Column_menu, ClippedTextsShowAHint) {
+    show();
+    data.rows[1][2] = u"a unit name far too long for its column";
+    grid->column(2)->Hint = true;
+    POINT over = cellPoint(2, 1);
+    TPoint client = grid->ScreenToClient(TPoint(over.x, over.y));
+    grid->updateHint(client.x, client.y);
+    ASSERT_TRUE(ZK_common_grid::m_hint->Active());
+    EXPECT_EQ(ZK_common_grid::m_hint->Text(), u"a unit name far too long for its column");
+    // A text that fits, and a column without hints, show none.
+    TPoint fits = grid->ScreenToClient(TPoint(cellPoint(2, 2).x, cellPoint(2, 2).y));
+    grid->updateHint(fits.x, fits.y);
+    EXPECT_FALSE(ZK_common_grid::m_hint->Active());
+    grid->updateHint(client.x, client.y);
+    grid->column(2)->Hint = false;
+    grid->updateHint(client.x, client.y);
+    EXPECT_FALSE(ZK_common_grid::m_hint->Active());
+}
+
+} // namespace
