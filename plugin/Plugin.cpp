@@ -1,6 +1,7 @@
 #include "plugin/Plugin.h"
 
 #include "data/Import.h"
+#include "data/Measurement.h"
 #include "objects/info/Object_info.h"
 #include "plugin/Exports.h"
 #include "plugin/frame/Host_api.h"
@@ -114,6 +115,10 @@ void Plugin::buttonClicked(int32_t id) {
     if (id == importButton) {
         WorkbookImporter importer(*this, dataSheet);
         importer.run();
+    } else if (id == measureButton) {
+        // No manual attribution yet: a single measured object without a row is skipped like the others.
+        Measurement measurement(*this, metrolisMap, nullptr);
+        measurement.run();
     }
 }
 

@@ -80,8 +80,7 @@ std::optional<uint32_t> measureKindNamed(std::string_view name) {
 }
 
 void measureSelection(Host& host, uint32_t kind) {
-    host.measureKind = kind;
-    host.measureEntries.clear();
+    std::vector<MeasureEntry> entries;
     Group group = groupOf(kind);
     for (uint64_t id : host.selectedIds()) {
         std::optional<double> value = measured(*host.model.find(id), group);
@@ -90,12 +89,37 @@ void measureSelection(Host& host, uint32_t kind) {
         MeasureEntry e;
         e.value = *value;
         e.objectId = id;
-        // The detail of an entry is Pelorin's own; here it is the value's bytes.
+        entries.push_back(std::move(e));
+    }
+    setMeasurement(host, kind, std::move(entries));
+}
+
+void setMeasurement(Host& host, uint32_t kind, std::vector<MeasureEntry> entries) {
+    // The detail of an entry is Pelorin's own; here it is the value's bytes.
+    for (MeasureEntry& e : entries) {
         e.detail.resize(sizeof(double));
         std::memcpy(e.detail.data(), &e.value, sizeof(double));
-        host.measureEntries.push_back(std::move(e));
     }
+    host.measureKind = kind;
+    host.measureEntries = std::move(entries);
     host.fire("on_measure_change");
+}
+
+std::optional<MeasureEntry> measureEntryNamed(std::string_view text) {
+    auto whole = [](std::string_view part, auto& number) {
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), number);
+        return !part.empty() && ec == std::errc() && end == part.data() + part.size();
+    };
+    size_t equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    std::string_view value = text.substr(equals + 1);
+    size_t colon = value.find(':');
+    MeasureEntry e;
+    if (!whole(text.substr(0, equals), e.objectId) || !whole(value.substr(0, colon), e.value) ||
+        (colon != std::string_view::npos && !whole(value.substr(colon + 1), e.secondObjectId)))
+        return std::nullopt;
+    return e;
 }
 
 } // namespace pelorin

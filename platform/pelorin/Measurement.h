@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace pelorin {
 
@@ -14,5 +15,11 @@ PELORIN_EXPORT std::optional<uint32_t> measureKindNamed(std::string_view name);
 
 // Replaces the measurement with one of the selected objects and fires the measurement event.
 PELORIN_EXPORT void measureSelection(Host& host, uint32_t kind);
+// Replaces the measurement with the given entries, as Pelorin would hold them after a measurement in
+// its views, and fires the measurement event.
+PELORIN_EXPORT void setMeasurement(Host& host, uint32_t kind, std::vector<MeasureEntry> entries);
+// One entry as a script writes it: ID=VALUE, or ID=VALUE:SECOND for an entry with a second object;
+// nothing for any other text.
+PELORIN_EXPORT std::optional<MeasureEntry> measureEntryNamed(std::string_view text);
 
 } // namespace pelorin

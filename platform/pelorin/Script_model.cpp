@@ -86,14 +86,34 @@ const CommandRegistration colors("colors",
                                      }
                                  });
 
-const CommandRegistration measure("measure",
-                                  "measure volume|area|length|count|KIND: measures the selected objects",
-                                  [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                      usage(args, 1, 1, "measure volume|area|length|count|KIND");
-                                      auto kind = measureKindNamed(args[0]);
-                                      if (!kind)
-                                          throw ScriptError("unknown measure kind '" + args[0] + "'");
-                                      measureSelection(host(), *kind);
+const CommandRegistration
+    measure("measure",
+            "measure volume|area|length|count|KIND [ID=VALUE[:SECOND]...]: measures the selected objects, or "
+            "takes the given entries",
+            [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                if (args.empty())
+                    throw ScriptError("usage: measure volume|area|length|count|KIND [ID=VALUE[:SECOND]...]");
+                auto kind = measureKindNamed(args[0]);
+                if (!kind)
+                    throw ScriptError("unknown measure kind '" + args[0] + "'");
+                if (args.size() == 1) {
+                    measureSelection(host(), *kind);
+                    return;
+                }
+                std::vector<MeasureEntry> entries;
+                for (size_t i = 1; i < args.size(); ++i) {
+                    auto entry = measureEntryNamed(args[i]);
+                    if (!entry)
+                        throw ScriptError("measure: '" + args[i] + "' is not ID=VALUE or ID=VALUE:SECOND");
+                    entries.push_back(std::move(*entry));
+                }
+                setMeasurement(host(), *kind, std::move(entries));
+            });
+
+const CommandRegistration project("project", "project: whether a plug-in told that the project needs saving",
+                                  [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                      usage(args, 0, 0, "project");
+                                      out << (host().projectNeedsSave ? "modified" : "unmodified") << "\n";
                                   });
 
 const CommandRegistration save("save", "save PATH.plx: saves the project file",

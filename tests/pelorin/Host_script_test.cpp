@@ -76,13 +76,16 @@ TEST(HostScript, ReportsDamageWithTheLine) {
     std::ofstream(folder / "cut.ifc") << text.substr(0, text.find("#404="));
     std::ofstream(folder / "bad.ifc") << "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X2'));\nENDSEC;\n";
     auto run = runHost("model " + (folder / "cut.ifc").string() + "\nobjects IfcRoof\nmodel " +
-                           (folder / "bad.ifc").string() + "\nobjects IfcRoof\nmeasure weight\nselect type\n",
+                           (folder / "bad.ifc").string() +
+                           "\nobjects IfcRoof\nmeasure weight\nselect type\nmeasure length 5=2:x\n",
                        {"--keep-going"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cut.ifc:"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("truncated"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("bad.ifc:3: unsupported schema 'IFC2X2'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("unknown measure kind 'weight'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("measure: '5=2:x' is not ID=VALUE or ID=VALUE:SECOND"), std::string::npos)
+        << run.err;
     // The model that was read stays after the file that could not be.
     EXPECT_EQ(run.out, "4294967436\tIfcRoof\tRoof\n4294967436\tIfcRoof\tRoof\n");
 }

@@ -428,6 +428,44 @@ TEST_F(IfcModel, MeasuresTheSelectionFromQuantities) {
     EXPECT_EQ(state.objectId, id(130));
 }
 
+// Entries as a script gives them, for measurements that the selection cannot express: several entries
+// of one object, and a length's second object.
+TEST_F(IfcModel, TakesExplicitMeasureEntries) {
+    struct Case {
+        const char* text;
+        bool valid;
+        double value;
+        uint64_t object, second;
+    } cases[] = {
+        {"5=2.5", true, 2.5, 5, 0}, {"5=4:7", true, 4.0, 5, 7}, {"12=-1e3", true, -1000.0, 12, 0},
+        {"5", false, 0, 0, 0},      {"=2", false, 0, 0, 0},     {"5=", false, 0, 0, 0},
+        {"5=2:", false, 0, 0, 0},   {"5=2:x", false, 0, 0, 0},  {"x=2", false, 0, 0, 0},
+        {"5=2.5m", false, 0, 0, 0}, {"-5=2", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto entry = pelorin::measureEntryNamed(c.text);
+        ASSERT_EQ(entry.has_value(), c.valid);
+        if (!entry)
+            continue;
+        EXPECT_EQ(entry->value, c.value);
+        EXPECT_EQ(entry->objectId, c.object);
+        EXPECT_EQ(entry->secondObjectId, c.second);
+    }
+    events().clear();
+    pelorin::setMeasurement(host(), 2,
+                            {*pelorin::measureEntryNamed("5=4:7"), *pelorin::measureEntryNamed("5=1")});
+    EXPECT_EQ(events(), std::vector<std::string>{"measure"});
+    ASSERT_EQ(get_measure_count(plugin), 2);
+    objects::MeasureState state{};
+    int32_t size = get_detailed_measure_state(plugin, 0, nullptr, 0, nullptr);
+    std::vector<uint8_t> detail(size_t(size), 0);
+    get_detailed_measure_state(plugin, 0, detail.data(), size, &state);
+    EXPECT_EQ(state.value, 4.0);
+    EXPECT_EQ(state.objectId, 5u);
+    EXPECT_EQ(state.secondObjectId, 7u);
+}
+
 TEST_F(IfcModel, FilesThatCannotBeReadLeaveTheModelAlone) {
     load(example("house.ifc"));
     events().clear();

@@ -282,3 +282,79 @@ TEST(PluginEndToEnd, AProjectEntryThatCannotBeWrittenKeepsTheStoredEntry) {
 }
 
 } // namespace
+
+namespace {
+
+// The walls of examples/house.ifc, from south to west.
+const char* const Walls[] = {"4294967396", "4294967397", "4294967398", "4294967399"};
+
+// A linked-data entry that links the brick wall row of examples/data.xlsx (unit m2) to each wall, as
+// the manual attribution leaves it.
+std::string wallLinks(const std::string& workbook) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<MetrolisMap mapMetroliscount=\"4\">";
+    for (const char* wall : Walls)
+        xml += std::string("<FirstParam OBJECT_ID=\"") + wall + "\"><SecondParam ExcelFileName=\"" +
+               workbook +
+               "\" quantity=\"0\" unit=\"0\" elementIFC=\"IfcWall\" classMetrolis=\"Walls\" BCCA=\"EFH010\" "
+               "unicode=\"Ss_25_10_30\" unitOfRef=\"m2\" CO2reference=\"0.0512\" H2Oreference=\"0.083\" "
+               "energyReference=\"612.5\" budgetReference=\"48.9\"><Description>Brick wall, 24 "
+               "cm</Description></SecondParam></FirstParam>";
+    return xml + "</MetrolisMap>\n";
+}
+
+// The user's way: walls linked to a row of the workbook, measured in Pelorin, then Measure. A volume
+// does not fit the row's square metres and changes nothing; their area becomes the walls' quantity,
+// with the totals, and travels with the project.
+TEST(PluginEndToEnd, MeasuringLinkedWallsFillsTheirQuantityAndTotals) {
+    auto folder = testing_support::scratchFolder("measure");
+    std::string source = METROLIS_SOURCE_DIR;
+    std::string project = (folder / "house.plx").string();
+    ASSERT_EQ(runHost("model " + source + "/examples/house.ifc\nanswer open " + source +
+                      "/examples/data.xlsx\nclick Import\nsave " + project + "\n")
+                  .status,
+              0);
+    std::string links = wallLinks(source + "/examples/data.xlsx");
+    int error = 0;
+    zip_t* archive = zip_open(project.c_str(), 0, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_file_add(archive, "Metrolis/Metrolismap.xml",
+                 zip_source_buffer(archive, links.data(), links.size(), 0), ZIP_FL_OVERWRITE);
+    zip_close(archive);
+
+    std::string again = (folder / "again.plx").string();
+    auto run = runHost("open " + project +
+                       "\nselect type IfcWall\n"
+                       "measure volume\nclick Measure\nmessages\nproject\n"
+                       "echo --\nmeasure area\nclick Measure\nproject\nproperties 4294967396\n"
+                       "save " +
+                       again + "\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string metrolis = "Metrolis\tQuantity\t21\tm2\n"
+                           "Metrolis\tElement IFC\tIfcWall\t\n"
+                           "Metrolis\tClass Metrolis\tWalls\t\n"
+                           "Metrolis\tBCCA\tEFH010\t\n"
+                           "Metrolis\tUnicode\tSs_25_10_30\t\n"
+                           "Metrolis\tDescription\tBrick wall, 24 cm\t\n"
+                           "Metrolis\tUnit of ref.\t \tm2\n"
+                           "Metrolis\tCO2 Reference\t0.0512\tt/m2\n"
+                           "Metrolis\tCO2 Total\t1.0752000000000002\tt\n"
+                           "Metrolis\tH2O Reference\t0.083\tm3/m2\n"
+                           "Metrolis\tH2O Total\t1.743\tm3\n"
+                           "Metrolis\tEnergy Reference\t612.5\tMJ/m2\n"
+                           "Metrolis\tEnergy Total\t12862.5\tMJ\n"
+                           "Metrolis\tBudget Reference\t48.9\tEUR/m2\n"
+                           "Metrolis\tBudget Total\t1026.8999999999999\tEUR\n";
+    EXPECT_EQ(run.out.substr(0, run.out.find("--")),
+              "Metrolis\tOne or more objects were not changed: the unit of reference of their data row does "
+              "not fit the kind of the measurement.\nunmodified\n");
+    std::string measured = run.out.substr(run.out.find("--") + 3);
+    EXPECT_EQ(measured.substr(0, 9), "modified\n");
+    EXPECT_NE(measured.find(metrolis), std::string::npos) << measured;
+    std::string saved = projectEntry(again, "Metrolis/Metrolismap.xml");
+    EXPECT_NE(saved.find("<FirstParam OBJECT_ID=\"4294967396\"><SecondParam ExcelFileName=\"" + source +
+                         "/examples/data.xlsx\" quantity=\"21\" unit=\"1\""),
+              std::string::npos)
+        << saved;
+}
+
+} // namespace
