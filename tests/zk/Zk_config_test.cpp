@@ -297,6 +297,27 @@ TEST_F(ConfigTest, AFailedSaveKeepsThePreviousFile) {
     EXPECT_TRUE(nowhere->saved()); // no file name: nothing to write
 }
 
+// Saved at unload and again at destruction: the second save of the same text leaves the file alone,
+// while a change, or a file removed meanwhile, is written.
+TEST_F(ConfigTest, TheSameTextIsNotWrittenTwice) {
+    auto s = open();
+    s->expandLevel = 5;
+    s->save();
+    std::string first = readFile(file);
+    fs::path marker = file.string() + ".same";
+    fs::create_hard_link(file, marker); // a rename over the file would leave the marker alone
+    s->save();
+    EXPECT_EQ(fs::hard_link_count(file), 2u) << "the file was written again";
+    s->expandLevel = 6;
+    s->save();
+    EXPECT_EQ(fs::hard_link_count(file), 1u);
+    EXPECT_NE(readFile(file), first);
+    fs::remove(marker);
+    fs::remove(file);
+    s->save();
+    EXPECT_TRUE(fs::exists(file));
+}
+
 TEST_F(ConfigTest, TheSettingsFileTakesTheModeOfTheFileItReplacesOrTheUmasks) {
     fs::create_directories(file.parent_path());
     for (const auto& c : testing_support::modeCases()) {

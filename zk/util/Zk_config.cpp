@@ -493,6 +493,7 @@ void ZK_config::save(const UnicodeString& fileName) {
     if (!fileName.empty() && fileName != fileName_) {
         fileName_ = fileName;
         readError_.clear(); // the file that could not be read is not this one
+        written_.clear();
     }
     if (fileName_.empty() || !readError_.empty())
         return;
@@ -508,5 +509,11 @@ void ZK_config::save(const UnicodeString& fileName) {
         component_to_xml(out, 0);
     }
     saveError_.clear();
-    win::writeWholeFile(path, std::string_view(buffer.data(), size_t(buffer.length())), saveError_);
+    std::string_view text(buffer.data(), size_t(buffer.length()));
+    if (text == written_ && std::filesystem::exists(path, ignored))
+        return;
+    if (win::writeWholeFile(path, text, saveError_))
+        written_.assign(text);
+    else
+        written_.clear();
 }

@@ -44,6 +44,9 @@ private:
     UnicodeString fileName_;
     std::string saveError_;
     std::string readError_;
+    // What the last successful save wrote: the plug-in saves at unload, while it can still ask the user,
+    // and destruction then finds the same text and leaves the file alone.
+    std::string written_;
 };
 
 // The XML form of a component's published properties, for any component.
