@@ -170,6 +170,9 @@ TEST_F(GradientEditorTest, SortOrdersListsByTextAndDiscreteStopsByValue) {
               describe(gradientOf(2, {Stop(Blue, NoNumber, u""), Stop(Green, NoNumber, u"a"),
                                       Stop(Red, NoNumber, u"b"), Stop(Yellow, NoNumber, u"B")})));
     EXPECT_EQ(list.colorOfText(u"a"), Green) << "the text index follows the new order";
+    listForm->actionInsert->Execute(); // before the current, first stop
+    EXPECT_EQ(list.points.size(), 5u);
+    EXPECT_EQ(list.colorOfText(u"a"), Green) << "and the shifted stops after an insert";
 
     Gradient discrete = gradientOf(Gradient::Discreet, {Stop(Red, 10), Stop(Blue, NoNumber), Stop(Green, 5)});
     auto discreteForm = editor(discrete);
@@ -286,7 +289,11 @@ TEST_F(GradientEditorTest, TheUserAddsAStopPicksItsColourAndPressesOk) {
     user.then([&] {
         EXPECT_TRUE(form->Visible());
         EXPECT_EQ(form->gradientBox->Parent(), form->panelBox);
-        win::click(centreOf(form->buttonOk));
+    });
+    // The editor is gone: outside the grid, which edits its cells with Enter, Enter presses OK again.
+    user.then([&] {
+        form->comboType->SetFocus();
+        win::pressKey(VK_RETURN);
     });
     EXPECT_TRUE(editGradient(column, values, selector));
     EXPECT_EQ(win::colorDialogsShown(), std::vector<uint32_t>{0xFF808080u})
