@@ -278,8 +278,14 @@ TEST_F(GradientEditorTest, TheUserAddsAStopPicksItsColourAndPressesOk) {
     user.then([&] { win::doubleClick(cellCentre(form->grid, 2, 2)); }); // the new stop's colour
     // The colour dialog is open: the user types the colour and confirms it.
     user.then([] {
-        ASSERT_NE(win::findWindow(u"ColorDialog"), nullptr);
+        HWND dialog = win::findWindow(u"ColorDialog");
+        ASSERT_NE(dialog, nullptr);
         win::typeText(u"00FF00");
+        HBITMAP shot = win::snapshotWindow(dialog);
+        std::filesystem::create_directories(std::filesystem::path(METROLIS_BINARY_DIR) / "snapshots");
+        EXPECT_TRUE(win::writePng(shot, std::filesystem::path(METROLIS_BINARY_DIR) / "snapshots" /
+                                            "color-dialog.png"));
+        DeleteObject(shot);
     });
     user.then([] { win::pressKey(VK_RETURN); });
     // Typing a value into the add row appends a stop; Enter ends the edit, not the dialog.
