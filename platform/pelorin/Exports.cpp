@@ -214,11 +214,15 @@ PELORIN_EXPORT void unselect_openings(int32_t id, uint64_t object) {
     });
 }
 
+// Adds the listed objects to the selection; the last one listed becomes the current object, as a single
+// select makes it. Unknown ids are passed over. The mode is Pelorin's own and changes nothing here.
 PELORIN_EXPORT void select_many(int32_t id, const uint64_t* ids, int32_t count, int32_t mode) {
     LOG_CALL(id, ids, count, mode);
     for (int32_t i = 0; ids && i < count; ++i)
-        if (Object* o = host().model.find(ids[i]))
+        if (Object* o = host().model.find(ids[i])) {
             o->selected = true;
+            host().currentProduct = ids[i];
+        }
 }
 
 PELORIN_EXPORT void apply_select_rules(int32_t id) {
