@@ -2,6 +2,7 @@
 
 #include "platform/win/Atomic_write.h"
 #include "platform/win/Win_dialogs.h"
+#include "platform/win/Win_input.h"
 
 #include <dlfcn.h>
 
@@ -58,8 +59,10 @@ Host& host() {
 }
 
 Host::Host() : guiColors(themeColors(0)) {
-    mainWindow_ = CreateWindowExW(0, u"PelorinMainWindow", u"Pelorin", 0, 0, 0, 1280, 800, nullptr,
-                                  mainWindowProcedure);
+    // Maximised, as Pelorin is used: the plug-in's dialogs, centred on the screen and owned by this window,
+    // show whole within it.
+    mainWindow_ = CreateWindowExW(0, u"PelorinMainWindow", u"Pelorin", 0, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                  GetSystemMetrics(SM_CYSCREEN), nullptr, mainWindowProcedure);
 }
 
 Host::~Host() = default;
