@@ -738,6 +738,7 @@ PELORIN_EXPORT void show_progress_bar(int32_t id, bool show, int32_t word, const
     } else {
         host().progressLog.push_back(u"close");
     }
+    host().drawProgress();
 }
 
 PELORIN_EXPORT int32_t update_progress_bar(int32_t id, int32_t position, const char16_t* text, int32_t word4,
@@ -746,6 +747,7 @@ PELORIN_EXPORT int32_t update_progress_bar(int32_t id, int32_t position, const c
     ProgressState& p = host().progress;
     p.position = position;
     ++p.updates;
+    host().drawProgress();
     if (host().progressCancelAt > 0 && p.updates >= host().progressCancelAt)
         return 0;
     return 1;
