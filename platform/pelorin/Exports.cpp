@@ -356,9 +356,19 @@ PELORIN_EXPORT void add_or_change_object_property(int32_t id, const viewer::Prop
         text = value->textValue ? value->textValue : u"";
     else
         text = win::fromUtf8(logArg(value->numberValue));
-    host().model.setProperty(target->objectId, target->setName, target->propertyName,
-                             value->valueKind == 0 ? viewer::ValueText : viewer::ValueReal, text,
-                             value->numberValue, value->unit ? value->unit : "");
+    PropertyChange change{target->objectId,
+                          target->setName,
+                          target->propertyName,
+                          value->valueKind == 0 ? viewer::ValueText : viewer::ValueReal,
+                          text,
+                          value->numberValue,
+                          value->unit ? value->unit : ""};
+    Model& m = host().model;
+    if (!m.find(change.object))
+        return;
+    m.setProperty(change.object, change.setName, change.name, change.kind, change.text, change.number,
+                  change.unit);
+    m.changedProperties.push_back(std::move(change));
 }
 
 PELORIN_EXPORT int32_t get_classifications(int32_t id, viewer::Classification* records, int32_t capacity) {
