@@ -32,16 +32,19 @@ TEST(Demo, LinksMeasuresSavesAndReopensTheExampleHouse) {
     EXPECT_EQ(run.err, "") << "no error, and no progress bar drawn into a file";
 
     // The four walls and the two gable walls are selected and linked to the brick wall row.
-    EXPECT_NE(run.out.find("4294967396\tIfcWall\tWall South\n4294967397\tIfcWall\tWall East\n"), std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("4294967401\tIfcWallStandardCase\tGable Wall North\ncurrent 4294967401\nmodified\n"),
+    EXPECT_NE(run.out.find("4294967396\tIfcWall\tWall South\n4294967397\tIfcWall\tWall East\n"),
               std::string::npos)
+        << run.out;
+    EXPECT_NE(
+        run.out.find("4294967401\tIfcWallStandardCase\tGable Wall North\ncurrent 4294967401\nmodified\n"),
+        std::string::npos)
         << run.out;
     // A volume does not fit a row counted by area: one message, nothing taken.
     EXPECT_EQ(occurrences(run.out, "Metrolis\tOne or more objects were not changed"), 1u) << run.out;
     // The area is taken, with its totals, and the same after the project is opened again.
-    for (const char* line : {"Metrolis\tQuantity\t21\tm2\n", "Metrolis\tBCCA\tEFH010\t\n",
-                             "Metrolis\tCO2 Total\t1.0752000000000002\tt\n", "Metrolis\tEnergy Total\t12862.5\tMJ\n"})
+    for (const char* line :
+         {"Metrolis\tQuantity\t21\tm2\n", "Metrolis\tBCCA\tEFH010\t\n",
+          "Metrolis\tCO2 Total\t1.0752000000000002\tt\n", "Metrolis\tEnergy Total\t12862.5\tMJ\n"})
         EXPECT_EQ(occurrences(run.out, line), 2u) << line << run.out;
     EXPECT_TRUE(fs::exists(scratch / "demo-house.plx"));
     EXPECT_TRUE(fs::exists(scratch / "demo-manual-attribution.png"));

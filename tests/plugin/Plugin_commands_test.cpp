@@ -1,6 +1,6 @@
-// The manual attribution over the stand-in host: the command on the Metrolis button, its dialog driven by
-// host script lines as a user drives it, and the measure command that refreshes the property window and
-// falls back on the manual attribution.
+// The plug-in's commands and model events over the stand-in host: the manual attribution on the Metrolis
+// button with its dialog driven by host script lines as a user drives it, the measure command that
+// refreshes the property window and falls back on the manual attribution, and the model load.
 #include "platform/pelorin/Host.h"
 #include "plugin/Exports.h"
 #include "plugin/Plugin.h"
@@ -33,10 +33,10 @@ DataRow row(const char16_t* element, const char16_t* code, UnitOfMeasure unit, d
     return r;
 }
 
-class ManualAttribution : public ::testing::Test {
+class PluginCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const std::string home = testing_support::scratchFolder("manual-home").string();
+        static const std::string home = testing_support::scratchFolder("commands-home").string();
         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
         host().reset();
         host_api::unbind();
@@ -89,7 +89,7 @@ protected:
     std::vector<uint64_t> walls;
 };
 
-TEST_F(ManualAttribution, WithoutAWorkbookTheQuestionMayImportOneAndOtherwiseEndsTheCommand) {
+TEST_F(PluginCommands, ManualAttributionWithoutAWorkbookTheQuestionMayImportOneAndOtherwiseEndsTheCommand) {
     plugin->dataSheet = DataSheet();
     // 6 is Yes: the import runs, and with its open dialog cancelled no workbook is known still.
     for (int32_t answer : {7, 6}) {
@@ -109,7 +109,7 @@ TEST_F(ManualAttribution, WithoutAWorkbookTheQuestionMayImportOneAndOtherwiseEnd
     }
 }
 
-TEST_F(ManualAttribution, TheChosenRowGoesToEverySelectedObjectWithTheHostCallsInOrder) {
+TEST_F(PluginCommands, TheChosenRowGoesToEverySelectedObjectWithTheHostCallsInOrder) {
     host().selectIds({walls[0], walls[2]});
     host().calls.clear();
     auto run = runScript("click Metrolis\n"
@@ -131,7 +131,7 @@ TEST_F(ManualAttribution, TheChosenRowGoesToEverySelectedObjectWithTheHostCallsI
     EXPECT_EQ(plugin->propertyWindow->currentTab, plugin->metrolisMap.find(walls[0]));
 }
 
-TEST_F(ManualAttribution, CancelOrOkWithoutADataRowChangesNothing) {
+TEST_F(PluginCommands, ManualAttributionCancelledOrOkWithoutADataRowChangesNothing) {
     host().selectIds({walls[0]});
     struct Case {
         const char* lines;
@@ -155,7 +155,7 @@ TEST_F(ManualAttribution, CancelOrOkWithoutADataRowChangesNothing) {
     }
 }
 
-TEST_F(ManualAttribution, ADoubleClickOnARowConfirmsThatRow) {
+TEST_F(PluginCommands, ManualAttributionByADoubleClickOnARowConfirmsThatRow) {
     host().selectIds({walls[1]});
     // The dialog exists after its first use; the grid tells where its third row lies.
     runScript("click Metrolis\nkey FormManualAdd Esc\n");
@@ -167,7 +167,7 @@ TEST_F(ManualAttribution, ADoubleClickOnARowConfirmsThatRow) {
     EXPECT_EQ(linkedCode(walls[1]), u"D1");
 }
 
-TEST_F(ManualAttribution, TheGridShowsTheRowsWithTheirHeaderColours) {
+TEST_F(PluginCommands, TheGridShowsTheRowsWithTheirHeaderColours) {
     host().selectIds({walls[0]});
     runScript("click Metrolis\nkey FormManualAdd Esc\n");
     TFormManualAdd& dialog = *plugin->manualAddDialog;
@@ -237,7 +237,7 @@ TEST_F(ManualAttribution, TheGridShowsTheRowsWithTheirHeaderColours) {
 
 // Above 2000 objects the linking shows Pelorin's progress bar; cancelling it keeps what was linked, and the
 // project is still marked as modified.
-TEST_F(ManualAttribution, ProgressAboveTwoThousandObjectsAndItsCancel) {
+TEST_F(PluginCommands, ProgressAboveTwoThousandObjectsAndItsCancel) {
     addWalls(1998);
     const struct {
         size_t objects;
@@ -268,7 +268,7 @@ TEST_F(ManualAttribution, ProgressAboveTwoThousandObjectsAndItsCancel) {
 
 // A single measured object without linked data opens the dialog; the row chosen there takes the
 // measurement in the same run, and the property window then shows Pelorin's current object.
-TEST_F(ManualAttribution, MeasuringOneUnlinkedObjectOffersTheDialogFirst) {
+TEST_F(PluginCommands, MeasuringOneUnlinkedObjectOffersTheDialogFirst) {
     host().selectIds({walls[1]});
     auto run = runScript("measure area " + std::to_string(walls[1]) +
                          "=12.5\n"
@@ -295,7 +295,7 @@ TEST_F(ManualAttribution, MeasuringOneUnlinkedObjectOffersTheDialogFirst) {
     EXPECT_EQ(plugin->propertyWindow->currentTab, nullptr);
 }
 
-TEST_F(ManualAttribution, MaterialsAreReadFromPelorinOnlyWhenFirstAskedForAfterEachLoad) {
+TEST_F(PluginCommands, MaterialsAreReadFromPelorinOnlyWhenFirstAskedForAfterEachLoad) {
     host().model.addMaterial(walls[0], u"Brick", 0.2);
     host().calls.clear();
     host().fireModelLoaded();
@@ -310,6 +310,49 @@ TEST_F(ManualAttribution, MaterialsAreReadFromPelorinOnlyWhenFirstAskedForAfterE
     plugin->hasMaterial(u"Brick");
     plugin->materials();
     EXPECT_EQ(count(), 0) << "read once per model";
+}
+
+} // namespace
+
+namespace {
+
+// A project file's three entries are read in their order, each whether or not the one before was there;
+// a model file reads none and empties the property window.
+TEST_F(PluginCommands, AModelLoadReadsTheProjectEntriesOnlyForAProjectFile) {
+    host().fire("on_save_plx");
+    host().selectIds({walls[0]});
+    runScript("click Metrolis\npress FormManualAdd buttonOk\n");
+    ASSERT_NE(plugin->propertyWindow->currentTab, nullptr);
+    auto entriesRead = [] {
+        std::vector<std::string> names;
+        for (const pelorin::HostCall& c : host().takeCalls())
+            if (c.name == "begin_read_plx")
+                names.push_back(c.arguments);
+        return names;
+    };
+    const std::vector<std::string> all = {"1, \"Metrolis/DataSheet.xml\"", "1, \"Metrolis/Metrolismap.xml\"",
+                                          "1, \"Metrolis/exporter.xml\""};
+    const struct {
+        const char16_t* path;
+        bool withoutDataSheet;
+        std::vector<std::string> read;
+    } cases[] = {
+        {u"/models/house.ifc", false, {}},
+        {u"/models/house.Plx", false, all},
+        {u"/models/house.plx", true, all},
+    };
+    for (const auto& c : cases) {
+        if (c.withoutDataSheet)
+            host().projectEntries.erase(u"Metrolis/DataSheet.xml");
+        host().model.path = c.path;
+        host().calls.clear();
+        host().fireModelLoaded();
+        EXPECT_EQ(entriesRead(), c.read) << win::toUtf8(c.path);
+        EXPECT_TRUE(host().messages.empty());
+    }
+    // The model file emptied the window; the project files kept the data.
+    EXPECT_EQ(plugin->propertyWindow->currentTab, nullptr);
+    EXPECT_EQ(plugin->dataSheet.vecDataRows.size(), 3u);
 }
 
 } // namespace
