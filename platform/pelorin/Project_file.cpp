@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 namespace pelorin {
 
@@ -50,10 +51,22 @@ std::string unescaped(std::string_view text) {
     return out;
 }
 
+// A property changed many times is written once, where it first came, with its last value: replayed, the
+// model ends as it is now.
 std::string writeChanges(const std::vector<PropertyChange>& changes) {
+    std::vector<const PropertyChange*> kept;
+    std::map<std::tuple<uint64_t, std::u16string_view, std::u16string_view>, size_t> place;
+    for (const PropertyChange& c : changes) {
+        auto [at, added] = place.try_emplace({c.object, c.setName, c.name}, kept.size());
+        if (added)
+            kept.push_back(&c);
+        else
+            kept[at->second] = &c;
+    }
     std::string out;
     char number[32];
-    for (const PropertyChange& c : changes) {
+    for (const PropertyChange* change : kept) {
+        const PropertyChange& c = *change;
         std::snprintf(number, sizeof number, "%.17g", c.number);
         out += std::to_string(c.object) + "\t" + std::to_string(c.kind) + "\t" + number + "\t" +
                escaped(win::toUtf8(c.setName)) + "\t" + escaped(win::toUtf8(c.name)) + "\t" +

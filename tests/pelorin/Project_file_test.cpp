@@ -215,6 +215,8 @@ TEST_F(ProjectFile, PropertiesThePlugInsChangedComeBackWithTheProject) {
     ASSERT_TRUE(pelorin::openProject(host(), path, error, warnings)) << error;
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     EXPECT_EQ(property(id(100), u"Metrolis", u"Quantity").numberValue, 21.0);
+    EXPECT_EQ(host().model.changedProperties.size(), 2u) << "a property changed twice is kept once";
+    EXPECT_EQ(setNames(id(100)).back(), u"Metrolis");
     EXPECT_EQ(std::string(property(id(100), u"Metrolis", u"Quantity").unit), "m2");
     EXPECT_EQ(std::u16string(property(id(100), u"Metrolis", u"Note").textValue),
               u"first\tsecond\nthird \\ end");
