@@ -749,3 +749,21 @@ TEST_F(IfcModel, SchemasAreKnownByTheirWholeName) {
         }
     }
 }
+
+// The progress bar as the host draws it on a terminal: the caption, thirty cells, the percentage; a
+// position outside 0 to 100 draws as the nearest end.
+TEST(HostProgressBar, DrawsItsCaptionCellsAndPercentage) {
+    pelorin::ProgressState state;
+    state.caption = u"Zählen";
+    const struct {
+        int32_t position;
+        const char* line;
+    } cases[] = {{0, "Zählen [                              ] 0%"},
+                 {50, "Zählen [###############               ] 50%"},
+                 {150, "Zählen [##############################] 100%"},
+                 {-5, "Zählen [                              ] 0%"}};
+    for (auto c : cases) {
+        state.position = c.position;
+        EXPECT_EQ(pelorin::Host::progressLine(state), c.line);
+    }
+}
