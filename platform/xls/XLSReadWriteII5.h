@@ -294,6 +294,8 @@ private:
     friend class TXLSWorkbook;
     friend class TXLSWorksheet;
     void render(const std::string& path) const;
+    // Whether every sheet can be handed to the library row by row, each row once and in order.
+    bool writableInRowOrder() const;
     std::string writtenBytes_;            // written texts, each ended by a NUL
     std::vector<uint32_t> writtenStarts_; // where each written text starts
     TXLSVersion version_ = xvExcel2007;

@@ -392,8 +392,28 @@ uint32_t TXLSReadWriteII5::storeWrittenText(std::u16string_view text) {
     return uint32_t(writtenStarts_.size() - 1);
 }
 
+bool TXLSReadWriteII5::writableInRowOrder() const {
+    for (const auto& sheet : sheets_) {
+        // A range over several rows fills rows below the one being written with blanks.
+        for (const TXLSWorksheet::Range& m : sheet->merged_)
+            if (m.row1 != m.row2)
+                return false;
+        // Pictures are placed by the heights of the rows they cover, which the library no longer holds
+        // once a row is written.
+        if (!sheet->images_.empty() &&
+            std::any_of(sheet->heights_.begin(), sheet->heights_.end(), [](int px) { return px > 0; }))
+            return false;
+    }
+    return true;
+}
+
 void TXLSReadWriteII5::render(const std::string& path) const {
-    lxw_workbook* book = workbook_new(path.c_str());
+    // Rows go out in order: the library then writes each row to its temporary file as the next one
+    // starts, instead of holding every cell until the end (texts are then written in their cells, not
+    // in a table of shared strings).
+    lxw_workbook_options options{};
+    options.constant_memory = writableInRowOrder() ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
     if (!book)
         refuse(u"Cannot create the workbook \"" + Filename + u"\"");
     // workbook_close() frees the book in every case; an error before it still closes it.
@@ -429,27 +449,35 @@ void TXLSReadWriteII5::render(const std::string& path) const {
                 check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
                                            px <= 12 ? px / 12.0 : (px - 5) / 7.0, nullptr),
                       "column width");
-        size_t rows = std::max(sheet->levels_.size(), sheet->heights_.size());
+        std::vector<const TXLSWorksheet::Range*> merged;
+        for (const TXLSWorksheet::Range& m : sheet->merged_)
+            merged.push_back(&m);
+        std::stable_sort(merged.begin(), merged.end(), [](auto* a, auto* b) { return a->row1 < b->row1; });
+        auto nextMerge = merged.begin();
+        size_t rows = std::max({sheet->levels_.size(), sheet->heights_.size(), sheet->written_.size(),
+                                merged.empty() ? size_t(0) : size_t(merged.back()->row1) + 1});
         for (size_t r = 0; r < rows; ++r) {
+            lxw_row_t row = lxw_row_t(r);
             uint8_t level = r < sheet->levels_.size() ? sheet->levels_[r] : 0;
             int px = r < sheet->heights_.size() ? sheet->heights_[r] : 0;
-            if (level == 0 && px == 0)
+            if (level != 0 || px != 0) {
+                lxw_row_col_options rowOptions{0, level, 0};
+                check(worksheet_set_row_opt(ws, row, px > 0 ? px * 0.75 : LXW_DEF_ROW_HEIGHT, nullptr,
+                                            &rowOptions),
+                      "row");
+            }
+            // Merged ranges before the cells: the library fills them with blanks, which the cells then
+            // replace.
+            for (; nextMerge != merged.end() && size_t((*nextMerge)->row1) == r; ++nextMerge) {
+                const TXLSWorksheet::Range& m = **nextMerge;
+                const TXLSWorksheet::WrittenCell* first = sheet->Written(m.col1, m.row1);
+                check(worksheet_merge_range(ws, lxw_row_t(m.row1), lxw_col_t(m.col1), lxw_row_t(m.row2),
+                                            lxw_col_t(m.col2), "", first ? formatOf(first->format) : nullptr),
+                      "merged cells");
+            }
+            if (r >= sheet->written_.size())
                 continue;
-            lxw_row_col_options options{0, level, 0};
-            check(worksheet_set_row_opt(ws, lxw_row_t(r), px > 0 ? px * 0.75 : LXW_DEF_ROW_HEIGHT, nullptr,
-                                        &options),
-                  "row");
-        }
-        // Merged ranges first: the library fills them with blanks, which the cells then replace.
-        for (const TXLSWorksheet::Range& m : sheet->merged_) {
-            const TXLSWorksheet::WrittenCell* first = sheet->Written(m.col1, m.row1);
-            check(worksheet_merge_range(ws, lxw_row_t(m.row1), lxw_col_t(m.col1), lxw_row_t(m.row2),
-                                        lxw_col_t(m.col2), "", first ? formatOf(first->format) : nullptr),
-                  "merged cells");
-        }
-        for (size_t r = 0; r < sheet->written_.size(); ++r) {
             for (const TXLSWorksheet::WrittenCell& cell : sheet->written_[r]) {
-                lxw_row_t row = lxw_row_t(r);
                 lxw_col_t col = cell.col;
                 lxw_format* format = formatOf(cell.format);
                 switch (cell.type) {
