@@ -197,18 +197,25 @@ private:
     uint8_t high_ = 0; // the bits of the bytes appended since the last clear or forget_high
 };
 
-// The parser's pending states, shared by every level; a level cuts back to where it began.
+// The parser's pending states, shared by every level; a level cuts back to where it began. The size is
+// kept apart from the vector, so that cutting back is one store, not a call that moves the (empty) tail.
 class State_stack {
 public:
-    size_t size() const { return states_.size(); }
-    void push_back(State s) { states_.push_back(s); }
-    State back() const { return states_.back(); }
-    void pop_back() { states_.pop_back(); }
-    // Inline, unlike vector::resize: every element ends with it.
-    void resize(size_t n) { states_.erase(states_.begin() + std::ptrdiff_t(n), states_.end()); }
+    size_t size() const { return size_; }
+    void push_back(State s) {
+        if (size_ == states_.size())
+            states_.push_back(s);
+        else
+            states_[size_] = s;
+        ++size_;
+    }
+    State back() const { return states_[size_ - 1]; }
+    void pop_back() { --size_; }
+    void resize(size_t n) { size_ = std::min(size_, n); }
 
 private:
     std::vector<State> states_;
+    size_t size_ = 0;
 };
 
 const char* skip_blanks(const char* text) {
@@ -494,8 +501,10 @@ public:
         if (node.attribute_count_)
             std::memcpy(static_cast<void*>(all), node.attributes_,
                         sizeof(ATTRIB) * size_t(node.attribute_count_));
-        std::memcpy(static_cast<void*>(all + node.attribute_count_), tag_attributes_.data(),
-                    sizeof(ATTRIB) * tag_attributes_.size());
+        // A tag has a few attributes: copied one by one, without a call.
+        ATTRIB* to = all + node.attribute_count_;
+        for (const ATTRIB& a : tag_attributes_)
+            *to++ = a;
         node.attributes_ = all;
         node.attribute_count_ = node.attribute_capacity_ = int32_t(total);
         tag_node_ = nullptr;
