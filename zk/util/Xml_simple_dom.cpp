@@ -501,10 +501,15 @@ public:
         if (node.attribute_count_)
             std::memcpy(static_cast<void*>(all), node.attributes_,
                         sizeof(ATTRIB) * size_t(node.attribute_count_));
-        // A tag has a few attributes: copied one by one, without a call.
+        // A tag has a few attributes, just stored: copied field by field, as they were stored, so that
+        // the loads take the stores' bytes at once.
         ATTRIB* to = all + node.attribute_count_;
-        for (const ATTRIB& a : tag_attributes_)
-            *to++ = a;
+        for (const ATTRIB& a : tag_attributes_) {
+            to->own_name = a.own_name;
+            to->name_id = a.name_id;
+            to->value = a.value;
+            ++to;
+        }
         node.attributes_ = all;
         node.attribute_count_ = node.attribute_capacity_ = int32_t(total);
         tag_node_ = nullptr;
