@@ -87,6 +87,8 @@ TEST_F(XlsxWriteTest, TextsMergesAndOutlinesReadBackWhetherMergesSpanRowsOrNot) 
         ws.GetCell(1, 0).SetCellColorsAndFontStyle(0x112233, 0xFFFFFF, xfsBold);
         ws.MergeCells(c.merge.col1, c.merge.row1, c.merge.col2, c.merge.row2);
         ws.SetAsString(0, 3, u"Zürich");
+        // A formatted first cell has the library fill the rest of its range with formatted blanks.
+        ws.GetCell(0, 3).SetFontStyle(xfsBold);
         ws.GroupRows(3, 4, false);
         ws.SetAsString(2, 6, u"Zürich"); // a text again, after an outline row
         written.Write();
