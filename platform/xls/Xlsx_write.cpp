@@ -43,7 +43,9 @@ size_t TXLSReadWriteII5::FormatHash::operator()(const TXLSCellFormat& f) const {
     mix(uint64_t(f.horiz) | uint64_t(f.vert) << 8 | uint64_t(f.bold) << 16 | uint64_t(f.wrap) << 17 |
         uint64_t(f.dateTime) << 18 | uint64_t(f.italic) << 19 | uint64_t(f.strikeOut) << 20 |
         uint64_t(f.fontCharset) << 24);
-    mix(std::hash<std::string>()(f.fontName));
+    // Most formats keep the default font: no call to hash its name.
+    if (!f.fontName.empty())
+        mix(std::hash<std::string>()(f.fontName));
     mix(std::hash<double>()(f.fontSize));
     return size_t(h);
 }
@@ -53,6 +55,21 @@ uint32_t TXLSReadWriteII5::internFormat(const TXLSCellFormat& format) {
     if (added)
         formats_.push_back(format);
     return entry->second;
+}
+
+uint32_t TXLSReadWriteII5::internFormat(const TXLSCellFormat& format, uint32_t from) {
+    // Cells are formatted by the same few steps over and over: one of the formats that the last
+    // changes of the same format gave is mostly the one wanted, and comparing costs less than hashing.
+    if (from >= changedFrom_.size())
+        changedFrom_.resize(formats_.size());
+    Changes& last = changedFrom_[from];
+    for (uint32_t index : last.to)
+        if (formats_[index] == format)
+            return index;
+    uint32_t index = internFormat(format);
+    last.to[last.next] = index;
+    last.next = (last.next + 1) % std::size(last.to);
+    return index;
 }
 
 std::string_view TXLSReadWriteII5::writtenText(uint32_t index) const {
@@ -72,7 +89,7 @@ template <class Change> void TXLSFormattedObj::change(Change change) {
     auto& owner = const_cast<TXLSReadWriteII5&>(sheet_.owner_);
     TXLSCellFormat format = owner.format(cell.format);
     change(format);
-    cell.format = owner.internFormat(format);
+    cell.format = owner.internFormat(format, cell.format);
 }
 
 void TXLSFormattedObj::SetHorizAlignment(TCellHorizAlignment a) {
@@ -162,8 +179,12 @@ TXLSWorksheet::WrittenCell& TXLSWorksheet::cellAt(int col, int row) {
     for (auto it = cells.rbegin(); it != cells.rend(); ++it)
         if (it->col == col)
             return *it;
+    // Rows are mostly as wide as the widest so far: one allocation each instead of one per doubling.
+    if (cells.capacity() == 0)
+        cells.reserve(widestRow_);
     WrittenCell& cell = cells.emplace_back();
     cell.col = uint16_t(col);
+    widestRow_ = std::max(widestRow_, cells.size());
     return cell;
 }
 
@@ -379,16 +400,22 @@ uint32_t TXLSReadWriteII5::storeWrittenText(std::u16string_view text) {
         text = text.substr(0, maxTextUnits);
     if (writtenBytes_.size() + text.size() * 3 + 1 > UINT32_MAX)
         refuse(u"The workbook \"" + Filename + u"\" holds more text than it can write");
-    writtenStarts_.push_back(uint32_t(writtenBytes_.size()));
-    // Most texts are plain ASCII, which is copied as it is.
-    bool ascii = true;
-    for (char16_t c : text)
-        ascii = ascii && c < 0x80;
-    if (ascii)
-        writtenBytes_.append(text.begin(), text.end());
-    else
+    size_t start = writtenBytes_.size();
+    writtenStarts_.push_back(uint32_t(start));
+    // Most texts are plain ASCII, which is copied as it is, in place.
+    writtenBytes_.resize(start + text.size() + 1);
+    char* to = writtenBytes_.data() + start;
+    char16_t high = 0;
+    for (char16_t c : text) {
+        high |= c;
+        *to++ = char(c);
+    }
+    *to = '\0';
+    if (high >= 0x80) {
+        writtenBytes_.resize(start);
         writtenBytes_ += win::toUtf8(text);
-    writtenBytes_.push_back('\0');
+        writtenBytes_.push_back('\0');
+    }
     return uint32_t(writtenStarts_.size() - 1);
 }
 
