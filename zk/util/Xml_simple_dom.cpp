@@ -889,6 +889,8 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
         case PRE:
             if (c == '<') {
                 push(TEXT);
+                if (take_own_close_tag(tag_name))
+                    return finish(COMPLETE);
                 state = take_close_tag() ? CLOSE_TAG : START_TAG;
             } else {
                 skip_while([](unsigned char b) { return b != '<'; });
