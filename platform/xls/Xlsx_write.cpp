@@ -480,6 +480,16 @@ void TXLSReadWriteII5::render(const std::string& path) const {
         for (const TXLSWorksheet::Range& m : sheet->merged_)
             merged.push_back(&m);
         std::stable_sort(merged.begin(), merged.end(), [](auto* a, auto* b) { return a->row1 < b->row1; });
+        auto mergeRange = [&](const TXLSWorksheet::Range& m) {
+            const TXLSWorksheet::WrittenCell* first = sheet->Written(m.col1, m.row1);
+            check(worksheet_merge_range(ws, lxw_row_t(m.row1), lxw_col_t(m.col1), lxw_row_t(m.row2),
+                                        lxw_col_t(m.col2), "", first ? formatOf(first->format) : nullptr),
+                  "merged cells");
+        };
+        // A range outside the sheet's rows is handed over first, for the library to refuse.
+        for (const TXLSWorksheet::Range* m : merged)
+            if (m->row1 < 0 || m->row2 >= int(LXW_ROW_MAX))
+                mergeRange(*m);
         auto nextMerge = merged.begin();
         size_t rows = std::max({sheet->levels_.size(), sheet->heights_.size(), sheet->written_.size(),
                                 merged.empty() ? size_t(0) : size_t(merged.back()->row1) + 1});
@@ -495,13 +505,8 @@ void TXLSReadWriteII5::render(const std::string& path) const {
             }
             // Merged ranges before the cells: the library fills them with blanks, which the cells then
             // replace.
-            for (; nextMerge != merged.end() && size_t((*nextMerge)->row1) == r; ++nextMerge) {
-                const TXLSWorksheet::Range& m = **nextMerge;
-                const TXLSWorksheet::WrittenCell* first = sheet->Written(m.col1, m.row1);
-                check(worksheet_merge_range(ws, lxw_row_t(m.row1), lxw_col_t(m.col1), lxw_row_t(m.row2),
-                                            lxw_col_t(m.col2), "", first ? formatOf(first->format) : nullptr),
-                      "merged cells");
-            }
+            for (; nextMerge != merged.end() && size_t((*nextMerge)->row1) == r; ++nextMerge)
+                mergeRange(**nextMerge);
             if (r >= sheet->written_.size())
                 continue;
             for (const TXLSWorksheet::WrittenCell& cell : sheet->written_[r]) {

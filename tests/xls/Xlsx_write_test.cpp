@@ -111,6 +111,12 @@ print([str(r) for r in ws.merged_cells.ranges], ws["B1"].font.b, ws["B1"].fill.f
         EXPECT_EQ(testing_support::runPython(python, folder, script, {(folder / "merged.xlsx").string()}),
                   std::string("['") + c.range + "'] True 112233 [0, 1, 1, 0]\n");
     }
+    // A range outside the sheet is refused, whatever its place among the others.
+    for (int row : {-1, 1048576}) {
+        sheet->MergeCells(0, 0, 1, 0);
+        sheet->MergeCells(0, row, 1, row);
+        EXPECT_THROW(book.Write(), Exception) << row;
+    }
 }
 
 TEST_F(XlsxWriteTest, OutlineLevelsStopAtSevenWithoutChangingAnything) {
