@@ -41,6 +41,8 @@ struct Comparison {
     double coldGoal = 0;
     double warmGoal = 0;
     double bytes = 0;
+    // The most memory the work may add to what the process held before it, in MB (0: no goal).
+    double peakGoalMb = 0;
 };
 
 namespace detail {
@@ -149,6 +151,9 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
         double coldWork = detail::summarise(work.cold).median, warmWork = detail::summarise(work.warm).median;
         detail::printRatio("cold", coldWork / detail::summarise(floor.cold).median, c.coldGoal);
         detail::printRatio("warm", warmWork / detail::summarise(floor.warm).median, c.warmGoal);
+        if (c.peakGoalMb > 0)
+            std::printf("  peak added by the work: %.0f MB (goal: at most %.0f MB, %s)\n", work.peakMb,
+                        c.peakGoalMb, work.peakMb <= c.peakGoalMb ? "met" : "NOT met");
         if (c.bytes > 0)
             std::printf("  throughput: %.0f MB/s cold, %.0f MB/s warm (floor %.0f MB/s warm)\n",
                         c.bytes / 1e3 / coldWork, c.bytes / 1e3 / warmWork,

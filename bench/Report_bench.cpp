@@ -78,9 +78,12 @@ void hostCallsOfARun(int32_t id) {
     }
 }
 
-// libxlsxwriter alone: the cells, formats and outline levels that the writer built, written directly.
+// libxlsxwriter alone: the cells, formats and outline levels that the writer built, written directly in
+// the library's constant-memory mode (rows in order, texts in their cells), as the writer writes them.
 void writeDirectly(const TXLSReadWriteII5& book, const std::string& path) {
-    lxw_workbook* out = workbook_new(path.c_str());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* out = workbook_new_opt(path.c_str(), &options);
     lxw_worksheet* ws = workbook_add_worksheet(out, nullptr);
     const TXLSWorksheet& sheet = *book.Sheets(0);
     std::vector<lxw_format*> formats;
@@ -162,7 +165,8 @@ int main(int argc, char** argv) {
                  benchmark::DoNotOptimize(excel.write(win::fromUtf8(ours)));
              },
          .coldGoal = 1.1,
-         .warmGoal = 1.1},
+         .warmGoal = 1.1,
+         .peakGoalMb = 1536},
     };
     int code = bench::run(argc, argv, comparisons);
     std::filesystem::remove(direct);

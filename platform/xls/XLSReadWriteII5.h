@@ -216,6 +216,7 @@ private:
     int lastRow_ = -1;
 
     std::vector<std::vector<WrittenCell>> written_; // by row; a row's cells in the order written
+    size_t widestRow_ = 1;                          // the most cells a row of written_ holds
     std::vector<uint8_t> levels_;                   // outline level by row
     std::vector<int> widths_;                       // pixel width by column; 0 for the default
     std::vector<int> heights_;                      // pixel height by row; 0 for the default
@@ -263,6 +264,8 @@ public:
     // The formats of written cells; format 0 is the default.
     const TXLSCellFormat& format(uint32_t index) const { return formats_[index]; }
     uint32_t internFormat(const TXLSCellFormat& format);
+    // The same, for a cell whose format was `from` before the change.
+    uint32_t internFormat(const TXLSCellFormat& format, uint32_t from);
     // The text of a written cell or link in UTF-8, followed by a NUL in the store.
     std::string_view writtenText(uint32_t index) const;
     // Keeps a text for writing (at most the 32767 units a cell holds) and answers its index.
@@ -294,6 +297,8 @@ private:
     friend class TXLSWorkbook;
     friend class TXLSWorksheet;
     void render(const std::string& path) const;
+    // Whether every sheet can be handed to the library row by row, each row once and in order.
+    bool writableInRowOrder() const;
     std::string writtenBytes_;            // written texts, each ended by a NUL
     std::vector<uint32_t> writtenStarts_; // where each written text starts
     TXLSVersion version_ = xvExcel2007;
@@ -302,4 +307,10 @@ private:
         size_t operator()(const TXLSCellFormat& f) const;
     };
     std::unordered_map<TXLSCellFormat, uint32_t, FormatHash> formatIndex_{{TXLSCellFormat{}, 0}};
+    // By format, the formats its last changes gave (0 for none yet), the next to replace.
+    struct Changes {
+        uint32_t to[8] = {};
+        uint32_t next = 0;
+    };
+    std::vector<Changes> changedFrom_;
 };

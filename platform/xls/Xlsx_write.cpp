@@ -43,7 +43,9 @@ size_t TXLSReadWriteII5::FormatHash::operator()(const TXLSCellFormat& f) const {
     mix(uint64_t(f.horiz) | uint64_t(f.vert) << 8 | uint64_t(f.bold) << 16 | uint64_t(f.wrap) << 17 |
         uint64_t(f.dateTime) << 18 | uint64_t(f.italic) << 19 | uint64_t(f.strikeOut) << 20 |
         uint64_t(f.fontCharset) << 24);
-    mix(std::hash<std::string>()(f.fontName));
+    // Most formats keep the default font: no call to hash its name.
+    if (!f.fontName.empty())
+        mix(std::hash<std::string>()(f.fontName));
     mix(std::hash<double>()(f.fontSize));
     return size_t(h);
 }
@@ -53,6 +55,21 @@ uint32_t TXLSReadWriteII5::internFormat(const TXLSCellFormat& format) {
     if (added)
         formats_.push_back(format);
     return entry->second;
+}
+
+uint32_t TXLSReadWriteII5::internFormat(const TXLSCellFormat& format, uint32_t from) {
+    // Cells are formatted by the same few steps over and over: one of the formats that the last
+    // changes of the same format gave is mostly the one wanted, and comparing costs less than hashing.
+    if (from >= changedFrom_.size())
+        changedFrom_.resize(formats_.size());
+    Changes& last = changedFrom_[from];
+    for (uint32_t index : last.to)
+        if (formats_[index] == format)
+            return index;
+    uint32_t index = internFormat(format);
+    last.to[last.next] = index;
+    last.next = (last.next + 1) % std::size(last.to);
+    return index;
 }
 
 std::string_view TXLSReadWriteII5::writtenText(uint32_t index) const {
@@ -72,7 +89,7 @@ template <class Change> void TXLSFormattedObj::change(Change change) {
     auto& owner = const_cast<TXLSReadWriteII5&>(sheet_.owner_);
     TXLSCellFormat format = owner.format(cell.format);
     change(format);
-    cell.format = owner.internFormat(format);
+    cell.format = owner.internFormat(format, cell.format);
 }
 
 void TXLSFormattedObj::SetHorizAlignment(TCellHorizAlignment a) {
@@ -162,8 +179,12 @@ TXLSWorksheet::WrittenCell& TXLSWorksheet::cellAt(int col, int row) {
     for (auto it = cells.rbegin(); it != cells.rend(); ++it)
         if (it->col == col)
             return *it;
+    // Rows are mostly as wide as the widest so far: one allocation each instead of one per doubling.
+    if (cells.capacity() == 0)
+        cells.reserve(widestRow_);
     WrittenCell& cell = cells.emplace_back();
     cell.col = uint16_t(col);
+    widestRow_ = std::max(widestRow_, cells.size());
     return cell;
 }
 
@@ -379,21 +400,47 @@ uint32_t TXLSReadWriteII5::storeWrittenText(std::u16string_view text) {
         text = text.substr(0, maxTextUnits);
     if (writtenBytes_.size() + text.size() * 3 + 1 > UINT32_MAX)
         refuse(u"The workbook \"" + Filename + u"\" holds more text than it can write");
-    writtenStarts_.push_back(uint32_t(writtenBytes_.size()));
-    // Most texts are plain ASCII, which is copied as it is.
-    bool ascii = true;
-    for (char16_t c : text)
-        ascii = ascii && c < 0x80;
-    if (ascii)
-        writtenBytes_.append(text.begin(), text.end());
-    else
+    size_t start = writtenBytes_.size();
+    writtenStarts_.push_back(uint32_t(start));
+    // Most texts are plain ASCII, which is copied as it is, in place.
+    writtenBytes_.resize(start + text.size() + 1);
+    char* to = writtenBytes_.data() + start;
+    char16_t high = 0;
+    for (char16_t c : text) {
+        high |= c;
+        *to++ = char(c);
+    }
+    *to = '\0';
+    if (high >= 0x80) {
+        writtenBytes_.resize(start);
         writtenBytes_ += win::toUtf8(text);
-    writtenBytes_.push_back('\0');
+        writtenBytes_.push_back('\0');
+    }
     return uint32_t(writtenStarts_.size() - 1);
 }
 
+bool TXLSReadWriteII5::writableInRowOrder() const {
+    for (const auto& sheet : sheets_) {
+        // A range over several rows fills rows below the one being written with blanks.
+        for (const TXLSWorksheet::Range& m : sheet->merged_)
+            if (m.row1 != m.row2)
+                return false;
+        // Pictures are placed by the heights of the rows they cover, which the library no longer holds
+        // once a row is written.
+        if (!sheet->images_.empty() &&
+            std::any_of(sheet->heights_.begin(), sheet->heights_.end(), [](int px) { return px > 0; }))
+            return false;
+    }
+    return true;
+}
+
 void TXLSReadWriteII5::render(const std::string& path) const {
-    lxw_workbook* book = workbook_new(path.c_str());
+    // Rows go out in order: the library then writes each row to its temporary file as the next one
+    // starts, instead of holding every cell until the end (texts are then written in their cells, not
+    // in a table of shared strings).
+    lxw_workbook_options options{};
+    options.constant_memory = writableInRowOrder() ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
     if (!book)
         refuse(u"Cannot create the workbook \"" + Filename + u"\"");
     // workbook_close() frees the book in every case; an error before it still closes it.
@@ -429,27 +476,40 @@ void TXLSReadWriteII5::render(const std::string& path) const {
                 check(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c),
                                            px <= 12 ? px / 12.0 : (px - 5) / 7.0, nullptr),
                       "column width");
-        size_t rows = std::max(sheet->levels_.size(), sheet->heights_.size());
-        for (size_t r = 0; r < rows; ++r) {
-            uint8_t level = r < sheet->levels_.size() ? sheet->levels_[r] : 0;
-            int px = r < sheet->heights_.size() ? sheet->heights_[r] : 0;
-            if (level == 0 && px == 0)
-                continue;
-            lxw_row_col_options options{0, level, 0};
-            check(worksheet_set_row_opt(ws, lxw_row_t(r), px > 0 ? px * 0.75 : LXW_DEF_ROW_HEIGHT, nullptr,
-                                        &options),
-                  "row");
-        }
-        // Merged ranges first: the library fills them with blanks, which the cells then replace.
-        for (const TXLSWorksheet::Range& m : sheet->merged_) {
+        std::vector<const TXLSWorksheet::Range*> merged;
+        for (const TXLSWorksheet::Range& m : sheet->merged_)
+            merged.push_back(&m);
+        std::stable_sort(merged.begin(), merged.end(), [](auto* a, auto* b) { return a->row1 < b->row1; });
+        auto mergeRange = [&](const TXLSWorksheet::Range& m) {
             const TXLSWorksheet::WrittenCell* first = sheet->Written(m.col1, m.row1);
             check(worksheet_merge_range(ws, lxw_row_t(m.row1), lxw_col_t(m.col1), lxw_row_t(m.row2),
                                         lxw_col_t(m.col2), "", first ? formatOf(first->format) : nullptr),
                   "merged cells");
-        }
-        for (size_t r = 0; r < sheet->written_.size(); ++r) {
+        };
+        // A range outside the sheet's rows is handed over first, for the library to refuse.
+        for (const TXLSWorksheet::Range* m : merged)
+            if (m->row1 < 0 || m->row2 >= int(LXW_ROW_MAX))
+                mergeRange(*m);
+        auto nextMerge = merged.begin();
+        size_t rows = std::max({sheet->levels_.size(), sheet->heights_.size(), sheet->written_.size(),
+                                merged.empty() ? size_t(0) : size_t(merged.back()->row1) + 1});
+        for (size_t r = 0; r < rows; ++r) {
+            lxw_row_t row = lxw_row_t(r);
+            uint8_t level = r < sheet->levels_.size() ? sheet->levels_[r] : 0;
+            int px = r < sheet->heights_.size() ? sheet->heights_[r] : 0;
+            if (level != 0 || px != 0) {
+                lxw_row_col_options rowOptions{0, level, 0};
+                check(worksheet_set_row_opt(ws, row, px > 0 ? px * 0.75 : LXW_DEF_ROW_HEIGHT, nullptr,
+                                            &rowOptions),
+                      "row");
+            }
+            // Merged ranges before the cells: the library fills them with blanks, which the cells then
+            // replace.
+            for (; nextMerge != merged.end() && size_t((*nextMerge)->row1) == r; ++nextMerge)
+                mergeRange(**nextMerge);
+            if (r >= sheet->written_.size())
+                continue;
             for (const TXLSWorksheet::WrittenCell& cell : sheet->written_[r]) {
-                lxw_row_t row = lxw_row_t(r);
                 lxw_col_t col = cell.col;
                 lxw_format* format = formatOf(cell.format);
                 switch (cell.type) {

@@ -4,6 +4,7 @@
 #include "platform/win/Windows.h"
 #include "platform/xls/XLSReadWriteII5.h"
 #include "tests/support/File_modes.h"
+#include "tests/support/Python.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,58 @@ TEST_F(XlsxWriteTest, ValuesReadBackWithTheReader) {
     EXPECT_EQ(read.AsString(1, 2).size(), 32767u); // the longest text a cell holds
     EXPECT_EQ(read.CellType(2, 2), TXLSCellType::Empty);
     EXPECT_DOUBLE_EQ(reader.Sheets(1)->AsFloat(0, 0), 5);
+}
+
+// Merged ranges within one row let the rows go to the library in order, each once; a range over rows
+// does not. Either way the file holds what was set, whatever order the cells were set in.
+TEST_F(XlsxWriteTest, TextsMergesAndOutlinesReadBackWhetherMergesSpanRowsOrNot) {
+    std::string python = testing_support::pythonWithOpenpyxl();
+    struct Case {
+        const char* name;
+        TXLSWorksheet::Range merge;
+        const char* range;
+    } cases[] = {{"within a row", {1, 0, 3, 0}, "B1:D1"}, {"over rows", {0, 3, 1, 4}, "A4:B5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TXLSReadWriteII5 written;
+        written.SetFilename(win::fromUtf8((folder / "merged.xlsx").string()));
+        TXLSWorksheet& ws = *written.Workbook().Add();
+        ws.SetAsFloat(0, 4, 5.5); // set before the rows above it
+        ws.SetAsString(1, 0, u"  Title  ");
+        ws.SetAsString(0, 0, u"two\nlines <&>");
+        ws.GetCell(1, 0).SetCellColorsAndFontStyle(0x112233, 0xFFFFFF, xfsBold);
+        ws.MergeCells(c.merge.col1, c.merge.row1, c.merge.col2, c.merge.row2);
+        ws.SetAsString(0, 3, u"Zürich");
+        // A formatted first cell has the library fill the rest of its range with formatted blanks.
+        ws.GetCell(0, 3).SetFontStyle(xfsBold);
+        ws.GroupRows(3, 4, false);
+        ws.SetAsString(2, 6, u"Zürich"); // a text again, after an outline row
+        written.Write();
+
+        TXLSReadWriteII5 reader;
+        reader.Filename = written.Filename;
+        reader.Read();
+        const TXLSWorksheet& read = *reader.Sheets(0);
+        EXPECT_EQ(read.AsString(1, 0), u"  Title  ");
+        EXPECT_EQ(read.AsString(0, 0), u"two\nlines <&>");
+        EXPECT_EQ(read.AsString(0, 3), u"Zürich");
+        EXPECT_DOUBLE_EQ(read.AsFloat(0, 4), 5.5);
+        EXPECT_EQ(read.AsString(2, 6), u"Zürich");
+        if (python.empty())
+            continue; // merges and outlines need the independent reader
+        std::string script = R"(import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print([str(r) for r in ws.merged_cells.ranges], ws["B1"].font.b, ws["B1"].fill.fgColor.rgb[-6:],
+      [ws.row_dimensions[r].outlineLevel for r in range(3, 7)]))";
+        EXPECT_EQ(testing_support::runPython(python, folder, script, {(folder / "merged.xlsx").string()}),
+                  std::string("['") + c.range + "'] True 112233 [0, 1, 1, 0]\n");
+    }
+    // A range outside the sheet is refused, whatever its place among the others.
+    for (int row : {-1, 1048576}) {
+        sheet->MergeCells(0, 0, 1, 0);
+        sheet->MergeCells(0, row, 1, row);
+        EXPECT_THROW(book.Write(), Exception) << row;
+    }
 }
 
 TEST_F(XlsxWriteTest, OutlineLevelsStopAtSevenWithoutChangingAnything) {

@@ -124,6 +124,36 @@ TEST(XmlReaderTest, ErrorsNameLineAndColumn) {
     EXPECT_STREQ(p.root()->first()->get_attribute("k"), "v");
 }
 
+// Plain tags, values and texts are read in one go; at the first byte that needs more (an entity, a
+// line end, spaces around '=', a byte to convert, a close tag in other case) the reading goes on as for
+// any tag, and the result is the same.
+TEST(XmlReaderTest, TagsThatLeaveThePlainShapeMidwayReadWhole) {
+    struct Case {
+        const char* xml;
+        const char* v; // the root's first attribute
+        const char* w; // its second
+        const char* text;
+    } cases[] = {
+        {"<a v=\"x&amp;y\" w=\"z\">t</a>", "x&y", "z", "t"},
+        {"<a v = \"1\" w=\"2\">t</a>", "1", "2", "t"},
+        {"<a\r\nv=\"1\"\r\nw=\"p\r\nq\"/>", "1", "p\r\nq", ""},
+        {"<a v=\"\xC5\x81x\" w=\"\xC5\x82\">\xC5\x81 \xC5\x82<b/>u</a>", "\xA3x", "\xB3", "\xA3 \xB3"},
+        {"<a v=\"1\"w=\"2\"><b>t&lt;u</b></A>", "1", "2", ""},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.xml);
+        ASSERT_TRUE(p.ok) << c.xml << ": " << p.tree->error();
+        EXPECT_EQ(p.root()->attribute_count(), 2) << c.xml;
+        EXPECT_STREQ(p.root()->attribute_value(0), c.v) << c.xml;
+        EXPECT_STREQ(p.root()->attribute_value(1), c.w) << c.xml;
+        EXPECT_EQ(textOf(p.root()), c.text) << c.xml;
+    }
+    Parsed p = parse("<a><b x=\"1\">one</B><c y=\"2\"/ ></a>");
+    EXPECT_EQ(p.tree->error(), "Expected > for tag <c/> near line 0, column 29\n");
+    EXPECT_EQ(textOf(p.root()->first()), "one");
+    EXPECT_STREQ(p.root()->first()->following()->get_attribute("y"), "2");
+}
+
 TEST(XmlNodeTest, NodesMadeByHandMixWithParsedOnes) {
     set_xml_encoding(XML_ENC_UTF8);
     Parsed p = parse("<Object><Property Name='a'>1</Property><x/></Object>");

@@ -102,6 +102,31 @@ constexpr Ends<ENDS_ATTRIBUTE_NAME> ends_attribute_name;
 constexpr Ends<ENDS_TEXT> ends_text;
 constexpr Ends<ENDS_CLOSE_TAG> ends_close_tag;
 
+// The end of a run of text: the first '<', '&', NUL or line end from p on, or the end. The bits of the
+// bytes passed over are or-ed into high. Texts run long: eight bytes are looked at together as long as
+// none of them ends the run.
+inline const unsigned char* end_of_text(const unsigned char* p, const unsigned char* end, uint8_t& high) {
+    constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+    auto has_zero = [](uint64_t x) {
+        return (x - ones) & ~x & tops;
+    };
+    uint64_t bits = 0;
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (has_zero(w) | has_zero(w ^ (ones * '<')) | has_zero(w ^ (ones * '&')) |
+            has_zero(w ^ (ones * '\n')) | has_zero(w ^ (ones * '\r')))
+            break;
+        bits |= w;
+        p += 8;
+    }
+    for (int shift = 0; shift < 64; shift += 8)
+        high |= uint8_t(bits >> shift);
+    while (p != end && !(kByteClass[*p] & ENDS_TEXT))
+        high |= *p++;
+    return p;
+}
+
 // Most runs, names and values the reader copies are a few bytes: a call costs more than the copy.
 inline void copy_bytes(char* to, const char* from, size_t n) {
     if (n > 16)
@@ -172,18 +197,25 @@ private:
     uint8_t high_ = 0; // the bits of the bytes appended since the last clear or forget_high
 };
 
-// The parser's pending states, shared by every level; a level cuts back to where it began.
+// The parser's pending states, shared by every level; a level cuts back to where it began. The size is
+// kept apart from the vector, so that cutting back is one store, not a call that moves the (empty) tail.
 class State_stack {
 public:
-    size_t size() const { return states_.size(); }
-    void push_back(State s) { states_.push_back(s); }
-    State back() const { return states_.back(); }
-    void pop_back() { states_.pop_back(); }
-    // Inline, unlike vector::resize: every element ends with it.
-    void resize(size_t n) { states_.erase(states_.begin() + std::ptrdiff_t(n), states_.end()); }
+    size_t size() const { return size_; }
+    void push_back(State s) {
+        if (size_ == states_.size())
+            states_.push_back(s);
+        else
+            states_[size_] = s;
+        ++size_;
+    }
+    State back() const { return states_[size_ - 1]; }
+    void pop_back() { --size_; }
+    void resize(size_t n) { size_ = std::min(size_, n); }
 
 private:
     std::vector<State> states_;
+    size_t size_ = 0;
 };
 
 const char* skip_blanks(const char* text) {
@@ -453,7 +485,8 @@ int32_t Xml_Tree::find_name(std::string_view name) const {
 class Xml_Parser {
 public:
     Xml_Parser(Xml_Tree& tree, const char* data, size_t length)
-        : tree_(tree), pos_(reinterpret_cast<const unsigned char*>(data)), end_(pos_ + length) {}
+        : tree_(tree), begin_(reinterpret_cast<const unsigned char*>(data)), pos_(begin_),
+          end_(pos_ + length) {}
 
     void parse() { element(nullptr, 0, -1); }
 
@@ -468,8 +501,15 @@ public:
         if (node.attribute_count_)
             std::memcpy(static_cast<void*>(all), node.attributes_,
                         sizeof(ATTRIB) * size_t(node.attribute_count_));
-        std::memcpy(static_cast<void*>(all + node.attribute_count_), tag_attributes_.data(),
-                    sizeof(ATTRIB) * tag_attributes_.size());
+        // A tag has a few attributes, just stored: copied field by field, as they were stored, so that
+        // the loads take the stores' bytes at once.
+        ATTRIB* to = all + node.attribute_count_;
+        for (const ATTRIB& a : tag_attributes_) {
+            to->own_name = a.own_name;
+            to->name_id = a.name_id;
+            to->value = a.value;
+            ++to;
+        }
         node.attributes_ = all;
         node.attribute_count_ = node.attribute_capacity_ = int32_t(total);
         tag_node_ = nullptr;
@@ -482,18 +522,49 @@ private:
     // Reads one element; a child starts with the byte after its '<', which its parent has read.
     Result element(Xml_Tree_Node* parent, int level, int first);
 
+    // Where a start tag read straight from the input left off: not begun, open after its '>', closed
+    // by its "/>", or handed back to the states in the tag or in a quoted value.
+    enum Tag { NOT_TAKEN, OPENED, CLOSED, IN_ATTRIBUTES, IN_VALUE };
+    Tag start_tag(Xml_Tree_Node& node, std::string_view& tag_name);
+    static std::string_view bytes(const unsigned char* from, const unsigned char* to) {
+        return {reinterpret_cast<const char*>(from), size_t(to - from)};
+    }
+    // A text that starts with the byte just read and runs to the next '<' is the element's whole text
+    // when none came before: stored at once, and true. Otherwise nothing is taken.
+    bool take_whole_text(Xml_Tree_Node& node) {
+        if (node.text_ || !buf_.empty())
+            return false;
+        const unsigned char* const start = pos_ - 1;
+        uint8_t high = 0;
+        const unsigned char* p = end_of_text(start, end_, high);
+        if (p == end_ || *p != '<')
+            return false;
+        pos_ = p;
+        if (high & 0x80) {
+            buf_.append(reinterpret_cast<const char*>(start), size_t(p - start), high);
+            node.text_ = node.copy(converted());
+            clear_buffer();
+        } else {
+            node.text_ = node.copy(bytes(start, p));
+        }
+        return true;
+    }
+    // The close tag of the element whose name is given, when it follows at once exactly as written in
+    // the start tag: taken, and true. Otherwise nothing is taken.
+    bool take_own_close_tag(std::string_view tag_name) {
+        size_t n = tag_name.size();
+        if (size_t(end_ - pos_) < n + 2 || pos_[0] != '/' || pos_[n + 1] != '>' ||
+            !same_bytes(bytes(pos_ + 1, pos_ + 1 + n), tag_name))
+            return false;
+        pos_ += n + 2;
+        return true;
+    }
+
     int read() {
         while (pos_ != end_) {
             unsigned char c = *pos_++;
-            if (c == '\r')
-                continue;
-            if (c == '\n') {
-                ++line_;
-                column_ = 0;
-            } else {
-                ++column_;
-            }
-            return c;
+            if (c != '\r')
+                return c;
         }
         return -1;
     }
@@ -507,27 +578,20 @@ private:
             high |= *p++;
         pos_ = p;
         buf_.append(reinterpret_cast<const char*>(start), size_t(p - start), high);
-        column_ += int(p - start);
     }
-    // Passes over bytes the current state ignores, counting lines and columns as read() does.
+    // Passes over bytes the current state ignores.
     template <class Skip> void skip_while(Skip skip) {
-        while (pos_ != end_ && skip(*pos_)) {
-            unsigned char c = *pos_++;
-            if (c == '\n') {
-                ++line_;
-                column_ = 0;
-            } else if (c != '\r') {
-                ++column_;
-            }
-        }
+        const unsigned char* p = pos_;
+        while (p != end_ && skip(*p))
+            ++p;
+        pos_ = p;
     }
     // Puts the byte just read and the run after it with one append: the byte goes back to the input,
     // unless it is a stop (so never a line end).
     template <class IsStop> void put_run(int c, IsStop is_stop) {
-        if (!is_stop(static_cast<unsigned char>(c))) {
+        if (!is_stop(static_cast<unsigned char>(c)))
             --pos_;
-            --column_;
-        } else {
+        else {
             put(c);
         }
         take_run(is_stop);
@@ -538,7 +602,6 @@ private:
         if (pos_ == end_ || *pos_ != '/')
             return false;
         ++pos_;
-        ++column_;
         take_run(ends_close_tag);
         return true;
     }
@@ -551,15 +614,31 @@ private:
         if (c != 0)
             buf_ += char(c);
     }
+    // The line and column of the read position, counted from 0 for messages only, so that reading need
+    // not count them: line ends before it, and the bytes after the last one other than carriage returns.
+    std::pair<int, int> where() const {
+        int line = 0, column = 0;
+        for (const unsigned char* p = begin_; p != pos_; ++p) {
+            if (*p == '\n') {
+                ++line;
+                column = 0;
+            } else if (*p != '\r') {
+                ++column;
+            }
+        }
+        return {line, column};
+    }
     [[noreturn]] void fail(const char* format) {
         char message[160];
-        std::snprintf(message, sizeof message, format, line_, column_);
+        auto [line, column] = where();
+        std::snprintf(message, sizeof message, format, line, column);
         throw Xml_Exception(message);
     }
     [[noreturn]] void fail_tag(const char* name) {
+        auto [line, column] = where();
         std::string message(std::strlen(name) + 80, '\0');
         int n = std::snprintf(message.data(), message.size(),
-                              "Expected > for tag <%s/> near line %d, column %d\n", name, line_, column_);
+                              "Expected > for tag <%s/> near line %d, column %d\n", name, line, column);
         message.resize(size_t(std::max(n, 0)));
         throw Xml_Exception(message);
     }
@@ -612,6 +691,7 @@ private:
     }
 
     Xml_Tree& tree_;
+    const unsigned char* const begin_;
     const unsigned char* pos_;
     const unsigned char* end_;
     // The attributes of the tag being read, kept here until it ends so that each element's list is
@@ -620,8 +700,6 @@ private:
     const Name no_name_{};
     Xml_Tree_Node* tag_node_ = nullptr;
     std::vector<ATTRIB> tag_attributes_;
-    int line_ = 0;
-    int column_ = 0;
     State_stack stack_;
     Scratch buf_;
     size_t converted_ = 0; // bytes of buf_ already in the library's code page
@@ -629,6 +707,80 @@ private:
     Name attribute_name_; // of the attribute whose value is being read
     char quote_ = '"';
 };
+
+// Most tags are a name, attributes whose quoted values hold no entity, tab or line end, and '>' or "/>".
+// Those are read here from the input, without the scratch buffer and a state per byte. At the first
+// byte that is anything else the states take over, from where they would stand on reaching it; what
+// they then read is what they would have read from the tag's start.
+Xml_Parser::Tag Xml_Parser::start_tag(Xml_Tree_Node& node, std::string_view& tag_name) {
+    const unsigned char* const name = pos_ - 1; // the byte just read
+    if (ends_name(*name) || *name == '!' || !buf_.empty())
+        return NOT_TAKEN;
+    const unsigned char* p = pos_;
+    while (p != end_ && !ends_name(*p))
+        ++p;
+    // A carriage return would be dropped by the reading, a NUL kept out of the name: the states see to
+    // them.
+    if (p == end_ || *p == 0 || *p == '\r' || (*p == '/' && (p + 1 == end_ || p[1] != '>')))
+        return NOT_TAKEN;
+    tag_name = set_name(node, bytes(name, p));
+    for (;;) {
+        if (*p == '>') {
+            flush_attributes();
+            pos_ = p + 1;
+            return OPENED;
+        }
+        if (*p == '/') {
+            if (p + 1 == end_ || p[1] != '>') {
+                pos_ = p;
+                return IN_ATTRIBUTES;
+            }
+            flush_attributes();
+            pos_ = p + 2;
+            return CLOSED;
+        }
+        while (p != end_ && is_space(*p))
+            ++p;
+        pos_ = p;
+        if (p == end_ || *p == '?' || ends_attribute_name(*p))
+            return IN_ATTRIBUTES;
+        if (*p == '>' || *p == '/')
+            continue;
+        const unsigned char* n = p;
+        while (n != end_ && !ends_attribute_name(*n))
+            ++n;
+        if (n == end_ || *n != '=' || n + 1 == end_ || (n[1] != '"' && n[1] != '\''))
+            return IN_ATTRIBUTES;
+        const unsigned char quote = n[1];
+        const unsigned char* const value = n + 2;
+        const unsigned char* e = value;
+        uint8_t high = 0;
+        while (e != end_ && !(kByteClass[*e] & ENDS_VALUE) && *e != quote)
+            high |= *e++;
+        attribute_name_ = name_of(node, bytes(p, n));
+        if (e == end_ || *e != quote) {
+            quote_ = char(quote);
+            buf_.append(reinterpret_cast<const char*>(value), size_t(e - value), high);
+            pos_ = e;
+            return IN_VALUE;
+        }
+        tag_node_ = &node;
+        if (high & 0x80) {
+            buf_.append(reinterpret_cast<const char*>(value), size_t(e - value), high);
+            tag_attributes_.push_back({attribute_name_.own, attribute_name_.id, node.copy(converted())});
+            clear_buffer();
+        } else {
+            tag_attributes_.push_back({attribute_name_.own, attribute_name_.id, node.copy(bytes(value, e))});
+        }
+        p = e + 1;
+        while (p != end_ && is_space(*p))
+            ++p;
+        if (p == end_) {
+            pos_ = p;
+            return IN_ATTRIBUTES;
+        }
+    }
+}
 
 void Xml_Parser::entity_into_buffer() {
     char c = 0;
@@ -662,9 +814,10 @@ void Xml_Parser::entity_into_buffer() {
         mark_converted();
         return;
     } else {
+        auto [line, column] = where();
         std::string message(entity_.size() + 80, '\0');
         int n = std::snprintf(message.data(), message.size(), "Unknown entity: %s; near line %d, column %d\n",
-                              entity_.c_str(), line_, column_);
+                              entity_.c_str(), line, column);
         message.resize(size_t(std::max(n, 0)));
         throw Xml_Exception(message);
     }
@@ -736,6 +889,8 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
         case PRE:
             if (c == '<') {
                 push(TEXT);
+                if (take_own_close_tag(tag_name))
+                    return finish(COMPLETE);
                 state = take_close_tag() ? CLOSE_TAG : START_TAG;
             } else {
                 skip_while([](unsigned char b) { return b != '<'; });
@@ -755,11 +910,26 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
                 had_child = true;
                 state = pop();
             } else {
-                if (c == '!')
-                    put(c);
-                else
-                    put_run(c, ends_name);
-                state = OPEN_TAG;
+                switch (start_tag(*node, tag_name)) {
+                case OPENED:
+                    state = pop();
+                    break;
+                case CLOSED:
+                    return finish(COMPLETE);
+                case IN_ATTRIBUTES:
+                    state = IN_TAG;
+                    break;
+                case IN_VALUE:
+                    state = QUOTE;
+                    break;
+                case NOT_TAKEN:
+                    if (c == '!')
+                        put(c);
+                    else
+                        put_run(c, ends_name);
+                    state = OPEN_TAG;
+                    break;
+                }
             }
             break;
         case OPEN_TAG:
@@ -811,7 +981,6 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
                 if (state == ATTRIBUTE_RVALUE && pos_ != end_ && (*pos_ == '"' || *pos_ == '\'')) {
                     // The value's quote follows at once, as it mostly does: taken here, as that state would.
                     quote_ = char(*pos_++);
-                    ++column_;
                     state = QUOTE;
                     take_value_run();
                 }
@@ -866,6 +1035,8 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
                         node->text_ = node->copy(converted());
                     clear_buffer();
                 }
+                if (take_own_close_tag(tag_name))
+                    return finish(COMPLETE);
                 state = take_close_tag() ? CLOSE_TAG : START_TAG;
             } else if (c == '&') {
                 push(TEXT);
@@ -873,7 +1044,7 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
                 state = ENTITY;
             } else if (c == '\n') {
                 buf_ += "\r\n";
-            } else {
+            } else if (!take_whole_text(*node)) {
                 put_run(c, ends_text);
             }
             break;
