@@ -108,6 +108,9 @@ public:
     explicit ZK_save_dialog(TComponent* owner = nullptr) : TSaveDialog(owner) {
         Options |= ofOverwritePrompt;
     }
+    // The check box shows the flag; the tick the user leaves, also on cancel, becomes the flag, so the
+    // next export with this dialog starts from the user's last choice.
+    bool Execute() override;
     bool OpenAfterwards = true;
 };
 
