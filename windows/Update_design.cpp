@@ -184,6 +184,15 @@ void UpdateDesign::applyToTreeGrid(ZK_tree_grid* grid) {
     for (auto [slot, index] : slots)
         colors.setColor(slot, hostColor(index));
     grid->setColors(&colors);
+    // The text elements it draws with; shared, so every grid of the same table follows.
+    if (ZK_text_elem_table* elems = grid->TextElemTable()) {
+        if (elems->size() > TE_READONLY)
+            (*elems)[TE_READONLY].back_color = hostColor(1);
+        if (elems->size() > TE_NORMAL)
+            (*elems)[TE_NORMAL].back_color = TColor(0xFFFFFF);
+        if (elems->size() > TE_FIXED)
+            (*elems)[TE_FIXED].text_color = hostColor(10);
+    }
     grid->Invalidate();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Win_accessibility.h"
 #include "platform/win/Win_input.h"
+#include "platform/win/Win_menus.h"
 
 #include <ostream>
 
@@ -148,6 +149,36 @@ const CommandRegistration accessibleCommand(
             out << text << "\n";
         }
     });
+
+const CommandRegistration
+    menuCommand("menu",
+                "menu [ITEM]: the open popup menu's items (ticked ones marked *, disabled ones -), or "
+                "chooses the item with that caption",
+                [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                    if (args.size() > 1)
+                        throw ScriptError("usage: menu [ITEM]");
+                    const std::vector<win::Menu_item_shown>* items = win::openPopupMenu();
+                    if (args.empty()) {
+                        if (!items)
+                            throw ScriptError("no popup menu is open");
+                        for (const win::Menu_item_shown& item : *items)
+                            out << (item.checked   ? "* "
+                                    : item.enabled ? "  "
+                                                   : "- ")
+                                << win::toUtf8(item.caption) << "\n";
+                        return;
+                    }
+                    switch (win::choosePopupItem(win::fromUtf8(args[0]))) {
+                    case win::Menu_pick::chosen:
+                        return;
+                    case win::Menu_pick::no_menu:
+                        throw ScriptError("no popup menu is open");
+                    case win::Menu_pick::no_item:
+                        throw ScriptError("the popup menu has no item '" + args[0] + "'");
+                    case win::Menu_pick::disabled:
+                        throw ScriptError("menu item '" + args[0] + "' is disabled");
+                    }
+                });
 
 } // namespace
 

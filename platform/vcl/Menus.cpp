@@ -1,6 +1,7 @@
 #include "platform/vcl/Menus.h"
 
 #include "platform/vcl/ActnList.h"
+#include "platform/win/Win_menus.h"
 
 #include <algorithm>
 
@@ -59,6 +60,7 @@ std::vector<PopupRequest>& PopupRequests() {
 TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem) {}
 
 TPopupMenu::~TPopupMenu() {
+    win::closePopupMenu(this);
     std::erase_if(PopupRequests(), [this](const PopupRequest& r) { return r.menu == this; });
     items_->Free();
 }
@@ -69,4 +71,17 @@ void TPopupMenu::Popup(int x, int y) {
     PopupPoint = TPoint(x, y);
     ++PopupCount;
     PopupRequests().push_back(PopupRequest{this, PopupPoint});
+    // The window system keeps it open with its shown items until the user's next input picks one.
+    std::vector<win::Menu_item_shown> shown;
+    for (int i = 0; i < items_->Count(); ++i)
+        if (TMenuItem* item = items_->Items(i); item->Visible)
+            shown.push_back(win::Menu_item_shown{item->Caption, item->Enabled, item->Checked});
+    win::showPopupMenu(this, POINT{x, y}, std::move(shown), [](void* owner, int index) {
+        TMenuItem* items = static_cast<TPopupMenu*>(owner)->items_;
+        for (int i = 0; i < items->Count(); ++i)
+            if (items->Items(i)->Visible && index-- == 0) {
+                items->Items(i)->Click();
+                return;
+            }
+    });
 }
