@@ -24,8 +24,10 @@ const GRID_COLUMN kColumns[] = {
 };
 
 struct Chooser_script : Grid_fixture<ZK_tree_grid> {
-    std::filesystem::path scratch =
-        std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "chooser-script";
+    // One folder per test: CTest runs them side by side.
+    std::filesystem::path scratch = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" /
+                                    "chooser-script" /
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
 
     void SetUp() override {
         Grid_fixture::SetUp();
