@@ -124,7 +124,8 @@ public:
     virtual bool invokeOnSelectCellEvents(int col, int row);
     virtual void setValidData(bool valid);
     virtual void recalcAlignColSize(int width);
-    virtual int calculateCellHeight(const UnicodeString& text, int fontSlot);
+    // With inCellFont the text is measured in the font the cell draws it with (its bold, italic, size).
+    virtual int calculateCellHeight(const UnicodeString& text, int fontSlot, bool inCellFont = false);
     virtual int calculateCellWidth(const UnicodeString& text, int fontSlot);
     virtual bool checkRow(int row, bool value);
     virtual bool getChecks(int row) const;
@@ -172,7 +173,8 @@ public:
     using TCustomGrid::SetDefaultRowHeight;
     void SetDefaultRowHeight();
     int CalcCellHeight(uint8_t cellType, int width, UINT format, const UnicodeString& text);
-    int CalcCellHeight(const ZK_FONT& font, int width, UINT format, const UnicodeString& text);
+    int CalcCellHeight(const ZK_FONT& font, int width, UINT format, const UnicodeString& text,
+                       const GridCellData* styledBy = nullptr);
     int CalcCellWidth(uint8_t cellType, const UnicodeString& text, bool addTen = false,
                       bool addMargin = false);
     int CalcCellWidth(const ZK_FONT& font, const UnicodeString& text, bool addTen = false,
