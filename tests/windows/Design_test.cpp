@@ -149,6 +149,7 @@ TEST_F(Design_test, TreeGridsTakeTheirColourSetAndTheSharedTextElements) {
     ASSERT_EQ(other->TextElemTable(), grid->TextElemTable());
     const ZK_text_elem_table& elems = *other->TextElemTable();
     EXPECT_EQ(elems[TE_READONLY].back_color, hostColor(1));
+    EXPECT_EQ(elems[TE_READONLY].text_color, hostColor(10)); // readable on the panel colour
     EXPECT_EQ(elems[TE_NORMAL].back_color, TColor(0xFFFFFF));
     EXPECT_EQ(elems[TE_FIXED].text_color, hostColor(10));
     EXPECT_EQ(elems[TE_FIXED].back_color, saved[TE_FIXED].back_color);
