@@ -666,7 +666,9 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
                 moveFrom_ = cell.X;
             } else if ((options_ & goRowMoving) && cell.X >= 0 && cell.X < fixedCols_ &&
                        cell.Y >= fixedRows_) {
-                StartRowMove(cell.Y);
+                int from = cell.Y, to = cell.Y;
+                if (BeginRowDrag(from, to, TPoint(x, y)))
+                    StartRowMove(cell.Y);
             } else if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) {
                 gridState_ = gsSelecting;
                 FocusCell(cell.X, cell.Y);
