@@ -169,28 +169,29 @@ win::Check_answer saveCheck(const Arguments& args) {
     throw ScriptError("answer save: the check box is left 'tick' or 'clear', not '" + args[2] + "'");
 }
 
-const CommandRegistration
-    answer("answer", "answer open|save PATH | answer save PATH tick|clear | answer message N | answer progress N: answers "
-           "the next dialog (tick or clear: what the save dialog's check box is left at)",
-           [](ScriptRunner&, const Arguments& args, std::ostream&) {
-               expectCount(args, 2, !args.empty() && args[0] == "save" ? 3 : 2,
-                           "answer open|save PATH | answer save PATH tick|clear | answer message N | answer "
-                           "progress N");
-               const std::string& what = args[0];
-               // A name that is not UTF-8 would reach the plug-in as another name; the dialog refuses it.
-               if ((what == "open" || what == "save") && !win::isUtf8(args[1]))
-                   throw ScriptError("answer: the file name is not valid UTF-8; choose another file");
-               if (what == "open")
-                   host().openAnswers.push_back(win::fromUtf8(args[1]));
-               else if (what == "save") // the window system's save dialog
-                   win::queueSaveAnswer(win::fromUtf8(args[1]), 0, saveCheck(args));
-               else if (what == "message")
-                   host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
-               else if (what == "progress")
-                   host().progressCancelAt = int32_t(ScriptRunner::integer(args[1]));
-               else
-                   throw ScriptError("answer: unknown dialog '" + what + "'");
-           });
+const CommandRegistration answer(
+    "answer",
+    "answer open|save PATH | answer save PATH tick|clear | answer message N | answer progress N: answers "
+    "the next dialog (tick or clear: what the save dialog's check box is left at)",
+    [](ScriptRunner&, const Arguments& args, std::ostream&) {
+        expectCount(args, 2, !args.empty() && args[0] == "save" ? 3 : 2,
+                    "answer open|save PATH | answer save PATH tick|clear | answer message N | answer "
+                    "progress N");
+        const std::string& what = args[0];
+        // A name that is not UTF-8 would reach the plug-in as another name; the dialog refuses it.
+        if ((what == "open" || what == "save") && !win::isUtf8(args[1]))
+            throw ScriptError("answer: the file name is not valid UTF-8; choose another file");
+        if (what == "open")
+            host().openAnswers.push_back(win::fromUtf8(args[1]));
+        else if (what == "save") // the window system's save dialog
+            win::queueSaveAnswer(win::fromUtf8(args[1]), 0, saveCheck(args));
+        else if (what == "message")
+            host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
+        else if (what == "progress")
+            host().progressCancelAt = int32_t(ScriptRunner::integer(args[1]));
+        else
+            throw ScriptError("answer: unknown dialog '" + what + "'");
+    });
 
 const CommandRegistration messages("messages", "messages: the message boxes shown so far",
                                    [](ScriptRunner&, const Arguments& args, std::ostream& out) {
