@@ -159,6 +159,22 @@ const CommandRegistration select("select", "select all|none|type TYPE|ID...: cha
                                      }
                                  });
 
+// What the user sees selected, whoever selected it (the script or a plug-in).
+const CommandRegistration selection("selection",
+                                    "selection: id, entity type and name of the selected objects, then the "
+                                    "current object",
+                                    [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                        expectCount(args, 0, 0, "selection");
+                                        const Model& m = host().model;
+                                        for (uint64_t id : host().selectedIds()) {
+                                            const Object* o = m.find(id);
+                                            out << id << "\t" << utf8(o->entity) << "\t" << utf8(o->name)
+                                                << "\n";
+                                        }
+                                        if (host().currentProduct)
+                                            out << "current " << host().currentProduct << "\n";
+                                    });
+
 win::Check_answer saveCheck(const Arguments& args) {
     if (args.size() < 3)
         return win::Check_answer::leave;
@@ -171,13 +187,22 @@ win::Check_answer saveCheck(const Arguments& args) {
 
 const CommandRegistration answer(
     "answer",
-    "answer open|save PATH | answer save PATH tick|clear | answer message N | answer progress N: answers "
-    "the next dialog (tick or clear: what the save dialog's check box is left at)",
+    "answer open|save PATH | answer save PATH tick|clear | answer message N | answer progress N | answer "
+    "color RRGGBB|AARRGGBB | answer cancel: answers the next dialog (tick or clear: what the save "
+    "dialog's check box is left at; cancel: the next colour dialog)",
     [](ScriptRunner&, const Arguments& args, std::ostream&) {
-        expectCount(args, 2, !args.empty() && args[0] == "save" ? 3 : 2,
+        expectCount(args, 1, !args.empty() && args[0] == "save" ? 3 : 2,
                     "answer open|save PATH | answer save PATH tick|clear | answer message N | answer "
-                    "progress N");
+                    "progress N | answer color RRGGBB | answer cancel");
         const std::string& what = args[0];
+        if (what == "cancel") {
+            expectCount(args, 1, 1, "answer cancel");
+            win::queueColorAnswer(win::ColorAnswer{false, 0, 255});
+            return;
+        }
+        expectCount(args, 2, what == "save" ? 3 : 2,
+                    "answer open|save PATH | answer save PATH tick|clear | answer message N | answer "
+                    "progress N | answer color RRGGBB | answer cancel");
         // A name that is not UTF-8 would reach the plug-in as another name; the dialog refuses it.
         if ((what == "open" || what == "save") && !win::isUtf8(args[1]))
             throw ScriptError("answer: the file name is not valid UTF-8; choose another file");
@@ -189,7 +214,13 @@ const CommandRegistration answer(
             host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
         else if (what == "progress")
             host().progressCancelAt = int32_t(ScriptRunner::integer(args[1]));
-        else
+        else if (what == "color") {
+            win::ColorAnswer colour;
+            if (!win::parseColorText(args[1], colour))
+                throw ScriptError("answer color: '" + args[1] +
+                                  "' is not a colour; write RRGGBB or AARRGGBB in hexadecimal");
+            win::queueColorAnswer(colour); // the window system's colour dialog
+        } else
             throw ScriptError("answer: unknown dialog '" + what + "'");
     });
 

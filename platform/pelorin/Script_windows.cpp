@@ -5,7 +5,6 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Win_accessibility.h"
 #include "platform/win/Win_input.h"
-#include "platform/win/Win_menus.h"
 
 #include <ostream>
 
@@ -119,6 +118,18 @@ const CommandRegistration
                });
 
 const CommandRegistration
+    doubleClickCommand("dblclick", "dblclick WINDOW X Y: double-clicks a point of a window's client area",
+                       [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                           expectCount(args, 3, "dblclick WINDOW X Y");
+                           HWND window = requireWindow(args[0]);
+                           POINT p{int(ScriptRunner::integer(args[1])), int(ScriptRunner::integer(args[2]))};
+                           if (!IsWindowVisible(window))
+                               throw ScriptError("window '" + args[0] + "' is not visible");
+                           if (ClientToScreen(window, &p))
+                               win::doubleClick(p);
+                       });
+
+const CommandRegistration
     snapshotCommand("snapshot", "snapshot WINDOW PATH.png: writes what the window shows",
                     [](ScriptRunner&, const Arguments& args, std::ostream&) {
                         expectCount(args, 2, "snapshot WINDOW PATH.png");
@@ -149,36 +160,6 @@ const CommandRegistration accessibleCommand(
             out << text << "\n";
         }
     });
-
-const CommandRegistration
-    menuCommand("menu",
-                "menu [ITEM]: the open popup menu's items (ticked ones marked *, disabled ones -), or "
-                "chooses the item with that caption",
-                [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                    if (args.size() > 1)
-                        throw ScriptError("usage: menu [ITEM]");
-                    const std::vector<win::Menu_item_shown>* items = win::openPopupMenu();
-                    if (args.empty()) {
-                        if (!items)
-                            throw ScriptError("no popup menu is open");
-                        for (const win::Menu_item_shown& item : *items)
-                            out << (item.checked   ? "* "
-                                    : item.enabled ? "  "
-                                                   : "- ")
-                                << win::toUtf8(item.caption) << "\n";
-                        return;
-                    }
-                    switch (win::choosePopupItem(win::fromUtf8(args[0]))) {
-                    case win::Menu_pick::chosen:
-                        return;
-                    case win::Menu_pick::no_menu:
-                        throw ScriptError("no popup menu is open");
-                    case win::Menu_pick::no_item:
-                        throw ScriptError("the popup menu has no item '" + args[0] + "'");
-                    case win::Menu_pick::disabled:
-                        throw ScriptError("menu item '" + args[0] + "' is disabled");
-                    }
-                });
 
 } // namespace
 

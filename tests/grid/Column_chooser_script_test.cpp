@@ -1,12 +1,11 @@
 // The header menu of a tree grid and its column chooser driven by host script lines alone: a click on
-// the header button opens the menu, `menu` picks an item, and the lines after it drive the modal
-// chooser (its check marks and buttons) or answer the export's save dialog, as a person would.
+// the header button opens the menu window, a press picks an item, and the lines after it drive the
+// modal chooser (its check marks and buttons) or answer the export's save dialog, as a person would.
 #include "Column_order.h"
 #include "Grid_fixture.h"
 
 #include "platform/pelorin/Script.h"
 #include "platform/win/Win_dialogs.h"
-#include "platform/win/Win_menus.h"
 #include "tests/support/Script_run.h"
 #include "zk/grid/Zk_columns_dialog.h"
 #include "zk/grid/Zk_tree_grid.h"
@@ -67,14 +66,15 @@ struct Chooser_script : Grid_fixture<ZK_tree_grid> {
 TEST_F(Chooser_script, TheMenuOpensTheChooserWhoseLinesSwitchAndMoveColumns) {
     std::string png = (scratch / "column-chooser.png").string();
     testing_support::Script_run r = testing_support::runScript(
-        clickButton() + "menu\nmenu \"Wybierz kolumny\"\n" + "controls \"Wybierz kolumny\"\n" +
-        clickItem(3, 7) +          // the mark of Quantity: shown now
-        clickItem(0, 7) +          // the selection column is locked
-        clickItem(3, 40) +         // selects Quantity
+        clickButton() + "controls PopupMenu\npress PopupMenu \"Wybierz kolumny\"\n" +
+        "controls \"Wybierz kolumny\"\n" + clickItem(3, 7) + // the mark of Quantity: shown now
+        clickItem(0, 7) +                                    // the selection column is locked
+        clickItem(3, 40) +                                   // selects Quantity
         "click bar_left 16 16\n" + // the move-up button, drawn without a window of its own
-        "snapshot \"Wybierz kolumny\" " + png + "\n" + "press \"Wybierz kolumny\" btn_ok\n" + "windows\n");
+        "snapshot \"Wybierz kolumny\" " + png + "\n" + "press \"Wybierz kolumny\" btn_ok\n");
     EXPECT_EQ(r.failures, 0) << r.err;
-    EXPECT_NE(r.out.find("  Wybierz kolumny\n  Lista jednowierszowa\n"), std::string::npos) << r.out;
+    for (const char* item : {"caption=\"Wybierz kolumny\"", "caption=\"Lista jednowierszowa\""})
+        EXPECT_NE(r.out.find(item), std::string::npos) << item << "\n" << r.out;
     for (const char* control :
          {"name=\"list\"", "name=\"bar_left\"", "name=\"btn_dolicz\"", "name=\"btn_ok\""})
         EXPECT_NE(r.out.find(control), std::string::npos) << control;
@@ -82,30 +82,28 @@ TEST_F(Chooser_script, TheMenuOpensTheChooserWhoseLinesSwitchAndMoveColumns) {
     EXPECT_FALSE(grid->getColHidden(0));
     EXPECT_EQ(columnOrder(*grid), (std::vector<int>{0, 1, 3, 2, 4}));
     EXPECT_TRUE(std::filesystem::exists(png));
-    EXPECT_EQ(r.out.find("Wybierz kolumny\" "), std::string::npos) << "the chooser is closed:\n" << r.out;
-    EXPECT_EQ(win::openPopupMenu(), nullptr);
+    EXPECT_EQ(win::findWindow(u"dlg_cols"), nullptr) << "the chooser is closed";
+    EXPECT_EQ(grid->gridMenu()->MenuWindow(), nullptr); // closed before the chooser opened
 
-    // A menu item that is not there, and no open menu, are the script's errors.
-    r = testing_support::runScript(clickButton() + "menu Print\n");
-    EXPECT_NE(r.err.find("no item 'Print'"), std::string::npos) << r.err;
-    win::closePopupMenu(grid->gridMenu());
-    r = testing_support::runScript("menu\n");
-    EXPECT_NE(r.err.find("no popup menu is open"), std::string::npos) << r.err;
+    // An item the menu does not have is the script's error.
+    r = testing_support::runScript(clickButton() + "press PopupMenu Print\n");
+    EXPECT_NE(r.err.find("no control 'Print'"), std::string::npos) << r.err;
 }
 
 TEST_F(Chooser_script, TheExportItemAsksForTheFileAndOpensItWhenTicked) {
     ZK_save_dialog dialog;
     ZK_column_grid::SaveDialog = &dialog;
     std::string csv = (scratch / "elements.csv").string();
-    testing_support::Script_run r = testing_support::runScript(
-        "answer save " + csv + " clear\n" + clickButton() + "menu \"Eksportuj zawartość do pliku\"\n");
+    testing_support::Script_run r =
+        testing_support::runScript("answer save " + csv + " clear\n" + clickButton() +
+                                   "press PopupMenu \"Eksportuj zawartość do pliku\"\n");
     EXPECT_EQ(r.failures, 0) << r.err;
     std::ifstream in(csv, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"Wall\";\"m2\";"), std::string::npos) << text;
     EXPECT_TRUE(win::shellRequests().empty()); // cleared: not opened
     r = testing_support::runScript("answer save " + csv + " tick\n" + clickButton() +
-                                   "menu \"Eksportuj zawartość do pliku\"\n");
+                                   "press PopupMenu \"Eksportuj zawartość do pliku\"\n");
     EXPECT_EQ(r.failures, 0) << r.err;
     EXPECT_EQ(win::shellRequests().size(), 1u);
     r = testing_support::runScript("answer save " + csv + " maybe\n");
