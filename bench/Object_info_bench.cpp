@@ -81,6 +81,20 @@ int main(int argc, char** argv) {
              },
          .coldGoal = 2,
          .warmGoal = 2},
+        // The same walk when every value's text is asked for, as a view that shows them all does: the
+        // numbers' texts are formed and pooled here. No goal: it shows what the lazy texts save the walk.
+        {.name = "object information: iterate 100,000 x 20 values with their texts",
+         .floorName = "get_object_properties per object",
+         .setUp = [&] { b.load(); },
+         .floor = [&] { b.hostProperties(); },
+         .work =
+             [&] {
+                 for (uint64_t object : objects::info().allIds) {
+                     it.load(object);
+                     for (it.first(); !it.atEnd(); it.next())
+                         benchmark::DoNotOptimize(it.value().text());
+                 }
+             }},
         {.name = "object information: distinct values of a distinct measure",
          .floorName = "get_object_properties per object",
          .setUp = [&] { b.load(); },

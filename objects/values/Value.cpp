@@ -163,26 +163,29 @@ void Value::assign(Value& value, int32_t kind, double number, const char16_t* te
     value.kind = kind;
     switch (kind) {
     case Text:
-        value.text = text ? text : emptyText;
+        value.text_ = text ? text : emptyText;
         break;
     case Real:
-        value.number = number;
-        value.text = numberText(kind, number, pooledRealText);
-        break;
     case Integer:
         value.number = number;
-        value.text = numberText(kind, number, pooledIntegerText);
+        value.text_ = nullptr;
         break;
     case Boolean:
         value.number = number;
-        value.text = number == 0.0 ? noText : yesText;
+        value.text_ = number == 0.0 ? noText : yesText;
         break;
     case None:
-        value.text = emptyText;
+        value.text_ = emptyText;
         break;
     default:
         break;
     }
+}
+
+const char16_t* Value::formText() const {
+    text_ =
+        kind == Real ? numberText(kind, number, pooledRealText) : numberText(kind, number, pooledIntegerText);
+    return text_;
 }
 
 const Value& Value::none() {
@@ -192,10 +195,10 @@ const Value& Value::none() {
 
 namespace {
 
-// The order of distinct values, with the numbers the texts of reals and integers show given.
+// The order of distinct values, with the numbers the texts of reals and integers show given. Equal texts
+// show equal numbers, so two numbers are told apart by their texts only when they show the same number:
+// distinct numbers are ordered without forming their texts.
 bool ordered(const Value& a, long double na, const Value& b, long double nb) {
-    if (a.text == b.text)
-        return false;
     // The texts' lengths are taken only where the texts decide.
     bool numberA = isNumber(a), numberB = isNumber(b);
     if (numberA && numberB) {
@@ -204,13 +207,16 @@ bool ordered(const Value& a, long double na, const Value& b, long double nb) {
             return nanB; // NaN after every number
         if (!nanA && na != nb)
             return na < nb;
-        return view(a.text) < view(b.text);
     }
-    if (!numberA && !numberB)
-        return view(a.text) < view(b.text);
+    const char16_t* textA = a.text();
+    const char16_t* textB = b.text();
+    if (textA == textB)
+        return false;
+    if (numberA == numberB)
+        return view(textA) < view(textB);
     // One number and one other value: the numbers stand where the digits do.
     constexpr std::u16string_view digits = u"0";
-    return numberA ? !(view(b.text) < digits) : view(a.text) < digits;
+    return numberA ? !(view(textB) < digits) : view(textA) < digits;
 }
 
 long double shownIfNumber(const Value& value) {
@@ -220,7 +226,7 @@ long double shownIfNumber(const Value& value) {
 } // namespace
 
 bool ValueLess::operator()(const Value& a, const Value& b) const {
-    if (a.text == b.text || !isNumber(a) || !isNumber(b))
+    if (!isNumber(a) || !isNumber(b))
         return ordered(a, 0, b, 0);
     return ordered(a, shownNumber(a), b, shownNumber(b));
 }
@@ -233,10 +239,20 @@ DistinctValues::DistinctValues(Values& answer, const UnicodeString& text) : answ
 void DistinctValues::add(int32_t kind, double number, const char16_t* text) {
     Value value;
     Value::assign(value, kind, number, text);
-    const char16_t*& met = recent[(reinterpret_cast<uintptr_t>(value.text) * 0x9E3779B97F4A7C15ull) >> 52];
-    if (met == value.text)
-        return;
-    met = value.text;
+    if (isNumber(value)) {
+        // A number is met again by its kind and bits, so that its text is not formed to find out.
+        auto bits = std::bit_cast<uint64_t>(number);
+        RecentNumber& met = recentNumbers[((bits * 0x9E3779B97F4A7C15ull) >> 53 ^ uint64_t(kind)) & 2047];
+        if (met.kind == kind && met.bits == bits)
+            return;
+        met = {bits, kind};
+    } else {
+        const char16_t*& met =
+            recent[(reinterpret_cast<uintptr_t>(value.text()) * 0x9E3779B97F4A7C15ull) >> 52];
+        if (met == value.text())
+            return;
+        met = value.text();
+    }
     gathered.push_back({shownIfNumber(value), value});
 }
 

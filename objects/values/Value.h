@@ -16,14 +16,22 @@ struct Value {
     enum Kind : int32_t { None = -1, Text = 0, Real = 1, Integer = 2, Boolean = 3 };
 
     int32_t kind = None;
-    // Never owned: Pelorin's text, a pooled number text, or one of the constant texts.
-    const char16_t* text = u"";
     double number = 0;
+
+    // Never owned: Pelorin's text, a pooled number text, or one of the constant texts. A number's text is
+    // formed and pooled when first asked for: most values walked are never shown, and with a distinct
+    // number per object, forming and pooling its text is most of the cost of typing it. Like the pool, not
+    // for use from several threads at once.
+    const char16_t* text() const { return text_ ? text_ : formText(); }
 
     // Types the value from Pelorin's value kind, number and text.
     static void assign(Value& value, int32_t kind, double number, const char16_t* text);
     // The shared value of an empty answer.
     static const Value& none();
+
+private:
+    const char16_t* formText() const;
+    mutable const char16_t* text_ = u""; // null: a number's text not formed yet
 };
 
 // The text of a real value: rounded to six decimals, in the general form of at most 15 significant
@@ -74,8 +82,14 @@ private:
     };
     Values& answer;
     std::vector<Gathered> gathered;
-    // The texts met lately, by their address: a value of such a text is gathered already.
+    // The texts met lately, by their address, and the numbers by their kind and bits: a value met lately is
+    // gathered already.
     std::array<const char16_t*, 4096> recent{};
+    struct RecentNumber {
+        uint64_t bits = 0;
+        int32_t kind = Value::None;
+    };
+    std::array<RecentNumber, 2048> recentNumbers{};
 };
 
 // The key of a property catalogue; a null set name is an empty one.

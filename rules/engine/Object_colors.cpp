@@ -23,7 +23,7 @@ predicate::ColorWord colorOfThickness(const predicate::Gradient& gradient, doubl
         return gradient.colorOfNumber(thickness);
     Value value;
     Value::assign(value, Value::Real, thickness, nullptr);
-    return gradient.colorOfText(value.text);
+    return gradient.colorOfText(value.text());
 }
 
 } // namespace
@@ -102,7 +102,7 @@ void Info::colorByProperty(const std::vector<uint64_t>& ids, const predicate::Gr
             if (!sameText(r.name, name))
                 continue;
             if (gradient.kind == predicate::Gradient::List)
-                return gradient.colorOfText(it.value().text);
+                return gradient.colorOfText(it.value().text());
             if (r.valueKind == Value::Real || r.valueKind == Value::Integer)
                 return gradient.colorOfNumber(r.numberValue);
         }

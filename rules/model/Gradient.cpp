@@ -121,7 +121,7 @@ ColorWord Gradient::colorOfValue(double x) const {
     // Typed as the model's real values are, so a stop taken from a value text finds that value.
     objects::Value value;
     objects::Value::assign(value, objects::Value::Real, x, nullptr);
-    return colorOfText(value.text);
+    return colorOfText(value.text());
 }
 
 ColorWord Gradient::colorOfText(std::u16string_view text) const {

@@ -47,7 +47,7 @@ void valuesFromTexts(Gradient& gradient, const objects::Values& values) {
     growTo(gradient, values.values.size());
     size_t i = 0;
     for (const objects::Value& value : values.values)
-        gradient.points[i++].text = value.text;
+        gradient.points[i++].text = value.text();
     gradient.rebuildTextIndex();
 }
 

@@ -98,7 +98,7 @@ bool PredicateWithValue::testValue(const objects::Value& value) const {
     bool numeric = value.kind == Value::Real || value.kind == Value::Integer || value.kind == Value::Boolean;
     if (operation() != Match && operation() != NotMatch && number() != NoNumber) {
         if (value.kind == Value::Text) {
-            UnicodeString text(value.text);
+            UnicodeString text(value.text());
             double read = ruleNumber(text);
             return read != NoNumber ? testNumber(read) : testText(text);
         }
@@ -107,7 +107,7 @@ bool PredicateWithValue::testValue(const objects::Value& value) const {
     if (value.kind == Value::Boolean && boolReading() != ReadsNeither)
         return testBool(value.number != 0);
     if (value.kind == Value::Text)
-        return testText(value.text);
+        return testText(value.text());
     // The number as the class library writes it, not the value's own (rounded) text.
     return numeric && testText(FloatToStr(value.number));
 }

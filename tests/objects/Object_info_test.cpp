@@ -91,7 +91,7 @@ TEST_F(ObjectInfoTest, IteratorWalksValueRecordsWithTheirSets) {
     EXPECT_EQ(walk(grown, 5).size(), 10u);
     EXPECT_EQ(fakeCalls, 1);
     EXPECT_EQ(grown.records.size(), 1200u);
-    EXPECT_EQ(std::u16string(grown.value().text), u"3");
+    EXPECT_EQ(std::u16string(grown.value().text()), u"3");
 
     property::FastIterator exact(pluginId);
     fakeRecords.assign(1000, record(0, u"p"));
@@ -146,7 +146,7 @@ TEST_F(ObjectInfoTest, CatalogueKeepsTheFirstValueOfEachKey) {
     objects::info().collectProperties({a, b}, catalogue);
     auto width = catalogue.meet({u"Pset_A", u"Width"});
     ASSERT_NE(width, catalogue.end());
-    EXPECT_EQ(std::u16string(width->second.value.text), u"0.25");
+    EXPECT_EQ(std::u16string(width->second.value.text()), u"0.25");
     EXPECT_EQ(width->second.value.kind, objects::Value::Real);
     EXPECT_NE(catalogue.meet({u"Pset_A", u"Mark"}), catalogue.end());
     EXPECT_NE(catalogue.meet({u"Pset_B", u"Mark"}), catalogue.end());
@@ -174,8 +174,8 @@ TEST_F(ObjectInfoTest, CatalogueKeyWithoutSetMeetsTheFirstEntryOfItsNameAtThatTi
     auto a = catalogue.find({u"Pset_A", u"W"}), b = catalogue.find({u"Pset_B", u"W"});
     ASSERT_NE(a, catalogue.end());
     ASSERT_NE(b, catalogue.end());
-    EXPECT_EQ(std::u16string(a->second.value.text), u"3");
-    EXPECT_EQ(std::u16string(b->second.value.text), u"b");
+    EXPECT_EQ(std::u16string(a->second.value.text()), u"3");
+    EXPECT_EQ(std::u16string(b->second.value.text()), u"b");
     EXPECT_EQ(catalogue.size(), 2u + 6u);
 }
 

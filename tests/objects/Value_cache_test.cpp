@@ -11,7 +11,7 @@ using testing_support::ModelFixture;
 std::vector<std::u16string> texts(const objects::Values* answer) {
     std::vector<std::u16string> out;
     for (const objects::Value& v : answer->values)
-        out.emplace_back(v.text);
+        out.emplace_back(v.text());
     return out;
 }
 using Texts = std::vector<std::u16string>;

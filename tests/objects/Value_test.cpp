@@ -1,5 +1,6 @@
 // Typed values: their texts, their order as distinct values, and the keys of the property catalogue.
 #include "objects/values/Color.h"
+#include "objects/values/String_pool.h"
 #include "objects/values/Value.h"
 #include "platform/vcl/Sysutils.h"
 #include "zk/util/Zkstr.h"
@@ -7,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,7 @@ Value typed(int32_t kind, double number, const char16_t* text = nullptr) {
 std::vector<std::u16string> texts(const objects::Values& answer) {
     std::vector<std::u16string> out;
     for (const Value& v : answer.values)
-        out.emplace_back(v.text);
+        out.emplace_back(v.text());
     return out;
 }
 
@@ -51,28 +53,28 @@ TEST(ValueTest, TypingGivesTheShownTexts) {
     };
     for (const Case& c : cases) {
         Value value = typed(c.kind, c.number);
-        EXPECT_EQ(std::u16string(value.text), c.text) << c.number;
+        EXPECT_EQ(std::u16string(value.text()), c.text) << c.number;
         EXPECT_EQ(value.number, c.number);
     }
     // Equal number texts are one pooled text.
-    EXPECT_EQ(typed(Value::Real, 0.1000000001).text, typed(Value::Real, 0.1).text);
+    EXPECT_EQ(typed(Value::Real, 0.1000000001).text(), typed(Value::Real, 0.1).text());
     Value text = typed(Value::Text, 5, u"Wall");
-    EXPECT_EQ(std::u16string(text.text), u"Wall");
+    EXPECT_EQ(std::u16string(text.text()), u"Wall");
     EXPECT_EQ(text.number, 0); // a text leaves the number alone
-    EXPECT_EQ(std::u16string(typed(Value::Text, 0, nullptr).text), u"");
+    EXPECT_EQ(std::u16string(typed(Value::Text, 0, nullptr).text()), u"");
     Value none = typed(Value::None, 4);
-    EXPECT_EQ(std::u16string(none.text), u"");
+    EXPECT_EQ(std::u16string(none.text()), u"");
     EXPECT_EQ(Value::none().kind, Value::None);
     // A point whatever the user's separator, so texts match the keys of stored gradients everywhere.
     FormatSettings.DecimalSeparator = u',';
-    EXPECT_EQ(std::u16string(typed(Value::Real, -1.5).text), u"-1.5");
+    EXPECT_EQ(std::u16string(typed(Value::Real, -1.5).text()), u"-1.5");
     EXPECT_EQ(objects::realText(0.25), u"0.25");
-    EXPECT_EQ(std::u16string(typed(Value::Real, 1e300).text), u"1E300");
+    EXPECT_EQ(std::u16string(typed(Value::Real, 1e300).text()), u"1E300");
     FormatSettings.DecimalSeparator = u'.';
-    EXPECT_EQ(std::u16string(typed(Value::Real, -1.5).text), u"-1.5");
+    EXPECT_EQ(std::u16string(typed(Value::Real, -1.5).text()), u"-1.5");
     Value other = typed(Value::Text, 0, u"kept");
     Value::assign(other, 9, 1, u"x");
-    EXPECT_EQ(std::u16string(other.text), u"kept");
+    EXPECT_EQ(std::u16string(other.text()), u"kept");
 }
 
 // A real's text is the general form with 15 significant digits of the number rounded to six decimals, in
@@ -183,7 +185,7 @@ TEST(ValueTest, DistinctValuesKeepTheFirstOfEachTextInTheirOrder) {
         objects::Values gathered{u"stale", {typed(Value::Text, 0, u"stale")}};
         objects::DistinctValues distinct(gathered, u"P");
         for (const Value& v : c.inserted)
-            distinct.add(v.kind, v.number, v.text);
+            distinct.add(v.kind, v.number, v.text());
         distinct.finish();
         EXPECT_EQ(texts(gathered), c.listed) << c.what;
         EXPECT_EQ(gathered.text, u"P");
@@ -226,13 +228,13 @@ TEST(ValueTest, GatheredDistinctValuesAreTheInsertedOnes) {
     objects::DistinctValues distinct(gathered, u"");
     for (const Value& v : values) {
         inserted.values.insert(v);
-        distinct.add(v.kind, v.number, v.text);
+        distinct.add(v.kind, v.number, v.text());
     }
     distinct.finish();
     ASSERT_EQ(gathered.values.size(), inserted.values.size());
     for (auto a = inserted.values.begin(), b = gathered.values.begin(); a != inserted.values.end();
          ++a, ++b) {
-        EXPECT_EQ(a->text, b->text);
+        EXPECT_EQ(a->text(), b->text());
         EXPECT_EQ(a->kind, b->kind);
         EXPECT_TRUE(a->number == b->number || (std::isnan(a->number) && std::isnan(b->number)));
     }
@@ -272,3 +274,44 @@ TEST(NoColorTest, ColourWordsReachTheSheetAsColorRefs) {
 }
 
 } // namespace
+
+// Numbers are ordered by the number their text shows, without forming the text unless two show the same
+// number; the answer must still hold exactly one value per text, across magnitudes where the text rounds,
+// cuts digits or takes an exponent, for reals and integers of the same numbers.
+TEST(ValueTest, DistinctNumbersAreOneValuePerText) {
+    std::vector<Value> values;
+    uint64_t state = 11;
+    for (int i = 0; i < 20000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        double unit = double(state >> 11) / double(1ull << 53);
+        double number = std::ldexp(unit, int(state % 90) - 30) * (state & 1 ? -1 : 1);
+        if (i % 7 == 0)
+            number = std::round(number * 1e6) / 1e6 + 4e-7; // rounds onto a neighbour's text
+        values.push_back(typed(i % 3 == 0 ? Value::Integer : Value::Real, number));
+        values.push_back(typed(Value::Real, values.back().number));
+    }
+    objects::Values answer;
+    objects::DistinctValues distinct(answer, u"");
+    for (const Value& v : values)
+        distinct.add(v.kind, v.number, nullptr);
+    distinct.finish();
+
+    std::set<std::u16string> texts;
+    for (const Value& v : values)
+        texts.insert(v.text());
+    std::set<std::u16string> listed;
+    for (const Value& v : answer.values)
+        EXPECT_TRUE(listed.insert(v.text()).second) << "twice: " << UnicodeString(v.text()).toUtf8();
+    EXPECT_EQ(listed, texts);
+
+    // Numbers of other texts need no texts to be told apart: a large model's distinct measures are gathered
+    // without pooling a text for each.
+    size_t pooled = ZK::stringPool().size();
+    objects::Values measures;
+    objects::DistinctValues gathered(measures, u"");
+    for (int i = 0; i < 5000; ++i)
+        gathered.add(i % 2 ? Value::Real : Value::Integer, 7777777.0 + i * 1.125, nullptr);
+    gathered.finish();
+    EXPECT_EQ(measures.values.size(), 5000u);
+    EXPECT_EQ(ZK::stringPool().size(), pooled);
+}
