@@ -10,6 +10,7 @@
 #include "plugin/frame/Winlib.h"
 #include "plugin/frame/Xml_stream.h"
 #include "windows/Gui_gradient_editor.h"
+#include "windows/Update_design.h"
 #include "zk/util/Zk_localization.h"
 
 #include <algorithm>
@@ -215,6 +216,16 @@ void Plugin::tabSheetPlacement(const viewer::TabSheetPlacement* record) {
     propertyWindow->SetClientHeight(record->height);
     if (!propertyWindow->Visible())
         propertyWindow->Show();
+}
+
+void Plugin::guiColorsChanged() {
+    // The window layers below are not called: their window set holds none of the plug-in's windows.
+    if (vcl_zk::UpdateDesign* d = vcl_zk::design())
+        d->refresh();
+    // The property window stays open in its tab sheet for the plug-in's whole life, so it is the one
+    // window that would otherwise keep the old theme's colours.
+    if (propertyWindow)
+        propertyWindow->applyHostColors();
 }
 
 void Plugin::saveProject() {

@@ -34,6 +34,8 @@ public:
     void selectionChanged() override;
     void tabSheetPlacement(const viewer::TabSheetPlacement* record) override;
     void tabSheetChanged(const viewer::TabSheetChange* record) override;
+    // A new ribbon skin for Pelorin's theme, and the open property window in the new colours.
+    void guiColorsChanged() override;
     // Shows Pelorin's current object in the property window while the plug-in's tab sheet is active.
     void refreshPropertyWindow();
     // Links a row of the data table, chosen in the manual attribution dialog, to Pelorin's selection;

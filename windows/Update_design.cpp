@@ -184,6 +184,19 @@ void UpdateDesign::applyToTreeGrid(ZK_tree_grid* grid) {
     for (auto [slot, index] : slots)
         colors.setColor(slot, hostColor(index));
     grid->setColors(&colors);
+    // The text elements it draws with; shared, so every grid of the same table follows.
+    if (ZK_text_elem_table* elems = grid->TextElemTable()) {
+        // Read-only cells take the panel colour, dark in a dark theme: their text takes the header's
+        // text colour, made to be read on Pelorin's panels, instead of staying black on it.
+        if (elems->size() > TE_READONLY) {
+            (*elems)[TE_READONLY].back_color = hostColor(1);
+            (*elems)[TE_READONLY].text_color = hostColor(10);
+        }
+        if (elems->size() > TE_NORMAL)
+            (*elems)[TE_NORMAL].back_color = TColor(0xFFFFFF);
+        if (elems->size() > TE_FIXED)
+            (*elems)[TE_FIXED].text_color = hostColor(10);
+    }
     grid->Invalidate();
 }
 

@@ -175,43 +175,54 @@ const CommandRegistration selection("selection",
                                             out << "current " << host().currentProduct << "\n";
                                     });
 
-const CommandRegistration
-    answer("answer",
-           "answer open|save PATH | answer message N | answer progress N | answer color RRGGBB|AARRGGBB | "
-           "answer cancel: answers the next dialog (cancel: the next colour dialog)",
-           [](ScriptRunner&, const Arguments& args, std::ostream&) {
-               expectCount(args, 1, 2,
-                           "answer open|save PATH | answer message N | answer progress N | answer color "
-                           "RRGGBB | answer cancel");
-               const std::string& what = args[0];
-               if (what == "cancel") {
-                   expectCount(args, 1, 1, "answer cancel");
-                   win::queueColorAnswer(win::ColorAnswer{false, 0, 255});
-                   return;
-               }
-               expectCount(args, 2, 2,
-                           "answer open|save PATH | answer message N | answer progress N | answer color "
-                           "RRGGBB | answer cancel");
-               // A name that is not UTF-8 would reach the plug-in as another name; the dialog refuses it.
-               if ((what == "open" || what == "save") && !win::isUtf8(args[1]))
-                   throw ScriptError("answer: the file name is not valid UTF-8; choose another file");
-               if (what == "open")
-                   host().openAnswers.push_back(win::fromUtf8(args[1]));
-               else if (what == "save")
-                   win::queueSaveAnswer(win::fromUtf8(args[1])); // the window system's save dialog
-               else if (what == "message")
-                   host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
-               else if (what == "progress")
-                   host().progressCancelAt = int32_t(ScriptRunner::integer(args[1]));
-               else if (what == "color") {
-                   win::ColorAnswer colour;
-                   if (!win::parseColorText(args[1], colour))
-                       throw ScriptError("answer color: '" + args[1] +
-                                         "' is not a colour; write RRGGBB or AARRGGBB in hexadecimal");
-                   win::queueColorAnswer(colour); // the window system's colour dialog
-               } else
-                   throw ScriptError("answer: unknown dialog '" + what + "'");
-           });
+win::Check_answer saveCheck(const Arguments& args) {
+    if (args.size() < 3)
+        return win::Check_answer::leave;
+    if (args[2] == "tick")
+        return win::Check_answer::tick;
+    if (args[2] == "clear")
+        return win::Check_answer::clear;
+    throw ScriptError("answer save: the check box is left 'tick' or 'clear', not '" + args[2] + "'");
+}
+
+const CommandRegistration answer(
+    "answer",
+    "answer open|save PATH | answer save PATH tick|clear | answer message N | answer progress N | answer "
+    "color RRGGBB|AARRGGBB | answer cancel: answers the next dialog (tick or clear: what the save "
+    "dialog's check box is left at; cancel: the next colour dialog)",
+    [](ScriptRunner&, const Arguments& args, std::ostream&) {
+        expectCount(args, 1, !args.empty() && args[0] == "save" ? 3 : 2,
+                    "answer open|save PATH | answer save PATH tick|clear | answer message N | answer "
+                    "progress N | answer color RRGGBB | answer cancel");
+        const std::string& what = args[0];
+        if (what == "cancel") {
+            expectCount(args, 1, 1, "answer cancel");
+            win::queueColorAnswer(win::ColorAnswer{false, 0, 255});
+            return;
+        }
+        expectCount(args, 2, what == "save" ? 3 : 2,
+                    "answer open|save PATH | answer save PATH tick|clear | answer message N | answer "
+                    "progress N | answer color RRGGBB | answer cancel");
+        // A name that is not UTF-8 would reach the plug-in as another name; the dialog refuses it.
+        if ((what == "open" || what == "save") && !win::isUtf8(args[1]))
+            throw ScriptError("answer: the file name is not valid UTF-8; choose another file");
+        if (what == "open")
+            host().openAnswers.push_back(win::fromUtf8(args[1]));
+        else if (what == "save") // the window system's save dialog
+            win::queueSaveAnswer(win::fromUtf8(args[1]), 0, saveCheck(args));
+        else if (what == "message")
+            host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
+        else if (what == "progress")
+            host().progressCancelAt = int32_t(ScriptRunner::integer(args[1]));
+        else if (what == "color") {
+            win::ColorAnswer colour;
+            if (!win::parseColorText(args[1], colour))
+                throw ScriptError("answer color: '" + args[1] +
+                                  "' is not a colour; write RRGGBB or AARRGGBB in hexadecimal");
+            win::queueColorAnswer(colour); // the window system's colour dialog
+        } else
+            throw ScriptError("answer: unknown dialog '" + what + "'");
+    });
 
 const CommandRegistration messages("messages", "messages: the message boxes shown so far",
                                    [](ScriptRunner&, const Arguments& args, std::ostream& out) {

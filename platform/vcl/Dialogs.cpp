@@ -26,7 +26,14 @@ bool TSaveDialog::Execute() {
     dialog.lpstrTitle = Title.c_str();
     dialog.lpstrDefExt = DefaultExt.c_str();
     dialog.Flags = (Options & ofOverwritePrompt) ? OFN_OVERWRITEPROMPT : 0;
-    if (!GetSaveFileNameW(&dialog))
+    if (!TemplateCheckBox.IsEmpty()) {
+        dialog.Flags |= OFN_ENABLETEMPLATE;
+        dialog.checkBoxText = TemplateCheckBox.c_str();
+        dialog.checkBoxChecked = TemplateChecked;
+    }
+    bool chosen = GetSaveFileNameW(&dialog);
+    TemplateChecked = dialog.checkBoxChecked != FALSE;
+    if (!chosen)
         return false;
     FileName = UnicodeString(file.data());
     FilterIndex = int(dialog.nFilterIndex);

@@ -18,6 +18,10 @@ public:
     // 1-based; answers the filter the user chose (0 and 1 both start at the first).
     int FilterIndex = 1;
     TOpenOptions Options = 0;
+    // The one check box of the dialog's template, shown when its text is set; Execute leaves in
+    // TemplateChecked the tick the user left.
+    UnicodeString TemplateCheckBox;
+    bool TemplateChecked = false;
     // Shows the dialog; true when the user chose a file (FileName, FilterIndex).
     virtual bool Execute();
 

@@ -666,8 +666,9 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
                 moveFrom_ = cell.X;
             } else if ((options_ & goRowMoving) && cell.X >= 0 && cell.X < fixedCols_ &&
                        cell.Y >= fixedRows_) {
-                gridState_ = gsRowMoving;
-                moveFrom_ = cell.Y;
+                int from = cell.Y, to = cell.Y;
+                if (BeginRowDrag(from, to, TPoint(x, y)))
+                    StartRowMove(cell.Y);
             } else if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) {
                 gridState_ = gsSelecting;
                 FocusCell(cell.X, cell.Y);
@@ -692,6 +693,8 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
         else
             SetRowHeights(sizingIndex_, size);
         sizingPos_ = start + size;
+    } else if (gridState_ == gsRowMoving) {
+        followMove(y);
     } else if (gridState_ == gsSelecting && (shift & ssLeft)) {
         TGridCoord cell = MouseCoord(x, y);
         if (cell.X >= fixedCols_ && cell.Y >= fixedRows_ && !(cell == current_))
@@ -705,15 +708,62 @@ void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
     TGridCoord cell = MouseCoord(x, y);
     if (gridState_ == gsColMoving && cell.X >= fixedCols_)
         MoveColumn(moveFrom_, cell.X);
-    else if (gridState_ == gsRowMoving && cell.Y >= fixedRows_) {
-        int from = moveFrom_, to = cell.Y;
-        if (EndRowDrag(from, to, TPoint(x, y)))
+    else if (gridState_ == gsRowMoving) {
+        if (HandleAllocated())
+            KillTimer(Handle(), moveTimer);
+        followMove(y);
+        int from = moveFrom_, to = movePos_;
+        if (to >= fixedRows_ && EndRowDrag(from, to, TPoint(x, y)))
             MoveRow(from, to);
+        Invalidate(); // the marker goes
     }
     gridState_ = gsNormal;
     moveFrom_ = -1;
+    movePos_ = -1;
     thumbBar_ = -1;
     TCustomControl::MouseUp(button, shift, x, y);
+}
+
+void TCustomGrid::StartRowMove(int row, TColor marker) {
+    gridState_ = gsRowMoving;
+    moveFrom_ = movePos_ = row;
+    moveMarker_ = marker;
+    if (HandleAllocated())
+        SetTimer(Handle(), moveTimer, 60, nullptr);
+    Invalidate();
+}
+
+// The row under the mouse becomes the place of the moved row; above or below the rows the first or
+// the last shown row.
+void TCustomGrid::followMove(int y) {
+    if (RowCount() <= fixedRows_)
+        return;
+    TGridDrawInfo info;
+    CalcDrawInfo(info);
+    int row = CalcCoord(info.Horz.Origin, y, info).Y;
+    int first = std::max(topLeft_.Y, fixedRows_);
+    int last = std::max(std::min(info.Vert.LastFullVisibleCell, RowCount() - 1), first);
+    int pos = y < info.Vert.FixedBoundary ? first : row >= fixedRows_ ? row : last;
+    if (pos != movePos_) {
+        movePos_ = pos;
+        Invalidate();
+    }
+}
+
+// A line over the top edge of the target row when the row goes up, over its bottom edge when it goes
+// down, so that it shows between which rows the moved row lands.
+void TCustomGrid::drawMoveMarker(TCanvas* canvas) {
+    if (gridState_ != gsRowMoving || movePos_ < fixedRows_)
+        return;
+    TRect r = CellRect(0, movePos_);
+    if (r.IsEmpty())
+        return;
+    int y = movePos_ > moveFrom_ ? r.bottom : r.top;
+    canvas->Pen()->SetColor(moveMarker_);
+    canvas->Pen()->SetWidth(3);
+    canvas->MoveTo(0, y);
+    canvas->LineTo(ClientWidth(), y);
+    canvas->Pen()->SetWidth(1);
 }
 
 void TCustomGrid::UpdateScrollRange() {
@@ -791,6 +841,19 @@ void TCustomGrid::WndProc(TMessage& message) {
         }
         break;
     }
+    case WM_TIMER:
+        // While a row is dragged above or below the scrolled rows, the grid scrolls a row at each tick.
+        if (message.WParam == moveTimer && gridState_ == gsRowMoving) {
+            TGridDrawInfo info;
+            CalcDrawInfo(info);
+            if (HitTest.y < info.Vert.FixedBoundary && topLeft_.Y > fixedRows_)
+                SetTopRow(topLeft_.Y - 1);
+            else if (HitTest.y >= info.Vert.FullVisBoundary && info.Vert.LastFullVisibleCell < RowCount() - 1)
+                SetTopRow(topLeft_.Y + 1);
+            followMove(HitTest.y);
+            return;
+        }
+        break;
     case CM_COMMITEDIT:
         if (inplace_)
             SetEditText(current_.X, current_.Y, inplace_->Text());
@@ -846,6 +909,7 @@ void TCustomGrid::Paint() {
         TRect(info.Horz.GridBoundary, info.Vert.Origin, info.Horz.GridExtent, info.Vert.GridExtent));
     canvas->FillRect(
         TRect(info.Horz.Origin, info.Vert.GridBoundary, info.Horz.GridBoundary, info.Vert.GridExtent));
+    drawMoveMarker(canvas);
 }
 
 bool TCustomGrid::Highlighted(TGridDrawState state) const {

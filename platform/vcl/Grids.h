@@ -153,6 +153,9 @@ public:
     virtual void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                                  TGridDrawInfo& info);
     TGridState GridState() const { return gridState_; }
+    // The row being moved and the row it would go to (-1 while nothing moves).
+    int MoveIndex() const { return moveFrom_; }
+    int MovePos() const { return movePos_; }
 
     bool EditorMode() const { return editorMode_; }
     void SetEditorMode(bool on);
@@ -188,11 +191,11 @@ protected:
     // Asked before a row drag starts and before a dragged row is dropped; false refuses.
     virtual bool BeginRowDrag(int& origin, int& destination, const TPoint& mouse) { return true; }
     virtual bool EndRowDrag(int& origin, int& destination, const TPoint& mouse) { return true; }
-    // Starts moving the row as a press in the fixed columns does.
-    void StartRowMove(int row) {
-        gridState_ = gsRowMoving;
-        moveFrom_ = row;
-    }
+    // Starts moving the row as a press in the fixed columns does: the marker, in the pen colour given,
+    // shows where the row would go, and a 60 ms timer scrolls while the mouse is beyond the rows.
+    void StartRowMove(int row, TColor marker = clBlack);
+    // Paints the marker of a row move; a grid that paints its cells itself calls it last.
+    void drawMoveMarker(TCanvas* canvas);
     virtual bool CanEditShow();
     virtual TInplaceEdit* CreateEditor();
     // The text the in-place editor starts with, and where its text goes when the editing ends.
@@ -243,7 +246,10 @@ private:
     int borderWidth_ = 0;
     TGridCoord current_{1, 1}, topLeft_{1, 1};
     TGridState gridState_ = gsNormal;
-    int sizingIndex_ = -1, sizingPos_ = 0, sizingOfs_ = 0, moveFrom_ = -1;
+    int sizingIndex_ = -1, sizingPos_ = 0, sizingOfs_ = 0, moveFrom_ = -1, movePos_ = -1;
+    TColor moveMarker_ = clBlack;
+    static constexpr UINT_PTR moveTimer = 1;
+    void followMove(int y);
     bool editorMode_ = false;
     TInplaceEdit* inplace_ = nullptr;
     int moving_ = 0;

@@ -239,8 +239,10 @@ void TPopupMenu::OpenMenu(int x, int y) {
     int height = 0;
     for (const Placed& p : placed)
         height += p.height;
-    window_ = CreateWindowExW(0, u"#32768", u"", WS_POPUP, x, y, width + 4, height + 4, nullptr, nullptr,
-                              nullptr, nullptr);
+    // Above every window, the active one too, as the system's menus are: it opens over the control that
+    // popped it up.
+    window_ = CreateWindowExW(WS_EX_TOPMOST, u"#32768", u"", WS_POPUP, x, y, width + 4, height + 4, nullptr,
+                              nullptr, nullptr, nullptr);
     win::setWindowName(window_,
                        Name().IsEmpty() ? std::u16string(u"PopupMenu") : std::u16string(Name().c_str()));
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

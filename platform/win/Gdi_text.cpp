@@ -31,7 +31,7 @@ std::string family(const LOGFONTW& font) {
                                                u"Lucida Console", u"Fixedsys", u"Terminal"};
     static const std::u16string_view serif[] = {u"Times New Roman", u"Times", u"Georgia", u"Cambria"};
     static const std::u16string_view sans[] = {
-        u"",      u"MS Sans Serif", u"MS Shell Dlg",         u"MS Shell Dlg 2", u"Tahoma", u"Segoe UI",
+        u"",      u"MS Sans Serif", u"MS Shell Dlg",         u"MS Shell Dlg 2", u"Segoe UI",
         u"Arial", u"Verdana",       u"Microsoft Sans Serif", u"System",         u"Calibri"};
     for (auto name : mono)
         if (sameFace(face, name))
@@ -39,6 +39,9 @@ std::string family(const LOGFONTW& font) {
     for (auto name : serif)
         if (sameFace(face, name))
             return "DejaVu Serif";
+    // Tahoma is narrower than DejaVu Sans: texts laid out for it fit their columns in the condensed face.
+    if (sameFace(face, u"Tahoma"))
+        return "DejaVu Sans Condensed";
     for (auto name : sans)
         if (sameFace(face, name))
             return "DejaVu Sans";

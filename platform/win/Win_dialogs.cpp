@@ -357,11 +357,17 @@ namespace {
 struct Save_answer {
     std::u16string path;
     int filterIndex;
+    win::Check_answer check;
 };
 
 std::deque<Save_answer>& saveAnswers() {
     static std::deque<Save_answer> answers;
     return answers;
+}
+
+std::vector<win::Save_check_shown>& shownSaveChecks() {
+    static std::vector<win::Save_check_shown> shown;
+    return shown;
 }
 
 std::vector<std::u16string>& shownSaveDialogs() {
@@ -407,10 +413,15 @@ BOOL GetSaveFileNameW(OPENFILENAMEW* dialog) {
     if (!dialog || !dialog->lpstrFile || dialog->nMaxFile == 0)
         return FALSE;
     shownSaveDialogs().emplace_back(dialog->lpstrFile);
+    bool template_ = (dialog->Flags & OFN_ENABLETEMPLATE) && dialog->checkBoxText;
+    shownSaveChecks().push_back(
+        win::Save_check_shown{template_ ? dialog->checkBoxText : u"", dialog->checkBoxChecked != FALSE});
     if (saveAnswers().empty())
         return FALSE;
     Save_answer answer = saveAnswers().front();
     saveAnswers().pop_front();
+    if (template_ && answer.check != win::Check_answer::leave)
+        dialog->checkBoxChecked = answer.check == win::Check_answer::tick;
     std::u16string path = answer.path;
     if (path.empty() || path.size() + 1 > dialog->nMaxFile)
         return FALSE;
@@ -430,17 +441,22 @@ BOOL GetSaveFileNameW(OPENFILENAMEW* dialog) {
 
 namespace win {
 
-void queueSaveAnswer(const std::u16string& path, int filterIndex) {
-    saveAnswers().push_back(Save_answer{path, filterIndex});
+void queueSaveAnswer(const std::u16string& path, int filterIndex, Check_answer check) {
+    saveAnswers().push_back(Save_answer{path, filterIndex, check});
 }
 
 void clearSaveAnswers() {
     saveAnswers().clear();
     shownSaveDialogs().clear();
+    shownSaveChecks().clear();
 }
 
 size_t pendingSaveAnswers() {
     return saveAnswers().size();
+}
+
+const std::vector<Save_check_shown>& saveChecksShown() {
+    return shownSaveChecks();
 }
 
 const std::vector<std::u16string>& saveDialogsShown() {

@@ -35,17 +35,29 @@ struct OPENFILENAMEW {
     const WCHAR* lpstrTitle = nullptr;
     DWORD Flags = 0;
     const WCHAR* lpstrDefExt = nullptr;
+    const WCHAR* checkBoxText = nullptr; // the template's check box
+    BOOL checkBoxChecked = FALSE;        // in: as shown; out: as the user left it
 };
 WIN_EXPORT BOOL GetSaveFileNameW(OPENFILENAMEW* dialog);
 
 namespace win {
+// What the user does with a save dialog's template check box.
+enum class Check_answer { leave, tick, clear };
 // Queues the answer of the next save-file dialog; a filter index above 0 chooses that filter.
-WIN_EXPORT void queueSaveAnswer(const std::u16string& path, int filterIndex = 0);
+WIN_EXPORT void queueSaveAnswer(const std::u16string& path, int filterIndex = 0,
+                                Check_answer check = Check_answer::leave);
 WIN_EXPORT void clearSaveAnswers();
 // The answers not taken yet.
 WIN_EXPORT size_t pendingSaveAnswers();
 // The proposed file names of the save-file dialogs shown, in order.
 WIN_EXPORT const std::vector<std::u16string>& saveDialogsShown();
+// The template check box of each save-file dialog shown, in order: its text ("" for none) and its tick
+// as shown.
+struct Save_check_shown {
+    std::u16string text;
+    bool checked;
+};
+WIN_EXPORT const std::vector<Save_check_shown>& saveChecksShown();
 } // namespace win
 
 // The system's colour dialog: a modal window (class and name "ColorDialog", caption "Color") with the colour

@@ -216,6 +216,70 @@ TEST_F(Column_menu, RowsAreDraggedAfterMoreThanTenPixels) {
     EXPECT_EQ(moved.size(), 1u);
 }
 
+TEST_F(Column_menu, ADraggedRowShowsItsPlaceAndScrollsEverySixtyMilliseconds) {
+    show();
+    grid->SetOptions(grid->Options() | goRowMoving);
+    grid->SetRowCount(40);
+    Application->ProcessMessages();
+    std::vector<std::pair<int, int>> moved;
+    grid->OnRowMoved = [&](TObject*, int from, int to) {
+        moved.emplace_back(from, to);
+    };
+    win::mouseDown(cellPoint(1, 2));
+    win::mouseMove(cellPoint(1, 4));
+    ASSERT_EQ(grid->GridState(), gsRowMoving);
+    EXPECT_EQ(grid->MoveIndex(), 2);
+    EXPECT_EQ(grid->MovePos(), 4);
+    // Going down, the silver marker lies on the bottom edge of the target row.
+    TObjectPtr<TBitmap> bmp = painted(grid);
+    TRect target = grid->CellRect(2, 4);
+    EXPECT_EQ(bmp->Canvas()->GetPixel(target.left + 5, target.bottom), clSilver);
+    EXPECT_NE(bmp->Canvas()->GetPixel(target.left + 5, target.top), clSilver);
+
+    // Below the grid the timer scrolls one row at each 60 ms tick, the place following.
+    TPoint below = grid->ClientToScreen(TPoint(40, grid->ClientHeight() + 15));
+    win::mouseMove(POINT{below.x, below.y});
+    int top = grid->TopRow();
+    win::advanceClock(59);
+    EXPECT_EQ(grid->TopRow(), top);
+    win::advanceClock(1);
+    EXPECT_EQ(grid->TopRow(), top + 1);
+    win::advanceClock(120);
+    EXPECT_EQ(grid->TopRow(), top + 3);
+    int place = grid->MovePos();
+    EXPECT_GT(place, 4);
+    win::mouseUp(POINT{below.x, below.y});
+    EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{2, place}}));
+    // The timer stops with the drop.
+    top = grid->TopRow();
+    win::advanceClock(600);
+    EXPECT_EQ(grid->TopRow(), top);
+    EXPECT_EQ(grid->MovePos(), -1);
+}
+
+TEST_F(Column_menu, AnOwnerMayPaintACellsBackgroundItself) {
+    show();
+    std::vector<std::pair<int, int>> asked;
+    TColor below = clNone;
+    grid->OnDrawBackground = [&](TObject*, TCanvas* canvas, int col, int row, const TEXT_ELEM& elem,
+                                 const TRect& rect, uint8_t type, uint32_t, bool& defaultDrawing) {
+        asked.emplace_back(col, row);
+        if (col == 2 && row == 3)
+            below = elem.back_color;
+        if (col == 2 && row == 2) {
+            EXPECT_NE(type, gctHeader);
+            canvas->Brush()->SetColor(clYellow);
+            canvas->FillRect(rect);
+            defaultDrawing = false;
+        }
+    };
+    TObjectPtr<TBitmap> bmp = painted(grid);
+    TRect own = grid->CellRect(2, 2), other = grid->CellRect(2, 3);
+    EXPECT_EQ(bmp->Canvas()->GetPixel(own.left + 2, own.bottom - 2), clYellow);
+    EXPECT_EQ(bmp->Canvas()->GetPixel(other.left + 2, other.bottom - 2), below);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), std::pair{0, 0}), asked.end()); // headers too
+}
+
 TEST_F(Column_menu, ClippedTextsShowAHint) {
     show();
     data.rows[1][2] = u"a unit name far too long for its column";
@@ -225,6 +289,13 @@ TEST_F(Column_menu, ClippedTextsShowAHint) {
     grid->updateHint(client.x, client.y);
     ASSERT_TRUE(ZK_common_grid::m_hint->Active());
     EXPECT_EQ(ZK_common_grid::m_hint->Text(), u"a unit name far too long for its column");
+    // Its picture: the whole text on one line inside a frame, over the clipped cell.
+    auto png = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "grid-hint.png";
+    std::filesystem::create_directories(png.parent_path());
+    HBITMAP bitmap = win::snapshotWindow(ZK_common_grid::m_hint->Handle());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(win::writePng(bitmap, png));
+    DeleteObject(bitmap);
     // A text that fits, and a column without hints, show none.
     TPoint fits = grid->ScreenToClient(TPoint(cellPoint(2, 2).x, cellPoint(2, 2).y));
     grid->updateHint(fits.x, fits.y);

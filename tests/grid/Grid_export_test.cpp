@@ -8,6 +8,7 @@
 #include "platform/xls/XLSReadWriteII5.h"
 #include "tests/support/Python.h"
 #include "zk/grid/Zk_column_grid.h"
+#include "zk/util/Zk_localization.h"
 
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,49 @@ TEST_F(Grid_export, TheDialogChoosesTheFormatAndOpensOnlyWhatWasWritten) {
     EXPECT_TRUE(std::filesystem::exists(path("chosen.xlsx")));
     // A cancelled dialog writes nothing.
     EXPECT_FALSE(grid->ExportGridToFile());
+    ZK_column_grid::SaveDialog = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+std::u16string englishOpenText(const char* key) {
+    return std::string(key) == "open.open_in_default_app" ? u"Open in the default program" : u"";
+}
+
+TEST_F(Grid_export, TheOpenCheckCarriesTheUsersLastChoice) {
+    ZK_save_dialog dialog;
+    ZK_column_grid::SaveDialog = &dialog;
+    set_library_translator(englishOpenText);
+    UnicodeString file = UnicodeString::fromUtf8(path("open.csv"));
+    struct Step {
+        win::Check_answer check;
+        const char16_t* label; // as shown
+        bool shownTicked;
+        bool opened;
+    };
+    // Ticked and translated while the flag is set; the template's own label, unticked, once cleared.
+    const Step steps[] = {
+        {win::Check_answer::clear, u"Open in the default program", true, false},
+        {win::Check_answer::leave, u"Otwórz w domyślnym programie", false, false},
+        {win::Check_answer::tick, u"Otwórz w domyślnym programie", false, true},
+        {win::Check_answer::leave, u"Open in the default program", true, true},
+    };
+    for (const Step& step : steps) {
+        win::clearShellRequests();
+        win::queueSaveAnswer(file.c_str(), 2, step.check);
+        EXPECT_TRUE(grid->ExportGridToFile());
+        ASSERT_FALSE(win::saveChecksShown().empty());
+        EXPECT_EQ(win::saveChecksShown().back().text, step.label);
+        EXPECT_EQ(win::saveChecksShown().back().checked, step.shownTicked);
+        EXPECT_EQ(win::shellRequests().size(), step.opened ? 1u : 0u);
+    }
+    // A cancelled dialog keeps the tick the user cleared before cancelling.
+    win::queueSaveAnswer(u"", 0, win::Check_answer::clear);
+    EXPECT_FALSE(grid->ExportGridToFile());
+    EXPECT_FALSE(dialog.OpenAfterwards);
+    set_library_translator(nullptr);
     ZK_column_grid::SaveDialog = nullptr;
 }
 

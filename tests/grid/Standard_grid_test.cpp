@@ -185,6 +185,16 @@ TEST_F(Standard_grid, RowHeightsFollowTheTexts) {
     EXPECT_EQ(grid->DefaultRowHeight(), line + 4);
 }
 
+TEST_F(Standard_grid, RowHeightsAreMeasuredInTheCellsOwnFont) {
+    show();
+    // A cell drawn in a larger size than its element's font gets the height that size needs.
+    data.extra = [](GridCellData& cell) {
+        if (cell.row == 2 && cell.col == 1)
+            cell.font_size = 27;
+    };
+    EXPECT_GE(grid->UpdateRowHeight(2, false), 3 * tables.slots[0].text_height);
+}
+
 TEST_F(Standard_grid, AlignColumnTakesTheRestAndAutoSizeFitsTheRows) {
     show();
     grid->setAlignColNumber(1);

@@ -239,3 +239,23 @@ TEST_F(Tree_grid, PaintsTreeLinesChecksAndTheSortArrow) {
 }
 
 } // namespace
+
+namespace {
+
+// A text that fits the column but not the room its indentation leaves wraps when drawn; its row is
+// measured in that room, so the second line is not cut off.
+TEST_F(Tree_grid, RowsAreMeasuredInTheRoomTheIndentationLeaves) {
+    a2x->name = u"wall panel";
+    a1->name = u"wall";
+    grid->setAlignColId(-1);
+    grid->SetColWidths(1, 100);
+    grid->change_all_state(true);
+    show();
+    grid->ForceRedraw();
+    int line = tables.slots[0].text_height;
+    int deep = grid->getRowFromNodesMap(a2x), shallow = grid->getRowFromNodesMap(a1);
+    EXPECT_GE(grid->RowHeights(deep), 2 * line) << "indented by " << grid->GetNodeOffset(a2x, true);
+    EXPECT_LT(grid->RowHeights(shallow), 2 * line);
+}
+
+} // namespace

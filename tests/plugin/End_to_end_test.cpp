@@ -1,6 +1,7 @@
 // The real metrolis.so in the pelorin program, driven by host scripts.
 #include "tests/support/Run_host.h"
 
+#include <cairo.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -305,21 +306,30 @@ std::string wallLinks(const std::string& workbook) {
 // The user's way: walls linked to a row of the workbook, measured in Pelorin, then Measure. A volume
 // does not fit the row's square metres and changes nothing; their area becomes the walls' quantity,
 // with the totals, and travels with the project.
-TEST(PluginEndToEnd, MeasuringLinkedWallsFillsTheirQuantityAndTotals) {
-    auto folder = testing_support::scratchFolder("measure");
+// The example model with the imported workbook saved as a project whose linked data link the walls.
+std::string projectWithLinkedWalls(const fs::path& folder) {
     std::string source = METROLIS_SOURCE_DIR;
     std::string project = (folder / "house.plx").string();
-    ASSERT_EQ(runHost("model " + source + "/examples/house.ifc\nanswer open " + source +
+    EXPECT_EQ(runHost("model " + source + "/examples/house.ifc\nanswer open " + source +
                       "/examples/data.xlsx\nclick Import\nsave " + project + "\n")
                   .status,
               0);
     std::string links = wallLinks(source + "/examples/data.xlsx");
     int error = 0;
     zip_t* archive = zip_open(project.c_str(), 0, &error);
-    ASSERT_NE(archive, nullptr);
-    zip_file_add(archive, "Metrolis/Metrolismap.xml",
-                 zip_source_buffer(archive, links.data(), links.size(), 0), ZIP_FL_OVERWRITE);
-    zip_close(archive);
+    EXPECT_NE(archive, nullptr);
+    if (archive) {
+        zip_file_add(archive, "Metrolis/Metrolismap.xml",
+                     zip_source_buffer(archive, links.data(), links.size(), 0), ZIP_FL_OVERWRITE);
+        zip_close(archive);
+    }
+    return project;
+}
+
+TEST(PluginEndToEnd, MeasuringLinkedWallsFillsTheirQuantityAndTotals) {
+    auto folder = testing_support::scratchFolder("measure");
+    std::string source = METROLIS_SOURCE_DIR;
+    std::string project = projectWithLinkedWalls(folder);
 
     std::string again = (folder / "again.plx").string();
     auto run = runHost("open " + project +
@@ -355,6 +365,52 @@ TEST(PluginEndToEnd, MeasuringLinkedWallsFillsTheirQuantityAndTotals) {
                          "/examples/data.xlsx\" quantity=\"21\" unit=\"1\""),
               std::string::npos)
         << saved;
+}
+
+// The pixel of a PNG snapshot, as 0xRRGGBB.
+uint32_t pixel(const std::string& png, int x, int y) {
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    uint32_t rgb = 0xFFFFFFFFu;
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && x < cairo_image_surface_get_width(image) &&
+        y < cairo_image_surface_get_height(image)) {
+        cairo_surface_flush(image);
+        const unsigned char* row =
+            cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+        rgb = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+    }
+    cairo_surface_destroy(image);
+    return rgb;
+}
+
+// The property window in the "Metrolis" tab sheet, read as a person and a screen reader read it: a
+// linked wall selected, a group opened by a click on its sign, then Pelorin's dark theme, then the next wall,
+// whose record shows with the group still open.
+TEST(PluginEndToEnd, ThePropertyWindowShowsTheSelectedWallInBothThemes) {
+    auto folder = testing_support::scratchFolder("property-window");
+    std::string project = projectWithLinkedWalls(folder);
+    std::string light = (folder / "light.png").string(), dark = (folder / "dark.png").string();
+    auto run = runHost("open " + project + "\ntab Metrolis 360 300\nselect " + Walls[0] +
+                       "\ncontrols FormProperties\n"
+                       "click FormProperties 17 112\n" // the sign of "Environmental impact"
+                       "accessible FormProperties gridProperties\nsnapshot FormProperties " +
+                       light + "\ntheme 2\nsnapshot FormProperties " + dark + "\necho --\nselect " +
+                       Walls[1] + "\naccessible FormProperties gridProperties\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("ZK_tree_grid name=\"gridProperties\" caption=\"\" 0,0 360x300\n"),
+              std::string::npos)
+        << run.out;
+    for (const char* line :
+         {"2: \"Value\" cell", "1001: \"Metrolis Data\" cell",
+          "2002: \"" METROLIS_SOURCE_DIR "/examples/data.xlsx\" cell", "3001: \"Quantity\" cell",
+          "3002: \"0\" cell", "5001: \"Environmental impact\" cell, focused", "6001: \"CO2\" cell",
+          "8001: \"Energy\" cell", "9001: \"Budget\" cell"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    // The next wall: the same record, the group still open.
+    std::string next = run.out.substr(run.out.find("--"));
+    EXPECT_NE(next.find("7001: \"H2O\" cell"), std::string::npos) << next;
+    // Below the rows the grid shows Pelorin's background colour of each theme.
+    EXPECT_EQ(pixel(light, 200, 290), 0xFFFFFFu);
+    EXPECT_EQ(pixel(dark, 200, 290), 0x444444u);
 }
 
 } // namespace

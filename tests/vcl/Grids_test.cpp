@@ -122,6 +122,51 @@ TEST_F(Grids, ColumnsAreSizedAndMovedWithTheMouse) {
     EXPECT_EQ(grid->Cells(3, 1), u"two");
 }
 
+// A grid whose row drags are allowed or refused by its owner.
+class Asking_grid : public TStringGrid {
+public:
+    using TStringGrid::TStringGrid;
+    bool allow = true;
+    int asked = 0;
+
+protected:
+    bool BeginRowDrag(int&, int&, const TPoint&) override {
+        ++asked;
+        return allow;
+    }
+};
+
+TEST_F(Grids, RowsDraggedByTheFixedColumnAskFirstAndMarkTheirPlace) {
+    auto* rows = new Asking_grid(form.get());
+    rows->SetParent(form.get());
+    rows->SetBounds(0, 0, 300, 200);
+    rows->SetRowCount(20);
+    rows->SetOptions(rows->Options() | goRowMoving);
+    std::vector<std::pair<int, int>> moves;
+    rows->OnRowMoved = [&](TObject*, int from, int to) {
+        moves.push_back({from, to});
+    };
+    auto at = [&](int row) {
+        TRect r = rows->CellRect(0, row);
+        TPoint p = rows->ClientToScreen(TPoint(r.left + 10, (r.top + r.bottom) / 2));
+        return POINT{p.x, p.y};
+    };
+    win::advanceClock(1000);
+    win::mouseDown(at(2));
+    EXPECT_EQ(rows->asked, 1);
+    win::mouseMove(at(4));
+    EXPECT_EQ(rows->MovePos(), 4);
+    win::mouseUp(at(4));
+    EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{2, 4}}));
+    // Refused: nothing moves.
+    rows->allow = false;
+    win::advanceClock(1000);
+    win::mouseDown(at(2));
+    EXPECT_EQ(rows->GridState(), gsNormal);
+    win::mouseUp(at(4));
+    EXPECT_EQ(moves.size(), 1u);
+}
+
 TEST_F(Grids, StringGridEditsInPlace) {
     grid->SetOptions(grid->Options() | goEditing);
     grid->SetCells(1, 1, u"old");

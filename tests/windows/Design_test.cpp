@@ -9,6 +9,7 @@
 #include "windows/Update_design.h"
 #include "windows/Window_layer.h"
 #include "zk/controls/Zk_splitter.h"
+#include "zk/grid/Zk_tree_grid.h"
 #include "zk/util/Zk_captionpanel.h"
 
 // No plug-in object lives in this program.
@@ -120,6 +121,39 @@ TEST_F(Design_test, ClassesAreMatchedExactlyAndContainersAreWalked) {
     // The sheets keep their colour; their children are designed.
     EXPECT_EQ(sheet->Color(), TColor(0x111111));
     EXPECT_EQ(onSheet->Color(), hostColor(3));
+}
+
+TEST_F(Design_test, TreeGridsTakeTheirColourSetAndTheSharedTextElements) {
+    auto* grid = add<ZK_tree_grid>(form.get());
+    auto* other = new ZK_tree_grid(form.get()); // not on the form: it shares the default elements
+    ZK_text_elem_table saved = ZK_common_grid::DefElems;
+    ASSERT_GT(saved.size(), size_t(TE_NORMAL));
+    vcl_zk::UpdateDesign(id).applyToControl(form.get());
+    // Colour set slot by Pelorin's colour index.
+    for (auto [slot, index] : {std::pair{0, 4},
+                               {1, 5},
+                               {13, 8},
+                               {12, 9},
+                               {2, 11},
+                               {3, 12},
+                               {4, 16},
+                               {6, 18},
+                               {5, 17},
+                               {7, 13},
+                               {9, 15},
+                               {8, 14},
+                               {11, 7},
+                               {15, 6}})
+        EXPECT_EQ(grid->Colors()->color(slot), hostColor(index)) << slot;
+    EXPECT_NE(other->Colors()->color(3), hostColor(12));
+    ASSERT_EQ(other->TextElemTable(), grid->TextElemTable());
+    const ZK_text_elem_table& elems = *other->TextElemTable();
+    EXPECT_EQ(elems[TE_READONLY].back_color, hostColor(1));
+    EXPECT_EQ(elems[TE_READONLY].text_color, hostColor(10)); // readable on the panel colour
+    EXPECT_EQ(elems[TE_NORMAL].back_color, TColor(0xFFFFFF));
+    EXPECT_EQ(elems[TE_FIXED].text_color, hostColor(10));
+    EXPECT_EQ(elems[TE_FIXED].back_color, saved[TE_FIXED].back_color);
+    ZK_common_grid::DefElems = saved;
 }
 
 TEST_F(Design_test, RefreshReplacesTheRibbonSkinAndDeletingTheDesignFreesIt) {

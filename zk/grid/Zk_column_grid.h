@@ -108,12 +108,19 @@ public:
     explicit ZK_save_dialog(TComponent* owner = nullptr) : TSaveDialog(owner) {
         Options |= ofOverwritePrompt;
     }
+    // The check box shows the flag; the tick the user leaves, also on cancel, becomes the flag, so the
+    // next export with this dialog starts from the user's last choice.
+    bool Execute() override;
     bool OpenAfterwards = true;
 };
 
 using TExportXlsEvent = std::function<void(TObject* sender, TXLSReadWriteII5* workbook)>;
 using TExportCsvEvent = std::function<void(TObject* sender, TStringList* lines)>;
 using TRowDragEvent = std::function<void(TObject* sender, int from, int to, const TPoint& mouse, bool& can)>;
+// Before a cell's background: a handler that paints it itself clears defaultDrawing.
+using TDrawBackgroundEvent =
+    std::function<void(TObject* sender, TCanvas* canvas, int col, int row, const TEXT_ELEM& elem,
+                       const TRect& rect, uint8_t cellType, uint32_t cellState, bool& defaultDrawing)>;
 using TColumnEditorEvent = std::function<void(TObject* sender, int colId, int row, TWinControl*& editor)>;
 
 class ZK_column_grid : public ZK_editors_grid {
@@ -149,6 +156,7 @@ public:
     TNotifyEvent OnColumnDialogClose;
     TRowDragEvent OnCanDragRow;
     TRowDragEvent OnCanDropRow;
+    TDrawBackgroundEvent OnDrawBackground;
 
     // Class-wide settings.
     static ZK_save_dialog* SaveDialog;
@@ -247,6 +255,7 @@ public:
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
+    void drawCellBackground() override;
     bool SelectCell(int col, int row) override;
     bool initCellDrawing(int col, int row, TGridDrawState state, const TRect& rect) override;
     void handleArrowsChangeRow(WORD& key) override;

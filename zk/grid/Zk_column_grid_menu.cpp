@@ -96,6 +96,17 @@ void ZK_column_grid::finishCellDrawing() {
     }
 }
 
+void ZK_column_grid::drawCellBackground() {
+    if (OnDrawBackground) {
+        bool defaultDrawing = true;
+        OnDrawBackground(this, cellCanvas(), cell_.col, cell_.row, cell_.elem, cellRect_, cell_.cell_type,
+                         cell_.cell_state, defaultDrawing);
+        if (!defaultDrawing)
+            return;
+    }
+    ZK_editors_grid::drawCellBackground();
+}
+
 void ZK_column_grid::offsetTextRect(TRect& rect) {
     ZK_editors_grid::offsetTextRect(rect);
     if (showButtonAndMenu_ && cell_.col == 0 && cell_.row == 0)
@@ -157,7 +168,7 @@ void ZK_column_grid::MouseMove(TShiftState shift, int x, int y) {
         int from = pressRow_, to = pressRow_;
         if (BeginRowDrag(from, to, TPoint(x, y))) {
             CancelMouseDown();
-            StartRowMove(pressRow_);
+            StartRowMove(pressRow_, clSilver); // the marker in silver, scrolled by a 60 ms timer
         }
     }
     ZK_editors_grid::MouseMove(shift, x, y);

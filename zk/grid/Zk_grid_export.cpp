@@ -229,6 +229,16 @@ bool ZK_column_grid::ExportToXls(const UnicodeString& fileName) {
     return trySaveXls(workbook, fileName);
 }
 
+bool ZK_save_dialog::Execute() {
+    // The template's own label stays while the flag is clear.
+    TemplateCheckBox = OpenAfterwards ? UnicodeString(library_text(LT_OPEN_IN_DEFAULT_APP))
+                                      : UnicodeString(u"Otwórz w domyślnym programie");
+    TemplateChecked = OpenAfterwards;
+    bool chosen = TSaveDialog::Execute();
+    OpenAfterwards = TemplateChecked;
+    return chosen;
+}
+
 bool ZK_column_grid::ExportGridToFile() {
     if (!SaveDialog)
         return false;

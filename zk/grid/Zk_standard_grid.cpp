@@ -7,7 +7,7 @@
 #include <cstring>
 
 const ZK_font_table* ZK_standard_grid::DefaultFontTable = nullptr;
-const ZK_text_elem_table* ZK_standard_grid::DefaultTextElemTable = nullptr;
+ZK_text_elem_table* ZK_standard_grid::DefaultTextElemTable = nullptr;
 bool ZK_standard_grid::touchMode = false;
 bool ZK_standard_grid::useWinScrolling = false;
 ZK_checkbox_images ZK_standard_grid::CheckboxImages;
@@ -61,7 +61,7 @@ void ZK_standard_grid::takeHeaderColors() {
     colors_->getGradientColors(headerTop_, headerBottom_);
 }
 
-void ZK_standard_grid::setTables(const ZK_font_table* fonts, const ZK_text_elem_table* elems) {
+void ZK_standard_grid::setTables(const ZK_font_table* fonts, ZK_text_elem_table* elems) {
     fontTable_ = fonts;
     textElemTable_ = elems;
     Invalidate();
@@ -307,6 +307,7 @@ void ZK_standard_grid::Paint() {
     fill_rect(canvas,
               TRect(info.Horz.Origin, info.Vert.GridBoundary, info.Horz.GridBoundary, info.Vert.GridExtent),
               background);
+    drawMoveMarker(canvas);
     drawBorder(canvas->Handle());
 }
 

@@ -124,7 +124,8 @@ public:
     virtual bool invokeOnSelectCellEvents(int col, int row);
     virtual void setValidData(bool valid);
     virtual void recalcAlignColSize(int width);
-    virtual int calculateCellHeight(const UnicodeString& text, int fontSlot);
+    // With inCellFont the text is measured in the font the cell draws it with (its bold, italic, size).
+    virtual int calculateCellHeight(const UnicodeString& text, int fontSlot, bool inCellFont = false);
     virtual int calculateCellWidth(const UnicodeString& text, int fontSlot);
     virtual bool checkRow(int row, bool value);
     virtual bool getChecks(int row) const;
@@ -154,8 +155,10 @@ public:
 
     // The tables in use (an application's own, or the statics'); a grid draws only with both.
     const ZK_font_table* FontTable() const { return fontTable_; }
-    const ZK_text_elem_table* TextElemTable() const { return textElemTable_; }
-    void setTables(const ZK_font_table* fonts, const ZK_text_elem_table* elems);
+    // The text elements are shared, not owned: a change of their colours (the design's) reaches every
+    // grid that draws with the same table.
+    ZK_text_elem_table* TextElemTable() const { return textElemTable_; }
+    void setTables(const ZK_font_table* fonts, ZK_text_elem_table* elems);
 
     // The current record prepared for any use; false when the cell was refused.
     bool getCellData(int col, int row, bool editRequest, const TGridDrawState* state, const TRect& rect);
@@ -170,7 +173,8 @@ public:
     using TCustomGrid::SetDefaultRowHeight;
     void SetDefaultRowHeight();
     int CalcCellHeight(uint8_t cellType, int width, UINT format, const UnicodeString& text);
-    int CalcCellHeight(const ZK_FONT& font, int width, UINT format, const UnicodeString& text);
+    int CalcCellHeight(const ZK_FONT& font, int width, UINT format, const UnicodeString& text,
+                       const GridCellData* styledBy = nullptr);
     int CalcCellWidth(uint8_t cellType, const UnicodeString& text, bool addTen = false,
                       bool addMargin = false);
     int CalcCellWidth(const ZK_FONT& font, const UnicodeString& text, bool addTen = false,
@@ -226,7 +230,7 @@ public:
 
     // Shared by all grids.
     static const ZK_font_table* DefaultFontTable;
-    static const ZK_text_elem_table* DefaultTextElemTable;
+    static ZK_text_elem_table* DefaultTextElemTable;
     static bool touchMode;
     static bool useWinScrolling;
     static ZK_checkbox_images CheckboxImages;
@@ -293,7 +297,7 @@ private:
     std::unique_ptr<ZK_Colors> colors_;
     TColor headerTop_ = clBtnFace, headerBottom_ = clBtnFace;
     const ZK_font_table* fontTable_ = nullptr;
-    const ZK_text_elem_table* textElemTable_ = nullptr;
+    ZK_text_elem_table* textElemTable_ = nullptr;
     int alignColNumber_ = -1;
     bool autoRowHeight_ = true, autoSize_ = false, oneLineList_ = false, showBorder_ = true,
          useChecks_ = true;

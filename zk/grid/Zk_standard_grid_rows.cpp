@@ -13,10 +13,13 @@ constexpr int UNBOUNDED = 1 << 20;
 
 // ---- measuring
 
-int ZK_standard_grid::CalcCellHeight(const ZK_FONT& font, int width, UINT format, const UnicodeString& text) {
+int ZK_standard_grid::CalcCellHeight(const ZK_FONT& font, int width, UINT format, const UnicodeString& text,
+                                     const GridCellData* styledBy) {
     TCanvas* canvas = bitmap_->Canvas();
     if (font.font)
         canvas->Font()->Assign(font.font);
+    if (styledBy)
+        styledBy->applyFont(canvas);
     if (oneLineList_ && (format & (DT_WORDBREAK | DT_SINGLELINE)))
         format = (format & ~UINT(DT_WORDBREAK | DT_SINGLELINE)) | DT_SINGLELINE;
     return draw_cell_text(canvas->Handle(), font.ave_char_width, clWindowText, format | DT_CALCRECT, text,
@@ -55,13 +58,15 @@ int ZK_standard_grid::CalcCellWidth(uint8_t cellType, const UnicodeString& text,
     return font ? CalcCellWidth(*font, text, addTen, addMargin) : 0;
 }
 
-int ZK_standard_grid::calculateCellHeight(const UnicodeString& text, int fontSlot) {
+int ZK_standard_grid::calculateCellHeight(const UnicodeString& text, int fontSlot, bool inCellFont) {
     const ZK_FONT* font = getZkFont(fontSlot);
     if (!font)
         return 0;
     if (text.IsEmpty())
         return font->text_height + 4;
-    return std::max(CalcCellHeight(*font, textRect_.Width(), cell_.text_format, text), font->text_height + 4);
+    return std::max(
+        CalcCellHeight(*font, textRect_.Width(), cell_.text_format, text, inCellFont ? &cell_ : nullptr),
+        font->text_height + 4);
 }
 
 int ZK_standard_grid::calculateCellWidth(const UnicodeString& text, int fontSlot) {
@@ -87,12 +92,14 @@ int ZK_standard_grid::UpdateRowHeight(int row, bool editing) {
             continue;
         if (!getCellData(c, row, editing && c == Col(), nullptr, TRect(0, 0, ColWidths(c), RowHeights(row))))
             continue;
-        textRect_ = TRect(0, 0, ColWidths(c) + GridLineWidth() - 1, 1);
+        // Measured as drawn: in the width left after the text's offset (a tree's indentation, the header
+        // button) and in the cell's own font, so that a text wrapped only by them is not cut off.
+        textRect_ = TRect(textRect_.left, 0, ColWidths(c) + GridLineWidth() - 1, 1);
         if (OnCellTextRect)
             OnCellTextRect(this, textRect_, cell_);
         if (!(cell_.draw_parts & DP_TEXTS))
             continue;
-        int need = (cell_.text.IsEmpty() ? 0 : calculateCellHeight(cell_.text, cell_.elem.font)) +
+        int need = (cell_.text.IsEmpty() ? 0 : calculateCellHeight(cell_.text, cell_.elem.font, true)) +
                    (cell_.second_text.IsEmpty() ? 0 : calculateCellHeight(cell_.second_text, greySlot));
         height = std::max(height, need);
     }
