@@ -668,8 +668,10 @@ void TformPropertyChoose::gridOnCellData(TObject*, GridCellData& cell) {
             cell.text.clear();
             cell.setFlags(CS_CHECKBOX);
             cell.check_state = headerCheckState;
-        } else if (!cell.text.empty()) {
-            cell.text = cpp::getTextString(*plugin, cell.text.toUtf8().c_str());
+        } else if (UnicodeString translated = cpp::getTextString(*plugin, cell.text.toUtf8().c_str());
+                   !translated.empty()) {
+            // The grid may have translated its captions already; a caption without a translation stays.
+            cell.text = translated;
         }
         return;
     }

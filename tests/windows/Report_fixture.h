@@ -10,7 +10,8 @@
 #include "plugin/frame/Plugin_base.h"
 #include "report/model/Exporter.h"
 #include "windows/Report_context.h"
-#include "zk/grid/Zk_standard_grid.h"
+#include "zk/grid/Zk_column_grid.h"
+#include "zk/util/Zk_localization.h"
 
 #include <filesystem>
 #include <set>
@@ -66,6 +67,12 @@ protected:
             checkImages->Add(b.get());
         }
         ZK_standard_grid::CheckboxImages = {checkImages.get(), 0, 1, 2};
+        // Grid captions are translated when the grid is made, as after the plug-in's load.
+        ZK_column_grid::EnableColumnLocalization = true;
+        set_library_translator([](const char* key) -> std::u16string {
+            const char16_t* answer = get_text(pelorin::host().plugins.begin()->first, key);
+            return answer ? answer : u"";
+        });
         auto& texts = pelorin::host().plugin(id)->texts;
         for (const char* key : {"text.Misc",
                                 "text.Properties",
@@ -100,6 +107,8 @@ protected:
     }
     void TearDown() override {
         ZK_standard_grid::CheckboxImages = {};
+        set_library_translator(nullptr);
+        ZK_column_grid::EnableColumnLocalization = false;
         gui::setReportContext(nullptr);
         WindowsTest::TearDown();
     }
