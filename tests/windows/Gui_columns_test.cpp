@@ -9,6 +9,7 @@
 #include "tests/support/Script_run.h"
 #include "tests/support/Scripted_input.h"
 #include "windows/Gui_columns.h"
+#include "windows/Gui_gradient_editor.h"
 #include "windows/Gui_property_choose.h"
 #include "zk/controls/Zk_combo.h"
 #include "zk/controls/Zk_edit.h"
@@ -433,6 +434,38 @@ TEST_F(ColumnsFrame, UpdateColoursResetsThenColoursTheScopeByTheCurrentColumnOnc
         log.push_back(call.name);
     EXPECT_EQ(log,
               (std::vector<std::string>{"get_all_objects_id", "set_object_default_color", "invalidate"}));
+}
+
+TEST_F(ColumnsFrame, TheColourCellOpensTheGradientEditorAndOnlyOkMarksTheReport) {
+    exporter::Column& level = add(u"Quantity");
+    frame().reload();
+    host->dialog->Show();
+    setGradientEditorHost(&context.plugin, nullptr);
+    frame().grid->setRow(1);
+    frame().grid->SetCol(frame().grid->get_col_nr(TformColumns::ColColor));
+    frame().grid->SetFocus();
+    auto editor = [] { return dynamic_cast<TformGradient*>(Screen->ActiveForm()); };
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        context.definition.needsRegeneration = false;
+        bool opened = false;
+        Script user;
+        user.then([] { win::pressKeyNamed("F2"); });
+        user.then([&] {
+            ASSERT_NE(editor(), nullptr);
+            opened = true;
+            if (confirm)
+                win::clickWindow(editor()->buttonOk->Handle(), 5, 5);
+            else
+                win::pressKeyNamed("Esc");
+        });
+        while (user.next())
+            win::processMessages();
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(context.definition.needsRegeneration, confirm);
+    }
+    setGradientEditorHost(nullptr, nullptr);
+    EXPECT_TRUE(level.gradient.points.empty()) << "an empty gradient stays empty";
 }
 
 // The host script drives the frame as a user would: the Insert key opens the chooser, whose filter and
