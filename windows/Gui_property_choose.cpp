@@ -243,6 +243,7 @@ void TformPropertyChoose::makeControls() {
     };
     actionClearFilter = action(u"actionClearFilter", u"text.ClearFilter", 0,
                                &TformPropertyChoose::actionClearFilterOnExecute);
+    actionClearFilter->ShortCut = ShortCut(VK_BACK, ssCtrl);
     actionCaseSensitive = action(u"actionCaseSensitive", u"text.CaseSensitive", 1,
                                  &TformPropertyChoose::actionCaseSensitiveOnExecute);
     actionWholeWords =
@@ -251,6 +252,13 @@ void TformPropertyChoose::makeControls() {
                                    &TformPropertyChoose::actionHighlightFilterOnExecute);
     actionSingleLine =
         action(u"actionSingleLine", u"text.SingleLine", 4, &TformPropertyChoose::actionSingleLineOnExecute);
+
+    actions = new TActionList(this);
+    actions->SetName(u"actions");
+    actions->Images = images;
+    for (TAction* a :
+         {actionClearFilter, actionCaseSensitive, actionWholeWords, actionHighlightFilter, actionSingleLine})
+        a->SetActionList(actions);
 
     popup = new TPopupMenu(this);
     popup->SetName(u"popup");

@@ -15,6 +15,7 @@
 #include <vector>
 
 class TAction;
+class TActionList;
 class TButton;
 class TCheckBox;
 class TImageList;
@@ -131,6 +132,7 @@ public:
     TButton* buttonCancel;
     TImageList* images;
     TPopupMenu* popup;
+    TActionList* actions;
     TAction* actionClearFilter;
     TAction* actionCaseSensitive;
     TAction* actionWholeWords;

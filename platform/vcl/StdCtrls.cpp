@@ -133,17 +133,26 @@ void TCheckBox::DefaultKeyPress(char16_t key) {
         Click();
 }
 
-void TCheckBox::PaintControl(HDC dc) {
-    // As on Windows, the colours of the text come from WM_CTLCOLORSTATIC (reflected to the control): the
-    // text colour set in the context and the brush answered, none meaning the control's colour.
-    TRect all = ClientRect();
-    SetTextColor(dc, COLORREF(ColorToRGB(Enabled() ? Font()->Color() : clGrayText)));
-    auto brush = HBRUSH(Perform(WM_CTLCOLORSTATIC, WPARAM(dc), 0));
+namespace {
+
+// As on Windows, the colours of a button's text come from WM_CTLCOLORSTATIC (reflected to the control):
+// the text colour set in the context and the brush answered, none meaning the control's colour. Fills
+// the background and answers the text colour.
+TColor paintStaticBackground(TWinControl& control, HDC dc) {
+    TRect all = control.ClientRect();
+    SetTextColor(dc, COLORREF(ColorToRGB(control.Enabled() ? control.Font()->Color() : clGrayText)));
+    auto brush = HBRUSH(control.Perform(WM_CTLCOLORSTATIC, WPARAM(dc), 0));
     if (!brush)
-        fill(dc, all, Color());
+        fill(dc, all, control.Color());
     else if (brush != HBRUSH(GetStockObject(NULL_BRUSH)))
         FillRect(dc, &all, brush);
-    TColor textColor = TColor(int32_t(GetTextColor(dc)));
+    return TColor(int32_t(GetTextColor(dc)));
+}
+
+} // namespace
+
+void TCheckBox::PaintControl(HDC dc) {
+    TColor textColor = paintStaticBackground(*this, dc);
     int top = (Height() - 13) / 2;
     TRect box(0, top, 13, top + 13);
     fill(dc, box, state_ == cbGrayed ? clSilver : clWhite);
@@ -192,14 +201,7 @@ void TRadioButton::DefaultKeyPress(char16_t key) {
 }
 
 void TRadioButton::PaintControl(HDC dc) {
-    TRect all = ClientRect();
-    SetTextColor(dc, COLORREF(ColorToRGB(Enabled() ? Font()->Color() : clGrayText)));
-    auto brush = HBRUSH(Perform(WM_CTLCOLORSTATIC, WPARAM(dc), 0));
-    if (!brush)
-        fill(dc, all, Color());
-    else if (brush != HBRUSH(GetStockObject(NULL_BRUSH)))
-        FillRect(dc, &all, brush);
-    TColor textColor = TColor(int32_t(GetTextColor(dc)));
+    TColor textColor = paintStaticBackground(*this, dc);
     int top = (Height() - 13) / 2;
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(0x33, 0x33, 0x33));
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));

@@ -444,7 +444,9 @@ TEST_F(ColumnsFrame, TheColourCellOpensTheGradientEditorAndOnlyOkMarksTheReport)
     frame().grid->setRow(1);
     frame().grid->SetCol(frame().grid->get_col_nr(TformColumns::ColColor));
     frame().grid->SetFocus();
-    auto editor = [] { return dynamic_cast<TformGradient*>(Screen->ActiveForm()); };
+    auto editor = [] {
+        return dynamic_cast<TformGradient*>(Screen->ActiveForm());
+    };
     for (bool confirm : {false, true}) {
         SCOPED_TRACE(confirm);
         context.definition.needsRegeneration = false;

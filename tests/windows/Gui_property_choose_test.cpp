@@ -131,6 +131,11 @@ TEST_F(PropertyChooser, CaptionNamesTheModeAndTheChangedProperty) {
     EXPECT_EQ(row, rowOf(*single, u"Name", u" Element Specific"));
     EXPECT_TRUE(cell(*single, row, TformPropertyChoose::ColName).hasFlags(CS_BOLD));
     EXPECT_FALSE(cell(*single, row + 1, TformPropertyChoose::ColName).hasFlags(CS_BOLD));
+    // A property that a column shows already has the highlighted background.
+    EXPECT_FALSE(cell(*single, row, TformPropertyChoose::ColValue).hasFlags(CS_HIGHLIGHTED));
+    context.definition.columns.append(std::make_unique<exporter::Column>(u"Name", u" Element Specific"));
+    EXPECT_TRUE(cell(*single, row, TformPropertyChoose::ColValue).hasFlags(CS_HIGHLIGHTED));
+    EXPECT_FALSE(cell(*single, row + 1, TformPropertyChoose::ColValue).hasFlags(CS_HIGHLIGHTED));
     GridCellData group = cell(*single, 1, TformPropertyChoose::ColName);
     EXPECT_EQ(group.text_color, TColor(0x00800000));
     EXPECT_TRUE(group.hasFlags(CS_BOLD));
@@ -279,6 +284,10 @@ TEST_F(PropertyChooser, TypingInTheGridEditsTheFilterAndCancelKeepsTheList) {
     });
     user.then([&] {
         EXPECT_EQ(d->filterEdit->Text(), u"q");
+        win::pressKeyNamed("Ctrl+Backspace");
+    });
+    user.then([&] {
+        EXPECT_EQ(d->filterEdit->Text(), u"") << "the shortcut clears the filter";
         win::pressKeyNamed("Esc");
     });
     EXPECT_FALSE(gui::chooseProperties(chosen, {}, 0));
