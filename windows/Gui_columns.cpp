@@ -227,6 +227,7 @@ void TformColumns::makeControls() {
         r->SetName(name);
         r->SetParent(panelRadioSelector);
         r->SetCaption(caption);
+        r->SetParentColor(true);
         r->SetBounds(left, 9, 120, 17);
         r->OnClick = [this](TObject* s) {
             radioOnClick(s);

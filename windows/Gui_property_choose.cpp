@@ -186,6 +186,7 @@ TformPropertyChoose::TformPropertyChoose(int32_t mode, const exporter::Property&
     translate();
     applyDesign();
     filterPanelColor_ = panelFilter->Color();
+
     headerCheckState = 0;
     buildTree();
 
@@ -355,6 +356,7 @@ void TformPropertyChoose::makeControls() {
     checkUsePropertySets->SetName(u"checkUsePropertySets");
     checkUsePropertySets->SetParent(panelBottom);
     checkUsePropertySets->SetCaption(u"text.UsePropertySets");
+    checkUsePropertySets->SetParentColor(true);
     checkUsePropertySets->OnClick = [this](TObject* s) {
         checkUsePropertySetsOnClick(s);
     };
@@ -362,6 +364,7 @@ void TformPropertyChoose::makeControls() {
     checkShowAvailableProp->SetName(u"checkShowAvailableProp");
     checkShowAvailableProp->SetParent(panelBottom);
     checkShowAvailableProp->SetCaption(u"text.ShowOnlyAvailableProperties");
+    checkShowAvailableProp->SetParentColor(true);
     checkShowAvailableProp->OnClick = [this](TObject* s) {
         checkShowAvailablePropOnClick(s);
     };

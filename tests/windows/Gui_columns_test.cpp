@@ -34,6 +34,8 @@ struct ColumnsHost {
         frame->SetVisible(true);
         dialog->translate();
         dialog->SetCaption(u"Columns");
+        if (vcl_zk::UpdateDesign* design = vcl_zk::design())
+            design->applyToControl(dialog.get());
     }
     ~ColumnsHost() {
         frame.reset();

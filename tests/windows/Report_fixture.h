@@ -10,6 +10,7 @@
 #include "plugin/frame/Plugin_base.h"
 #include "report/model/Exporter.h"
 #include "windows/Report_context.h"
+#include "windows/Update_design.h"
 #include "zk/grid/Zk_column_grid.h"
 #include "zk/util/Zk_localization.h"
 
@@ -44,10 +45,17 @@ struct FakeReportContext : gui::ReportContext {
 class ReportWindowsTest : public WindowsTest {
 protected:
     void SetUp() override {
+        // Pelorin's own interface colours, not the telling-apart ones of the plain window tests, so
+        // that the pictures show what a user sees.
+        pelorin::host().reset();
+        auto colors = pelorin::host().guiColors;
         WindowsTest::SetUp();
+        pelorin::host().guiColors = colors;
         context.plugin.pluginId = id;
         objects::info().setPluginId(id);
         gui::setReportContext(&context);
+        // The plug-in's design, as after its load: buttons, panels and grids in Pelorin's look.
+        vcl_zk::setDesign(new vcl_zk::UpdateDesign(id));
         // The report dialog gives the grids their check-box images; the windows here are shown without it.
         checkImages = NewObject<TImageList>();
         checkImages->SetSize(13, 13);
@@ -110,6 +118,8 @@ protected:
         set_library_translator(nullptr);
         ZK_column_grid::EnableColumnLocalization = false;
         gui::setReportContext(nullptr);
+        delete vcl_zk::design();
+        vcl_zk::setDesign(nullptr);
         WindowsTest::TearDown();
     }
 
