@@ -272,6 +272,25 @@ TEST_F(ColumnsFrame, ChosenPropertiesBecomeColumnsWhereTheChooserWasOpened) {
     EXPECT_EQ(frame().grid->Row(), 6);
     EXPECT_EQ(frame().grid->RowCount(), 7);
 
+    // A double click opens the chooser too, with an empty filter even after a key was typed.
+    {
+        frame().grid->setRow(1);
+        TRect r = frame().grid->CellRect(frame().grid->get_col_nr(TformColumns::ColPropertyName), 1);
+        TPoint at = frame().grid->ClientToScreen(TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        bool opened = false;
+        Script user;
+        user.then([&] { win::doubleClick(at); });
+        user.then([&] {
+            ASSERT_NE(chooser(), nullptr);
+            opened = true;
+            EXPECT_EQ(chooser()->filterEdit->Text(), u"");
+            win::pressKeyNamed("Esc");
+        });
+        while (user.next())
+            win::processMessages();
+        EXPECT_TRUE(opened);
+    }
+
     // Cancel changes nothing and leaves the flag as it was.
     context.definition.needsRegeneration = false;
     {
