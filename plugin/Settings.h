@@ -3,6 +3,7 @@
 // been constructed, written when it is freed).
 #pragma once
 
+#include "windows/Report_context.h"
 #include "zk/util/Cmpt_common.h"
 #include "zk/util/Zk_config.h"
 
@@ -10,7 +11,8 @@ namespace exporter {
 class Exporter;
 }
 
-class Settings : public ZK_config {
+// The property chooser's options are the fields of its own struct, published here like the others.
+class Settings : public ZK_config, public gui::ChooserOptions {
 public:
     enum Theme : int32_t { Green, Blue, Red, Orange, Teal };
     enum View : int32_t { Current, Default, Isometric, Facades, Oblique };
@@ -22,18 +24,10 @@ public:
     ZK_windows_config* windowsGeometry;
     // Copies the items into the settings' own collection.
     void setWindowsGeometry(const ZK_windows_config* geometry) { windowsGeometry->Assign(geometry); }
-    bool filterCaseSensitive = false;
-    bool filterWholeWords = false;
-    bool filterHighlightResults = true;
-    bool usePropertySets = true;
-    bool showAvailableProperties = false;
     bool panelOptionsVisible = true;
     bool singleLine = true;
-    bool singleLineProperty = true;
     bool autoSelect = false;
     int32_t expandLevel = 8;
-    int32_t propertyWindowSortColumn = 1;
-    bool propertyWindowSortAscending = true;
     TStringList* customColors;
     bool previewDistinct = false;
     bool previewAddColumnCount = true;

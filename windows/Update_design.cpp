@@ -45,8 +45,9 @@ TRect mainPart(ZK_custom_button* b) {
     return TRect(r.left, r.top, r.right - zone, r.bottom);
 }
 
+// A button that drops a menu down, from its own items or from a popup menu, shows the arrow.
 bool hasMenu(ZK_custom_button* b) {
-    return b->MenuItem() != nullptr;
+    return b->MenuItem() != nullptr || b->PopupMenu != nullptr;
 }
 
 } // namespace
