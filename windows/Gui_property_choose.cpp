@@ -489,7 +489,7 @@ void TformPropertyChoose::buildTree() {
         p.kind = exporter::Column::PropertyColumn;
         p.setName = entry.setName ? entry.setName : u"";
         p.propertyName = entry.propertyName ? entry.propertyName : u"";
-        p.sampleValue = entry.value.text;
+        p.sampleValue = entry.value.text();
         p.unit = UnicodeString::fromUtf8(entry.unit ? entry.unit : "");
         return p;
     };

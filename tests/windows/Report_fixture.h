@@ -143,8 +143,7 @@ protected:
         p.setName = set;
         p.propertyName = name;
         p.unit = unit;
-        p.value.kind = 0;
-        p.value.text = sample;
+        objects::Value::assign(p.value, 0, 0, sample);
         context.definition.propertyCatalogue[{set, name}] = p;
     }
 
