@@ -36,6 +36,7 @@ Plugin::~Plugin() {
 }
 
 void Plugin::destroyDialogs() {
+    reportDialog.reset();
     dialogs.clear();
 }
 
@@ -119,7 +120,23 @@ void Plugin::buttonClicked(int32_t id) {
         // No manual attribution yet: a single measured object without a row is skipped like the others.
         Measurement measurement(*this, metrolisMap, nullptr);
         measurement.run();
+    } else if (id == reportButton) {
+        showReportDialog();
     }
+}
+
+void Plugin::showReportDialog() {
+    if (!reportDialog)
+        reportDialog = NewObject<TformExport>(this, exporter, *settings);
+    if (reportDialog->WindowState() == wsMinimized)
+        reportDialog->SetWindowState(wsNormal);
+    reportDialog->Show();
+}
+
+void Plugin::guiColorsChanged() {
+    vcl_zk::PluginBase::guiColorsChanged();
+    if (reportDialog)
+        reportDialog->applyHostColors();
 }
 
 void Plugin::contextMenu() {
@@ -155,10 +172,16 @@ void Plugin::modelLoaded() {
     } else if (propertyWindow) {
         propertyWindow->refresh(0);
     }
+    if (reportDialog) {
+        reportDialog->refresh(false);
+        reportDialog->objectsChanged();
+    }
 }
 
 void Plugin::selectionChanged() {
     refreshPropertyWindow();
+    if (reportDialog)
+        reportDialog->selectionChanged();
 }
 
 void Plugin::tabSheetChanged(const viewer::TabSheetChange* record) {

@@ -3,6 +3,7 @@
 // been constructed, written when it is freed).
 #pragma once
 
+#include "windows/Preview_settings.h"
 #include "zk/util/Cmpt_common.h"
 #include "zk/util/Zk_config.h"
 
@@ -10,11 +11,9 @@ namespace exporter {
 class Exporter;
 }
 
-class Settings : public ZK_config {
+// The preview's choices are those of PreviewSettings, which the report windows take.
+class Settings : public ZK_config, public PreviewSettings {
 public:
-    enum Theme : int32_t { Green, Blue, Red, Orange, Teal };
-    enum View : int32_t { Current, Default, Isometric, Facades, Oblique };
-
     // Construct with NewObject<Settings>(file) so that the file is read; Free() writes it.
     explicit Settings(const UnicodeString& fileName);
     ~Settings() override;
@@ -27,24 +26,10 @@ public:
     bool filterHighlightResults = true;
     bool usePropertySets = true;
     bool showAvailableProperties = false;
-    bool panelOptionsVisible = true;
-    bool singleLine = true;
     bool singleLineProperty = true;
-    bool autoSelect = false;
-    int32_t expandLevel = 8;
     int32_t propertyWindowSortColumn = 1;
     bool propertyWindowSortAscending = true;
     TStringList* customColors;
-    bool previewDistinct = false;
-    bool previewAddColumnCount = true;
-    bool previewExtraSpacing = false;
-    bool previewSummaryOnTop = true;
-    Theme previewTheme = Green;
-    bool previewAddView = false;
-    View previewViewType = Oblique;
-    bool previewViewsOnSeparateSheet = false;
-    bool previewUseUserColors = true;
-    bool previewUseThemeColors = true;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }

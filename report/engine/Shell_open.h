@@ -1,13 +1,12 @@
-// Windows services that the report uses: opening the written workbook with its default program, and
-// the user's display name for the workbook's header.
+// Opening the written workbook with its default program. The user's display name for the workbook's
+// header is the frame's (Winlib.h).
 #pragma once
 
 #include "platform/vcl/Ustring.h"
 #include "platform/win/Win_system.h"
 #include "platform/win/Windows.h"
+#include "plugin/frame/Winlib.h"
 
 // Asks the shell to open the file with the verb "open"; true when the shell accepted. The file goes
 // to the program as one argument, made absolute so that it can never read as an option.
 bool shellOpen(HWND window, const UnicodeString& fileName);
-// The current user's display name; empty when the system cannot tell it.
-UnicodeString userDisplayName();
