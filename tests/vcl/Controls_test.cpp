@@ -616,3 +616,53 @@ TEST(Painting, FormWithStandardControlsToPng) {
 }
 
 } // namespace
+
+namespace {
+
+using Shortcuts = Form_fixture;
+
+TEST_F(Shortcuts, AnEnabledActionTakesItsKeyBeforeTheFocusedControlAndTheInnermostFormFirst) {
+    auto* frame = add<TForm>(10, 10, 200, 120); // a frame placed on the form
+    frame->BorderStyle = bsNone;
+    auto* edit = new TEdit(frame);
+    edit->SetParent(frame);
+    edit->SetBounds(5, 5, 100, 20);
+    auto* outerList = new TActionList(form.get());
+    auto* innerList = new TActionList(frame);
+    std::vector<std::string> ran;
+    auto action = [&](TActionList* list, const char* name, TShortCut key) {
+        auto* a = new TAction(list);
+        a->ShortCut = key;
+        a->OnExecute = [&ran, name](TObject*) {
+            ran.push_back(name);
+        };
+        list->actions.push_back(a);
+        return a;
+    };
+    action(outerList, "outer refresh", ShortCut('R', ssCtrl));
+    TAction* innerRefresh = action(innerList, "inner refresh", ShortCut('R', ssCtrl));
+    TAction* remove = action(outerList, "remove", ShortCut(VK_DELETE, 0));
+    form->Show();
+    frame->Show();
+    edit->SetFocus();
+    edit->SetText(u"abc");
+    edit->SetSelStart(0);
+
+    win::pressKey('R', win::Ctrl);
+    win::pressKey(VK_DELETE);
+    EXPECT_EQ(ran, (std::vector<std::string>{"inner refresh", "remove"}));
+    EXPECT_EQ(edit->Text(), u"abc") << "the keys went to the actions";
+
+    // A disabled action leaves its key to the next form out, and then to the control.
+    innerRefresh->Enabled = false;
+    remove->OnUpdate = [](TObject* sender) {
+        static_cast<TAction*>(sender)->Enabled = false;
+    };
+    ran.clear();
+    win::pressKey('R', win::Ctrl);
+    win::pressKey(VK_DELETE);
+    EXPECT_EQ(ran, (std::vector<std::string>{"outer refresh"}));
+    EXPECT_EQ(edit->Text(), u"bc") << "Delete edited the text";
+}
+
+} // namespace
