@@ -811,12 +811,6 @@ void TWinControl::DoExit() {
 
 bool TWinControl::KeyDownMessage(WORD& key) {
     TShiftState shift = KeyboardShiftState();
-    // Shortcuts come first, from the innermost form (a frame) out to the top-level one, as the VCL asks
-    // the forms' action lists before the control sees the key.
-    for (TWinControl* c = this; c; c = c->Parent())
-        if (auto* form = dynamic_cast<TCustomForm*>(c))
-            if (form->IsShortCut(key, shift))
-                return true;
     KeyDown(key, shift);
     if (key == 0)
         return true;

@@ -1,6 +1,5 @@
 #include "platform/vcl/Forms.h"
 
-#include "platform/vcl/ActnList.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
@@ -250,12 +249,4 @@ void TCustomForm::WndProc(TMessage& message) {
 
 TFrame::TFrame(TComponent* owner) : TCustomControl(owner) {
     SetBounds(0, 0, 320, 240);
-}
-
-bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
-    for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* list = dynamic_cast<TActionList*>(Components(i)))
-            if (list->IsShortCut(key, shift))
-                return true;
-    return false;
 }

@@ -62,8 +62,6 @@ public:
     void BeforeDestruction() override;
     // Tab, Enter (the focused or the Default button), Esc (the Cancel button), arrows; true when used.
     virtual bool DialogKey(WORD key, TShiftState shift);
-    // The key as the shortcut of an enabled action of the form's action lists; true when one ran.
-    virtual bool IsShortCut(WORD key, TShiftState shift);
 
     VCL_CLASS_INFO(TCustomForm, TCustomControl)
 
