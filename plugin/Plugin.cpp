@@ -9,6 +9,7 @@
 #include "plugin/frame/Plx.h"
 #include "plugin/frame/Winlib.h"
 #include "plugin/frame/Xml_stream.h"
+#include "windows/Gui_gradient_editor.h"
 #include "zk/util/Zk_localization.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ Plugin::~Plugin() {
     destroyDialogs();
     propertyWindow.reset();
     vcl_zk::setWindowsGeometry(nullptr);
+    setGradientEditorHost(nullptr, nullptr);
     settings.reset();
 }
 
@@ -76,6 +78,7 @@ void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     propertyWindow = NewObject<TFormProperties>(this, metrolisMap);
     settings = NewObject<Settings>(settingsFileName());
     vcl_zk::setWindowsGeometry(settings->windowsGeometry);
+    setGradientEditorHost(this, settings->customColors);
     if (!settings->readError().empty())
         reportError("settings read", "message.CantReadSettings", settings->fileName(), settings->readError());
     applyPreviewOptions(*settings, exporter);

@@ -160,10 +160,22 @@ const CommandRegistration select("select", "select all|none|type TYPE|ID...: cha
                                  });
 
 const CommandRegistration
-    answer("answer", "answer open|save PATH | answer message N | answer progress N: answers the next dialog",
+    answer("answer",
+           "answer open|save PATH | answer message N | answer progress N | answer color RRGGBB|AARRGGBB | "
+           "answer cancel: answers the next dialog (cancel: the next colour dialog)",
            [](ScriptRunner&, const Arguments& args, std::ostream&) {
-               expectCount(args, 2, 2, "answer open|save PATH | answer message N | answer progress N");
+               expectCount(args, 1, 2,
+                           "answer open|save PATH | answer message N | answer progress N | answer color "
+                           "RRGGBB | answer cancel");
                const std::string& what = args[0];
+               if (what == "cancel") {
+                   expectCount(args, 1, 1, "answer cancel");
+                   win::queueColorAnswer(win::ColorAnswer{false, 0, 255});
+                   return;
+               }
+               expectCount(args, 2, 2,
+                           "answer open|save PATH | answer message N | answer progress N | answer color "
+                           "RRGGBB | answer cancel");
                // A name that is not UTF-8 would reach the plug-in as another name; the dialog refuses it.
                if ((what == "open" || what == "save") && !win::isUtf8(args[1]))
                    throw ScriptError("answer: the file name is not valid UTF-8; choose another file");
@@ -175,7 +187,13 @@ const CommandRegistration
                    host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
                else if (what == "progress")
                    host().progressCancelAt = int32_t(ScriptRunner::integer(args[1]));
-               else
+               else if (what == "color") {
+                   win::ColorAnswer colour;
+                   if (!win::parseColorText(args[1], colour))
+                       throw ScriptError("answer color: '" + args[1] +
+                                         "' is not a colour; write RRGGBB or AARRGGBB in hexadecimal");
+                   win::queueColorAnswer(colour); // the window system's colour dialog
+               } else
                    throw ScriptError("answer: unknown dialog '" + what + "'");
            });
 

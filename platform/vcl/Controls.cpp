@@ -475,6 +475,9 @@ void TWinControl::DestroyHandle() {
 TWinControl* TWinControl::FindControl(HWND window) {
     if (!window || !IsWindow(window))
         return nullptr;
+    // Only the control layer's windows hold a control; the system's dialogs and menus keep their own data.
+    if (GetWindowLongPtrW(window, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&StdWndProc))
+        return nullptr;
     return reinterpret_cast<TWinControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
@@ -1134,6 +1137,20 @@ struct ApplicationFilter {
 void TApplication::HookMessages() {
     win::MessageFilter previous = win::setMessageFilter(ApplicationFilter{});
     (void)previous;
+    win::setIdleHandler([] { Application->Idle(); });
+}
+
+void TApplication::Idle() {
+    if (OnIdle)
+        OnIdle(this);
+    // A copy: an update may open or free a form.
+    std::vector<TCustomForm*> forms;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        forms.push_back(Screen->Forms(i));
+    for (TCustomForm* form : forms)
+        for (int i = 0; i < Screen->FormCount(); ++i)
+            if (Screen->Forms(i) == form && form->Visible())
+                form->UpdateActions();
 }
 
 bool ApplicationFilter::operator()(MSG& message) const {
@@ -1152,9 +1169,14 @@ bool TApplication::FilterMessage(MSG& message) {
     TWinControl* control = TWinControl::FindControl(message.hwnd);
     if (!control)
         return false;
-    // The key goes through the control's events and the form's dialog keys before it becomes a
-    // character, as the VCL's key preview does.
+    // A shortcut of the form's actions comes first; then the key goes through the control's events and
+    // the form's dialog keys before it becomes a character, as the VCL's key preview does.
     WORD key = WORD(message.wParam);
+    auto* form = dynamic_cast<TCustomForm*>(control);
+    if (!form)
+        form = control->ParentForm();
+    if (form && form->IsShortCut(key, KeyboardShiftState()))
+        return true;
     if (control->KeyDownMessage(key))
         return true;
     message.wParam = key;

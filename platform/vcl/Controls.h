@@ -419,6 +419,10 @@ public:
     THintWindow* HintWindow();
     // The filter itself: true when the message was used up before dispatch.
     bool FilterMessage(MSG& message);
+    // What the application does when its queue runs empty: OnIdle, then the actions of the visible forms
+    // are updated.
+    void Idle();
+    TNotifyEvent OnIdle;
     VCL_CLASS_INFO(TApplication, TComponent)
 
 private:

@@ -1,4 +1,4 @@
-// The VCL's common dialogs: the save-file dialog over the window system's one.
+// The VCL's common dialogs: the save-file and colour dialogs over the window system's ones.
 #pragma once
 
 #include "platform/vcl/Controls.h"
@@ -22,4 +22,26 @@ public:
     virtual bool Execute();
 
     VCL_CLASS_INFO(TSaveDialog, TComponent)
+};
+
+// The colour dialog. The custom colours are lines "ColorA=BBGGRR" to "ColorP=BBGGRR" (hexadecimal, as
+// the VCL keeps them); "FFFFFFFF" or a missing line is an empty slot.
+class TColorDialog : public TComponent {
+public:
+    explicit TColorDialog(TComponent* owner = nullptr);
+    ~TColorDialog() override;
+    TColor Color = clBlack;
+    TStrings* CustomColors() const { return customColors_; }
+    // Shows the dialog owned by the window (centred on it); true when the user chose a colour (Color).
+    virtual bool Execute(HWND parent = nullptr);
+
+    VCL_CLASS_INFO(TColorDialog, TComponent)
+
+protected:
+    // The 16 custom colours of the lines, and back.
+    void ReadCustomColors(COLORREF (&colours)[16]) const;
+    void WriteCustomColors(const COLORREF (&colours)[16]);
+
+private:
+    TStringList* customColors_;
 };

@@ -156,3 +156,12 @@ void TImage::Paint() {
     int y = Center ? (r.Height() - g->Height()) / 2 : 0;
     Canvas()->Draw(x, y, g);
 }
+
+TPaintBox::TPaintBox(TComponent* owner) : TGraphicControl(owner) {
+    SetBounds(0, 0, 105, 105);
+}
+
+void TPaintBox::Paint() {
+    if (OnPaint)
+        OnPaint(this);
+}

@@ -74,3 +74,14 @@ protected:
 private:
     std::unique_ptr<TPicture> picture_;
 };
+
+// A control that its owner paints through OnPaint on the control's canvas.
+class TPaintBox : public TGraphicControl {
+public:
+    explicit TPaintBox(TComponent* owner = nullptr);
+    TNotifyEvent OnPaint;
+    VCL_CLASS_INFO(TPaintBox, TGraphicControl)
+
+protected:
+    void Paint() override;
+};

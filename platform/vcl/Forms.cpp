@@ -1,5 +1,6 @@
 #include "platform/vcl/Forms.h"
 
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
@@ -222,6 +223,20 @@ bool TCustomForm::DialogKey(WORD key, TShiftState shift) {
     default:
         return false;
     }
+}
+
+bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* list = dynamic_cast<TCustomActionList*>(Components(i));
+            list && list->IsShortCut(key, shift))
+            return true;
+    return false;
+}
+
+void TCustomForm::UpdateActions() {
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))
+            list->UpdateActions();
 }
 
 void TCustomForm::WndProc(TMessage& message) {

@@ -62,6 +62,10 @@ public:
     void BeforeDestruction() override;
     // Tab, Enter (the focused or the Default button), Esc (the Cancel button), arrows; true when used.
     virtual bool DialogKey(WORD key, TShiftState shift);
+    // Executes the action of the form's action lists that has the key as its shortcut; true when one ran.
+    virtual bool IsShortCut(WORD key, TShiftState shift);
+    // Updates the actions of the form's action lists (the application does it when idle).
+    virtual void UpdateActions();
 
     VCL_CLASS_INFO(TCustomForm, TCustomControl)
 

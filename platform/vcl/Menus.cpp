@@ -3,6 +3,8 @@
 #include "platform/vcl/ActnList.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
 
@@ -60,6 +62,7 @@ TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), items_(new TMenuI
 
 TPopupMenu::~TPopupMenu() {
     std::erase_if(PopupRequests(), [this](const PopupRequest& r) { return r.menu == this; });
+    CloseMenu();
     items_->Free();
 }
 
@@ -69,4 +72,187 @@ void TPopupMenu::Popup(int x, int y) {
     PopupPoint = TPoint(x, y);
     ++PopupCount;
     PopupRequests().push_back(PopupRequest{this, PopupPoint});
+    OpenMenu(x, y);
+}
+
+// ---- the menu window
+
+struct TPopupMenu::MenuWindowItem {
+    TPopupMenu* menu;
+    TMenuItem* item;
+    bool hot = false;
+};
+
+namespace {
+
+using MenuWindowItem = TPopupMenu::MenuWindowItem;
+
+constexpr int itemHeight = 22, lineHeight = 9, imageRoom = 26, textRoom = 24;
+
+std::u16string withoutAccelerator(const UnicodeString& caption) {
+    std::u16string text;
+    for (size_t i = 0; i < size_t(caption.Length()); ++i) {
+        char16_t c = caption.c_str()[i];
+        if (c == u'&' && i + 1 < size_t(caption.Length()) && caption.c_str()[i + 1] != u'&')
+            continue;
+        text.push_back(c);
+    }
+    return text;
+}
+
+void paintItem(HWND window, const MenuWindowItem& entry) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client;
+    GetClientRect(window, &client);
+    TRect rect(client.left, client.top, client.right, client.bottom);
+    bool hot = entry.hot && entry.item->Enabled && !entry.item->IsLine();
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    canvas.Font()->SetHandle(HFONT(GetStockObject(DEFAULT_GUI_FONT)));
+    canvas.Brush()->SetColor(hot ? clMenuHighlight : clMenu);
+    canvas.FillRect(rect);
+    if (entry.menu->OwnerDraw && entry.item->OnDrawItem) {
+        entry.item->OnDrawItem(entry.item, &canvas, rect, hot);
+    } else if (entry.item->IsLine()) {
+        canvas.Pen()->SetColor(clBtnShadow);
+        int y = rect.top + rect.Height() / 2;
+        canvas.MoveTo(rect.left + 2, y);
+        canvas.LineTo(rect.right - 2, y);
+    } else {
+        TCustomImageList* images = entry.menu->Images;
+        if (images && entry.item->ImageIndex >= 0 && entry.item->ImageIndex < images->Count())
+            images->Draw(&canvas, rect.left + (imageRoom - images->Width()) / 2,
+                         rect.top + (rect.Height() - images->Height()) / 2, entry.item->ImageIndex,
+                         entry.item->Enabled);
+        canvas.Brush()->SetStyle(bsClear);
+        canvas.Font()->SetColor(!entry.item->Enabled ? clGrayText : hot ? clHighlightText : clMenuText);
+        UnicodeString text(withoutAccelerator(entry.item->Caption));
+        canvas.TextOut(rect.left + imageRoom + 4, rect.top + (rect.Height() - canvas.TextHeight(text)) / 2,
+                       text);
+    }
+    canvas.SetHandle(nullptr);
+    EndPaint(window, &ps);
+}
+
+LRESULT itemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* entry = reinterpret_cast<MenuWindowItem*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+    case WM_PAINT:
+        if (entry) {
+            paintItem(window, *entry);
+            return 0;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        if (entry && !entry->hot) {
+            // One hot item at a time, as the pointer moves down the menu.
+            for (HWND other : win::descendants(GetParent(window)))
+                if (auto* o = reinterpret_cast<MenuWindowItem*>(GetWindowLongPtrW(other, GWLP_USERDATA));
+                    o && o->hot) {
+                    o->hot = false;
+                    InvalidateRect(other, nullptr, FALSE);
+                }
+            entry->hot = true;
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (entry && entry->item->Enabled && !entry->item->IsLine()) {
+            // The menu closes before the command runs, which may open a dialog of its own.
+            TMenuItem* item = entry->item;
+            entry->menu->CloseMenu();
+            item->Click();
+        }
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT menuProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
+        FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
+        EndPaint(window, &ps);
+        return 0;
+    }
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        if (auto* menu = reinterpret_cast<TPopupMenu*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+            menu->CloseMenu();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void registerMenuClasses() {
+    // Registering again is refused harmlessly; the window system may have been reset since.
+    WNDCLASSW menu{0, menuProc, u"#32768"};
+    WNDCLASSW item{0, itemProc, u"MenuItem"};
+    RegisterClassW(&menu);
+    RegisterClassW(&item);
+}
+
+} // namespace
+
+void TPopupMenu::CloseMenu() {
+    HWND window = window_;
+    window_ = nullptr;
+    if (window && IsWindow(window))
+        DestroyWindow(window);
+    entries_.clear();
+}
+
+void TPopupMenu::OpenMenu(int x, int y) {
+    CloseMenu();
+    registerMenuClasses();
+    // Sizes first: an owner-drawn item is proposed its text's width and the standard height.
+    TBitmap measuring;
+    TCanvas* canvas = measuring.Canvas();
+    canvas->Font()->SetHandle(HFONT(GetStockObject(DEFAULT_GUI_FONT)));
+    struct Placed {
+        TMenuItem* item;
+        int height;
+    };
+    std::vector<Placed> placed;
+    int width = 0;
+    for (int i = 0; i < items_->Count(); ++i) {
+        TMenuItem* item = items_->Items(i);
+        if (!item->Visible)
+            continue;
+        int w = item->IsLine()
+                    ? 0
+                    : imageRoom + 4 + canvas->TextWidth(withoutAccelerator(item->Caption)) + textRoom;
+        int h = item->IsLine() ? lineHeight : itemHeight;
+        if (OwnerDraw && item->OnMeasureItem)
+            item->OnMeasureItem(item, canvas, w, h);
+        width = std::max(width, w);
+        placed.push_back(Placed{item, h});
+    }
+    if (placed.empty())
+        return;
+    int height = 0;
+    for (const Placed& p : placed)
+        height += p.height;
+    window_ = CreateWindowExW(0, u"#32768", u"", WS_POPUP, x, y, width + 4, height + 4, nullptr, nullptr,
+                              nullptr, nullptr);
+    win::setWindowName(window_,
+                       Name().IsEmpty() ? std::u16string(u"PopupMenu") : std::u16string(Name().c_str()));
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    int top = 2;
+    for (const Placed& p : placed) {
+        HWND child = CreateWindowExW(0, u"MenuItem", withoutAccelerator(p.item->Caption).c_str(),
+                                     WS_CHILD | WS_VISIBLE | (p.item->Enabled ? 0 : WS_DISABLED), 2, top,
+                                     width, p.height, window_, nullptr, nullptr, nullptr);
+        win::setWindowName(child, std::u16string(p.item->Name().c_str()));
+        entries_.push_back(std::make_unique<MenuWindowItem>(MenuWindowItem{this, p.item}));
+        SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(entries_.back().get()));
+        top += p.height;
+    }
+    ShowWindow(window_, SW_SHOW);
 }

@@ -1,10 +1,22 @@
 // The VCL's menu items and popup menus. A popup menu shown by the user records where it was asked for
-// instead of running a menu loop; its items are clicked by the program or a test.
+// and opens a menu window (class "#32768") at that point instead of running a menu loop: each visible
+// item is a child window (class "MenuItem", named and captioned as the item) that simulated input
+// clicks; owner-drawn items paint themselves. The window closes when an item is chosen, on Esc, when
+// the menu pops up again or is freed; its items can also be clicked by the program or a test.
 #pragma once
 
 #include "platform/vcl/Controls.h"
 
+#include <memory>
+
 class TAction;
+
+// An owner-drawn item paints itself into the rectangle; the canvas's brush holds the menu's normal or
+// highlight colour.
+using TMenuDrawItemEvent =
+    std::function<void(TObject* sender, TCanvas* canvas, const TRect& rect, bool selected)>;
+// An owner-drawn item may change the size the menu proposes for it.
+using TMenuMeasureItemEvent = std::function<void(TObject* sender, TCanvas* canvas, int& width, int& height)>;
 
 class TMenuItem : public TComponent {
 public:
@@ -20,6 +32,10 @@ public:
     UnicodeString Hint;
     TAction* Action = nullptr;
     TNotifyEvent OnClick;
+    TMenuDrawItemEvent OnDrawItem;
+    TMenuMeasureItemEvent OnMeasureItem;
+    // A caption of "-" makes the item a separator line.
+    bool IsLine() const { return Caption == u"-"; }
 
     int Count() const { return int(items_.size()); }
     TMenuItem* Items(int index) const { return items_[size_t(index)]; }
@@ -44,8 +60,14 @@ public:
     explicit TPopupMenu(TComponent* owner = nullptr);
     ~TPopupMenu() override;
     TMenuItem* Items() const { return items_; }
-    // Fires OnPopup and records the request (the point on the screen).
+    // Fires OnPopup, records the request (the point on the screen) and opens the menu window there.
     virtual void Popup(int x, int y);
+    // The open menu window; null when closed.
+    HWND MenuWindow() const { return window_; }
+    void CloseMenu();
+    // Items paint themselves through OnDrawItem and are sized through OnMeasureItem.
+    bool OwnerDraw = false;
+    struct MenuWindowItem;
     TComponent* PopupComponent = nullptr;
     TPoint PopupPoint;
     int PopupCount = 0;
@@ -55,7 +77,10 @@ public:
     VCL_CLASS_INFO(TPopupMenu, TComponent)
 
 private:
+    void OpenMenu(int x, int y);
     TMenuItem* items_;
+    HWND window_ = nullptr;
+    std::vector<std::unique_ptr<MenuWindowItem>> entries_;
 };
 
 struct PopupRequest {

@@ -25,8 +25,9 @@ std::u16string textOf(HWND window) {
 
 std::vector<HWND> buttonsOf(HWND dialog) {
     std::vector<HWND> buttons;
+    // The edits of a dialog take part in its tab order too.
     for (HWND child : win::descendants(dialog))
-        if (win::windowInfo(child).className == u"Button")
+        if (std::u16string name = win::windowInfo(child).className; name == u"Button" || name == u"Edit")
             buttons.push_back(child);
     // Children are listed topmost first; the tab order is the order of creation.
     std::reverse(buttons.begin(), buttons.end());
@@ -79,7 +80,7 @@ bool dialogKey(HWND dialog, UINT message, WPARAM key) {
         }
         case VK_RETURN:
         case VK_SPACE:
-            if (focused != buttons.end())
+            if (focused != buttons.end() && win::windowInfo(*focused).className == u"Button")
                 click(*focused);
             return true;
         case VK_ESCAPE:
@@ -149,6 +150,58 @@ LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// A one-line edit: the text is the window's; focusing it selects all of it, so that typing replaces it.
+LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        paintText(window, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, true);
+        return 0;
+    case WM_SETFOCUS:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 1);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_KILLFOCUS:
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_LBUTTONDOWN:
+        SetFocus(window);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN) {
+            SendMessageW(GetParent(window), WM_COMMAND, IDOK, 0);
+            return 0;
+        }
+        if (wParam == VK_ESCAPE || wParam == VK_TAB) {
+            dialogKey(GetParent(window), message, wParam);
+            return 0;
+        }
+        break;
+    case WM_CHAR: {
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_TAB)
+            return 0;
+        std::u16string text = textOf(window);
+        if (GetWindowLongPtrW(window, GWLP_USERDATA))
+            text.clear();
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        if (wParam == VK_BACK) {
+            if (!text.empty())
+                text.pop_back();
+        } else if (wParam >= 32) {
+            text.push_back(char16_t(wParam));
+        }
+        SetWindowTextW(window, text.c_str());
+        InvalidateRect(window, nullptr, FALSE);
+        SendMessageW(GetParent(window), WM_COMMAND,
+                     MAKEWPARAM(WORD(GetWindowLongPtrW(window, GWLP_ID)), EN_CHANGE),
+                     reinterpret_cast<LPARAM>(window));
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 LRESULT dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* box = reinterpret_cast<Box*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
@@ -190,9 +243,11 @@ void registerClasses() {
     WNDCLASSW dialog{0, dialogProc, u"#32770"};
     WNDCLASSW button{0, buttonProc, u"Button"};
     WNDCLASSW label{0, staticProc, u"Static"};
+    WNDCLASSW edit{0, editProc, u"Edit"};
     RegisterClassW(&dialog);
     RegisterClassW(&button);
     RegisterClassW(&label);
+    RegisterClassW(&edit);
 }
 
 struct Choice {
@@ -389,6 +444,264 @@ size_t pendingSaveAnswers() {
 
 const std::vector<std::u16string>& saveDialogsShown() {
     return shownSaveDialogs();
+}
+
+} // namespace win
+
+// ---- the colour dialog
+
+namespace {
+
+constexpr int idColor = 100, idAlpha = 101, idSwatch = 102;
+
+std::deque<win::ColorAnswer>& colorAnswers() {
+    static std::deque<win::ColorAnswer> answers;
+    return answers;
+}
+
+std::vector<uint32_t>& shownColorDialogs() {
+    static std::vector<uint32_t> shown;
+    return shown;
+}
+
+int hexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// "RRGGBB" or "AARRGGBB" into a COLORREF and an opacity.
+template <typename Text> bool parseHex(const Text& text, COLORREF& colour, BYTE& alpha) {
+    if (text.size() != 6 && text.size() != 8)
+        return false;
+    uint32_t value = 0;
+    for (auto c : text) {
+        int digit = hexDigit(char16_t(c));
+        if (digit < 0)
+            return false;
+        value = value << 4 | uint32_t(digit);
+    }
+    alpha = text.size() == 8 ? BYTE(value >> 24) : 255;
+    colour = RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+    return true;
+}
+
+std::u16string hexOf(COLORREF colour) {
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    std::u16string text;
+    for (uint32_t channel : {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF}) {
+        text.push_back(digits[channel >> 4]);
+        text.push_back(digits[channel & 0xF]);
+    }
+    return text;
+}
+
+bool parseAlpha(const std::u16string& text, BYTE& alpha) {
+    if (text.empty() || text.size() > 3)
+        return false;
+    int value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    if (value > 255)
+        return false;
+    alpha = BYTE(value);
+    return true;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    for (HWND child : win::descendants(dialog))
+        if (GetWindowLongPtrW(child, GWLP_ID) == id)
+            return child;
+    return nullptr;
+}
+
+struct ColorBox {
+    int result = 0;
+    bool withAlpha = false;
+    COLORREF colour = 0;
+    BYTE alpha = 255;
+};
+
+// Reads the edits into the box; false when one of them does not hold a valid value.
+bool readEdits(HWND dialog, ColorBox& box) {
+    COLORREF colour = 0;
+    BYTE alpha = 255, ignored = 255;
+    if (!parseHex(textOf(GetDlgItem(dialog, idColor)), colour, ignored))
+        return false;
+    if (box.withAlpha && !parseAlpha(textOf(GetDlgItem(dialog, idAlpha)), alpha))
+        return false;
+    box.colour = colour;
+    box.alpha = alpha;
+    return true;
+}
+
+LRESULT swatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_PAINT)
+        return DefWindowProcW(window, message, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client;
+    GetClientRect(window, &client);
+    HWND dialog = GetParent(window);
+    ColorBox shown = *reinterpret_cast<ColorBox*>(GetWindowLongPtrW(dialog, GWLP_USERDATA));
+    // What the edits hold while they are valid; the last valid colour otherwise.
+    readEdits(dialog, shown);
+    // The colour over white, as opaque as it is.
+    auto mix = [&](uint32_t shift) {
+        uint32_t c = (shown.colour >> shift) & 0xFF;
+        return (c * shown.alpha + 255 * (255 - shown.alpha)) / 255;
+    };
+    HBRUSH brush = CreateSolidBrush(RGB(mix(0), mix(8), mix(16)));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
+    EndPaint(window, &ps);
+    return 0;
+}
+
+LRESULT colorDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* box = reinterpret_cast<ColorBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message != WM_COMMAND || !box)
+        return dialogProc(window, message, wParam, lParam);
+    int id = LOWORD(wParam);
+    if (HIWORD(wParam) == EN_CHANGE) {
+        InvalidateRect(GetDlgItem(window, idSwatch), nullptr, FALSE);
+    } else if (id == IDOK) {
+        if (readEdits(window, *box)) {
+            box->result = IDOK;
+        } else {
+            MessageBoxW(window,
+                        box->withAlpha
+                            ? u"Enter the colour as six hexadecimal digits, red first (RRGGBB), and "
+                              u"its opacity as a number from 0 to 255."
+                            : u"Enter the colour as six hexadecimal digits, red first (RRGGBB).",
+                        u"Color", MB_OK);
+            SetFocus(GetDlgItem(window, idColor));
+        }
+    } else if (id == IDCANCEL) {
+        box->result = IDCANCEL;
+    }
+    return 0;
+}
+
+HWND makeChild(const char16_t* className, const std::u16string& text, int id, const char16_t* name, int x,
+               int y, int width, int height, HWND parent) {
+    HWND child = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, x, y, width,
+                                 height, parent, nullptr, nullptr, nullptr);
+    SetWindowLongPtrW(child, GWLP_ID, id);
+    if (name)
+        win::setWindowName(child, name);
+    return child;
+}
+
+} // namespace
+
+BOOL ChooseColorW(CHOOSECOLORW* dialog) {
+    if (!dialog)
+        return FALSE;
+    registerClasses();
+    WNDCLASSW colorClass{0, colorDialogProc, u"ColorDialog"};
+    WNDCLASSW swatchClass{0, swatchProc, u"ColorSwatch"};
+    RegisterClassW(&colorClass);
+    RegisterClassW(&swatchClass);
+    ColorBox box;
+    box.withAlpha = (dialog->Flags & CC_ALPHA) != 0;
+    box.colour = (dialog->Flags & CC_RGBINIT) ? dialog->rgbResult & 0xFFFFFF : 0;
+    box.alpha = box.withAlpha ? dialog->alpha : 255;
+    shownColorDialogs().push_back(box.colour | uint32_t(box.alpha) << 24);
+
+    constexpr int width = 268, height = 12 + 56 + 12 + buttonHeight + margin;
+    RECT area{0, 0, 1920, 1080};
+    if (dialog->hwndOwner && IsWindow(dialog->hwndOwner))
+        GetWindowRect(dialog->hwndOwner, &area);
+    int x = (area.left + area.right - width) / 2, y = (area.top + area.bottom - height) / 2;
+    HWND previousFocus = GetFocus();
+    HWND window = CreateWindowExW(0, u"ColorDialog", u"Color", WS_POPUP, x, y, width, height, nullptr,
+                                  nullptr, nullptr, nullptr);
+    win::setWindowName(window, u"ColorDialog");
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
+    makeChild(u"ColorSwatch", u"", idSwatch, u"swatch", margin, margin, 56, 56, window);
+    makeChild(u"Static", u"Colour (RRGGBB):", 0xFFFF, nullptr, 80, margin + 4, 100, 16, window);
+    HWND colourEdit =
+        makeChild(u"Edit", hexOf(box.colour), idColor, u"editColor", 184, margin, 72, 22, window);
+    if (box.withAlpha) {
+        makeChild(u"Static", u"Opacity (0-255):", 0xFFFF, nullptr, 80, margin + 34, 100, 16, window);
+        makeChild(u"Edit", std::u16string(win::fromUtf8(std::to_string(box.alpha))), idAlpha, u"editAlpha",
+                  184, margin + 30, 72, 22, window);
+    }
+    int buttonsTop = height - margin - buttonHeight;
+    makeChild(u"Button", u"OK", IDOK, u"OK", width - margin - 2 * buttonWidth - gap, buttonsTop, buttonWidth,
+              buttonHeight, window);
+    makeChild(u"Button", u"Cancel", IDCANCEL, u"Cancel", width - margin - buttonWidth, buttonsTop,
+              buttonWidth, buttonHeight, window);
+
+    HWND owner = dialog->hwndOwner;
+    bool ownerWasEnabled = owner && IsWindow(owner) && IsWindowEnabled(owner);
+    if (ownerWasEnabled)
+        EnableWindow(owner, FALSE);
+    ShowWindow(window, SW_SHOW);
+    SetFocus(colourEdit);
+
+    bool chosen = false;
+    win::runModalLoop([&] { return box.result != 0 || !colorAnswers().empty() || !IsWindow(window); });
+    if (box.result == 0 && !colorAnswers().empty()) {
+        win::ColorAnswer answer = colorAnswers().front();
+        colorAnswers().pop_front();
+        chosen = answer.chosen;
+        box.colour = answer.colour & 0xFFFFFF;
+        box.alpha = answer.alpha;
+    } else {
+        chosen = box.result == IDOK;
+    }
+    if (ownerWasEnabled && IsWindow(owner))
+        EnableWindow(owner, TRUE);
+    if (IsWindow(window)) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+    if (previousFocus && IsWindow(previousFocus))
+        SetFocus(previousFocus);
+    if (!chosen)
+        return FALSE;
+    dialog->rgbResult = box.colour;
+    if (box.withAlpha)
+        dialog->alpha = box.alpha;
+    return TRUE;
+}
+
+namespace win {
+
+void queueColorAnswer(const ColorAnswer& answer) {
+    colorAnswers().push_back(answer);
+}
+
+bool parseColorText(std::string_view text, ColorAnswer& answer) {
+    COLORREF colour = 0;
+    BYTE alpha = 255;
+    if (!parseHex(text, colour, alpha))
+        return false;
+    answer = ColorAnswer{true, colour, alpha};
+    return true;
+}
+
+void clearColorAnswers() {
+    colorAnswers().clear();
+    shownColorDialogs().clear();
+}
+
+size_t pendingColorAnswers() {
+    return colorAnswers().size();
+}
+
+const std::vector<uint32_t>& colorDialogsShown() {
+    return shownColorDialogs();
 }
 
 } // namespace win

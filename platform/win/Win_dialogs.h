@@ -16,6 +16,7 @@
 #define IDRETRY 4
 #define IDIGNORE 5
 #define BN_CLICKED 0
+#define EN_CHANGE 0x0300
 
 WIN_EXPORT int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type);
 
@@ -45,4 +46,37 @@ WIN_EXPORT void clearSaveAnswers();
 WIN_EXPORT size_t pendingSaveAnswers();
 // The proposed file names of the save-file dialogs shown, in order.
 WIN_EXPORT const std::vector<std::u16string>& saveDialogsShown();
+} // namespace win
+
+// The system's colour dialog: a modal window (class and name "ColorDialog", caption "Color") with the colour
+// as six hexadecimal digits, red first (an edit named "editColor"), its opacity 0-255 (an edit named
+// "editAlpha", shown with CC_ALPHA, as the component pack's dialog offers it), a swatch, and OK and
+// Cancel. The user types into it, or the host answers it (`answer color RRGGBB`, `answer cancel`): an
+// answer queued before or while the dialog is open closes it with that answer. With no more input it is
+// cancelled.
+#define CC_RGBINIT 0x00000001u
+#define CC_FULLOPEN 0x00000002u
+#define CC_ALPHA 0x80000000u
+struct CHOOSECOLORW {
+    HWND hwndOwner = nullptr;
+    COLORREF rgbResult = 0;           // in: the colour shown first (CC_RGBINIT); out: the colour chosen
+    COLORREF* lpCustColors = nullptr; // the 16 custom colours, kept as they are
+    DWORD Flags = 0;
+    BYTE alpha = 255; // with CC_ALPHA: in and out, the opacity
+};
+WIN_EXPORT BOOL ChooseColorW(CHOOSECOLORW* dialog);
+
+namespace win {
+struct ColorAnswer {
+    bool chosen;     // false: the dialog is cancelled
+    COLORREF colour; // 0x00BBGGRR
+    BYTE alpha;      // 255 unless the answer names one
+};
+WIN_EXPORT void queueColorAnswer(const ColorAnswer& answer);
+// "RRGGBB" or "AARRGGBB" (hexadecimal, red first, as a user writes a colour); false when it is neither.
+WIN_EXPORT bool parseColorText(std::string_view text, ColorAnswer& answer);
+WIN_EXPORT void clearColorAnswers();
+WIN_EXPORT size_t pendingColorAnswers();
+// The colours the colour dialogs opened with, in order (the opacity in the high byte).
+WIN_EXPORT const std::vector<uint32_t>& colorDialogsShown();
 } // namespace win

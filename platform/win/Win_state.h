@@ -51,6 +51,7 @@ struct System {
     std::deque<MSG> queue;
     InputSource* source = nullptr;
     MessageFilter filter;
+    IdleHandler idle;
     HWND focus = nullptr;
     HWND capture = nullptr;
     HWND active = nullptr;

@@ -813,6 +813,19 @@ MessageFilter setMessageFilter(MessageFilter filter) {
     return previous;
 }
 
+IdleHandler setIdleHandler(IdleHandler handler) {
+    IdleHandler previous = std::move(sys().idle);
+    sys().idle = std::move(handler);
+    return previous;
+}
+
+void runIdle() {
+    IdleHandler idle = sys().idle; // a copy: the handler may replace itself
+    if (idle)
+        idle();
+    processMessages();
+}
+
 int processMessages() {
     int delivered = 0;
     MSG message;
@@ -833,6 +846,9 @@ int processMessages() {
 bool runModalLoop(const std::function<bool()>& done) {
     for (;;) {
         processMessages();
+        if (done())
+            return true;
+        runIdle();
         if (done())
             return true;
         InputSource* source = sys().source;

@@ -216,6 +216,12 @@ using MessageFilter = std::function<bool(MSG&)>;
 // Installs the filter and answers the previous one.
 WIN_EXPORT MessageFilter setMessageFilter(MessageFilter filter);
 
+// What runs each time a loop finds the queue empty, before it asks the input source for the next action
+// (the widget layer updates its actions there); answers the previous handler.
+using IdleHandler = std::function<void()>;
+WIN_EXPORT IdleHandler setIdleHandler(IdleHandler handler);
+WIN_EXPORT void runIdle();
+
 // Delivers every queued message, then the pending paints; answers the number of messages delivered.
 WIN_EXPORT int processMessages();
 

@@ -37,20 +37,6 @@ const icu::Collator* collator() {
     return instance.get();
 }
 
-// Texts that collate alike are told apart by their code units, so that different texts stay different
-// keys.
-bool textLess(std::u16string_view a, std::u16string_view b) {
-    if (const icu::Collator* c = collator()) {
-        UErrorCode status = U_ZERO_ERROR;
-        UCollationResult result =
-            c->compare(reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
-                       reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()), status);
-        if (U_SUCCESS(status) && result != UCOL_EQUAL)
-            return result == UCOL_LESS;
-    }
-    return a < b;
-}
-
 int group(int32_t kind) {
     switch (kind) {
     case Value::Number:
@@ -100,6 +86,20 @@ void deleteHeapRows(Smp_Node* node) {
 }
 
 } // namespace
+
+// Texts that collate alike are told apart by their code units, so that different texts stay different
+// keys.
+bool textLess(std::u16string_view a, std::u16string_view b) {
+    if (const icu::Collator* c = collator()) {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationResult result =
+            c->compare(reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
+                       reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()), status);
+        if (U_SUCCESS(status) && result != UCOL_EQUAL)
+            return result == UCOL_LESS;
+    }
+    return a < b;
+}
 
 RowStorage::~RowStorage() {
     for (const Made& m : made)

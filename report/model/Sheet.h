@@ -13,9 +13,14 @@
 #include <memory>
 #include <memory_resource>
 #include <new>
+#include <string_view>
 #include <vector>
 
 namespace xls {
+
+// The order of texts in the user's collation, case significant; texts that collate alike are told apart
+// by their code units.
+bool textLess(std::u16string_view a, std::u16string_view b);
 
 // The COLORREF that marks a cell, row or border without colour.
 constexpr uint32_t NoColor = color::NoColor::inColorRef;

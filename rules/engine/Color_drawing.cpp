@@ -1,5 +1,6 @@
 #include "rules/engine/Color_drawing.h"
 
+#include "platform/dx/dxColorDialog.h"
 #include "platform/dx/dxGDIPlusClasses.h"
 #include "platform/win/Gdiplus.h"
 #include "zk/util/Cmpt_colors.h"
@@ -137,6 +138,24 @@ void paintAlphaRectangle(TCanvas* canvas, const TRect& rect, COLORREF pen, COLOR
         ~EndPaint() { paint.EndPaint(); }
     } end{paint};
     paint.Rectangle(rect, TColorOf(pen), TColorOf(brush), float(penWidth), gppsSolid, penAlpha, brushAlpha);
+}
+
+bool pickColor(ColorWord& colour, TStrings* customColors, HWND parent) {
+    TdxColorDialog dialog(nullptr);
+    dialog.Options.ColorPicker.DefaultVisible = true;
+    if (customColors)
+        dialog.CustomColors()->Assign(customColors);
+    if (parent)
+        dialog.DialogPosition = poOwnerFormCenter;
+    constexpr TdxAlphaColor OpaqueGrey = 0xFF808080;
+    dialog.Color = colour != NoColor ? argbOf(colour) : OpaqueGrey;
+    if (!dialog.Execute(parent))
+        return false;
+    // 0xAARRGGBB back into a colour word, red in the low byte.
+    colour = argbOf(dialog.Color);
+    if (customColors)
+        customColors->Assign(dialog.CustomColors());
+    return true;
 }
 
 } // namespace predicate

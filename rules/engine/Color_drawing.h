@@ -1,5 +1,6 @@
 // Painting gradients and colour words where the user sees them: a gradient as a bar, as a grid cell
-// with a checker under transparent colours and a frame, and one colour as a small swatch.
+// with a checker under transparent colours and a frame, and one colour as a small swatch; and picking a
+// colour word.
 #pragma once
 
 #include "platform/vcl/Graphics.h"
@@ -20,6 +21,10 @@ void fillHatch(TCanvas* canvas, const TRect& rect, COLORREF background, COLORREF
 // One colour word in a darker outline, over a checker unless opaque; faded when disabled. No colour
 // shows the checker alone.
 void drawColorSwatch(TCanvas* canvas, const TRect& rect, ColorWord colour, bool enabled);
+// Lets the user choose a colour word, with its opacity, in the colour dialog over the parent window
+// (centred on it when given). The dialog opens at the colour, or at opaque grey for no colour; the custom
+// colours, when given, go in and come back. True when the user chose one; cancelled, nothing changes.
+bool pickColor(ColorWord& colour, TStrings* customColors, HWND parent);
 // A rectangle filled and outlined with alpha.
 void paintAlphaRectangle(TCanvas* canvas, const TRect& rect, COLORREF pen, COLORREF brush, int penWidth,
                          uint8_t penAlpha, uint8_t brushAlpha);

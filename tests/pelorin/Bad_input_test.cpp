@@ -257,4 +257,23 @@ TEST_F(BadInput, FileNamesThatAreNotUtf8AreRefusedWhenChosen) {
     EXPECT_TRUE(runner.execute("answer open '" + (folder / "h\xC3\xA4user.ifc").string() + "'"));
 }
 
+TEST_F(BadInput, AColourAnswerIsSixOrEightHexadecimalDigitsOrCancel) {
+    std::ostringstream out, err;
+    std::istringstream none;
+    pelorin::ScriptRunner runner(none, out, err);
+    win::clearColorAnswers();
+    for (const char* bad : {"answer color 12345", "answer color #00FF80", "answer color", "answer cancel 1"})
+        EXPECT_FALSE(runner.execute(bad)) << bad;
+    EXPECT_NE(err.str().find("RRGGBB"), std::string::npos) << err.str();
+    EXPECT_EQ(win::pendingColorAnswers(), 0u);
+
+    EXPECT_TRUE(runner.execute("answer color 00ff80"));
+    EXPECT_TRUE(runner.execute("answer cancel"));
+    CHOOSECOLORW dialog;
+    EXPECT_TRUE(ChooseColorW(&dialog));
+    EXPECT_EQ(dialog.rgbResult, RGB(0, 255, 128));
+    EXPECT_FALSE(ChooseColorW(&dialog)) << "the second dialog is cancelled";
+    win::clearColorAnswers();
+}
+
 } // namespace

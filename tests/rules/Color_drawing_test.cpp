@@ -2,6 +2,8 @@
 // their checker, and a picture of them all to look at.
 #include "rules/engine/Color_drawing.h"
 
+#include "platform/win/Win_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -178,3 +180,34 @@ TEST(ColorDrawing, PictureOfBarsCellsAndSwatches) {
 }
 
 } // namespace
+
+TEST(ColorDrawing, PickColorOpensAtTheColourAndTakesTheAnswerWithItsOpacity) {
+    struct Case {
+        const char* name;
+        uint32_t start;
+        bool chosen; // else cancelled
+        win::ColorAnswer answer;
+        uint32_t shown;  // the dialog's first colour, opacity in the high byte
+        uint32_t result; // the colour word afterwards
+    };
+    const Case cases[] = {
+        {"no colour opens at grey", 0, true, {true, RGB(255, 0, 0), 255}, 0xFF808080, Red},
+        {"a colour opens at itself", 0x80FF0000, true, {true, RGB(0, 255, 0), 0x40}, 0x80FF0000, 0x4000FF00},
+        {"transparent black is no colour", Blue, true, {true, 0, 0}, 0xFFFF0000, 0},
+        {"cancelled", Blue, false, {false, 0, 255}, 0xFFFF0000, Blue},
+    };
+    for (const Case& c : cases) {
+        win::clearColorAnswers();
+        win::queueColorAnswer(c.answer);
+        TStringList custom;
+        custom.Add(u"ColorA=FF");
+        uint32_t colour = c.start;
+        EXPECT_EQ(predicate::pickColor(colour, &custom, nullptr), c.chosen) << c.name;
+        EXPECT_EQ(colour, c.result) << c.name;
+        EXPECT_EQ(win::colorDialogsShown(), std::vector<uint32_t>{c.shown}) << c.name;
+        // Chosen, the custom colours come back as the dialog keeps them: all sixteen slots.
+        EXPECT_EQ(custom.Count(), c.chosen ? 16 : 1) << c.name;
+        EXPECT_EQ(custom[0], u"ColorA=FF") << c.name;
+    }
+    win::clearColorAnswers();
+}

@@ -205,3 +205,130 @@ TEST(UserName, LoginNameAndBufferSizes) {
     EXPECT_EQ(size, login.size());
     EXPECT_FALSE(GetUserNameExW(NameSamCompatible, buffer.data(), nullptr));
 }
+
+namespace {
+
+// A user who acts in steps, each a small function run when the dialog waits for input.
+class Steps : public win::InputSource {
+public:
+    explicit Steps(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {}
+    bool next() override {
+        if (step_ >= steps_.size())
+            return false;
+        steps_[step_++]();
+        return true;
+    }
+
+private:
+    std::vector<std::function<void()>> steps_;
+    size_t step_ = 0;
+};
+
+void typeInto(const char16_t* control, const char16_t* text) {
+    HWND edit = win::findWindow(control, win::findWindow(u"ColorDialog"));
+    ASSERT_NE(edit, nullptr);
+    SetFocus(edit);
+    win::typeText(text);
+}
+
+class ColorDialog : public MessageBox {
+protected:
+    void TearDown() override {
+        win::clearColorAnswers();
+        MessageBox::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(ColorDialog, AnswersWhatTheUserTypesOrTheHostAnswers) {
+    struct Case {
+        const char* name;
+        std::vector<std::function<void()>> steps;
+        BOOL chosen;
+        COLORREF colour; // the answer, or what stays when cancelled
+        BYTE alpha;
+    };
+    const COLORREF red = RGB(255, 0, 0);
+    std::vector<Case> cases;
+    cases.push_back({"typed, Enter",
+                     {[] { typeInto(u"editColor", u"00ff80"); },
+                      [] {
+                          win::pressKeyNamed("Enter");
+                      }},
+                     TRUE,
+                     RGB(0, 255, 128),
+                     200});
+    cases.push_back({"opacity typed, OK pressed",
+                     {[] { typeInto(u"editAlpha", u"64"); },
+                      [] {
+                          win::clickWindow(win::findWindow(u"OK", win::findWindow(u"ColorDialog")), 5, 5);
+                      }},
+                     TRUE,
+                     red,
+                     64});
+    cases.push_back({"answered while open",
+                     {[] {
+                         win::queueColorAnswer({true, RGB(1, 2, 3), 9});
+                     }},
+                     TRUE,
+                     RGB(1, 2, 3),
+                     9});
+    cases.push_back({"Esc",
+                     {[] {
+                         win::pressKeyNamed("Esc");
+                     }},
+                     FALSE,
+                     red,
+                     200});
+    cases.push_back({"cancel answered",
+                     {[] {
+                         win::queueColorAnswer({false, 0, 255});
+                     }},
+                     FALSE,
+                     red,
+                     200});
+    cases.push_back({"no more input", {}, FALSE, red, 200});
+    // A text that is no colour is refused with a message, and the dialog stays open.
+    cases.push_back({"bad text, then cancelled",
+                     {[] { typeInto(u"editColor", u"12345"); }, [] { win::pressKeyNamed("Enter"); },
+                      [] { win::pressKeyNamed("Enter"); },
+                      [] {
+                          win::pressKeyNamed("Esc");
+                      }},
+                     FALSE,
+                     red,
+                     200});
+    for (const Case& c : cases) {
+        win::clearColorAnswers();
+        Steps user(c.steps);
+        win::setInputSource(&user);
+        CHOOSECOLORW dialog;
+        dialog.hwndOwner = owner;
+        dialog.rgbResult = red;
+        dialog.alpha = 200;
+        dialog.Flags = CC_RGBINIT | CC_ALPHA;
+        EXPECT_EQ(ChooseColorW(&dialog), c.chosen) << c.name;
+        EXPECT_EQ(dialog.rgbResult, c.colour) << c.name;
+        EXPECT_EQ(dialog.alpha, c.alpha) << c.name;
+        EXPECT_EQ(win::colorDialogsShown(), std::vector<uint32_t>{0xC80000FFu}) << c.name;
+        EXPECT_EQ(win::findWindow(u"ColorDialog"), nullptr) << c.name;
+        EXPECT_TRUE(IsWindowEnabled(owner)) << c.name;
+        EXPECT_EQ(GetFocus(), field) << c.name;
+    }
+}
+
+TEST_F(ColorDialog, AnAnswerQueuedBeforeItOpensIsTaken) {
+    win::ColorAnswer answer;
+    ASSERT_TRUE(win::parseColorText("80FF0000", answer)); // AARRGGBB
+    EXPECT_EQ(answer.colour, RGB(255, 0, 0));
+    EXPECT_EQ(answer.alpha, 0x80);
+    EXPECT_FALSE(win::parseColorText("FF00", answer));
+    EXPECT_FALSE(win::parseColorText("GG0000", answer));
+    win::queueColorAnswer(answer);
+    CHOOSECOLORW dialog; // no opacity asked for: the answer's is not handed out
+    EXPECT_TRUE(ChooseColorW(&dialog));
+    EXPECT_EQ(dialog.rgbResult, RGB(255, 0, 0));
+    EXPECT_EQ(dialog.alpha, 255);
+    EXPECT_EQ(win::pendingColorAnswers(), 0u);
+}
