@@ -84,7 +84,7 @@ void TformExport::buildActions() {
         a->OnExecute = [this, run = std::move(run)](TObject*) {
             guarded("report command", run);
         };
-        actions->actions.push_back(a);
+        a->SetActionList(actions);
         return a;
     };
     constexpr TShiftState ctrl = ssCtrl, ctrlShift = ssCtrl | ssShift;

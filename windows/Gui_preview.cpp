@@ -162,7 +162,7 @@ void TformPreview::buildControls() {
         a->OnExecute = [this, run](TObject*) {
             guarded("report preview command", [&] { (this->*run)(); });
         };
-        actions->actions.push_back(a);
+        a->SetActionList(actions);
         return a;
     };
     actionRegenerate = action(u"actionRegenerate", u"text.RefreshPreview", u"text.RefreshPreview",
