@@ -25,3 +25,14 @@ save build/demo-house.plx
 open build/demo-house.plx
 messages
 echo "saved and reopened build/demo-house.plx"
+echo
+echo "== A report: the Report button, the preview grouped by entity type, saved as a workbook and opened =="
+click Report
+key formExport Ctrl+Shift+Right
+press formExport checkAddViews
+snapshot formExport build/demo-report-preview.png
+answer save build/demo-report.xlsx
+press formExport buttonSave
+messages
+shell
+echo "wrote build/demo-report.xlsx and the picture build/demo-report-preview.png"
