@@ -539,7 +539,7 @@ void TformPreview::saveToExcel() {
     std::unique_ptr<TSaveDialog> dialog(new TSaveDialog(this));
     UnicodeString extension = cpp::getTextString(*plugin, "extension.Excel");
     dialog->Options |= ofOverwritePrompt;
-    dialog->Filter = cpp::getTextString(*plugin, "text.ExcelFiles") + u"|*." + extension;
+    dialog->Filter = UnicodeString(cpp::getTextString(*plugin, "text.ExcelFiles") + u"|*.") + extension;
     dialog->DefaultExt = extension;
     dialog->FileName = proposedFileName();
     while (dialog->Execute()) {

@@ -1,11 +1,9 @@
-// Opening the written workbook with its default program. The user's display name for the workbook's
-// header is the frame's (Winlib.h).
+// Opening the written workbook with its default program.
 #pragma once
 
 #include "platform/vcl/Ustring.h"
 #include "platform/win/Win_system.h"
 #include "platform/win/Windows.h"
-#include "plugin/frame/Winlib.h"
 
 // Asks the shell to open the file with the verb "open"; true when the shell accepted. The file goes
 // to the program as one argument, made absolute so that it can never read as an option.
