@@ -29,7 +29,6 @@ echo
 echo "== A report: the Report button, the preview grouped by entity type, saved as a workbook and opened =="
 click Report
 key formExport Ctrl+Shift+Right
-press formExport checkAddViews
 snapshot formExport build/demo-report-preview.png
 answer save build/demo-report.xlsx
 press formExport buttonSave

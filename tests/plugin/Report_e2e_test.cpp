@@ -15,26 +15,28 @@ TEST(ReportEndToEnd, TheSavedWorkbookHoldsTheGroupedReportWithItsPicture) {
     fs::path folder = testing_support::scratchFolder("report-e2e");
     std::string source = METROLIS_SOURCE_DIR;
     std::string workbook = (folder / "house report.xlsx").string();
-    auto run = runHost("shell nolaunch\n"
-                       "model " +
-                       source +
-                       "/examples/house.ifc\n"
-                       "answer open " +
-                       source +
-                       "/examples/data.xlsx\n"
-                       "click Import\n"
-                       "click Report\n"
-                       "key formExport Ctrl+Shift+Right\n"
-                       "press formExport checkAddViews\n"
-                       "snapshot formExport " +
-                       (folder / "preview.png").string() +
-                       "\n"
-                       "answer save \"" +
-                       workbook +
-                       "\"\n"
-                       "key formExport Ctrl+E\n"
-                       "messages\n"
-                       "shell\n");
+    auto run =
+        runHost("shell nolaunch\n"
+                "model " +
+                    source +
+                    "/examples/house.ifc\n"
+                    "answer open " +
+                    source +
+                    "/examples/data.xlsx\n"
+                    "click Import\n"
+                    "click Report\n"
+                    "key formExport Ctrl+Shift+Right\n"
+                    "press formExport checkAddViews\n"
+                    "snapshot formExport " +
+                    (folder / "preview.png").string() +
+                    "\n"
+                    "answer save \"" +
+                    workbook +
+                    "\"\n"
+                    "key formExport Ctrl+E\n"
+                    "messages\n"
+                    "shell\n",
+                {}, {"XDG_DATA_HOME=" + (folder / "home").string()}); // the user's settings of a fresh start
     ASSERT_EQ(run.status, 0) << run.err;
     // The written workbook went to the shell as a file to open, nothing else.
     EXPECT_NE(run.out.find("open " + workbook + "\n"), std::string::npos) << run.out;
