@@ -234,6 +234,37 @@ TEST_F(Gui_preview_test, SelectingAGroupRowSelectsEveryObjectBelowIt) {
     EXPECT_TRUE(model().find(slab)->selected && model().find(wallA)->selected);
 }
 
+TEST_F(Gui_preview_test, RowsSelectAsTheCurrentRowMovesOrOnADoubleClickByTheAutoSelectSetting) {
+    auto preview = makePreview();
+    preview->Show();
+    preview->regenerate();
+    preview->grid->SetFocus();
+    preview->grid->setRow(2); // the slab's group
+    auto selected = [&] {
+        std::vector<uint64_t> ids;
+        for (uint64_t id : {wallA, wallB, slab})
+            if (model().find(id)->selected)
+                ids.push_back(id);
+        return ids;
+    };
+    auto rowCentre = [&](int row) {
+        TRect r = preview->grid->CellRect(2, row);
+        return POINT(preview->grid->ClientToScreen(TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)));
+    };
+    settings.autoSelect = true;
+    win::pressKey(VK_DOWN);
+    EXPECT_EQ(selected(), std::vector<uint64_t>{slab}) << "the slab's row became current";
+    win::doubleClick(rowCentre(4));
+    EXPECT_EQ(selected(), (std::vector<uint64_t>{wallA, wallB})) << "the click made the walls' group current";
+
+    settings.autoSelect = false;
+    pelorin::host().selectIds({});
+    win::pressKey(VK_UP);
+    EXPECT_TRUE(selected().empty()) << "moving alone selects nothing";
+    win::doubleClick(rowCentre(5));
+    EXPECT_FALSE(selected().empty()) << "the double click selects the row under the mouse";
+}
+
 TEST_F(Gui_preview_test, UpdateModelInSelectedModeColoursThenShowsOnlyTheScope) {
     definition.selector.Mode = predicate::Selected;
     pelorin::host().selectIds({wallB});
