@@ -1,5 +1,6 @@
 # The demo: Pelorin has loaded the Metrolis plug-in. Look at what it adds, load the example house,
-# import the example data workbook through the plug-in's ribbon button and keep it in a project file.
+# import the example data workbook through the plug-in's ribbon button, link a row to the walls, take
+# their measured quantities and keep it all in a project file.
 echo "== Metrolis plug-in =="
 info
 echo
@@ -20,11 +21,36 @@ click Import
 messages
 echo "(no message: the workbook was read)"
 echo
+echo "== Select the walls and link them to the brick wall row by hand =="
+select type IfcWall
+selection
+click Metrolis
+# The dialog is modal: the lines below drive it until it closes. The first data row is current;
+# Down and Up move over the rows, and OK links the current one.
+key FormManualAdd Down Up
+snapshot FormManualAdd build/demo-manual-attribution.png
+press FormManualAdd buttonOk
+project
+echo
+echo "== Measure the walls' volume: the brick wall row is counted by area, so nothing is taken =="
+measure volume
+click Measure
+messages
+echo
+echo "== Measure their area and take it =="
+measure area
+click Measure
+echo
+echo "== The Metrolis properties of the south wall, with its quantity and totals =="
+properties 4294967396
+echo
 echo "== Save the project; its Metrolis entries go with it =="
 save build/demo-house.plx
 open build/demo-house.plx
-messages
 echo "saved and reopened build/demo-house.plx"
+echo
+echo "== The south wall after reopening =="
+properties 4294967396
 echo
 echo "== A report: the Report button, the preview grouped by entity type, saved as a workbook and opened =="
 click Report
@@ -32,6 +58,5 @@ key formExport Ctrl+Shift+Right
 snapshot formExport build/demo-report-preview.png
 answer save build/demo-report.xlsx
 press formExport buttonSave
-messages
 shell
 echo "wrote build/demo-report.xlsx and the picture build/demo-report-preview.png"

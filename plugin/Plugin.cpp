@@ -40,6 +40,7 @@ Plugin::~Plugin() {
 void Plugin::destroyDialogs() {
     reportDialog.reset();
     dialogs.clear();
+    manualAddDialog.reset();
 }
 
 void Plugin::pluginInfo(viewer::PluginInfo* info) {
@@ -119,13 +120,43 @@ void Plugin::buttonClicked(int32_t id) {
     if (id == importButton) {
         WorkbookImporter importer(*this, dataSheet);
         importer.run();
-    } else if (id == measureButton) {
-        // No manual attribution yet: a single measured object without a row is skipped like the others.
-        Measurement measurement(*this, metrolisMap, nullptr);
-        measurement.run();
-    } else if (id == reportButton) {
-        showReportDialog();
     }
+    if (id == manualButton)
+        manualAttribution();
+    if (id == measureButton) {
+        Measurement measurement(*this, metrolisMap, [this] { manualAttribution(); });
+        measurement.run();
+        // Also with no current object: the window then shows no data.
+        if (propertyWindow)
+            propertyWindow->refresh(get_current_product(pluginId));
+    }
+    if (id == reportButton)
+        showReportDialog();
+}
+
+void Plugin::manualAttribution() {
+    constexpr uint32_t YesNoQuestion = 36;
+    constexpr int32_t Yes = 6;
+    if (dataSheet.ExcelPath.empty() &&
+        message_box(pluginId, name.c_str(), getText("txt_noExcelDataQuestionYesNo"), YesNoQuestion) == Yes) {
+        WorkbookImporter importer(*this, dataSheet);
+        importer.run();
+    }
+    if (dataSheet.ExcelPath.empty())
+        return;
+    int32_t count = get_selected(pluginId, nullptr, 0);
+    selectedIds.assign(size_t(std::max(count, 0)), 0);
+    if (!selectedIds.empty())
+        get_selected(pluginId, selectedIds.data(), int32_t(selectedIds.size()));
+    if (!manualAddDialog) {
+        manualAddDialog = NewObject<TFormManualAdd>(this, dataSheet, metrolisMap);
+        manualAddDialog->SetCaption(getTextString(*this, "text.ManualAttribution"));
+    }
+    if (!manualAddDialog->execute(selectedIds))
+        return;
+    if (!selectedIds.empty() && propertyWindow)
+        propertyWindow->refresh(selectedIds.front());
+    invalidate(pluginId);
 }
 
 void Plugin::showReportDialog() {

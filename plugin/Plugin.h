@@ -9,6 +9,7 @@
 #include "plugin/Settings.h"
 #include "report/model/Exporter.h"
 #include "windows/Gui_export.h"
+#include "windows/Gui_manual_add.h"
 #include "windows/Gui_properties.h"
 #include "windows/Plugin_layers.h"
 #include "windows/Window_layer.h"
@@ -39,6 +40,9 @@ public:
     void showReportDialog();
     // Shows Pelorin's current object in the property window while the plug-in's tab sheet is active.
     void refreshPropertyWindow();
+    // Links a row of the data table, chosen in the manual attribution dialog, to Pelorin's selection;
+    // offers the workbook import first when none was imported.
+    void manualAttribution();
 
     // The emptying and re-reading done at every model load.
     void resetModelData();
@@ -74,6 +78,8 @@ public:
     // The plug-in's open dialogs; they go before the settings, into which they store their geometry.
     std::vector<TObjectPtr<vcl::Window>> dialogs;
     void destroyDialogs();
+    // Made by the first manual attribution, kept until unload.
+    TObjectPtr<TFormManualAdd> manualAddDialog;
     // The content of the tab sheet, made at load.
     TObjectPtr<TFormProperties> propertyWindow;
     exporter::Exporter exporter;

@@ -228,6 +228,9 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, Gradient& gradient, const 
     buttonUpdateColors->SetAutoSize(true);
     buttonUpdateColors->setShowCaption(true);
     buttonUpdateColors->SetLeft(panelButtons->ClientWidth() - buttonUpdateColors->Width() - 2);
+    // The label ends where the combo box begins, whatever the length of its text.
+    labelGradientType->SetAutoSize(true);
+    labelGradientType->SetLeft(std::max(8, comboType->Left() - 6 - labelGradientType->Width()));
     for (int i = 0; i < comboType->Items()->Count(); ++i)
         comboType->Items()->Put(i, hostText(comboType->Items()->Get(i)));
     applyDesign();

@@ -214,11 +214,15 @@ PELORIN_EXPORT void unselect_openings(int32_t id, uint64_t object) {
     });
 }
 
+// Adds the listed objects to the selection; the last one listed becomes the current object, as a single
+// select makes it. Unknown ids are passed over. The mode is Pelorin's own and changes nothing here.
 PELORIN_EXPORT void select_many(int32_t id, const uint64_t* ids, int32_t count, int32_t mode) {
     LOG_CALL(id, ids, count, mode);
     for (int32_t i = 0; ids && i < count; ++i)
-        if (Object* o = host().model.find(ids[i]))
+        if (Object* o = host().model.find(ids[i])) {
             o->selected = true;
+            host().currentProduct = ids[i];
+        }
 }
 
 PELORIN_EXPORT void apply_select_rules(int32_t id) {
@@ -352,9 +356,19 @@ PELORIN_EXPORT void add_or_change_object_property(int32_t id, const viewer::Prop
         text = value->textValue ? value->textValue : u"";
     else
         text = win::fromUtf8(logArg(value->numberValue));
-    host().model.setProperty(target->objectId, target->setName, target->propertyName,
-                             value->valueKind == 0 ? viewer::ValueText : viewer::ValueReal, text,
-                             value->numberValue, value->unit ? value->unit : "");
+    PropertyChange change{target->objectId,
+                          target->setName,
+                          target->propertyName,
+                          value->valueKind == 0 ? viewer::ValueText : viewer::ValueReal,
+                          text,
+                          value->numberValue,
+                          value->unit ? value->unit : ""};
+    Model& m = host().model;
+    if (!m.find(change.object))
+        return;
+    m.setProperty(change.object, change.setName, change.name, change.kind, change.text, change.number,
+                  change.unit);
+    m.changedProperties.push_back(std::move(change));
 }
 
 PELORIN_EXPORT int32_t get_classifications(int32_t id, viewer::Classification* records, int32_t capacity) {
@@ -734,6 +748,7 @@ PELORIN_EXPORT void show_progress_bar(int32_t id, bool show, int32_t word, const
     } else {
         host().progressLog.push_back(u"close");
     }
+    host().drawProgress();
 }
 
 PELORIN_EXPORT int32_t update_progress_bar(int32_t id, int32_t position, const char16_t* text, int32_t word4,
@@ -742,6 +757,7 @@ PELORIN_EXPORT int32_t update_progress_bar(int32_t id, int32_t position, const c
     ProgressState& p = host().progress;
     p.position = position;
     ++p.updates;
+    host().drawProgress();
     if (host().progressCancelAt > 0 && p.updates >= host().progressCancelAt)
         return 0;
     return 1;

@@ -2,6 +2,8 @@
 
 #include "platform/win/Atomic_write.h"
 #include "platform/win/Win_dialogs.h"
+#include "platform/win/Win_files.h"
+#include "platform/win/Win_input.h"
 
 #include <dlfcn.h>
 
@@ -57,12 +59,32 @@ Host& host() {
     return instance;
 }
 
-Host::Host() : guiColors(themeColors(0)) {
-    mainWindow_ = CreateWindowExW(0, u"PelorinMainWindow", u"Pelorin", 0, 0, 0, 1280, 800, nullptr,
-                                  mainWindowProcedure);
+Host::Host() : progressOnTerminal(win::standardErrorIsTerminal()), guiColors(themeColors(0)) {
+    // Maximised, as Pelorin is used: the plug-in's dialogs, centred on the screen and owned by this window,
+    // show whole within it.
+    mainWindow_ = CreateWindowExW(0, u"PelorinMainWindow", u"Pelorin", 0, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                  GetSystemMetrics(SM_CYSCREEN), nullptr, mainWindowProcedure);
 }
 
 Host::~Host() = default;
+
+std::string Host::progressLine(const ProgressState& state) {
+    constexpr int Width = 30;
+    int percent = std::clamp(state.position, 0, 100);
+    int filled = percent * Width / 100;
+    return win::toUtf8(state.caption) + " [" + std::string(size_t(filled), '#') +
+           std::string(size_t(Width - filled), ' ') + "] " + std::to_string(percent) + "%";
+}
+
+void Host::drawProgress() {
+    if (!progressOnTerminal)
+        return;
+    // One line, redrawn in place; closing the bar ends the line.
+    std::fputs(("\r" + progressLine(progress)).c_str(), stderr);
+    if (!progress.shown)
+        std::fputs("\n", stderr);
+    std::fflush(stderr);
+}
 
 void Host::reset() {
     model.clear();

@@ -132,6 +132,11 @@ public:
     std::optional<std::u16string> chosenFile;
     std::vector<MessageShown> messages;
     ProgressState progress;
+    // Pelorin shows its progress bar to the user: the host draws it on standard error when that is a
+    // terminal, never into a file or pipe. progressLine is the bar as drawn.
+    bool progressOnTerminal = false;
+    void drawProgress();
+    static std::string progressLine(const ProgressState& state);
     std::vector<std::u16string> progressLog;
     std::vector<std::u16string> itemCommands;
     bool projectNeedsSave = false;

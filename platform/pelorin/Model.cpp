@@ -53,6 +53,7 @@ void Model::clear() {
     path.clear();
     sourcePath.clear();
     fileTimeStamp.clear();
+    changedProperties.clear();
     schema = ifc::Schema::Ifc4;
     nextId_ = 2;
     nextHandle_ = 1;

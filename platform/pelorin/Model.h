@@ -113,6 +113,16 @@ struct ObjectSpec {
     uint64_t parent = 0;
 };
 
+// A property that a plug-in added or changed: the project file keeps these with the model's path.
+struct PropertyChange {
+    uint64_t object = 0;
+    std::u16string setName, name;
+    int32_t kind = 0;
+    std::u16string text;
+    double number = 0.0;
+    std::string unit;
+};
+
 class Model {
 public:
     Model() = default;
@@ -158,6 +168,9 @@ public:
     void classify(uint64_t object, uint32_t reference);
     const ClassificationItem* classificationItem(uint32_t handle) const;
     const std::vector<uint32_t>& classificationOrder() const { return classificationOrder_; }
+
+    // The plug-ins' changes since the model file was read, in order; a project file replays them.
+    std::vector<PropertyChange> changedProperties;
 
     std::u16string path;       // the loaded file: a model, or a project file that names one
     std::u16string sourcePath; // the model file itself

@@ -6,8 +6,12 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 namespace pelorin {
 
@@ -23,6 +27,98 @@ std::string zipError(int code) {
     std::string text = zip_error_strerror(&e);
     zip_error_fini(&e);
     return text;
+}
+
+// One change a line: object, kind, number, set, name, text, unit, separated by tabs; a tab, line break or
+// backslash inside a text is written as \t, \n or \\.
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : std::string(1, c);
+    return out;
+}
+
+std::string unescaped(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            char next = text[++i];
+            out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A property changed many times is written once, where it first came, with its last value: replayed, the
+// model ends as it is now.
+std::string writeChanges(const std::vector<PropertyChange>& changes) {
+    std::vector<const PropertyChange*> kept;
+    std::map<std::tuple<uint64_t, std::u16string_view, std::u16string_view>, size_t> place;
+    for (const PropertyChange& c : changes) {
+        auto [at, added] = place.try_emplace({c.object, c.setName, c.name}, kept.size());
+        if (added)
+            kept.push_back(&c);
+        else
+            kept[at->second] = &c;
+    }
+    std::string out;
+    char number[32];
+    for (const PropertyChange* change : kept) {
+        const PropertyChange& c = *change;
+        std::snprintf(number, sizeof number, "%.17g", c.number);
+        out += std::to_string(c.object) + "\t" + std::to_string(c.kind) + "\t" + number + "\t" +
+               escaped(win::toUtf8(c.setName)) + "\t" + escaped(win::toUtf8(c.name)) + "\t" +
+               escaped(win::toUtf8(c.text)) + "\t" + escaped(c.unit) + "\n";
+    }
+    return out;
+}
+
+// Replays the changes on the model; a line that does not read is passed over with a warning.
+void replayChanges(Model& model, const std::string& text, const std::string& path,
+                   std::vector<std::string>& warnings) {
+    size_t start = 0, line = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view row(text.data() + start, end - start);
+        start = end + 1;
+        ++line;
+        std::vector<std::string_view> fields;
+        for (size_t from = 0;;) {
+            size_t tab = row.find('\t', from);
+            fields.push_back(row.substr(from, tab == std::string_view::npos ? row.npos : tab - from));
+            if (tab == std::string_view::npos)
+                break;
+            from = tab + 1;
+        }
+        PropertyChange c;
+        bool ok = fields.size() == 7;
+        if (ok) {
+            auto [o, oe] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), c.object);
+            auto [k, ke] = std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), c.kind);
+            std::string number(fields[2]);
+            char* numberEnd = nullptr;
+            c.number = std::strtod(number.c_str(), &numberEnd);
+            std::string set = unescaped(fields[3]), name = unescaped(fields[4]), value = unescaped(fields[5]);
+            ok = oe == std::errc() && o == fields[0].data() + fields[0].size() && ke == std::errc() &&
+                 k == fields[1].data() + fields[1].size() && !number.empty() && *numberEnd == '\0' &&
+                 win::isUtf8(set) && win::isUtf8(name) && win::isUtf8(value) && model.find(c.object);
+            c.setName = win::fromUtf8(set);
+            c.name = win::fromUtf8(name);
+            c.text = win::fromUtf8(value);
+            c.unit = unescaped(fields[6]);
+        }
+        if (!ok) {
+            warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ":" + std::to_string(line) +
+                               ": not a property of the model; skipped");
+            continue;
+        }
+        model.setProperty(c.object, c.setName, c.name, c.kind, c.text, c.number, c.unit);
+        model.changedProperties.push_back(std::move(c));
+    }
 }
 
 // The archive of the model's path and the plug-ins' entries, as bytes.
@@ -41,8 +137,10 @@ bool packProject(const Host& host, std::string& bytes, std::string& error) {
     // The buffers must live until the archive is closed.
     std::map<std::string, std::string> contents;
     contents[win::toUtf8(ModelEntry)] = win::toUtf8(host.model.sourcePath);
+    if (!host.model.changedProperties.empty())
+        contents[win::toUtf8(PropertiesEntry)] = writeChanges(host.model.changedProperties);
     for (auto& [name, data] : host.projectEntries)
-        if (safeEntryName(name) && name != ModelEntry)
+        if (safeEntryName(name) && name != ModelEntry && name != PropertiesEntry)
             contents[win::toUtf8(name)] = data;
     bool ok = true;
     for (auto& [name, data] : contents) {
@@ -187,10 +285,16 @@ bool openProject(Host& host, const std::string& path, std::string& error,
     if (!std::filesystem::exists(modelPath))
         modelPath = std::filesystem::absolute(path).parent_path() / modelPath.filename();
     entries.erase(model);
+    std::string changes;
+    if (auto found = entries.find(std::u16string(PropertiesEntry)); found != entries.end()) {
+        changes = std::move(found->second);
+        entries.erase(found);
+    }
     std::u16string projectPath = win::fromUtf8(std::filesystem::absolute(path).string());
     return loadModelFile(host, modelPath.string(), error, warnings, [&](Host& h) {
         h.model.path = projectPath;
         h.projectEntries = std::move(entries);
+        replayChanges(h.model, changes, path, warnings);
     });
 }
 

@@ -11,6 +11,9 @@ namespace pelorin {
 // The archive entry that names the model file.
 inline constexpr std::u16string_view ModelEntry = u"Pelorin/Model.txt";
 
+// The archive entry that keeps the properties the plug-ins added or changed, replayed at opening.
+inline constexpr std::u16string_view PropertiesEntry = u"Pelorin/Properties.txt";
+
 // A relative name of plain segments: no root, no "." or "..", no backslash or drive, no control
 // characters. Other names could leave the archive's folder when it is unpacked.
 PELORIN_EXPORT bool safeEntryName(std::u16string_view name);

@@ -159,6 +159,22 @@ const CommandRegistration select("select", "select all|none|type TYPE|ID...: cha
                                      }
                                  });
 
+// What the user sees selected, whoever selected it (the script or a plug-in).
+const CommandRegistration selection("selection",
+                                    "selection: id, entity type and name of the selected objects, then the "
+                                    "current object",
+                                    [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                                        expectCount(args, 0, 0, "selection");
+                                        const Model& m = host().model;
+                                        for (uint64_t id : host().selectedIds()) {
+                                            const Object* o = m.find(id);
+                                            out << id << "\t" << utf8(o->entity) << "\t" << utf8(o->name)
+                                                << "\n";
+                                        }
+                                        if (host().currentProduct)
+                                            out << "current " << host().currentProduct << "\n";
+                                    });
+
 const CommandRegistration
     answer("answer",
            "answer open|save PATH | answer message N | answer progress N | answer color RRGGBB|AARRGGBB | "

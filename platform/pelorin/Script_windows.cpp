@@ -131,6 +131,18 @@ const CommandRegistration shellCommand(
     });
 
 const CommandRegistration
+    doubleClickCommand("dblclick", "dblclick WINDOW X Y: double-clicks a point of a window's client area",
+                       [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                           expectCount(args, 3, "dblclick WINDOW X Y");
+                           HWND window = requireWindow(args[0]);
+                           POINT p{int(ScriptRunner::integer(args[1])), int(ScriptRunner::integer(args[2]))};
+                           if (!IsWindowVisible(window))
+                               throw ScriptError("window '" + args[0] + "' is not visible");
+                           if (ClientToScreen(window, &p))
+                               win::doubleClick(p);
+                       });
+
+const CommandRegistration
     snapshotCommand("snapshot", "snapshot WINDOW PATH.png: writes what the window shows",
                     [](ScriptRunner&, const Arguments& args, std::ostream&) {
                         expectCount(args, 2, "snapshot WINDOW PATH.png");

@@ -34,7 +34,7 @@ std::vector<HWND> buttonsOf(HWND dialog) {
     return buttons;
 }
 
-void paintText(HWND window, UINT format, bool frame) {
+void paintText(HWND window, UINT format, bool frame, int indent = 0) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     RECT client;
@@ -47,7 +47,8 @@ void paintText(HWND window, UINT format, bool frame) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     std::u16string text = textOf(window);
-    DrawTextW(dc, text.c_str(), int(text.size()), &client, format);
+    RECT inside{client.left + indent, client.top, client.right - indent, client.bottom};
+    DrawTextW(dc, text.c_str(), int(text.size()), &inside, format);
     SelectObject(dc, font);
     EndPaint(window, &ps);
 }
@@ -154,7 +155,7 @@ LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        paintText(window, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, true);
+        paintText(window, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, true, 4);
         return 0;
     case WM_SETFOCUS:
         SetWindowLongPtrW(window, GWLP_USERDATA, 1);
@@ -617,7 +618,7 @@ BOOL ChooseColorW(CHOOSECOLORW* dialog) {
     box.alpha = box.withAlpha ? dialog->alpha : 255;
     shownColorDialogs().push_back(box.colour | uint32_t(box.alpha) << 24);
 
-    constexpr int width = 268, height = 12 + 56 + 12 + buttonHeight + margin;
+    constexpr int width = 280, height = 12 + 56 + 12 + buttonHeight + margin;
     RECT area{0, 0, 1920, 1080};
     if (dialog->hwndOwner && IsWindow(dialog->hwndOwner))
         GetWindowRect(dialog->hwndOwner, &area);
@@ -628,13 +629,13 @@ BOOL ChooseColorW(CHOOSECOLORW* dialog) {
     win::setWindowName(window, u"ColorDialog");
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
     makeChild(u"ColorSwatch", u"", idSwatch, u"swatch", margin, margin, 56, 56, window);
-    makeChild(u"Static", u"Colour (RRGGBB):", 0xFFFF, nullptr, 80, margin + 4, 100, 16, window);
+    makeChild(u"Static", u"Colour (RRGGBB):", 0xFFFF, nullptr, 80, margin + 4, 112, 16, window);
     HWND colourEdit =
-        makeChild(u"Edit", hexOf(box.colour), idColor, u"editColor", 184, margin, 72, 22, window);
+        makeChild(u"Edit", hexOf(box.colour), idColor, u"editColor", 196, margin, 72, 22, window);
     if (box.withAlpha) {
-        makeChild(u"Static", u"Opacity (0-255):", 0xFFFF, nullptr, 80, margin + 34, 100, 16, window);
+        makeChild(u"Static", u"Opacity (0-255):", 0xFFFF, nullptr, 80, margin + 34, 112, 16, window);
         makeChild(u"Edit", std::u16string(win::fromUtf8(std::to_string(box.alpha))), idAlpha, u"editAlpha",
-                  184, margin + 30, 72, 22, window);
+                  196, margin + 30, 72, 22, window);
     }
     int buttonsTop = height - margin - buttonHeight;
     makeChild(u"Button", u"OK", IDOK, u"OK", width - margin - 2 * buttonWidth - gap, buttonsTop, buttonWidth,

@@ -265,3 +265,7 @@ BOOL FindClose(HANDLE handle) {
 BOOL PathMatchSpecW(const WCHAR* file, const WCHAR* spec) {
     return file && spec && matches(file, spec) ? TRUE : FALSE;
 }
+
+bool win::standardErrorIsTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}

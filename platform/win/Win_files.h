@@ -64,3 +64,8 @@ WIN_EXPORT BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* found);
 WIN_EXPORT BOOL FindClose(HANDLE search);
 // Whether the file name matches the wildcard spec ("*" and "?"), without regard to case.
 WIN_EXPORT BOOL PathMatchSpecW(const WCHAR* file, const WCHAR* spec);
+
+namespace win {
+// Whether the process's standard error is a terminal that a person watches, not a file or a pipe.
+WIN_EXPORT bool standardErrorIsTerminal();
+} // namespace win

@@ -18,6 +18,7 @@ int32_t get_object_properties(int32_t, uint64_t, int32_t, viewer::PropertySetDat
 void add_or_change_object_property(int32_t, const viewer::PropertyTarget*, const viewer::PropertyNewValue*);
 int32_t get_object_materials3(int32_t, uint64_t, viewer::Material3*, int32_t);
 void set_object_color(int32_t, uint64_t, uint32_t, bool);
+void select_many(int32_t, const uint64_t*, int32_t, int32_t);
 int32_t get_classifications(int32_t, viewer::Classification*, int32_t);
 int32_t get_classification_references(int32_t, const char16_t*, viewer::ClassificationReference*, int32_t);
 int32_t get_object_classification_references(int32_t, uint64_t, viewer::ClassificationReference*, int32_t);

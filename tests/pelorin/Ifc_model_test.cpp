@@ -567,6 +567,23 @@ TEST_F(IfcModel, ScriptListsTypesSelectsAndShowsColours) {
     EXPECT_NE(err.str().find("no object 1"), std::string::npos) << err.str();
 }
 
+TEST_F(IfcModel, SelectManyAddsKnownObjectsAndTheScriptShowsTheSelection) {
+    load(example("house.ifc"));
+    std::istringstream none;
+    std::ostringstream out, err;
+    pelorin::ScriptRunner runner(none, out, err);
+    EXPECT_TRUE(runner.execute("select 4294967406"));
+    const uint64_t ids[] = {id(131), 77, id(130)};
+    select_many(plugin, ids, 3, 2);
+    select_many(plugin, nullptr, 5, 2);
+    EXPECT_TRUE(runner.execute("selection"));
+    EXPECT_EQ(out.str(), "4294967426\tIfcSlab\tGround Slab\n"
+                         "4294967406\tIfcWindow\tWindow Living\n"
+                         "4294967427\tIfcSlab\tUpper Floor Slab\n"
+                         "current 4294967426\n");
+    EXPECT_EQ(host().calls.back().name, "select_many");
+}
+
 namespace {
 
 std::string fixture(const char* name) {
@@ -730,5 +747,23 @@ TEST_F(IfcModel, SchemasAreKnownByTheirWholeName) {
         } else {
             EXPECT_TRUE(warnings.empty()) << c.schema;
         }
+    }
+}
+
+// The progress bar as the host draws it on a terminal: the caption, thirty cells, the percentage; a
+// position outside 0 to 100 draws as the nearest end.
+TEST(HostProgressBar, DrawsItsCaptionCellsAndPercentage) {
+    pelorin::ProgressState state;
+    state.caption = u"Zählen";
+    const struct {
+        int32_t position;
+        const char* line;
+    } cases[] = {{0, "Zählen [                              ] 0%"},
+                 {50, "Zählen [###############               ] 50%"},
+                 {150, "Zählen [##############################] 100%"},
+                 {-5, "Zählen [                              ] 0%"}};
+    for (auto c : cases) {
+        state.position = c.position;
+        EXPECT_EQ(pelorin::Host::progressLine(state), c.line);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "platform/pelorin/Project_file.h"
 #include "tests/support/File_modes.h"
+#include "tests/support/Generated_zip.h"
 
 #include <zip.h>
 
@@ -185,4 +186,58 @@ TEST_F(ProjectFile, UnreadableProjectLeavesTheModelAlone) {
     EXPECT_EQ(host().model.size(), 20u);
     EXPECT_EQ(host().projectEntries[u"Metrolis/DataSheet.xml"], "kept");
     EXPECT_TRUE(events().empty());
+}
+
+namespace {
+
+void change(int32_t plugin, uint64_t object, const char16_t* name, int32_t kind, const char16_t* text,
+            double number, const char* unit) {
+    viewer::PropertyTarget target{object, u"Metrolis", name};
+    viewer::PropertyNewValue value{name, 0, kind, text, number, unit};
+    add_or_change_object_property(plugin, &target, &value);
+}
+
+} // namespace
+
+// What the plug-ins wrote into the model is there again when the project is opened; texts with tabs and
+// line breaks come back whole, and a damaged line of the stored changes is passed over with a warning.
+TEST_F(ProjectFile, PropertiesThePlugInsChangedComeBackWithTheProject) {
+    load(example("house.ifc"));
+    change(plugin, id(100), u"Quantity", 1, nullptr, 12.5, "m2");
+    change(plugin, id(100), u"Note", 0, u"first\tsecond\nthird \\ end", 0, nullptr);
+    change(plugin, id(100), u"Quantity", 1, nullptr, 21, "m2");
+    change(plugin, 12345, u"Quantity", 1, nullptr, 1, "m2"); // no such object: not kept
+    std::string path = (folder / "changed.plx").string();
+    std::string error;
+    ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
+
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(pelorin::openProject(host(), path, error, warnings)) << error;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(property(id(100), u"Metrolis", u"Quantity").numberValue, 21.0);
+    EXPECT_EQ(host().model.changedProperties.size(), 2u) << "a property changed twice is kept once";
+    EXPECT_EQ(setNames(id(100)).back(), u"Metrolis");
+    EXPECT_EQ(std::string(property(id(100), u"Metrolis", u"Quantity").unit), "m2");
+    EXPECT_EQ(std::u16string(property(id(100), u"Metrolis", u"Note").textValue),
+              u"first\tsecond\nthird \\ end");
+
+    // Reloading the model file alone forgets them.
+    load(example("house.ifc"));
+    EXPECT_TRUE(host().model.changedProperties.empty());
+
+    std::string damaged = (folder / "damaged.plx").string();
+    ASSERT_TRUE(testing_support::writeGeneratedZip(
+        damaged,
+        {{"Pelorin/Model.txt", example("house.ifc")},
+         {"Pelorin/Properties.txt", std::to_string(id(100)) +
+                                        "\t1\t7\tMetrolis\tQuantity\t\tm2\n"
+                                        "x\t1\t7\tMetrolis\tQuantity\t\tm2\n" +
+                                        std::to_string(id(100)) + "\t1\t7\tMetrolis\n"}},
+        {}));
+    ASSERT_TRUE(pelorin::openProject(host(), damaged, error, warnings)) << error;
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("Pelorin/Properties.txt:2: not a property of the model"), std::string::npos)
+        << warnings[0];
+    EXPECT_EQ(property(id(100), u"Metrolis", u"Quantity").numberValue, 7.0);
+    EXPECT_EQ(host().projectEntries.count(u"Pelorin/Properties.txt"), 0u);
 }

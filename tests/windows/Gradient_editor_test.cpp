@@ -278,8 +278,14 @@ TEST_F(GradientEditorTest, TheUserAddsAStopPicksItsColourAndPressesOk) {
     user.then([&] { win::doubleClick(cellCentre(form->grid, 2, 2)); }); // the new stop's colour
     // The colour dialog is open: the user types the colour and confirms it.
     user.then([] {
-        ASSERT_NE(win::findWindow(u"ColorDialog"), nullptr);
+        HWND dialog = win::findWindow(u"ColorDialog");
+        ASSERT_NE(dialog, nullptr);
         win::typeText(u"00FF00");
+        HBITMAP shot = win::snapshotWindow(dialog);
+        std::filesystem::create_directories(std::filesystem::path(METROLIS_BINARY_DIR) / "snapshots");
+        EXPECT_TRUE(win::writePng(shot, std::filesystem::path(METROLIS_BINARY_DIR) / "snapshots" /
+                                            "color-dialog.png"));
+        DeleteObject(shot);
     });
     user.then([] { win::pressKey(VK_RETURN); });
     // Typing a value into the add row appends a stop; Enter ends the edit, not the dialog.
@@ -330,4 +336,33 @@ TEST_F(GradientEditorTest, PictureOfAContinuousADiscreteAndAListGradient) {
         EXPECT_TRUE(win::writePng(menu, folder / "gradient-editor-presets.png"));
         DeleteObject(menu);
     }
+}
+
+TEST_F(GradientEditorTest, OnlyTheEndValuesOfAContinuousGradientOpenTheirEditor) {
+    Gradient gradient = gradientOf(Gradient::Continuous, {Stop(Red, 0), Stop(Green, 4), Stop(Blue, 10)});
+    auto form = editor(gradient);
+    form->Show();
+    struct Case {
+        int row;
+        bool editable;
+    };
+    for (Case c : {Case{2, false}, Case{1, true}, Case{3, true}, Case{4, true}}) {
+        win::doubleClick(cellCentre(form->grid, 1, c.row));
+        win::processMessages();
+        EXPECT_EQ(form->editNumber->Visible(), c.editable) << c.row;
+        if (form->editNumber->Visible())
+            win::pressKey(VK_ESCAPE);
+    }
+    EXPECT_EQ(describe(gradient), describe(gradientOf(0, {Stop(Red, 0), Stop(Green, 4), Stop(Blue, 10)})))
+        << "opening and leaving editors changes nothing";
+
+    // An insert spreads the inner values even where a kind keeps them otherwise.
+    Gradient discrete = gradientOf(Gradient::Discreet, {Stop(Red, 0), Stop(Green, 1), Stop(Blue, 10)});
+    auto discreteForm = editor(discrete);
+    discreteForm->grid->SetRow(3);
+    discreteForm->actionInsert->Execute();
+    std::vector<double> spread;
+    for (const Stop& p : discrete.points)
+        spread.push_back(p.value);
+    EXPECT_EQ(spread, (std::vector<double>{0, 10.0 / 3, 20.0 / 3, 10}));
 }
