@@ -82,10 +82,11 @@ TEST_F(Gui_export_test, ModelAndSelectionChangesByPageAndScope) {
         EXPECT_EQ(preview.actionRegenerate->Enabled, k.marked && k.previewPage) << k.what;
         Application->ProcessMessages();
         EXPECT_EQ(preview.runCount, runs + (k.runs ? 1 : 0)) << k.what;
-        if (k.movesRow)
+        if (k.movesRow) {
             EXPECT_EQ(preview.grid->get_current_node(), definition.findRow(wallB)) << k.what;
-        else if (!k.runs)
+        } else if (!k.runs) {
             EXPECT_EQ(preview.grid->Row(), 1) << k.what;
+        }
     }
     // Marked while the columns page showed: the preview page regenerates once when shown.
     definition.needsRegeneration = true;
