@@ -25,9 +25,13 @@ const char16_t* const EntryPrefix = u"Metrolis/";
 
 } // namespace
 
-Plugin::Plugin(HMODULE module) : vcl_zk::PluginBase(module, u"metrolis") {}
+Plugin::Plugin(HMODULE module) : vcl_zk::PluginBase(module, u"metrolis") {
+    gui::setReportContext(this);
+}
 
 Plugin::~Plugin() {
+    if (gui::hasReportContext() && &gui::reportContext() == this)
+        gui::setReportContext(nullptr);
     // The dialogs store their geometry into the settings when they go, so they go first; then the
     // settings are written, before the data go.
     destroyDialogs();

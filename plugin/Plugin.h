@@ -12,6 +12,7 @@
 #include "windows/Gui_manual_add.h"
 #include "windows/Gui_properties.h"
 #include "windows/Plugin_layers.h"
+#include "windows/Report_context.h"
 #include "windows/Window_layer.h"
 
 #include <vector>
@@ -19,7 +20,7 @@
 class PLXReader;
 class PLXWriter;
 
-class Plugin : public vcl_zk::PluginBase {
+class Plugin : public vcl_zk::PluginBase, public gui::ReportContext {
 public:
     explicit Plugin(HMODULE module);
     ~Plugin() override;
@@ -56,11 +57,17 @@ public:
     void saveSettings();
 
     // Whether the loaded model can fill a report column of the source.
-    bool hasProperty(const char16_t* setName, const char16_t* propertyName);
-    const objects::MaterialSet& materials();
-    bool hasMaterial(const UnicodeString& name);
+    bool hasProperty(const char16_t* setName, const char16_t* propertyName) override;
+    const objects::MaterialSet& materials() override;
+    bool hasMaterial(const UnicodeString& name) override;
     const std::vector<viewer::Classification>& classifications();
-    bool hasClassification(const UnicodeString& name, const UnicodeString& edition);
+    bool hasClassification(const UnicodeString& name, const UnicodeString& edition) override;
+
+    // What the report windows reach through their context.
+    cpp::PluginBase& pluginBase() override { return *this; }
+    exporter::Exporter& reportDefinition() override { return exporter; }
+    gui::ChooserOptions& chooserOptions() override { return *settings; }
+    cache::Values& reportValueCache() override { return valueCache; }
 
     int32_t ribbonGroup = 0;
     int32_t importButton = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "windows/Preview_settings.h"
+#include "windows/Report_context.h"
 #include "zk/util/Cmpt_common.h"
 #include "zk/util/Zk_config.h"
 
@@ -11,8 +12,9 @@ namespace exporter {
 class Exporter;
 }
 
-// The preview's choices are those of PreviewSettings, which the report windows take.
-class Settings : public ZK_config, public PreviewSettings {
+// The property chooser's and the preview's choices are the fields of their own structs, published here
+// like the others.
+class Settings : public ZK_config, public gui::ChooserOptions, public PreviewSettings {
 public:
     // Construct with NewObject<Settings>(file) so that the file is read; Free() writes it.
     explicit Settings(const UnicodeString& fileName);
@@ -21,14 +23,6 @@ public:
     ZK_windows_config* windowsGeometry;
     // Copies the items into the settings' own collection.
     void setWindowsGeometry(const ZK_windows_config* geometry) { windowsGeometry->Assign(geometry); }
-    bool filterCaseSensitive = false;
-    bool filterWholeWords = false;
-    bool filterHighlightResults = true;
-    bool usePropertySets = true;
-    bool showAvailableProperties = false;
-    bool singleLineProperty = true;
-    int32_t propertyWindowSortColumn = 1;
-    bool propertyWindowSortAscending = true;
     TStringList* customColors;
 
     static const TClassInfo& StaticClassInfo();

@@ -4,6 +4,7 @@
 #include "plugin/frame/Plugin_base.h"
 #include "report/model/Exporter.h"
 #include "zk/controls/Zk_combo.h"
+#include "zk/grid/Zk_standard_grid.h"
 
 #include <cstdio>
 #include <exception>
@@ -39,8 +40,9 @@ TformExport::TformExport(cpp::PluginBase* plugin, exporter::Exporter& definition
     sheetObjects->TabVisible = false;
     buildActions();
 
-    // The columns page's frame comes with the columns editor; until then the page holds an empty frame.
-    columnsFrame = NewObject<vcl::Frame>();
+    columnsFrame = NewObject<gui::TformColumns>();
+    // Delete is the dialog's to give: it leaves a focused unit drop-down to edit its text.
+    columnsFrame->actionRemove->ShortCut = scNone;
     previewFrame = NewObject<gui::TformPreview>(plugin, definition, settings);
     for (auto [frame, sheet] : {std::pair<vcl::Frame*, TcxTabSheet*>{columnsFrame.get(), sheetColumns},
                                 std::pair<vcl::Frame*, TcxTabSheet*>{previewFrame.get(), sheetPreview}}) {
@@ -51,6 +53,7 @@ TformExport::TformExport(cpp::PluginBase* plugin, exporter::Exporter& definition
     }
     pageControl->SetActivePage(sheetColumns);
     shownPage_ = sheetColumns;
+    makeCheckboxImages();
     pageControl->OnChange = [this](TObject*) {
         guarded("report page", [this] { pageChanged(); });
     };
@@ -61,6 +64,9 @@ TformExport::TformExport(cpp::PluginBase* plugin, exporter::Exporter& definition
 
 TformExport::~TformExport() {
     pageControl->OnChange = nullptr;
+    // The images go with the dialog; the grids must not draw with them afterwards.
+    if (ZK_standard_grid::CheckboxImages.images == imagesPredicate)
+        ZK_standard_grid::CheckboxImages = {};
     previewFrame.reset();
     columnsFrame.reset();
 }
@@ -94,13 +100,17 @@ void TformExport::buildActions() {
         action(u"actionExport", ShortCut('E', ctrl), [this] { onPreview(&gui::TformPreview::saveToExcel); });
     actionRefresh =
         action(u"actionRefresh", ShortCut('R', ctrl), [this] { onPreview(&gui::TformPreview::regenerate); });
-    actionAdd = action(u"actionAdd", ShortCut(VK_INSERT, 0), [this] { onColumns([] {}); });
-    actionRemove = action(u"actionRemove", ShortCut(VK_DELETE, 0), [this] { onColumns([] {}); });
+    actionAdd =
+        action(u"actionAdd", ShortCut(VK_INSERT, 0), [this] { onColumns(&gui::TformColumns::actionAdd); });
+    actionRemove = action(u"actionRemove", ShortCut(VK_DELETE, 0),
+                          [this] { onColumns(&gui::TformColumns::actionRemove); });
     actionRemove->OnUpdate = [this](TObject*) {
         updateRemove();
     };
-    actionMoveUp = action(u"actionMoveUp", ShortCut(VK_UP, ctrl), [this] { onColumns([] {}); });
-    actionMoveDown = action(u"actionMoveDown", ShortCut(VK_DOWN, ctrl), [this] { onColumns([] {}); });
+    actionMoveUp = action(u"actionMoveUp", ShortCut(VK_UP, ctrl),
+                          [this] { onColumns(&gui::TformColumns::actionMoveUp); });
+    actionMoveDown = action(u"actionMoveDown", ShortCut(VK_DOWN, ctrl),
+                            [this] { onColumns(&gui::TformColumns::actionMoveDown); });
     actionAdjustWidth = action(u"actionAdjustWidth", ShortCut('W', ctrl),
                                [this] { onPreview(&gui::TformPreview::adjustColumnWidths); });
     actionExpand = action(u"actionExpand", ShortCut('E', ctrlShift),
@@ -117,14 +127,43 @@ void TformExport::buildActions() {
         action(name, key, [] {});
 }
 
+void TformExport::makeCheckboxImages() {
+    constexpr int Size = 13, FirstCheckbox = 8;
+    imagesPredicate = new TImageList(this);
+    imagesPredicate->SetName(u"imagesPredicate");
+    imagesPredicate->SetSize(Size, Size);
+    for (int i = 0; i < FirstCheckbox + 3; ++i) {
+        TObjectPtr<TBitmap> b = NewObject<TBitmap>();
+        b->SetSize(Size, Size);
+        TCanvas* c = b->Canvas();
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect(0, 0, Size, Size));
+        if (i >= FirstCheckbox) {
+            c->Pen()->SetColor(TColor(0x707070));
+            c->Rectangle(0, 0, Size, Size);
+            c->Brush()->SetColor(TColor(0x2E7D32));
+            c->Pen()->SetColor(TColor(0x2E7D32));
+            if (i == FirstCheckbox + 1) {
+                c->Polyline({TPoint(3, 6), TPoint(5, 9), TPoint(10, 3)});
+                c->Polyline({TPoint(3, 7), TPoint(5, 10), TPoint(10, 4)});
+            }
+            if (i == FirstCheckbox + 2)
+                c->Rectangle(3, 3, 10, 10);
+        }
+        imagesPredicate->Add(b.get());
+    }
+    // The grids draw check boxes with these from now on, every grid of the library.
+    ZK_standard_grid::CheckboxImages = {imagesPredicate, FirstCheckbox, FirstCheckbox + 1, FirstCheckbox + 2};
+}
+
 void TformExport::onPreview(void (gui::TformPreview::*command)()) {
     if (previewActive())
         (previewFrame.get()->*command)();
 }
 
-void TformExport::onColumns(const std::function<void()>& command) {
+void TformExport::onColumns(TAction* gui::TformColumns::*command) {
     if (columnsActive())
-        command();
+        (columnsFrame.get()->*command)->Execute();
 }
 
 void TformExport::updateRemove() {
@@ -166,6 +205,7 @@ void TformExport::pageChanged() {
 void TformExport::DoShow() {
     vcl_zk::Dialog::DoShow();
     guarded("report dialog", [this] {
+        columnsFrame->selector = &definition.selector;
         applyDesign();
         refresh(false);
         previewFrame->fitOptionsPanel();
@@ -179,6 +219,7 @@ void TformExport::applyDesign() {
 }
 
 void TformExport::refresh(bool post) {
+    columnsFrame->reload();
     previewFrame->loadOptions(post);
 }
 

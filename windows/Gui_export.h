@@ -1,10 +1,12 @@
-// The report dialog: a modeless window with two pages over the plug-in's one report definition, the
-// columns page and the preview page. It forwards its keyboard commands to the frame of the active page,
-// and the plug-in tells it through three entry points when Pelorin's model or selection changed.
+// The report dialog: a modeless window with two pages over the plug-in's one report definition (the
+// registered report context's), the columns page and the preview page. It forwards its keyboard commands to
+// the frame of the active page, and the plug-in tells it through three entry points when Pelorin's model or
+// selection changed.
 #pragma once
 
 #include "platform/dx/cxPC.h"
 #include "platform/vcl/ActnList.h"
+#include "windows/Gui_columns.h"
 #include "windows/Gui_preview.h"
 #include "windows/Preview_settings.h"
 #include "windows/Window_layer.h"
@@ -36,7 +38,7 @@ public:
     bool columnsActive() const { return pageControl->ActivePage() == sheetColumns; }
 
     exporter::Exporter& definition;
-    TObjectPtr<vcl::Frame> columnsFrame; // destroyed after the preview
+    TObjectPtr<gui::TformColumns> columnsFrame; // destroyed after the preview
     TObjectPtr<gui::TformPreview> previewFrame;
 
     TcxPageControl* pageControl;
@@ -44,6 +46,8 @@ public:
     TcxTabSheet* sheetColumns;
     TcxTabSheet* sheetPreview;
 
+    // Images 8, 9 and 10: the check boxes of every grid (unchecked, checked, mixed).
+    TImageList* imagesPredicate;
     TActionList* actions;
     TAction* actionNextTab;
     TAction* actionPrevTab;
@@ -65,13 +69,14 @@ protected:
 
 private:
     void buildActions();
+    void makeCheckboxImages();
     // Delete leaves a focused unit drop-down of the columns page to edit its text.
     void updateRemove();
     void pageChanged();
     // Runs a command of the preview page; on the other page it does nothing.
     void onPreview(void (gui::TformPreview::*command)());
     // Runs a command of the columns page; on the other page it does nothing.
-    void onColumns(const std::function<void()>& command);
+    void onColumns(TAction* gui::TformColumns::*command);
     // An error of the program is shown to the user and never leaves into Pelorin.
     void guarded(const char* what, const std::function<void()>& command);
 

@@ -1,5 +1,7 @@
 #include "platform/vcl/Forms.h"
 
+#include <functional>
+
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -225,18 +227,47 @@ bool TCustomForm::DialogKey(WORD key, TShiftState shift) {
     }
 }
 
+namespace {
+
+// The forms placed inside a form (frames), depth first: their action lists count as the form's, as the
+// VCL registers a frame's lists with the form it is placed on.
+void forEachInnerForm(TWinControl* container, const std::function<bool(TCustomForm*)>& visit, bool& stop) {
+    for (int i = 0; i < container->ControlCount() && !stop; ++i)
+        if (auto* inner = dynamic_cast<TWinControl*>(container->Controls(i))) {
+            if (auto* form = dynamic_cast<TCustomForm*>(inner))
+                stop = visit(form);
+            if (!stop)
+                forEachInnerForm(inner, visit, stop);
+        }
+}
+
+} // namespace
+
 bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
-    for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* list = dynamic_cast<TCustomActionList*>(Components(i));
-            list && list->IsShortCut(key, shift))
-            return true;
-    return false;
+    auto own = [&](TCustomForm* form) {
+        for (int i = 0; i < form->ComponentCount(); ++i)
+            if (auto* list = dynamic_cast<TCustomActionList*>(form->Components(i));
+                list && list->IsShortCut(key, shift))
+                return true;
+        return false;
+    };
+    if (own(this))
+        return true;
+    bool found = false;
+    forEachInnerForm(this, own, found);
+    return found;
 }
 
 void TCustomForm::UpdateActions() {
-    for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))
-            list->UpdateActions();
+    auto own = [](TCustomForm* form) {
+        for (int i = 0; i < form->ComponentCount(); ++i)
+            if (auto* list = dynamic_cast<TCustomActionList*>(form->Components(i)))
+                list->UpdateActions();
+        return false;
+    };
+    own(this);
+    bool stop = false;
+    forEachInnerForm(this, own, stop);
 }
 
 void TCustomForm::WndProc(TMessage& message) {

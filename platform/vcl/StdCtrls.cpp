@@ -161,6 +161,66 @@ void TCheckBox::PaintControl(HDC dc) {
                     textColor);
 }
 
+// ---- TRadioButton
+
+TRadioButton::TRadioButton(TComponent* owner) : TWinControl(owner) {
+    TabStop = true;
+    SetBounds(0, 0, 113, 17);
+}
+
+void TRadioButton::SetChecked(bool checked) {
+    if (checked == checked_)
+        return;
+    checked_ = checked;
+    Invalidate();
+    if (!checked)
+        return;
+    if (TWinControl* parent = Parent())
+        for (int i = 0; i < parent->ControlCount(); ++i)
+            if (auto* other = dynamic_cast<TRadioButton*>(parent->Controls(i)); other && other != this)
+                other->SetChecked(false);
+    TWinControl::Click();
+}
+
+void TRadioButton::Click() {
+    SetChecked(true);
+}
+
+void TRadioButton::DefaultKeyPress(char16_t key) {
+    if (key == u' ')
+        Click();
+}
+
+void TRadioButton::PaintControl(HDC dc) {
+    TRect all = ClientRect();
+    SetTextColor(dc, COLORREF(ColorToRGB(Enabled() ? Font()->Color() : clGrayText)));
+    auto brush = HBRUSH(Perform(WM_CTLCOLORSTATIC, WPARAM(dc), 0));
+    if (!brush)
+        fill(dc, all, Color());
+    else if (brush != HBRUSH(GetStockObject(NULL_BRUSH)))
+        FillRect(dc, &all, brush);
+    TColor textColor = TColor(int32_t(GetTextColor(dc)));
+    int top = (Height() - 13) / 2;
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0x33, 0x33, 0x33));
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, white);
+    Ellipse(dc, 0, top, 13, top + 13);
+    if (checked_) {
+        HBRUSH dot = CreateSolidBrush(RGB(0x33, 0x33, 0x33));
+        SelectObject(dc, dot);
+        Ellipse(dc, 3, top + 3, 10, top + 10);
+        SelectObject(dc, white);
+        DeleteObject(dot);
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(white);
+    DrawControlText(dc, *this, Caption(), TRect(17, 0, Width(), Height()), DT_VCENTER | DT_SINGLELINE,
+                    textColor);
+}
+
 // ---- TCustomEdit
 
 TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {

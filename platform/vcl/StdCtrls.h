@@ -58,6 +58,25 @@ private:
     TCheckBoxState state_ = cbUnchecked;
 };
 
+// One of a group of choices: the radio buttons with the same parent exclude each other. Checking one
+// (by the program or a click) unchecks the others; OnClick runs for the one checked.
+class TRadioButton : public TWinControl {
+public:
+    explicit TRadioButton(TComponent* owner = nullptr);
+    bool Checked() const { return checked_; }
+    void SetChecked(bool checked);
+    // A click checks the button; a checked button stays checked.
+    void Click() override;
+    void DefaultKeyPress(char16_t key) override;
+    VCL_CLASS_INFO(TRadioButton, TWinControl)
+
+protected:
+    void PaintControl(HDC dc) override;
+
+private:
+    bool checked_ = false;
+};
+
 // A text with a caret and a selection, edited by typing; Text set by the program fires OnChange and
 // clears Modified, typing sets it.
 class TCustomEdit : public TWinControl {

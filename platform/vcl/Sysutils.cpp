@@ -1,5 +1,6 @@
 #include "platform/vcl/Sysutils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -210,4 +211,21 @@ TDateTime Now() {
     // Days from 1899-12-30 to 1970-01-01 are 25569.
     std::time_t asUtc = timegm(&local);
     return 25569.0 + double(asUtc) / 86400.0;
+}
+
+int AnsiCompareStr(const UnicodeString& a, const UnicodeString& b) {
+    std::u16string_view x = a, y = b;
+    auto fold = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    };
+    size_t n = std::min(x.size(), y.size());
+    for (size_t i = 0; i < n; ++i)
+        if (fold(x[i]) != fold(y[i]))
+            return fold(x[i]) < fold(y[i]) ? -1 : 1;
+    if (x.size() != y.size())
+        return x.size() < y.size() ? -1 : 1;
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) // the same letter in another case: the small one first
+            return x[i] > y[i] ? -1 : 1;
+    return 0;
 }

@@ -52,6 +52,9 @@ int StrToInt(const UnicodeString& text);
 double StrToFloat(const UnicodeString& text, const TFormatSettings& settings = FormatSettings);
 bool TryStrToFloat(const UnicodeString& text, double& value,
                    const TFormatSettings& settings = FormatSettings);
+// The user's collation of two texts, case counting: letters first without regard to case, then, for
+// texts equal so, a lower-case letter before its capital; negative, zero or positive.
+int AnsiCompareStr(const UnicodeString& a, const UnicodeString& b);
 // "true"/"false" in any case, or a number (0 is false).
 bool StrToBool(const UnicodeString& text);
 UnicodeString BoolToStr(bool value); // "true" or "false"

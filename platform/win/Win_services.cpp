@@ -113,6 +113,44 @@ BOOL IsClipboardFormatAvailable(UINT format) {
     return format == CF_UNICODETEXT && services().clipboardHasText;
 }
 
+int StrCmpLogicalW(const WCHAR* a, const WCHAR* b) {
+    auto isDigit = [](WCHAR c) {
+        return c >= u'0' && c <= u'9';
+    };
+    auto fold = [](WCHAR c) {
+        return c >= u'A' && c <= u'Z' ? WCHAR(c + 32) : c;
+    };
+    if (!a || !b)
+        return a ? 1 : b ? -1 : 0;
+    while (*a && *b) {
+        if (isDigit(*a) && isDigit(*b)) {
+            // Leading zeros do not count; then the longer run is the larger number.
+            while (*a == u'0' && isDigit(a[1]))
+                ++a;
+            while (*b == u'0' && isDigit(b[1]))
+                ++b;
+            const WCHAR* endA = a;
+            const WCHAR* endB = b;
+            while (isDigit(*endA))
+                ++endA;
+            while (isDigit(*endB))
+                ++endB;
+            if (endA - a != endB - b)
+                return endA - a < endB - b ? -1 : 1;
+            for (; a < endA; ++a, ++b)
+                if (*a != *b)
+                    return *a < *b ? -1 : 1;
+            continue;
+        }
+        WCHAR ca = fold(*a), cb = fold(*b);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++a;
+        ++b;
+    }
+    return *a ? 1 : *b ? -1 : 0;
+}
+
 BOOL MessageBeep(UINT) {
     ++services().beeps;
     return TRUE;

@@ -28,6 +28,10 @@ WIN_EXPORT HANDLE SetClipboardData(UINT format, HANDLE data);
 WIN_EXPORT HANDLE GetClipboardData(UINT format);
 WIN_EXPORT BOOL IsClipboardFormatAvailable(UINT format);
 
+// The shell's logical order of names: runs of digits compare by their value, letters without regard to
+// case; negative, zero or positive.
+WIN_EXPORT int StrCmpLogicalW(const WCHAR* a, const WCHAR* b);
+
 #define MB_OK_BEEP 0xFFFFFFFFu
 // No sound here: each beep is counted.
 WIN_EXPORT BOOL MessageBeep(UINT type);

@@ -265,6 +265,24 @@ TEST_F(Keys, CheckBoxClicksOnlyWhenItsStateChanges) {
     EXPECT_EQ(clicks, 3);
 }
 
+TEST_F(Keys, RadioButtonsOfOneParentExcludeEachOther) {
+    auto* all = add<TRadioButton>(10, 10, 100, 17);
+    auto* active = add<TRadioButton>(10, 30, 100, 17);
+    std::vector<TObject*> clicked;
+    for (TRadioButton* r : {all, active})
+        r->OnClick = [&](TObject* sender) {
+            clicked.push_back(sender);
+        };
+    all->SetChecked(true);
+    form->Show();
+    win::clickWindow(active->Handle(), 5, 5);
+    EXPECT_TRUE(active->Checked());
+    EXPECT_FALSE(all->Checked());
+    win::clickWindow(active->Handle(), 5, 5);
+    EXPECT_TRUE(active->Checked()) << "a click on the checked one keeps it";
+    EXPECT_EQ(clicked, (std::vector<TObject*>{all, active})) << "only the button that becomes checked";
+}
+
 using Mouse = Form_fixture;
 
 TEST_F(Mouse, PressCapturesMovesAndReleaseDownToGraphicControls) {

@@ -50,6 +50,24 @@ TEST(ConversionTest, FloatsInTheGeneralForm) {
     EXPECT_DOUBLE_EQ(StrToFloat(u"2.5", comma), 2.5);
 }
 
+TEST(ConversionTest, CollationPutsLettersBeforeCase) {
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        int order;
+    } cases[] = {
+        {u"apple", u"Banana", -1},
+        {u"Banana", u"apple", 1},
+        {u"a", u"A", -1},
+        {u"Ab", u"ab", 1},
+        {u"same", u"same", 0},
+        {u"ab", u"abc", -1},
+        {u" Element", u"Metrolis", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnsiCompareStr(c.a, c.b), c.order) << UnicodeString(c.a).toUtf8();
+}
+
 TEST(ConversionTest, BadTextsRaiseConvertError) {
     EXPECT_THROW(StrToFloat(u"12a"), EConvertError);
     EXPECT_THROW(StrToFloat(u""), EConvertError);

@@ -1,5 +1,6 @@
 // The clipboard, the message beep, accessibility events and system strings.
 #include "platform/win/Win_accessibility.h"
+#include "platform/win/Win_services.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,19 @@ struct Services : ::testing::Test {
     }
     void TearDown() override { DestroyWindow(window); }
 };
+
+TEST(ShellOrder, NumbersByValueLettersWithoutCase) {
+    struct Case {
+        const char16_t* a;
+        const char16_t* b;
+        int order;
+    } cases[] = {
+        {u"Item2", u"Item10", -1}, {u"item10", u"Item2", 1}, {u"ITEM", u"item", 0},
+        {u"a007", u"a7", 0},       {u"a7b", u"a7", 1},       {u"x", u"1", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StrCmpLogicalW(c.a, c.b), c.order) << std::u16string(c.a).size();
+}
 
 TEST_F(Services, ClipboardHoldsOneTextBetweenOpenAndClose) {
     const char16_t text[] = u"Wall 1";

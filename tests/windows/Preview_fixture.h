@@ -7,6 +7,7 @@
 #include "plugin/frame/Plugin_base.h"
 #include "report/model/Exporter.h"
 #include "tests/objects/Model_fixture.h"
+#include "tests/windows/Report_fixture.h"
 #include "windows/Gui_preview.h"
 
 #include <string>
@@ -19,6 +20,7 @@ protected:
     void SetUp() override {
         ModelFixture::SetUp();
         plugin.pluginId = pluginId;
+        gui::setReportContext(&context);
         auto& texts = pelorin::host().plugin(pluginId)->texts;
         texts["column.Number"] = u"No.";
         texts["column.Count"] = u"Count";
@@ -38,6 +40,7 @@ protected:
     }
     void TearDown() override {
         win::setShellLaunching(true);
+        gui::setReportContext(nullptr);
         ModelFixture::TearDown();
     }
     uint64_t object(std::u16string entity, std::u16string name, double length) {
@@ -70,8 +73,10 @@ protected:
         return texts;
     }
 
-    cpp::PluginBase plugin{nullptr, u"test"};
-    exporter::Exporter definition;
+    // The report windows reach the definition through the registered context.
+    FakeReportContext context;
+    cpp::PluginBase& plugin = context.plugin;
+    exporter::Exporter& definition = context.definition;
     PreviewSettings settings;
     uint64_t wallA = 0, wallB = 0, slab = 0;
 };

@@ -91,6 +91,10 @@ TEST_F(Html, UnknownAndMalformedTags) {
         {u"a</xyz>", u"a"},     // an unknown closing tag disappears
         {u"<b >x", u"<b >x"},   // a blank before '>' makes it no tag
         {u"a<>b", u"a<>b"},
+        // The three entities stand for markup characters, so a text from outside shows as it is.
+        {u"&lt;b&gt;x&amp;y", u"<b>x&y"},
+        {u"a&lt;</xyz>b", u"a<b"},
+        {u"&nbsp;&amp", u"&nbsp;&amp"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(measure(c.text).first, width(c.shown)) << std::string(c.text, c.text + 1);

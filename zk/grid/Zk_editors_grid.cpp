@@ -418,6 +418,11 @@ bool ZK_editors_grid::DoMouseWheel(TShiftState shift, int delta, const TPoint& m
 }
 
 void ZK_editors_grid::WndProc(TMessage& message) {
+    if (message.Msg == MessageCustomEditor) {
+        ZK_standard_grid::WndProc(message);
+        lastKey_ = 0;
+        return;
+    }
     if (message.Msg == ZK_MSG_END_EDITING) {
         activateGrid();
         return;
@@ -434,7 +439,8 @@ void ZK_editors_grid::WndProc(TMessage& message) {
         if ((Options() & goEditing) && isKeyThatActivateEditor(c) &&
             (!OnCanActivateEditor || OnCanActivateEditor(this, c)))
             ShowEditor();
-        if (!EditorMode() && lastKey_ != 0) {
+        // A custom editor takes the key when its message arrives; the grid does not act on it.
+        if (!EditorMode() && lastKey_ != 0 && !customEditorPending()) {
             char16_t key = c;
             lastKey_ = 0;
             KeyPress(key);

@@ -53,6 +53,8 @@ public:
     bool CheckFinishEditing(TWinControl* control);
     bool isVisible() const { return Showing(); }
     WORD lastKey() const { return lastKey_; }
+    // A click opens an editor with nothing typed into it.
+    void clearLastKey() { lastKey_ = 0; }
 
     // What the in-cell editors call.
     TWinControl* grid_control() override { return this; }

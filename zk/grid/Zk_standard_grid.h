@@ -208,6 +208,8 @@ public:
     int GetMouseDownRow() const { return mouseDownRow_; }
     void NotCheckMouseUp() { mouseDownRow_ = -1; }
     void InvokeCustomEditor(const GridCellData& cell);
+    // A custom editor was asked for and its message has not arrived yet.
+    bool customEditorPending() const { return customEditorPending_; }
     void notifyWinEvents(int col, int row);
     // The child id of a cell for screen readers.
     static int32_t accessibleChildId(int col, int row) { return row * 1000 + col + 1; }
@@ -283,6 +285,7 @@ protected:
     GridSelectCell selectCell_;
     GridEditorCell editorCell_;
     bool rowCountChanging_ = false;
+    bool customEditorPending_ = false;
     bool notificationsSuppressed_ = false;
     uint8_t selectSource_ = 0;
     ZK::GridAccessible* accessible_ = nullptr;

@@ -371,8 +371,10 @@ void ZK_standard_grid::InvokeCustomEditor(const GridCellData& cell) {
     editorCell_.col_id = cell.col_id;
     editorCell_.text = cell.text;
     editorCell_.row_data = cell.row_data;
-    if (HandleAllocated())
+    if (HandleAllocated()) {
+        customEditorPending_ = true;
         PostMessageW(Handle(), MessageCustomEditor, 0, 0);
+    }
 }
 
 void ZK_standard_grid::notifyWinEvents(int col, int row) {
@@ -666,6 +668,7 @@ UINT ZK_standard_grid::DialogCode() const {
 
 void ZK_standard_grid::WndProc(TMessage& message) {
     if (message.Msg == MessageCustomEditor) {
+        customEditorPending_ = false;
         if (OnCustomEditor)
             OnCustomEditor(this, editorCell_);
         return;

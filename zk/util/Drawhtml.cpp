@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -261,12 +263,40 @@ private:
         return fonts_[style];
     }
 
+    // The text with "&lt;", "&gt;" and "&amp;" replaced by their characters; empty when it holds none.
+    static std::u16string decode_entities(const WCHAR* start, const WCHAR* end) {
+        if (std::find(start, end, u'&') == end)
+            return {};
+        static constexpr struct {
+            std::u16string_view name;
+            char16_t character;
+        } entities[] = {{u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&amp;", u'&'}};
+        std::u16string out;
+        for (const WCHAR* p = start; p < end;) {
+            bool replaced = false;
+            for (const auto& e : entities)
+                if (size_t(end - p) >= e.name.size() && std::u16string_view(p, e.name.size()) == e.name) {
+                    out += e.character;
+                    p += e.name.size();
+                    replaced = true;
+                    break;
+                }
+            if (!replaced)
+                out += *p++;
+        }
+        return out;
+    }
+
     // A word from start to white space or '<' (searched from the given position).
     const WCHAR* word(const WCHAR* start, const WCHAR* from) {
         const WCHAR* q = from;
         while (q < end_ && !is_space(*q) && *q != u'<')
             ++q;
-        int count = int(q - start);
+        // The entities of the three markup characters stand for the characters, so that a text from
+        // outside can be shown as it is among tags.
+        std::u16string decoded = decode_entities(start, q);
+        const WCHAR* shown = decoded.empty() ? start : decoded.c_str();
+        int count = decoded.empty() ? int(q - start) : int(decoded.size());
         if (!haveStyle_ || style_ != currentStyle_) {
             if (HFONT f = font_for(style_))
                 SelectObject(dc_, f);
@@ -277,7 +307,7 @@ private:
             haveStyle_ = true;
         }
         SIZE size{0, 0};
-        GetTextExtentPoint32W(dc_, start, count, &size);
+        GetTextExtentPoint32W(dc_, shown, count, &size);
         int w = size.cx;
         if (width_ < w)
             width_ = w;
@@ -292,7 +322,7 @@ private:
             }
         }
         if (!measure_)
-            draw(start, count);
+            draw(shown, count);
         x_ += w;
         widest_ = std::max(widest_, x_);
         pending_ = false;

@@ -1,0 +1,56 @@
+// What the report windows reach of the plug-in object, which lives in the layer above them: its one
+// report definition, the choices they keep in its settings, its catalogues of the loaded model and its
+// value cache. The plug-in object registers itself for its whole life; tests register their own.
+#pragma once
+
+#include "platform/vcl/Ustring.h"
+
+#include <cstdint>
+
+namespace cpp {
+class PluginBase;
+}
+namespace exporter {
+class Exporter;
+}
+namespace objects {
+class MaterialSet;
+}
+namespace cache {
+class Values;
+}
+
+namespace gui {
+
+// The property chooser's stored options; the plug-in's settings carry them as published properties.
+struct ChooserOptions {
+    bool filterCaseSensitive = false;
+    bool filterWholeWords = false;
+    bool filterHighlightResults = true;
+    bool usePropertySets = true;
+    bool showAvailableProperties = false;
+    bool singleLineProperty = true;
+    int32_t propertyWindowSortColumn = 1;
+    bool propertyWindowSortAscending = true;
+};
+
+class ReportContext {
+public:
+    virtual ~ReportContext() = default;
+    virtual cpp::PluginBase& pluginBase() = 0;
+    virtual exporter::Exporter& reportDefinition() = 0;
+    virtual ChooserOptions& chooserOptions() = 0;
+    virtual cache::Values& reportValueCache() = 0;
+    // Whether the loaded model can fill a column of the source.
+    virtual bool hasProperty(const char16_t* setName, const char16_t* propertyName) = 0;
+    virtual const objects::MaterialSet& materials() = 0;
+    virtual bool hasMaterial(const UnicodeString& name) = 0;
+    virtual bool hasClassification(const UnicodeString& name, const UnicodeString& edition) = 0;
+};
+
+// The registered context; the report windows are only made while one is.
+ReportContext& reportContext();
+bool hasReportContext();
+void setReportContext(ReportContext* context);
+
+} // namespace gui

@@ -1,0 +1,144 @@
+#include "windows/Report_images.h"
+
+#include "platform/vcl/Graphics.h"
+
+#include <functional>
+
+namespace gui {
+
+namespace {
+
+constexpr TColor Transparent = clFuchsia;
+constexpr TColor Ink = TColor(0x5A3A1E);  // dark blue
+constexpr TColor Fill = TColor(0xD08A3C); // light blue
+constexpr TColor Green = TColor(0x2E8B2E);
+constexpr TColor Red = TColor(0x2828C8);
+
+void addImage(TImageList& images, const std::function<void(TCanvas*)>& draw) {
+    TObjectPtr<TBitmap> b = NewObject<TBitmap>();
+    b->SetSize(16, 16);
+    TCanvas* c = b->Canvas();
+    c->Brush()->SetColor(Transparent);
+    c->FillRect(TRect(0, 0, 16, 16));
+    c->Pen()->SetColor(Ink);
+    c->Brush()->SetColor(Fill);
+    draw(c);
+    images.AddMasked(b.get(), Transparent);
+}
+
+void text(TCanvas* c, int x, int y, const char16_t* glyphs, int height, bool bold = true) {
+    c->Brush()->SetStyle(bsClear);
+    c->Font()->SetName(u"DejaVu Sans");
+    c->Font()->SetHeight(-height);
+    c->Font()->SetStyle(bold ? TFontStyles() << fsBold : TFontStyles());
+    c->Font()->SetColor(Ink);
+    c->TextOut(x, y, glyphs);
+    c->Brush()->SetStyle(bsSolid);
+}
+
+void arrow(TCanvas* c, bool up, TColor color) {
+    c->Pen()->SetColor(color);
+    c->Brush()->SetColor(color);
+    if (up) {
+        c->Polygon({TPoint(8, 2), TPoint(14, 9), TPoint(2, 9)});
+        c->Rectangle(6, 9, 11, 14);
+    } else {
+        c->Polygon({TPoint(8, 14), TPoint(14, 7), TPoint(2, 7)});
+        c->Rectangle(6, 2, 11, 7);
+    }
+}
+
+} // namespace
+
+void drawChooserImages(TImageList& images) {
+    images.SetSize(16, 16);
+    addImage(images, [](TCanvas* c) { // clear: a cross
+        c->Pen()->SetColor(Red);
+        c->Pen()->SetWidth(2);
+        c->MoveTo(4, 4);
+        c->LineTo(12, 12);
+        c->MoveTo(12, 4);
+        c->LineTo(4, 12);
+    });
+    addImage(images, [](TCanvas* c) { text(c, 0, 2, u"Aa", 11); });
+    addImage(images, [](TCanvas* c) {
+        text(c, 1, 1, u"ab", 10);
+        c->Pen()->SetColor(Ink);
+        c->MoveTo(1, 13);
+        c->LineTo(15, 13);
+        c->MoveTo(1, 10);
+        c->LineTo(1, 14);
+        c->MoveTo(14, 10);
+        c->LineTo(14, 14);
+    });
+    addImage(images, [](TCanvas* c) { // highlight: a marked bar under a letter
+        c->Pen()->SetColor(TColor(0x30C0FF));
+        c->Brush()->SetColor(TColor(0x30C0FF));
+        c->Rectangle(1, 9, 15, 15);
+        text(c, 4, 0, u"a", 12);
+    });
+    addImage(images, [](TCanvas* c) { // single line: three rules
+        for (int y : {4, 8, 12}) {
+            c->MoveTo(2, y);
+            c->LineTo(14, y);
+        }
+    });
+}
+
+void drawColumnsImages(TImageList& images) {
+    images.SetSize(16, 16);
+    addImage(images, [](TCanvas* c) { // add: a green plus
+        c->Pen()->SetColor(Green);
+        c->Brush()->SetColor(Green);
+        c->Rectangle(7, 2, 10, 15);
+        c->Rectangle(2, 7, 15, 10);
+    });
+    addImage(images, [](TCanvas* c) { // remove: a red bar
+        c->Pen()->SetColor(Red);
+        c->Brush()->SetColor(Red);
+        c->Rectangle(2, 7, 15, 10);
+    });
+    addImage(images, [](TCanvas* c) { arrow(c, true, Fill); });
+    addImage(images, [](TCanvas* c) { arrow(c, false, Fill); });
+    addImage(images, [](TCanvas* c) { // update colours: three swatches
+        const TColor colors[] = {TColor(0x3030E0), TColor(0x30B030), TColor(0xE07030)};
+        for (int i = 0; i < 3; ++i) {
+            c->Brush()->SetColor(colors[i]);
+            c->Pen()->SetColor(Ink);
+            c->Rectangle(1 + i * 5, 3 + (i % 2) * 2, 6 + i * 5, 13 + (i % 2) * 2 - 2);
+        }
+    });
+    addImage(images, [](TCanvas* c) { // property: a tag
+        c->Polygon({TPoint(2, 4), TPoint(10, 4), TPoint(14, 8), TPoint(10, 12), TPoint(2, 12)});
+        c->Brush()->SetColor(clWhite);
+        c->Ellipse(4, 7, 7, 10);
+    });
+    addImage(images, [](TCanvas* c) { // material: stacked layers
+        const TColor layers[] = {TColor(0x6BA4D9), TColor(0x9C9C9C), TColor(0x4F7FB0)};
+        for (int i = 0; i < 3; ++i) {
+            c->Brush()->SetColor(layers[i]);
+            c->Rectangle(1, 2 + i * 4, 15, 7 + i * 4);
+        }
+    });
+    addImage(images, [](TCanvas* c) { // classification: a small tree
+        c->Brush()->SetColor(Fill);
+        c->Rectangle(1, 1, 7, 6);
+        c->Rectangle(9, 6, 15, 10);
+        c->Rectangle(9, 11, 15, 15);
+        c->MoveTo(4, 6);
+        c->LineTo(4, 13);
+        c->LineTo(9, 13);
+        c->MoveTo(4, 8);
+        c->LineTo(9, 8);
+    });
+    addImage(images, [](TCanvas* c) { // volume: a box
+        c->Brush()->SetColor(Fill);
+        c->Polygon({TPoint(2, 5), TPoint(6, 1), TPoint(14, 1), TPoint(10, 5)});
+        c->Brush()->SetColor(TColor(0xB0702C));
+        c->Polygon({TPoint(10, 5), TPoint(14, 1), TPoint(14, 10), TPoint(10, 14)});
+        c->Brush()->SetColor(TColor(0xE6B070));
+        c->Rectangle(2, 5, 11, 15);
+    });
+}
+
+} // namespace gui
