@@ -40,7 +40,6 @@ TEST_F(Gui_export_test, PageCommandsWrapAroundAndCountTheHiddenPage) {
 TEST_F(Gui_export_test, ModelAndSelectionChangesByPageAndScope) {
     auto dialog = makeDialog();
     gui::TformPreview& preview = *dialog->previewFrame;
-    pelorin::host().currentProduct = wallB;
     settings.autoSelect = true;
     struct Case {
         const char* what;
@@ -62,11 +61,12 @@ TEST_F(Gui_export_test, ModelAndSelectionChangesByPageAndScope) {
         {"selection, scope All, columns page", false, true, predicate::All, true, false, false, false},
     };
     for (const Case& k : cases) {
-        definition.selector.Mode = predicate::All;
+        // A run over all objects leaves rows; one over an empty selection none; then nothing to do.
+        definition.selector.Mode = k.sheetHasRows ? predicate::All : predicate::Selected;
+        pelorin::host().selectIds({});
+        pelorin::host().currentProduct = wallB;
         dialog->setActivePageIndex(1);
-        preview.regenerate(); // rows, and nothing to do
-        if (!k.sheetHasRows)
-            definition.sheet.reset();
+        preview.regenerate();
         preview.grid->setRow(1);
         dialog->setActivePageIndex(k.previewPage ? 2 : 1);
         Application->ProcessMessages();
