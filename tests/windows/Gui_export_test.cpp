@@ -2,6 +2,7 @@
 // shortcuts that reach only the active page, and Delete left to a focused unit drop-down.
 #include "Preview_fixture.h"
 
+#include "platform/win/Win_input.h"
 #include "windows/Gui_export.h"
 #include "zk/controls/Zk_combo.h"
 #include "zk/util/Zk_captionpanel.h"
@@ -136,6 +137,20 @@ TEST_F(Gui_export_test, DeleteIsLeftToAFocusedUnitDropDown) {
         dialog->actionRemove->Update();
         EXPECT_EQ(dialog->actionRemove->Enabled, removes) << control->ClassInfo().Name();
     }
+    // Delete in the columns grid removes the current column, once, through the dialog.
+    size_t columns = definition.columns.size();
+    dialog->columnsFrame->grid->SetFocus();
+    dialog->columnsFrame->grid->setRow(1);
+    win::pressKey(VK_DELETE);
+    EXPECT_EQ(definition.columns.size(), columns - 1);
+    unit->SetFocus();
+    win::pressKey(VK_DELETE);
+    EXPECT_EQ(definition.columns.size(), columns - 1) << "the drop-down took the key";
+    // On the preview page Delete removes nothing.
+    dialog->setActivePageIndex(2);
+    dialog->previewFrame->grid->SetFocus();
+    win::pressKey(VK_DELETE);
+    EXPECT_EQ(definition.columns.size(), columns - 1);
 }
 
 } // namespace
