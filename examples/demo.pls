@@ -51,3 +51,21 @@ echo "saved and reopened build/demo-house.plx"
 echo
 echo "== The south wall after reopening =="
 properties 4294967396
+echo
+echo "== A report: the Report button, a CO2 column summed by entity type, saved as a workbook and opened =="
+select none
+click Report
+# Insert opens the property chooser (modal): show the model's own properties, filter, take the match.
+key formExport Insert
+press "Add Columns" checkShowAvailableProp
+type "Add Columns" filterEdit "CO2 Total"
+press "Add Columns" buttonOk
+# The Sum check box of the new column.
+click formExport 437 178
+snapshot formExport build/demo-report-columns.png
+key formExport Ctrl+Shift+Right
+snapshot formExport build/demo-report-preview.png
+answer save build/demo-report.xlsx
+press formExport buttonSave
+shell
+echo "wrote build/demo-report.xlsx and the pictures build/demo-report-columns.png and build/demo-report-preview.png"

@@ -43,6 +43,7 @@ Plugin::~Plugin() {
 }
 
 void Plugin::destroyDialogs() {
+    reportDialog.reset();
     dialogs.clear();
     manualAddDialog.reset();
 }
@@ -134,6 +135,8 @@ void Plugin::buttonClicked(int32_t id) {
         if (propertyWindow)
             propertyWindow->refresh(get_current_product(pluginId));
     }
+    if (id == reportButton)
+        showReportDialog();
 }
 
 void Plugin::manualAttribution() {
@@ -159,6 +162,14 @@ void Plugin::manualAttribution() {
     if (!selectedIds.empty() && propertyWindow)
         propertyWindow->refresh(selectedIds.front());
     invalidate(pluginId);
+}
+
+void Plugin::showReportDialog() {
+    if (!reportDialog)
+        reportDialog = NewObject<TformExport>(this, exporter, *settings);
+    if (reportDialog->WindowState() == wsMinimized)
+        reportDialog->SetWindowState(wsNormal);
+    reportDialog->Show();
 }
 
 void Plugin::contextMenu() {
@@ -194,10 +205,16 @@ void Plugin::modelLoaded() {
     } else if (propertyWindow) {
         propertyWindow->refresh(0);
     }
+    if (reportDialog) {
+        reportDialog->refresh(false);
+        reportDialog->objectsChanged();
+    }
 }
 
 void Plugin::selectionChanged() {
     refreshPropertyWindow();
+    if (reportDialog)
+        reportDialog->selectionChanged();
 }
 
 void Plugin::tabSheetChanged(const viewer::TabSheetChange* record) {
@@ -230,6 +247,8 @@ void Plugin::guiColorsChanged() {
     // window that would otherwise keep the old theme's colours.
     if (propertyWindow)
         propertyWindow->applyHostColors();
+    if (reportDialog)
+        reportDialog->applyHostColors();
 }
 
 void Plugin::saveProject() {

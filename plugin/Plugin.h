@@ -8,6 +8,7 @@
 #include "objects/values/Value.h"
 #include "plugin/Settings.h"
 #include "report/model/Exporter.h"
+#include "windows/Gui_export.h"
 #include "windows/Gui_manual_add.h"
 #include "windows/Gui_properties.h"
 #include "windows/Plugin_layers.h"
@@ -35,8 +36,10 @@ public:
     void selectionChanged() override;
     void tabSheetPlacement(const viewer::TabSheetPlacement* record) override;
     void tabSheetChanged(const viewer::TabSheetChange* record) override;
-    // A new ribbon skin for Pelorin's theme, and the open property window in the new colours.
+    // A new ribbon skin for Pelorin's theme, and the open windows in the new colours.
     void guiColorsChanged() override;
+    // The report command: the dialog is made once, restored when minimised and shown modeless.
+    void showReportDialog();
     // Shows Pelorin's current object in the property window while the plug-in's tab sheet is active.
     void refreshPropertyWindow();
     // Links a row of the data table, chosen in the manual attribution dialog, to Pelorin's selection;
@@ -90,6 +93,8 @@ public:
     exporter::Exporter exporter;
     objects::PropertyCatalogue propertyCatalogue;
     cache::Values valueCache;
+    // Made by the first report command, deleted at unload; it stores its geometry into the settings.
+    TObjectPtr<TformExport> reportDialog;
 
 private:
     int32_t makeButton(int32_t group, const char* key, const char16_t* largeImage,

@@ -53,10 +53,10 @@ const TClassInfo& Settings::StaticClassInfo() {
             alwaysWritten(P::Boolean("previewAddColumnCount", &Settings::previewAddColumnCount, false)),
             P::Boolean("previewExtraSpacing", &Settings::previewExtraSpacing, false),
             alwaysWritten(P::Boolean("previewSummaryOnTop", &Settings::previewSummaryOnTop, false)),
-            P::Enum("previewTheme", &Settings::previewTheme, &TypeInfoSettingsTheme, Green),
+            P::Enum<Theme>("previewTheme", &Settings::previewTheme, &TypeInfoSettingsTheme, Green),
             P::Boolean("previewAddView", &Settings::previewAddView, false),
             alwaysWritten(
-                P::Enum("previewViewType", &Settings::previewViewType, &TypeInfoSettingsView, Current)),
+                P::Enum<View>("previewViewType", &Settings::previewViewType, &TypeInfoSettingsView, Current)),
             P::Boolean("previewViewsOnSeparateSheet", &Settings::previewViewsOnSeparateSheet, false),
             alwaysWritten(P::Boolean("previewUseUserColors", &Settings::previewUseUserColors, false)),
             alwaysWritten(P::Boolean("previewUseThemeColors", &Settings::previewUseThemeColors, false)),

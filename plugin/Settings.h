@@ -3,6 +3,7 @@
 // been constructed, written when it is freed).
 #pragma once
 
+#include "windows/Preview_settings.h"
 #include "windows/Report_context.h"
 #include "zk/util/Cmpt_common.h"
 #include "zk/util/Zk_config.h"
@@ -11,12 +12,10 @@ namespace exporter {
 class Exporter;
 }
 
-// The property chooser's options are the fields of its own struct, published here like the others.
-class Settings : public ZK_config, public gui::ChooserOptions {
+// The property chooser's and the preview's choices are the fields of their own structs, published here
+// like the others.
+class Settings : public ZK_config, public gui::ChooserOptions, public PreviewSettings {
 public:
-    enum Theme : int32_t { Green, Blue, Red, Orange, Teal };
-    enum View : int32_t { Current, Default, Isometric, Facades, Oblique };
-
     // Construct with NewObject<Settings>(file) so that the file is read; Free() writes it.
     explicit Settings(const UnicodeString& fileName);
     ~Settings() override;
@@ -24,21 +23,7 @@ public:
     ZK_windows_config* windowsGeometry;
     // Copies the items into the settings' own collection.
     void setWindowsGeometry(const ZK_windows_config* geometry) { windowsGeometry->Assign(geometry); }
-    bool panelOptionsVisible = true;
-    bool singleLine = true;
-    bool autoSelect = false;
-    int32_t expandLevel = 8;
     TStringList* customColors;
-    bool previewDistinct = false;
-    bool previewAddColumnCount = true;
-    bool previewExtraSpacing = false;
-    bool previewSummaryOnTop = true;
-    Theme previewTheme = Green;
-    bool previewAddView = false;
-    View previewViewType = Oblique;
-    bool previewViewsOnSeparateSheet = false;
-    bool previewUseUserColors = true;
-    bool previewUseThemeColors = true;
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }

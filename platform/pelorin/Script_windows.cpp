@@ -117,6 +117,19 @@ const CommandRegistration
                            throw ScriptError("unknown key '" + args[i] + "'");
                });
 
+const CommandRegistration shellCommand(
+    "shell", "shell [launch|nolaunch]: the files given to the shell to open; whether it starts programs",
+    [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+        if (args.size() > 1 || (args.size() == 1 && args[0] != "launch" && args[0] != "nolaunch"))
+            throw ScriptError("usage: shell [launch|nolaunch]");
+        if (args.size() == 1) {
+            win::setShellLaunching(args[0] == "launch");
+            return;
+        }
+        for (const win::ShellRequest& r : win::shellRequests())
+            out << win::toUtf8(r.verb) << " " << win::toUtf8(r.file) << "\n";
+    });
+
 const CommandRegistration
     doubleClickCommand("dblclick", "dblclick WINDOW X Y: double-clicks a point of a window's client area",
                        [](ScriptRunner&, const Arguments& args, std::ostream&) {

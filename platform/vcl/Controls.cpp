@@ -1169,14 +1169,14 @@ bool TApplication::FilterMessage(MSG& message) {
     TWinControl* control = TWinControl::FindControl(message.hwnd);
     if (!control)
         return false;
-    // A shortcut of the form's actions comes first; then the key goes through the control's events and
-    // the form's dialog keys before it becomes a character, as the VCL's key preview does.
+    // A shortcut of the forms' actions comes first, from the innermost form (a frame placed on a form) out
+    // to the top-level one, as the VCL hands a frame's action lists to its form; then the key goes through
+    // the control's events and the form's dialog keys before it becomes a character, as the VCL's key
+    // preview does.
     WORD key = WORD(message.wParam);
-    auto* form = dynamic_cast<TCustomForm*>(control);
-    if (!form)
-        form = control->ParentForm();
-    if (form && form->IsShortCut(key, KeyboardShiftState()))
-        return true;
+    for (TWinControl* c = control; c; c = c->Parent())
+        if (auto* form = dynamic_cast<TCustomForm*>(c); form && form->IsShortCut(key, KeyboardShiftState()))
+            return true;
     if (control->KeyDownMessage(key))
         return true;
     message.wParam = key;

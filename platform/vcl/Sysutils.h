@@ -26,6 +26,13 @@ public:
     using Exception::Exception;
 };
 
+// A file that cannot be created or replaced (the VCL's stream error of that name): the caller may offer
+// another try, as the reason (a full disk, a file held open by another program) may pass.
+class EFCreateError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // The user's regional settings; the stand-in's defaults are those of an English system.
 struct TFormatSettings {
     char16_t DecimalSeparator = u'.';

@@ -570,5 +570,5 @@ void TXLSReadWriteII5::Write() {
         },
         error);
     if (!written)
-        refuse(u"Cannot write \"" + Filename + u"\": " + UnicodeString(win::fromUtf8(error)));
+        throw EFCreateError(u"Cannot write \"" + Filename + u"\": " + UnicodeString(win::fromUtf8(error)));
 }

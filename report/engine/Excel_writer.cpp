@@ -2,6 +2,7 @@
 
 #include "objects/info/Object_info.h"
 #include "plugin/frame/Host_api.h"
+#include "plugin/frame/Winlib.h"
 #include "report/engine/Shell_open.h"
 #include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_localization.h"

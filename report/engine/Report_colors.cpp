@@ -16,20 +16,15 @@ uint32_t readableFont(uint32_t fill) {
 
 } // namespace
 
-void RowColors::collectObjectColors(const predicate::Selector& selector) {
-    colorsById.clear();
-    // Without a rule that can give a colour no object has one, and the model's tree need not be read.
-    bool anyColour = false;
-    for (const auto& rule : selector.include.children)
-        anyColour = anyColour || (rule->color.colour != predicate::NoColor && rule->isActive(false));
-    if (!anyColour)
-        return;
+void colorObjectTree(const predicate::Multi& rules, const std::function<void(uint64_t objectId)>& onEveryNode,
+                     const std::function<void(uint64_t objectId, const predicate::Color&)>& onColoured) {
     using Tree = cpp::ObjectTree<predicate::Color>;
     Tree tree(objects::info().pluginId);
-    // Both walks are breadth first, so an ancestor's colour is final before its descendants look up.
     for (Tree::BFS_iterator it(tree.root()); !it.atEnd(); it.advance()) {
         Tree::Node* node = it.current();
-        node->color = pickRuleColor(node->id, selector.include);
+        if (onEveryNode)
+            onEveryNode(node->id);
+        node->color = pickRuleColor(node->id, rules);
     }
     for (Tree::BFS_iterator it(tree.root()); !it.atEnd(); it.advance()) {
         Tree::Node* node = it.current();
@@ -41,9 +36,21 @@ void RowColors::collectObjectColors(const predicate::Selector& selector) {
                     break;
                 }
         }
-        if (node->color.colour != predicate::NoColor)
-            colorsById.set(node->id, node->color);
+        if (node->color.colour != predicate::NoColor && onColoured)
+            onColoured(node->id, node->color);
     }
+}
+
+void RowColors::collectObjectColors(const predicate::Selector& selector) {
+    colorsById.clear();
+    // Without a rule that can give a colour no object has one, and the model's tree need not be read.
+    bool anyColour = false;
+    for (const auto& rule : selector.include.children)
+        anyColour = anyColour || (rule->color.colour != predicate::NoColor && rule->isActive(false));
+    if (!anyColour)
+        return;
+    colorObjectTree(selector.include, {},
+                    [this](uint64_t id, const predicate::Color& colour) { colorsById.set(id, colour); });
 }
 
 void RowColors::applyObjectColor(xls::Row& row, uint64_t objectId) const {

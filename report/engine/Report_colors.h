@@ -8,8 +8,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace exporter {
+
+// The colour of every object of the model from the colour rules, handed down the model's tree. Both
+// walks are breadth first, so an ancestor's colour is final before its descendants look up: the first
+// gives each node its own rule colour (and shows every node to onEveryNode), the second lets an
+// uncoloured node take the colour of its nearest ancestor whose colour goes to its children, and shows
+// each node that ends with a colour to onColoured.
+void colorObjectTree(const predicate::Multi& rules, const std::function<void(uint64_t objectId)>& onEveryNode,
+                     const std::function<void(uint64_t objectId, const predicate::Color&)>& onColoured);
 
 class RowColors {
 public:

@@ -1,7 +1,6 @@
 #include "report/engine/Shell_open.h"
 
 #include <filesystem>
-#include <vector>
 
 bool shellOpen(HWND window, const UnicodeString& fileName) {
     if (fileName.empty())
@@ -13,12 +12,4 @@ bool shellOpen(HWND window, const UnicodeString& fileName) {
     std::u16string absolute = win::fromUtf8(path.string());
     HINSTANCE answer = ShellExecuteW(window, u"open", absolute.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<intptr_t>(answer) > 32;
-}
-
-UnicodeString userDisplayName() {
-    std::vector<WCHAR> buffer(1000);
-    uint32_t size = uint32_t(buffer.size());
-    if (!GetUserNameExW(NameDisplay, buffer.data(), &size))
-        return {};
-    return UnicodeString(buffer.data());
 }

@@ -1,5 +1,4 @@
-// Windows services that the report uses: opening the written workbook with its default program, and
-// the user's display name for the workbook's header.
+// Opening the written workbook with its default program.
 #pragma once
 
 #include "platform/vcl/Ustring.h"
@@ -9,5 +8,3 @@
 // Asks the shell to open the file with the verb "open"; true when the shell accepted. The file goes
 // to the program as one argument, made absolute so that it can never read as an option.
 bool shellOpen(HWND window, const UnicodeString& fileName);
-// The current user's display name; empty when the system cannot tell it.
-UnicodeString userDisplayName();

@@ -219,6 +219,12 @@ bool Value::operator<(const Value& other) const {
     }
 }
 
+bool Value::sortsBefore(const Value& other) const {
+    if (group(kind) == group(other.kind))
+        return *this < other;
+    return textLess(displayText(), other.displayText());
+}
+
 bool Value::sameKey(const Value& other) const {
     int a = group(kind), b = group(other.kind);
     if (a != b)

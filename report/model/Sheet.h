@@ -38,6 +38,9 @@ struct Value {
     // A strict weak order for group keys and sorting: empty values first, then numbers by their value
     // as shown, booleans (false first), and texts in the user's collation.
     bool operator<(const Value& other) const;
+    // The order of the preview's sorted columns: values of one kind as above, values of different
+    // kinds by their texts as shown.
+    bool sortsBefore(const Value& other) const;
     // Equal as group keys, as neither coming before the other: texts of the same code units, numbers
     // that show the same, booleans of the same truth, and all empty values.
     bool sameKey(const Value& other) const;

@@ -387,3 +387,33 @@ TEST_F(PluginTest, ThePropertyWindowFollowsTheSelectionOnlyWhileItsTabSheetIsAct
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PluginTest, TheReportButtonShowsOneDialogThatHearsOfModelsAndSelections) {
+    EXPECT_FALSE(plugin->reportDialog);
+    pelorin::host().clickButton(plugin->reportButton);
+    TformExport* dialog = plugin->reportDialog.get();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->Visible());
+    dialog->SetWindowState(wsMinimized);
+    pelorin::host().clickButton(plugin->reportButton);
+    EXPECT_EQ(plugin->reportDialog.get(), dialog) << "made once";
+    EXPECT_EQ(dialog->WindowState(), wsNormal) << "restored from minimised";
+
+    plugin->exporter.needsRegeneration = false;
+    pelorin::host().fireModelLoaded();
+    EXPECT_TRUE(plugin->exporter.needsRegeneration) << "a loaded model changes the report's objects";
+
+    for (auto [mode, marked] : {std::pair{predicate::Selected, true}, std::pair{predicate::All, false}}) {
+        plugin->exporter.needsRegeneration = false;
+        plugin->exporter.selector.Mode = mode;
+        pelorin::host().selectIds({});
+        EXPECT_EQ(plugin->exporter.needsRegeneration, marked) << mode;
+    }
+
+    plugin->unload();
+    EXPECT_FALSE(plugin->reportDialog) << "deleted at unload";
+}
+
+} // namespace

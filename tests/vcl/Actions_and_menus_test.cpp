@@ -84,6 +84,27 @@ TEST_F(Actions, AShortCutRunsItsEnabledActionBeforeTheFocusedControlSeesTheKey) 
     EXPECT_EQ(ran.size(), 2u);
 }
 
+TEST_F(Actions, AFramesActionsComeBeforeItsFormsAndADisabledOneLetsTheKeyOutward) {
+    auto* frame = new TForm(form.get()); // a frame placed on the form, with actions of its own
+    frame->BorderStyle = bsNone;
+    frame->SetParent(form.get());
+    frame->SetBounds(0, 40, 200, 100);
+    edit->SetParent(frame);
+    auto* inner = new TActionList(frame);
+    TAction* innerRefresh = action("inner refresh", ShortCut('R', ssCtrl));
+    innerRefresh->SetActionList(inner);
+    action("outer refresh", ShortCut('R', ssCtrl));
+    action("next page", ShortCut(VK_RIGHT, ssCtrl | ssShift));
+    form->Show();
+    frame->Show();
+    edit->SetFocus();
+    win::pressKey('R', win::Ctrl);
+    win::pressKey(VK_RIGHT, win::Ctrl | win::Shift);
+    innerRefresh->Enabled = false;
+    win::pressKey('R', win::Ctrl);
+    EXPECT_EQ(ran, (std::vector<std::string>{"inner refresh", "next page", "outer refresh"}));
+}
+
 TEST_F(Actions, UpdatesRunWhenTheModalLoopWaitsForInput) {
     TAction* a = action("a", scNone);
     std::vector<bool> seen; // whether the edit had the focus at each update
