@@ -61,7 +61,7 @@ press "Add Columns" checkShowAvailableProp
 type "Add Columns" filterEdit "CO2 Total"
 press "Add Columns" buttonOk
 # The Sum check box of the new column.
-click formExport 437 178
+click formExport 458 178
 snapshot formExport build/demo-report-columns.png
 key formExport Ctrl+Shift+Right
 snapshot formExport build/demo-report-preview.png

@@ -35,7 +35,7 @@ key formExport Insert
 press "Add Columns" checkShowAvailableProp
 type "Add Columns" filterEdit "CO2 Total"
 press "Add Columns" buttonOk
-click formExport 437 178
+click formExport 458 178
 snapshot formExport "{FOLDER}/columns.png"
 key formExport Ctrl+Shift+Right
 press formExport checkAddViews
