@@ -32,16 +32,8 @@ namespace {
 cpp::PluginBase* editorPlugin = nullptr;
 TStrings* editorCustomColors = nullptr;
 
-const INIT_GRID GridGradient = [] {
-    INIT_GRID init;
-    init.col_count = 3;
-    init.row_count = 2;
-    init.align_col = 1;
-    init.fixed_cols = 1;
-    init.fixed_rows = 1;
-    std::snprintf(init.name, sizeof init.name, "%s", "GridGradient");
-    return init;
-}();
+const INIT_GRID GridGradient{
+    .col_count = 3, .row_count = 2, .align_col = 1, .fixed_cols = 1, .fixed_rows = 1, .name = "GridGradient"};
 
 const GRID_COLUMN GradientColumns[] = {
     {"None", nullptr, nullptr, 30, false},

@@ -31,17 +31,13 @@ constexpr TColor FilterYellow = TColor(0x00B6F7FC);
 // Tells the grid to draw the cell's text in its HTML subset.
 constexpr char16_t HtmlMark = u'\u0163';
 
-const INIT_GRID GridPropertyChoose = [] {
-    INIT_GRID init;
-    init.col_count = 6;
-    init.row_count = 2;
-    init.align_col = -2;
-    init.fixed_cols = 1;
-    init.fixed_rows = 1;
-    std::snprintf(init.name, sizeof init.name, "%s", "GridPropertyChoose");
-    init.tree_col = 0;
-    return init;
-}();
+const INIT_GRID GridPropertyChoose{.col_count = 6,
+                                   .row_count = 2,
+                                   .align_col = -2,
+                                   .fixed_cols = 1,
+                                   .fixed_rows = 1,
+                                   .name = "GridPropertyChoose",
+                                   .tree_col = 0};
 
 const GRID_COLUMN GridPropertyChooseColumns[] = {
     {"None", nullptr, nullptr, 25, false},
