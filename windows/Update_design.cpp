@@ -3,6 +3,7 @@
 #include "platform/dx/cxPC.h"
 #include "platform/dx/dxBar.h"
 #include "platform/dx/dxRibbon.h"
+#include "platform/vcl/StdCtrls.h"
 #include "plugin/frame/Host_api.h"
 #include "windows/Window_layer.h"
 #include "zk/controls/Zk_splitter.h"
@@ -128,6 +129,9 @@ void UpdateDesign::applyToPanel(ZK_Panel* panel) {
         panel->SetColor(hostColor(0));
     panel->set_colors(1, hostColor((theme() & 0xFF) != 0 ? 4 : 0));
     panel->set_colors(0, hostColor(5));
+    // Its own caption (a label such as "Filter") is painted on the theme's background.
+    if (!panel->Caption().IsEmpty())
+        panel->Font()->SetColor(hostColor(10));
     applyToChildren(panel);
 }
 
@@ -164,6 +168,11 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
             ribbon->SetColorScheme(themeSkins(themeAnswer).newRibbonSkin());
         } else if (dynamic_cast<vcl_zk::Window*>(child)) {
             applyToControl(child);
+        } else if (child->ParentColor() &&
+                   (dynamic_cast<TCheckBox*>(child) || dynamic_cast<TRadioButton*>(child) ||
+                    dynamic_cast<TLabel*>(child))) {
+            // Their text lies on the parent's themed background: black would vanish on a dark panel.
+            child->Font()->SetColor(hostColor(10));
         } else if (auto* windowed = dynamic_cast<TWinControl*>(child)) {
             applyToChildren(windowed);
         } else if (auto* button = exactly<ZK_custom_button>(child)) {

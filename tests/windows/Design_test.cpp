@@ -6,6 +6,7 @@
 #include "platform/dx/dxBar.h"
 #include "platform/dx/dxRibbon.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "windows/Update_design.h"
 #include "windows/Window_layer.h"
 #include "zk/controls/Zk_splitter.h"
@@ -121,6 +122,33 @@ TEST_F(Design_test, ClassesAreMatchedExactlyAndContainersAreWalked) {
     // The sheets keep their colour; their children are designed.
     EXPECT_EQ(sheet->Color(), TColor(0x111111));
     EXPECT_EQ(onSheet->Color(), hostColor(3));
+}
+
+// Text painted straight on a themed background takes Pelorin's text colour, or a dark theme hides it;
+// text on a control's own background (an edit, a box of its own colour) keeps the control's font.
+TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
+    theme(2);
+    auto* panel = add<ZK_Panel>(form.get());
+    auto* radio = add<TRadioButton>(panel);
+    radio->SetParentColor(true);
+    auto* check = add<TCheckBox>(panel);
+    check->SetParentColor(true);
+    auto* label = new TLabel(form.get());
+    label->SetParent(panel);
+    label->SetParentColor(true);
+    auto* ownColour = add<TCheckBox>(panel);
+    ownColour->SetColor(clWhite);
+    auto* edit = add<TEdit>(panel);
+    auto* captioned = add<ZK_Panel>(form.get());
+    captioned->SetCaption(u"Filter");
+    TColor untouched = panel->Font()->Color();
+    vcl_zk::UpdateDesign(id).applyToControl(form.get());
+    for (TControl* c : std::initializer_list<TControl*>{radio, check, label, captioned})
+        EXPECT_EQ(c->Font()->Color(), hostColor(10)) << c->ClassName();
+    EXPECT_EQ(ownColour->Font()->Color(), untouched);
+    EXPECT_EQ(edit->Font()->Color(), untouched);
+    // A panel without a caption passes no colour on to the edits it holds.
+    EXPECT_EQ(panel->Font()->Color(), untouched);
 }
 
 TEST_F(Design_test, TreeGridsTakeTheirColourSetAndTheSharedTextElements) {
