@@ -51,6 +51,14 @@ bool hasMenu(ZK_custom_button* b) {
     return b->MenuItem() != nullptr || b->PopupMenu != nullptr;
 }
 
+// Controls that paint their text straight on their parent's background.
+bool textOnParent(TControl* control) {
+    if (auto* label = dynamic_cast<TLabel*>(control))
+        return label->Transparent || label->ParentColor();
+    return control->ParentColor() &&
+           (dynamic_cast<TCheckBox*>(control) || dynamic_cast<TRadioButton*>(control));
+}
+
 } // namespace
 
 const ThemeSkins& themeSkins(uint32_t themeAnswer) {
@@ -168,15 +176,15 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
             ribbon->SetColorScheme(themeSkins(themeAnswer).newRibbonSkin());
         } else if (dynamic_cast<vcl_zk::Window*>(child)) {
             applyToControl(child);
-        } else if (child->ParentColor() &&
-                   (dynamic_cast<TCheckBox*>(child) || dynamic_cast<TRadioButton*>(child) ||
-                    dynamic_cast<TLabel*>(child))) {
+        } else if (textOnParent(child)) {
             // Their text lies on the parent's themed background: black would vanish on a dark panel.
             child->Font()->SetColor(hostColor(10));
         } else if (auto* windowed = dynamic_cast<TWinControl*>(child)) {
             applyToChildren(windowed);
         } else if (auto* button = exactly<ZK_custom_button>(child)) {
             button->DropDownWidth = 15;
+            // A caption is painted over the skin's button, which follows the theme.
+            button->Font()->SetColor(hostColor(10));
         }
     }
     for (int i = 0; i < container->ComponentCount(); ++i)

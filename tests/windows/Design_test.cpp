@@ -12,6 +12,7 @@
 #include "zk/controls/Zk_splitter.h"
 #include "zk/grid/Zk_tree_grid.h"
 #include "zk/util/Zk_captionpanel.h"
+#include "zk/util/Zk_custom_button.h"
 
 // No plug-in object lives in this program.
 cpp::PluginBase* cpp::createPlugin(HMODULE) {
@@ -133,9 +134,9 @@ TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
     radio->SetParentColor(true);
     auto* check = add<TCheckBox>(panel);
     check->SetParentColor(true);
-    auto* label = new TLabel(form.get());
+    auto* label = new TLabel(form.get()); // transparent
     label->SetParent(panel);
-    label->SetParentColor(true);
+    auto* button = add<ZK_custom_button>(panel);
     auto* ownColour = add<TCheckBox>(panel);
     ownColour->SetColor(clWhite);
     auto* edit = add<TEdit>(panel);
@@ -143,7 +144,7 @@ TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
     captioned->SetCaption(u"Filter");
     TColor untouched = panel->Font()->Color();
     vcl_zk::UpdateDesign(id).applyToControl(form.get());
-    for (TControl* c : std::initializer_list<TControl*>{radio, check, label, captioned})
+    for (TControl* c : std::initializer_list<TControl*>{radio, check, label, button, captioned})
         EXPECT_EQ(c->Font()->Color(), hostColor(10)) << c->ClassName();
     EXPECT_EQ(ownColour->Font()->Color(), untouched);
     EXPECT_EQ(edit->Font()->Color(), untouched);
