@@ -115,6 +115,19 @@ uint32_t UpdateDesign::theme() const {
     return get_gui_theme(pluginId_);
 }
 
+TColor UpdateDesign::readable(TColor ink) const {
+    auto rgb = uint32_t(ColorToRGB(hostColor(1)));
+    int luminance =
+        (299 * int(rgb & 0xFF) + 587 * int((rgb >> 8) & 0xFF) + 114 * int((rgb >> 16) & 0xFF)) / 1000;
+    if (luminance >= 128)
+        return ink;
+    auto c = uint32_t(ColorToRGB(ink));
+    uint32_t mixed = 0;
+    for (int shift : {0, 8, 16})
+        mixed |= ((((c >> shift) & 0xFF) + 0xFF) / 2) << shift;
+    return TColor(int32_t(mixed));
+}
+
 TColor UpdateDesign::colorByTag(int32_t tag) const {
     return hostColor(tag >= 1 && tag <= 3 ? tag : 0);
 }

@@ -152,6 +152,20 @@ TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
     EXPECT_EQ(panel->Font()->Color(), untouched);
 }
 
+// Fixed text colours (navy group rows, grey samples) stay on light panels and are lightened on dark ones.
+TEST_F(Design_test, FixedTextColoursAreLightenedOnDarkPanels) {
+    struct Case {
+        uint32_t panel;
+        TColor ink, expected;
+    };
+    for (const Case& c : {Case{0xF5F5F5, TColor(0x800000), TColor(0x800000)},
+                          Case{0x4A4A4A, TColor(0x800000), TColor(0xBF7F7F)},
+                          Case{0x4A4A4A, TColor(0x808080), TColor(0xBFBFBF)}}) {
+        pelorin::host().guiColors[1] = c.panel;
+        EXPECT_EQ(vcl_zk::UpdateDesign(id).readable(c.ink), c.expected) << std::hex << c.panel;
+    }
+}
+
 TEST_F(Design_test, TreeGridsTakeTheirColourSetAndTheSharedTextElements) {
     auto* grid = add<ZK_tree_grid>(form.get());
     auto* other = new ZK_tree_grid(form.get()); // not on the form: it shares the default elements
