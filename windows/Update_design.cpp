@@ -227,6 +227,11 @@ void UpdateDesign::applyToTreeGrid(ZK_tree_grid* grid) {
             (*elems)[TE_NORMAL].back_color = TColor(0xFFFFFF);
         if (elems->size() > TE_FIXED)
             (*elems)[TE_FIXED].text_color = hostColor(10);
+        // The current and selected rows are painted in Pelorin's focus and selection colours, dark in a
+        // dark theme: their text takes its text colour too.
+        for (int e : {TE_FOCUSED, TE_SELECTED})
+            if (elems->size() > size_t(e))
+                (*elems)[size_t(e)].text_color = hostColor(10);
     }
     grid->Invalidate();
 }

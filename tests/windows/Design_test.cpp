@@ -196,6 +196,9 @@ TEST_F(Design_test, TreeGridsTakeTheirColourSetAndTheSharedTextElements) {
     EXPECT_EQ(elems[TE_NORMAL].back_color, TColor(0xFFFFFF));
     EXPECT_EQ(elems[TE_FIXED].text_color, hostColor(10));
     EXPECT_EQ(elems[TE_FIXED].back_color, saved[TE_FIXED].back_color);
+    // The current and selected rows lie on Pelorin's focus and selection colours, dark in a dark theme.
+    EXPECT_EQ(elems[TE_FOCUSED].text_color, hostColor(10));
+    EXPECT_EQ(elems[TE_SELECTED].text_color, hostColor(10));
     ZK_common_grid::DefElems = saved;
 }
 
