@@ -10,6 +10,8 @@
 #include "zk/grid/Zk_tree_grid.h"
 #include "zk/util/Zk_captionpanel.h"
 
+#include <cstdlib>
+
 namespace vcl_zk {
 
 namespace {
@@ -49,6 +51,22 @@ TRect mainPart(ZK_custom_button* b) {
 // A button that drops a menu down, from its own items or from a popup menu, shows the arrow.
 bool hasMenu(ZK_custom_button* b) {
     return b->MenuItem() != nullptr || b->PopupMenu != nullptr;
+}
+
+int luminance(TColor color) {
+    auto rgb = uint32_t(ColorToRGB(color));
+    return (299 * int(rgb & 0xFF) + 587 * int((rgb >> 8) & 0xFF) + 114 * int((rgb >> 16) & 0xFF)) / 1000;
+}
+
+// Text painted on its parent's background takes Pelorin's text colour when that reads better there than
+// its own: a dark theme colours the panels, but a sheet keeps its light face.
+void textColorOver(TControl* control, TColor hostText) {
+    TWinControl* parent = control->Parent();
+    if (!parent)
+        return;
+    int back = luminance(parent->Color());
+    if (std::abs(luminance(hostText) - back) > std::abs(luminance(control->Font()->Color()) - back))
+        control->Font()->SetColor(hostText);
 }
 
 // Controls that paint their text straight on their parent's background.
@@ -116,10 +134,7 @@ uint32_t UpdateDesign::theme() const {
 }
 
 TColor UpdateDesign::readable(TColor ink) const {
-    auto rgb = uint32_t(ColorToRGB(hostColor(1)));
-    int luminance =
-        (299 * int(rgb & 0xFF) + 587 * int((rgb >> 8) & 0xFF) + 114 * int((rgb >> 16) & 0xFF)) / 1000;
-    if (luminance >= 128)
+    if (luminance(hostColor(1)) >= 128)
         return ink;
     auto c = uint32_t(ColorToRGB(ink));
     uint32_t mixed = 0;
@@ -150,8 +165,10 @@ void UpdateDesign::applyToPanel(ZK_Panel* panel) {
         panel->SetColor(hostColor(0));
     panel->set_colors(1, hostColor((theme() & 0xFF) != 0 ? 4 : 0));
     panel->set_colors(0, hostColor(5));
-    // Its own caption (a label such as "Filter") is painted on the theme's background.
-    if (!panel->Caption().IsEmpty())
+    // Its own caption (a label such as "Filter") is painted on its own background.
+    int back = luminance(panel->Color());
+    if (!panel->Caption().IsEmpty() &&
+        std::abs(luminance(hostColor(10)) - back) > std::abs(luminance(panel->Font()->Color()) - back))
         panel->Font()->SetColor(hostColor(10));
     applyToChildren(panel);
 }
@@ -190,14 +207,12 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
         } else if (dynamic_cast<vcl_zk::Window*>(child)) {
             applyToControl(child);
         } else if (textOnParent(child)) {
-            // Their text lies on the parent's themed background: black would vanish on a dark panel.
-            child->Font()->SetColor(hostColor(10));
+            textColorOver(child, hostColor(10));
         } else if (auto* windowed = dynamic_cast<TWinControl*>(child)) {
             applyToChildren(windowed);
         } else if (auto* button = exactly<ZK_custom_button>(child)) {
             button->DropDownWidth = 15;
-            // A caption is painted over the skin's button, which follows the theme.
-            button->Font()->SetColor(hostColor(10));
+            textColorOver(button, hostColor(10));
         }
     }
     for (int i = 0; i < container->ComponentCount(); ++i)

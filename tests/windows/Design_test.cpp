@@ -128,7 +128,11 @@ TEST_F(Design_test, ClassesAreMatchedExactlyAndContainersAreWalked) {
 // Text painted straight on a themed background takes Pelorin's text colour, or a dark theme hides it;
 // text on a control's own background (an edit, a box of its own colour) keeps the control's font.
 TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
+    // Pelorin's dark theme: dark panels, light text.
     theme(2);
+    const TColor light = TColorOf(0xF0F0F0);
+    pelorin::host().guiColors[0] = 0x3C3C3C;
+    pelorin::host().guiColors[10] = uint32_t(light);
     auto* panel = add<ZK_Panel>(form.get());
     auto* radio = add<TRadioButton>(panel);
     radio->SetParentColor(true);
@@ -142,12 +146,19 @@ TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
     auto* edit = add<TEdit>(panel);
     auto* captioned = add<ZK_Panel>(form.get());
     captioned->SetCaption(u"Filter");
+    // A tab sheet keeps its light face: the label on it stays dark.
+    auto* pages = add<TcxPageControl>(form.get());
+    auto* sheet = new TcxTabSheet(form.get());
+    sheet->SetPageControl(pages);
+    sheet->SetColor(clWhite);
+    auto* onSheet = new TLabel(form.get());
+    onSheet->SetParent(sheet);
     TColor untouched = panel->Font()->Color();
     vcl_zk::UpdateDesign(id).applyToControl(form.get());
     for (TControl* c : std::initializer_list<TControl*>{radio, check, label, button, captioned})
-        EXPECT_EQ(c->Font()->Color(), hostColor(10)) << c->ClassName();
-    EXPECT_EQ(ownColour->Font()->Color(), untouched);
-    EXPECT_EQ(edit->Font()->Color(), untouched);
+        EXPECT_EQ(c->Font()->Color(), light) << c->ClassName();
+    for (TControl* c : std::initializer_list<TControl*>{ownColour, edit, onSheet})
+        EXPECT_EQ(c->Font()->Color(), untouched) << c->ClassName();
     // A panel without a caption passes no colour on to the edits it holds.
     EXPECT_EQ(panel->Font()->Color(), untouched);
 }
