@@ -564,9 +564,11 @@ void TformPropertyChoose::applyFilter() {
             predicate::makeSearchRegex(text, settings.filterCaseSensitive, settings.filterWholeWords, false);
     buildTree();
     reloadGrid();
-    if (filterExpression)
+    if (filterExpression) {
         panelFilter->SetColor(FilterYellow);
-    else if (vcl_zk::design())
+        // Dark text on the light yellow, whatever the theme gave the label.
+        panelFilterLabel->Font()->SetColor(clWindowText);
+    } else if (vcl_zk::design())
         vcl_zk::design()->applyToControl(panelFilter);
     else
         panelFilter->SetColor(filterPanelColor_);
