@@ -58,6 +58,20 @@ std::string dump(const pelorin::Model& model, const std::vector<std::string>& wa
     return out.str();
 }
 
+// The first line where two dumps part, with its number: a whole dump is too long for a message.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::istringstream left(a), right(b);
+    std::string l, r;
+    for (int line = 1;; ++line) {
+        bool moreLeft = bool(std::getline(left, l)), moreRight = bool(std::getline(right, r));
+        if (!moreLeft && !moreRight)
+            return {};
+        if (l != r || moreLeft != moreRight)
+            return "line " + std::to_string(line) + ":\n  " + (moreLeft ? l : "(end)") + "\n  " +
+                   (moreRight ? r : "(end)");
+    }
+}
+
 uint64_t digest(const std::string& text) {
     uint64_t hash = 14695981039346656037ull;
     for (unsigned char c : text)
@@ -167,7 +181,7 @@ TEST_F(IfcLoadIdentity, SameModelOnOneThreadAndOnSeveral) {
         EXPECT_EQ(digest(one), c.digest) << std::hex << digest(one);
         for (unsigned threads : {2u, 3u, 8u, 0u}) {
             std::string several = loadedWith(threads, c.path);
-            EXPECT_EQ(several, one) << threads << " threads";
+            EXPECT_EQ(firstDifference(several, one), "") << threads << " threads";
         }
     }
 }
