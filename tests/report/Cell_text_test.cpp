@@ -46,6 +46,16 @@ TEST(CellTextTest, EmptyTextsAndEqualityOfCodeUnits) {
     EXPECT_FALSE(CellText(withZero) == CellText(u"a"));
 }
 
+// A joined text is formed from the text it replaces: the new text is copied before the old one goes.
+TEST(CellTextTest, APlacedTextMayBeFormedFromTheTextItReplaces) {
+    std::pmr::monotonic_buffer_resource storage;
+    CellText text(u"Storey 1");
+    text.placeIn(storage, text.view());
+    EXPECT_EQ(text, u"Storey 1");
+    text.placeIn(storage, text.view().substr(0, 6));
+    EXPECT_EQ(text, u"Storey");
+}
+
 TEST(CellTextTest, AZeroEndedTextEqualsAViewOnlyWhenBothEndTogether) {
     struct Case {
         const char16_t* text;
