@@ -286,14 +286,14 @@ void Groups::placeRow(xls::Row* row) {
     node->rows.push_back(row);
 }
 
-void Groups::arrangeGroups(IdMap<xls::Row*>& rowsById) {
+void Groups::arrangeGroups() {
     if (root)
-        arrangeGroup(*root, 0, rowsById);
+        arrangeGroup(*root, 0);
 }
 
 // Groups follow their key order; rows keep the order in which they came. Spacing rows close the
 // innermost groups, and the outer ones when summaries stand below.
-void Groups::arrangeGroup(GroupNode& node, size_t level, IdMap<xls::Row*>& rowsById) {
+void Groups::arrangeGroup(GroupNode& node, size_t level) {
     xls::Row& parent = *node.row;
     if (level < groupingColumns.size()) {
         uint32_t keyColumn = groupingColumns[level];
@@ -304,13 +304,13 @@ void Groups::arrangeGroup(GroupNode& node, size_t level, IdMap<xls::Row*>& rowsB
             },
             false);
         for (auto& [key, group] : node.children)
-            arrangeGroup(*group, level + 1, rowsById);
+            arrangeGroup(*group, level + 1);
         if (report.ExtraSpacing && !report.SummaryOnTop && !parent.spacingRow)
             parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow(report)));
         return;
     }
     if (report.Distinct)
-        values.foldDuplicateRows(parent, rowsById);
+        values.foldDuplicateRows(parent);
     if (report.ExtraSpacing && !parent.spacingRow)
         parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow(report)));
 }

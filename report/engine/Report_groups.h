@@ -5,7 +5,6 @@
 // rows or summary rows, with the theme's colours and spacing rows.
 #pragma once
 
-#include "report/engine/Id_map.h"
 #include "report/engine/Report_values.h"
 #include "report/model/Exporter.h"
 
@@ -26,9 +25,8 @@ public:
     void startGroups(std::vector<uint32_t> groupingColumns);
     // Places an object row in its groups, making those it is the first to reach.
     void placeRow(xls::Row* row);
-    // Puts the groups in key order and folds duplicate rows when the report is distinct; the folded
-    // rows' ids map to their holders.
-    void arrangeGroups(IdMap<xls::Row*>& rowsById);
+    // Puts the groups in key order and folds duplicate rows when the report is distinct.
+    void arrangeGroups();
     // Counts, aggregates and numbers the rows below the root in one walk, and colours the root row and
     // its summary row.
     void finishRows();
@@ -43,7 +41,7 @@ private:
         std::array<xls::Border, 4> borders;
     };
 
-    void arrangeGroup(GroupNode& node, size_t level, IdMap<xls::Row*>& rowsById);
+    void arrangeGroup(GroupNode& node, size_t level);
 
     Exporter& report;
     const CellValues& values;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -54,18 +55,38 @@ bool Run::run(const Exporter::ProgressCallback& progress) {
     colors.collectObjectColors(report.selector);
     columnMap.mapColumns(report.columns);
     groups.startGroups(report.columns.collectGroupingColumns());
+    values.startTexts(report.sheet);
     bool cancelled = buildRows(progress);
     values.dropTexts();
-    groups.arrangeGroups(rowsById);
+    groups.arrangeGroups();
     groups.finishRows();
     groups.clear();
     mapRowsById();
     return cancelled;
 }
 
+namespace {
+
+// The row that shows the object of a row: its holder when it was folded as a duplicate.
+xls::Row* shownRow(xls::Row* row, const xls::Row& root) {
+    xls::Row* parent = row->parentRow();
+    return parent && parent != &root && parent->childrenHidden() ? parent : row;
+}
+
+} // namespace
+
 xls::Row* Run::findRow(uint64_t objectId) const {
-    xls::Row* const* found = rowsById.find(objectId);
-    return found ? *found : nullptr;
+    if (objectId == 0)
+        return nullptr;
+    if (!idsAscending) {
+        xls::Row* const* found = rowsById.find(objectId);
+        return found ? *found : nullptr;
+    }
+    auto found = std::lower_bound(objectRows_.begin(), objectRows_.end(), objectId,
+                                  [](const xls::Row* row, uint64_t id) { return row->objectId < id; });
+    if (found == objectRows_.end() || (*found)->objectId != objectId)
+        return nullptr;
+    return shownRow(*found, report.sheet.root);
 }
 
 void Run::prepareSheetColumns() {
@@ -174,9 +195,11 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     bool withMaterials = !columnMap.materialColumns().empty() || !columnMap.layerColumns().empty() ||
                          report.columns.hasType(Column::MaterialsColumn);
 
+    // Pelorin's ids mostly come in ascending order: then the rows, made in that order, are their own
+    // index, and the building thread need not map them one by one.
+    const std::vector<uint64_t>& ids = report.objectIds;
+    idsAscending = std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<uint64_t>()) == ids.end();
     rowsById.clear();
-    rowsById.reserve(report.objectIds.size());
-    idsRepeated = false;
     // With one usable CPU a second thread would only take turns with this one: the batches are built
     // here, each once it is full.
     const bool alone = win::usableProcessors() < 2;
@@ -284,26 +307,20 @@ void Run::buildFetchedRows(const Fetched& batch, property::FastIterator& walker)
         values.fillPropertyCells(walker, *row);
         values.fillMaterialCells(*row, std::span(batch.layers.data() + object.firstLayer, object.layerCount));
         groups.placeRow(row.get());
-        if (!rowsById.set(object.id, row.get()) && object.id != 0)
-            idsRepeated = true;
         objectRows_.push_back(row.release());
     }
 }
 
-namespace {
-
-// The row that shows the object of a row: its holder when it was folded as a duplicate.
-xls::Row* shownRow(xls::Row* row, const xls::Row& root) {
-    xls::Row* parent = row->parentRow();
-    return parent && parent != &root && parent->childrenHidden() ? parent : row;
-}
-
-} // namespace
-
-// Rows are mapped as they are made and as they are folded. An id met twice maps to its later row in
+// Unless the ids ascend, each maps to the row that shows it; an id met twice maps to its later row in
 // pre-order, which only the tree tells: then the tree is walked.
 void Run::mapRowsById() {
-    if (!idsRepeated)
+    if (idsAscending)
+        return;
+    bool repeated = false;
+    for (xls::Row* row : objectRows_)
+        if (!rowsById.set(row->objectId, shownRow(row, report.sheet.root)) && row->objectId != 0)
+            repeated = true;
+    if (!repeated)
         return;
     for (Smp_Node* node = report.sheet.root.first_child; node; node = node->next_in_tree()) {
         auto* row = static_cast<xls::Row*>(node);

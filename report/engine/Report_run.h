@@ -21,8 +21,8 @@ namespace exporter {
 // Threads: a run asks Pelorin on the calling thread and builds the rows on a second one, a batch of
 // objects at a time (buildRows). While rows are built, the calling thread owns the property reader and
 // the batch it fills, and reads only the column map's name bits; the building thread owns the sheet and
-// its rows, the cell values with their texts, the column map's name cache, the groups, the id map and
-// the object rows. Batches pass between them only through the handoff's queue. Once the building thread
+// its rows, the cell values with their texts, the column map's name cache, the groups and the object
+// rows. Batches pass between them only through the handoff's queue. Once the building thread
 // has joined, everything is the calling thread's again; the cells that ask Pelorin while they are filled
 // (volumes, object links, classifications) are filled then.
 class Run {
@@ -57,8 +57,9 @@ private:
     // Pelorin's answers for one object, read again into the same buffer for every object.
     property::FastIterator propertyReader;
     std::vector<xls::Row*> objectRows_;
+    // The ids' rows when the ids do not ascend; an ascending list is searched in the object rows.
     IdMap<xls::Row*> rowsById;
-    bool idsRepeated = false; // an object came twice
+    bool idsAscending = true;
 };
 
 } // namespace exporter

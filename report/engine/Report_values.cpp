@@ -36,15 +36,34 @@ void setText(xls::Value& value, xls::CellText text) {
     value.number = 0;
 }
 
-xls::CellText textOf(std::u16string_view text, xls::TextPool* pool) {
-    return pool ? pool->intern(text) : xls::CellText(text);
+// Through the pool when given, which shares the text or places it.
+template <class Text> void setText(xls::Value& value, Text text, xls::TextPool* pool) {
+    value.kind = xls::Value::Text;
+    value.number = 0;
+    if (pool)
+        pool->set(value.text, text);
+    else
+        value.text = xls::CellText(text);
 }
 
-// The present value's text, "; " and the new text.
+// The present value's text, "; " and the new text. Most joined texts fit on the stack, and the present
+// text is read from the value while the joined one is formed.
 void join(xls::Value& value, std::u16string_view text, xls::TextPool* pool) {
-    UnicodeString joined = value.displayText();
-    joined.append(u"; ").append(text);
-    setText(value, textOf(joined, pool));
+    UnicodeString shown = value.kind == xls::Value::Text ? UnicodeString() : value.displayText();
+    std::u16string_view present =
+        value.kind == xls::Value::Text ? value.text.view() : std::u16string_view(shown);
+    size_t length = present.size() + 2 + text.size();
+    char16_t local[512];
+    std::u16string large;
+    char16_t* joined = local;
+    if (length > std::size(local)) {
+        large.resize(length);
+        joined = large.data();
+    }
+    std::copy(present.begin(), present.end(), joined);
+    std::copy_n(u"; ", 2, joined + present.size());
+    std::copy(text.begin(), text.end(), joined + present.size() + 2);
+    setText(value, std::u16string_view(joined, length), pool);
 }
 
 void setNumber(xls::Value& value, double number) {
@@ -75,7 +94,7 @@ bool sameValue(const xls::Value& a, const xls::Value& b) {
 
 void Exporter::accumulateText(xls::Value& value, std::u16string_view text, xls::TextPool* pool) {
     if (value.kind == xls::Value::Empty)
-        setText(value, textOf(text, pool));
+        setText(value, text, pool);
     else if (value.kind != xls::Value::Text || value.text != text)
         join(value, text, pool);
 }
@@ -98,6 +117,10 @@ void Exporter::accumulateBool(xls::Value& value, bool b, xls::TextPool* pool) {
     }
 }
 
+void CellValues::startTexts(xls::Sheet& sheet) {
+    pools.assign(report.columns.size(), xls::TextPool(&sheet.textStorage()));
+}
+
 void CellValues::fillPropertyCells(property::FastIterator& it, xls::Row& row) {
     if (!columnMap.hasPropertyColumns())
         return;
@@ -114,13 +137,14 @@ void CellValues::fillPropertyCells(property::FastIterator& it, xls::Row& row) {
             if (!column.Set.empty() && column.Set != std::u16string_view(it.setName() ? it.setName() : u""))
                 continue;
             xls::Value& value = row.cells[entry.number].value;
+            xls::TextPool& texts = pools[entry.number];
             double factor = unit.empty() ? 1.0 : unitFactor(column, unit);
             switch (record.valueKind) {
             case viewer::ValueText: {
                 const char16_t* text = record.textValue ? record.textValue : u"";
                 // A first value is found by its address; a further one is joined.
                 if (value.kind == xls::Value::Empty)
-                    setText(value, texts.intern(text));
+                    setText(value, text, &texts);
                 else
                     Exporter::accumulateText(value, text, &texts);
                 break;
@@ -138,8 +162,7 @@ void CellValues::fillPropertyCells(property::FastIterator& it, xls::Row& row) {
             // A value in another unit than the column's is shown with its unit; without a unit text
             // there is nothing to add.
             if (!unit.empty() && column.unit.OriginalName != unit)
-                setText(value,
-                        texts.intern(value.displayText() + u" " + UnicodeString(unit.begin(), unit.end())));
+                setText(value, value.displayText() + u" " + UnicodeString(unit.begin(), unit.end()), &texts);
             if (column.gradient.hasColors())
                 RowColors::applyGradientColor(row, entry.number, column.gradient);
         }
@@ -178,14 +201,14 @@ void CellValues::fillHostCells(xls::Row& row, classification::Iterator& classifi
         fillClassificationCells(classifications, row, id);
 }
 
-xls::CellText CellValues::materialsText(std::span<const viewer::Material3> layers) {
+std::u16string_view CellValues::materialsText(std::span<const viewer::Material3> layers) {
     textBuffer.clear();
     for (const viewer::Material3& record : layers) {
         if (!textBuffer.empty())
             textBuffer += u"; ";
         textBuffer += record.name ? record.name : u"";
     }
-    return texts.intern(textBuffer);
+    return textBuffer;
 }
 
 UnicodeString CellValues::objectLinkText(uint64_t id) const {
@@ -204,7 +227,7 @@ void CellValues::fillClassificationCells(classification::Iterator& it, xls::Row&
             continue;
         UnicodeString text = classification::referenceText(*reference);
         for (auto entry = begin; entry != end; ++entry) {
-            Exporter::accumulateText(row.cells[entry->second].value, text, &texts);
+            Exporter::accumulateText(row.cells[entry->second].value, text, &pools[entry->second]);
             const Column& column = report.columns[entry->second];
             if (column.gradient.hasColors())
                 RowColors::applyGradientColor(row, entry->second, column.gradient);
@@ -213,14 +236,18 @@ void CellValues::fillClassificationCells(classification::Iterator& it, xls::Row&
 }
 
 void CellValues::fillMaterialCells(xls::Row& row, std::span<const viewer::Material3> layers) {
-    xls::CellText materials; // one text for every materials column of the row
+    const xls::Value* materials = nullptr; // of the first materials column, which the others copy
     for (uint32_t number : columnMap.otherColumns()) {
         const Column& column = report.columns[number];
         if (column.Type != Column::MaterialsColumn)
             continue;
-        if (materials.empty())
-            materials = materialsText(layers);
-        setText(row.cells[number].value, materials);
+        xls::Value& value = row.cells[number].value;
+        if (materials) {
+            setText(value, materials->text);
+        } else {
+            setText(value, materialsText(layers), &pools[number]);
+            materials = &value;
+        }
         if (column.gradient.hasColors())
             RowColors::applyGradientColor(row, number, column.gradient);
     }
@@ -235,10 +262,10 @@ void CellValues::fillMaterialCells(xls::Row& row, std::span<const viewer::Materi
                 if (cell.value.kind == xls::Value::Number)
                     setNumber(cell.value, cell.value.number + amount); // layers of one material add up
                 else
-                    Exporter::accumulateNumber(cell.value, amount, &texts);
+                    Exporter::accumulateNumber(cell.value, amount, &pools[entry->second]);
             } else if (cell.value.kind == xls::Value::Empty) {
                 // Present without a thickness; a thickness already summed stays as it is.
-                setText(cell.value, texts.intern(checkMark));
+                setText(cell.value, checkMark, &pools[entry->second]);
                 cell.alignment = xls::Cell::Centre;
             }
             if (column.gradient.hasColors())
@@ -254,9 +281,9 @@ void CellValues::fillMaterialCells(xls::Row& row, std::span<const viewer::Materi
         const viewer::Material3& layer = layers[size_t(column.Index)];
         xls::Cell& cell = row.cells[number];
         if (column.Type == Column::LayerColumn)
-            setText(cell.value, texts.intern(layer.name ? layer.name : u""));
+            setText(cell.value, layer.name ? layer.name : u"", &pools[number]);
         else if (layer.thickness != 0)
-            Exporter::accumulateNumber(cell.value, layer.thickness * unitFactor(column, "m"), &texts);
+            Exporter::accumulateNumber(cell.value, layer.thickness * unitFactor(column, "m"), &pools[number]);
         if (column.gradient.hasColors())
             RowColors::applyGradientColor(row, number, column.gradient);
     }
@@ -293,7 +320,7 @@ uint64_t CellValues::rowHash(const xls::Row& row) const {
     return hash;
 }
 
-void CellValues::foldDuplicateRows(xls::Row& group, IdMap<xls::Row*>& rowsById) const {
+void CellValues::foldDuplicateRows(xls::Row& group) const {
     auto sameRow = [this](const xls::Row& a, const xls::Row& b) {
         for (size_t i = 0; i < report.columns.size(); ++i)
             if (takesPart(report.columns[i]) && !sameValue(a.cells[i].value, b.cells[i].value))
@@ -316,7 +343,6 @@ void CellValues::foldDuplicateRows(xls::Row& group, IdMap<xls::Row*>& rowsById) 
             if (holder) {
                 row->unlink();
                 holder->append_child(row);
-                rowsById.set(row->objectId, holder);
             } else {
                 row->set_children_hidden(true);
                 candidates.push_back(row);

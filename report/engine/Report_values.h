@@ -5,12 +5,13 @@
 
 #include "objects/info/Classification_iterator.h"
 #include "objects/info/Property_iterator.h"
-#include "report/engine/Id_map.h"
 #include "report/engine/Report_columns.h"
 #include "report/model/Exporter.h"
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 namespace exporter {
 
@@ -25,22 +26,27 @@ public:
     // The cells that ask Pelorin while they are filled: volumes, object links and classifications.
     void fillHostCells(xls::Row& row, classification::Iterator& classifications);
     void fillClassificationCells(classification::Iterator& it, xls::Row& row, uint64_t id);
-    xls::CellText materialsText(std::span<const viewer::Material3> layers);
     UnicodeString objectLinkText(uint64_t id) const;
 
     // The distinct test: the hash of the cells that take part, and the folding of the rows below a group
     // that show the same values below the first of them, whose row then shows their objects.
     uint64_t rowHash(const xls::Row& row) const;
     static uint64_t hashValue(const xls::Value& value, uint64_t hash);
-    void foldDuplicateRows(xls::Row& group, IdMap<xls::Row*>& rowsById) const;
+    void foldDuplicateRows(xls::Row& group) const;
 
+    // Before the rows are built: a pool of texts for each column, placing its texts in the sheet when
+    // they are mostly distinct.
+    void startTexts(xls::Sheet& sheet);
     // The distinct texts of the run's cells go when the rows are built; the cells keep theirs.
-    void dropTexts() { texts.clear(); }
+    void dropTexts() { pools.clear(); }
 
 private:
+    // The materials' names joined, in a buffer kept for the next row.
+    std::u16string_view materialsText(std::span<const viewer::Material3> layers);
+
     const Exporter& report;
     ColumnMap& columnMap;
-    xls::TextPool texts;
+    std::vector<xls::TextPool> pools; // by column
     UnicodeString textBuffer;
 };
 

@@ -31,12 +31,15 @@ CellText::CellText(std::u16string_view text, size_t hash) {
 }
 
 void CellText::placeIn(std::pmr::memory_resource& storage, std::u16string_view text) {
-    release();
     checkLength(text.size());
-    if (text.empty())
-        return;
-    void* memory = storage.allocate(bodyBytes(text.size()), alignof(Body));
-    bits = reinterpret_cast<uintptr_t>(makeBody(memory, text, hashOf(text))) | Stored;
+    uintptr_t placed = 0;
+    // Copied before the present text goes, which the new one may be read from.
+    if (!text.empty())
+        placed = reinterpret_cast<uintptr_t>(
+                     makeBody(storage.allocate(bodyBytes(text.size()), alignof(Body)), text, hashOf(text))) |
+                 Stored;
+    release();
+    bits = placed;
 }
 
 void CellText::checkLength(size_t length) {
@@ -94,18 +97,62 @@ CellText TextPool::intern(std::u16string_view text) {
     return slots[i].text;
 }
 
-CellText TextPool::intern(const char16_t* text) {
-    if (!text || !*text)
-        return {};
+namespace {
+
+// Texts a pool looks at before it decides, and texts it then places before it looks again: spans long
+// enough that a column of repeated texts is seldom taken for new, and short enough that a column found
+// new loses little sharing if its texts start to repeat.
+constexpr uint32_t lookSpan = 256;
+constexpr uint32_t placeSpan = 4096;
+
+} // namespace
+
+void TextPool::tally(bool isNew) {
+    ++asked;
+    added += isNew;
+    if (asked < lookSpan)
+        return;
+    placing = storage && added * 8 >= asked * 7;
+    asked = added = 0;
+}
+
+void TextPool::set(CellText& target, std::u16string_view text) {
+    if (text.empty()) {
+        target.clear();
+    } else if (placing) {
+        target.placeIn(*storage, text);
+        if (++asked == placeSpan) {
+            placing = false;
+            asked = 0;
+        }
+    } else {
+        size_t before = count;
+        target = intern(text);
+        tally(count != before);
+    }
+}
+
+void TextPool::set(CellText& target, const char16_t* text) {
+    if (!text || !*text) {
+        target.clear();
+        return;
+    }
+    if (placing)
+        return set(target, std::u16string_view(text));
     constexpr size_t places = 16384;
     if (seen.empty())
         seen.resize(places);
     Seen& entry = seen[(reinterpret_cast<uintptr_t>(text) >> 3) % places];
-    if (entry.address == text && sameText(text, entry.text.view()))
-        return entry.text;
+    if (entry.address == text && sameText(text, entry.text.view())) {
+        target = entry.text;
+        tally(false);
+        return;
+    }
+    size_t before = count;
     entry.address = text;
     entry.text = intern(std::u16string_view(text));
-    return entry.text;
+    target = entry.text;
+    tally(count != before);
 }
 
 void TextPool::clear() {
@@ -114,6 +161,8 @@ void TextPool::clear() {
     seen.clear();
     seen.shrink_to_fit();
     count = 0;
+    placing = false;
+    asked = added = 0;
 }
 
 } // namespace xls

@@ -100,16 +100,30 @@ private:
 // Whether a text ended by a zero equals the view; the text is read no further than its zero.
 bool sameText(const char16_t* text, std::u16string_view view);
 
-// The distinct texts of one report run: a text met again is the same shared text, without a copy.
+// The distinct texts of one column of a report run: a text met again is the same shared text, without a
+// copy. Some columns repeat their texts over the model (materials, ratings, types), others hardly ever
+// (names, descriptions), where pooling would only hash each text and fill the table with texts never met
+// again. A pool given a storage therefore places the texts of a column that it finds mostly new in that
+// storage, beside their cells, and looks again now and then.
 class TextPool {
 public:
-    CellText intern(std::u16string_view text);
+    TextPool() = default;
+    // Texts found mostly new go to the storage, a sheet's: they go with its rows.
+    explicit TextPool(std::pmr::memory_resource* storage) : storage(storage) {}
+
+    // The target becomes the text: the pool's text when met before.
+    void set(CellText& target, std::u16string_view text);
     // A text that Pelorin gives, ended by a zero. Pelorin hands out one text at one address again and
     // again, so a cache by address finds it without hashing; the text found is still compared.
-    CellText intern(const char16_t* text);
+    void set(CellText& target, const char16_t* text);
+    // Always the pool's text, for a text that several cells share.
+    CellText intern(std::u16string_view text);
     void clear();
 
 private:
+    // Counts a text asked for, and after a span of them decides whether the next ones are placed.
+    void tally(bool isNew);
+
     struct Slot {
         size_t hash = 0;
         CellText text;
@@ -121,6 +135,9 @@ private:
     std::vector<Slot> slots; // open addressing; a power of two in size
     size_t count = 0;
     std::vector<Seen> seen; // by address, one entry a place
+    std::pmr::memory_resource* storage = nullptr;
+    bool placing = false;
+    uint32_t asked = 0, added = 0; // since the last decision
 };
 
 } // namespace xls

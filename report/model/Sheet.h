@@ -171,6 +171,8 @@ public:
     Row* newRow(size_t columnCount);
     // The text of a cell of this sheet's rows, kept in the sheet's storage: it goes with the rows.
     void placeText(CellText& target, std::u16string_view text) { target.placeIn(storage, text); }
+    // Where such texts are placed, for a run's text pools.
+    std::pmr::memory_resource& textStorage() { return storage; }
     // Deletes every row below the root and empties the root and the column list.
     void reset();
 

@@ -3,11 +3,19 @@
 #include "report/model/Cell_text.h"
 
 #include <gtest/gtest.h>
+#include <memory_resource>
 #include <string>
+#include <vector>
 
 namespace {
 
 using xls::CellText;
+
+std::u16string numbered(std::u16string text, int i) {
+    for (char c : std::to_string(i))
+        text.push_back(char16_t(c));
+    return text;
+}
 
 TEST(CellTextTest, CopiesShareOneTextAndOutliveTheOriginal) {
     CellText copy;
@@ -38,6 +46,16 @@ TEST(CellTextTest, EmptyTextsAndEqualityOfCodeUnits) {
     EXPECT_FALSE(CellText(withZero) == CellText(u"a"));
 }
 
+// A joined text is formed from the text it replaces: the new text is copied before the old one goes.
+TEST(CellTextTest, APlacedTextMayBeFormedFromTheTextItReplaces) {
+    std::pmr::monotonic_buffer_resource storage;
+    CellText text(u"Storey 1");
+    text.placeIn(storage, text.view());
+    EXPECT_EQ(text, u"Storey 1");
+    text.placeIn(storage, text.view().substr(0, 6));
+    EXPECT_EQ(text, u"Storey");
+}
+
 TEST(CellTextTest, AZeroEndedTextEqualsAViewOnlyWhenBothEndTogether) {
     struct Case {
         const char16_t* text;
@@ -56,9 +74,7 @@ TEST(TextPoolTest, ATextMetAgainIsTheSameSharedText) {
     CellText first = pool.intern(u"REI60");
     // Enough distinct texts to make the pool grow several times.
     for (int i = 0; i < 5000; ++i) {
-        std::u16string text = u"Object ";
-        for (char c : std::to_string(i))
-            text.push_back(char16_t(c));
+        std::u16string text = numbered(u"Object ", i);
         EXPECT_EQ(pool.intern(text), text);
     }
     CellText again = pool.intern(u"REI60");
@@ -67,6 +83,60 @@ TEST(TextPoolTest, ATextMetAgainIsTheSameSharedText) {
     EXPECT_TRUE(pool.intern(u"").empty());
     pool.clear();
     EXPECT_EQ(first, u"REI60"); // the cells keep their texts when the pool goes
+}
+
+// A storage that counts the texts placed in it.
+class CountingStorage : public std::pmr::memory_resource {
+public:
+    int placed = 0;
+
+private:
+    void* do_allocate(size_t bytes, size_t alignment) override {
+        ++placed;
+        return upstream.allocate(bytes, alignment);
+    }
+    void do_deallocate(void*, size_t, size_t) override {}
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+    std::pmr::monotonic_buffer_resource upstream;
+};
+
+// A column of distinct texts is placed in the sheet's storage instead of filling the pool; once its texts
+// repeat again, they are shared again. Every cell keeps its own text either way.
+TEST(TextPoolTest, DistinctTextsArePlacedAndRepeatedOnesShared) {
+    CountingStorage storage;
+    xls::TextPool pool(&storage);
+    std::vector<CellText> cells(6000);
+    for (int i = 0; i < 1000; ++i)
+        pool.set(cells[size_t(i)], numbered(u"Basic Wall:Interior ", i));
+    EXPECT_GT(storage.placed, 600); // decided after a few hundred
+    EXPECT_LT(storage.placed, 1000);
+    int placedBefore = storage.placed;
+    // The texts given by address: repeated ones come at one address, which the pool keeps apart from a
+    // text of the same address that changed.
+    std::u16string rating = u"REI 60";
+    for (int i = 1000; i < 5500; ++i)
+        pool.set(cells[size_t(i)], rating.c_str());
+    EXPECT_GT(storage.placed, placedBefore);
+    // A look again has found them repeated: no more are placed.
+    int placedAfter = storage.placed;
+    for (int i = 5500; i < 6000; ++i)
+        pool.set(cells[size_t(i)], rating.c_str());
+    EXPECT_EQ(storage.placed, placedAfter);
+    EXPECT_EQ(cells[5998].data(), cells[5999].data());
+    rating = u"EI 30";
+    CellText changed;
+    pool.set(changed, rating.c_str());
+    EXPECT_EQ(changed, u"EI 30");
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(cells[size_t(i)], numbered(u"Basic Wall:Interior ", i)) << i;
+    EXPECT_EQ(cells[5000], u"REI 60");
+    CellText copy = cells[999]; // a placed text copied out is a text of its own
+    pool.clear();
+    EXPECT_EQ(copy, u"Basic Wall:Interior 999");
+    pool.set(copy, u"");
+    EXPECT_TRUE(copy.empty());
 }
 
 TEST(IdMapTest, SetFindOverwriteAndGrow) {

@@ -201,6 +201,49 @@ TEST_F(ReportEngineTest, MaterialsLayersVolumeLinksAndClassifications) {
     EXPECT_EQ(rb.cells[8].hyperlink, u"pelorin:///models/house.ifc?");
 }
 
+// Names and descriptions of many objects are texts of their own, which a run places beside its rows
+// instead of pooling them: each cell, joined text and group key keeps its value, also after the next run
+// has taken the rows' memory, while repeated texts stay shared.
+TEST_F(ReportEngineTest, ManyDistinctTextsKeepTheirValuesAcrossRuns) {
+    std::vector<uint64_t> ids;
+    auto numbered = [](const char16_t* text, size_t i) {
+        std::string digits = std::to_string(i);
+        return text + std::u16string(digits.begin(), digits.end());
+    };
+    for (size_t i = 0; i < 1000; ++i) {
+        pelorin::ObjectSpec spec;
+        spec.entity = u"IfcWall";
+        spec.name = numbered(u"Wall ", i);
+        spec.description = numbered(u"Element ", i);
+        uint64_t id = model().add(spec);
+        auto& properties = set(id, u"Pset_Wall");
+        model().addText(properties, u"Description", numbered(u"Generated element ", i));
+        model().addText(properties, u"Material", i % 2 ? u"Brick" : u"Wood");
+        ids.push_back(id);
+    }
+    column(u"Name").Grouping = true;
+    column(u"Description");
+    column(u"Material");
+    auto check = [&] {
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const Row& row = rowOf(ids[i]);
+            ASSERT_EQ(row.parentRow()->cells[0].value.text, numbered(u"Wall ", i)) << i;
+            ASSERT_EQ(row.cells[0].value.text, numbered(u"Wall ", i)) << i;
+            ASSERT_EQ(row.cells[1].value.text,
+                      numbered(u"Element ", i) + u"; " + numbered(u"Generated element ", i))
+                << i;
+            ASSERT_EQ(row.cells[2].value.text, i % 2 ? u"Brick" : u"Wood") << i;
+        }
+        EXPECT_EQ(rowOf(ids[997]).cells[2].value.text.data(), rowOf(ids[999]).cells[2].value.text.data());
+    };
+    run();
+    check();
+    xls::Value kept = rowOf(ids[999]).cells[1].value;
+    run();
+    check();
+    EXPECT_EQ(kept.text, u"Element 999; Generated element 999");
+}
+
 TEST_F(ReportEngineTest, GroupsInKeyOrderWithBoldKeysCountsAndNumbers) {
     uint64_t x = object(u"b"), y = object(u"a"), z = object(u"b");
     column(u"Name").Grouping = true;
@@ -380,6 +423,35 @@ TEST_F(ReportEngineTest, DistinctFoldsWithinTheirGroups) {
     run();
     EXPECT_NE(report.findRow(a), report.findRow(b));
     EXPECT_EQ(report.findRow(a), report.findRow(c));
+}
+
+// Ids that ascend are searched in the rows, others are mapped: either way an id finds the row that shows
+// its object, a folded duplicate its holder, and an id outside the report none.
+TEST_F(ReportEngineTest, AnIdFindsTheRowThatShowsItInAnyOrder) {
+    uint64_t a = object(u"same"), b = object(u"other"), c = object(u"same", u"IfcWall", a);
+    column(u"Name");
+    struct Case {
+        int32_t mode;
+        bool distinct;
+        std::vector<uint64_t> ids; // as the scope gives them: a child follows its parent
+    };
+    for (const Case& k : {Case{predicate::All, false, {a, c, b}}, Case{predicate::All, true, {a, c, b}},
+                          Case{predicate::Selected, true, {a, b}}}) {
+        report.selector.Mode = k.mode;
+        pelorin::host().selectIds({a, b});
+        report.Distinct = k.distinct;
+        run();
+        ASSERT_EQ(report.objectIds, k.ids);
+        const auto& rows = report.lastRun()->objectRows();
+        EXPECT_EQ(report.findRow(a), rows[0]);
+        EXPECT_EQ(report.findRow(b), rows.back());
+        if (k.ids.size() == 3)
+            EXPECT_EQ(report.findRow(c), k.distinct ? rows[0] : rows[1]);
+        else
+            EXPECT_EQ(report.findRow(c), nullptr);
+        EXPECT_EQ(report.findRow(0), nullptr);
+        EXPECT_EQ(report.findRow(b + 100), nullptr);
+    }
 }
 
 TEST_F(ReportEngineTest, CancelKeepsTheRowsSoFarAndRegenerationDue) {
