@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -69,6 +70,9 @@ inline void resetPeak() {
 
 struct Times {
     std::vector<double> cold, warm;
+    // CPU time of the whole process (every thread) over the same runs: a cross-check on a busy machine,
+    // where wall time also counts the waits for a CPU.
+    std::vector<double> coldCpu, warmCpu;
     double peakMb = 0;
 };
 
@@ -83,11 +87,15 @@ inline Summary summarise(std::vector<double> values) {
     return {median, values.front(), values.back()};
 }
 
-inline double millisecondsOf(const std::function<void()>& run) {
+// Wall time of a run in milliseconds; adds its CPU time to cpu.
+inline double millisecondsOf(const std::function<void()>& run, std::vector<double>& cpu) {
+    std::clock_t cpuStart = std::clock();
     auto start = std::chrono::steady_clock::now();
     run();
     benchmark::ClobberMemory();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cpu.push_back(double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC);
+    return wall;
 }
 
 inline void measure(const Comparison& c, const std::function<void()>& side, Times& times) {
@@ -96,8 +104,8 @@ inline void measure(const Comparison& c, const std::function<void()>& side, Time
         malloc_trim(0);
     long before = statusKb("VmRSS");
     resetPeak();
-    times.cold.push_back(millisecondsOf(side));
-    times.warm.push_back(millisecondsOf(side));
+    times.cold.push_back(millisecondsOf(side, times.coldCpu));
+    times.warm.push_back(millisecondsOf(side, times.warmCpu));
     times.peakMb = std::max(times.peakMb, double(statusKb("VmHWM") - before) / 1024.0);
 }
 
@@ -151,6 +159,12 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
         double coldWork = detail::summarise(work.cold).median, warmWork = detail::summarise(work.warm).median;
         detail::printRatio("cold", coldWork / detail::summarise(floor.cold).median, c.coldGoal);
         detail::printRatio("warm", warmWork / detail::summarise(floor.warm).median, c.warmGoal);
+        std::printf("  CPU time medians (all threads), work / floor: cold %.0f / %.0f ms (%.2f), warm %.0f / "
+                    "%.0f ms (%.2f)\n",
+                    detail::summarise(work.coldCpu).median, detail::summarise(floor.coldCpu).median,
+                    detail::summarise(work.coldCpu).median / detail::summarise(floor.coldCpu).median,
+                    detail::summarise(work.warmCpu).median, detail::summarise(floor.warmCpu).median,
+                    detail::summarise(work.warmCpu).median / detail::summarise(floor.warmCpu).median);
         if (c.peakGoalMb > 0)
             std::printf("  peak added by the work: %.0f MB (goal: at most %.0f MB, %s)\n", work.peakMb,
                         c.peakGoalMb, work.peakMb <= c.peakGoalMb ? "met" : "NOT met");

@@ -155,6 +155,7 @@ UnicodeString TXLSReadWriteII5::text(uint32_t index) const {
 }
 
 void TXLSReadWriteII5::clear() {
+    pending_.sheet = nullptr;
     sheets_.clear();
     textBytes_.clear();
     textEnds_.clear();

@@ -196,7 +196,7 @@ public:
         int col1, row1, col2, row2;
     };
     const WrittenCell* Written(int col, int row) const;
-    const std::vector<std::vector<WrittenCell>>& WrittenRows() const { return written_; }
+    const std::vector<std::vector<WrittenCell>>& WrittenRows() const;
     const std::vector<Range>& MergedCells() const { return merged_; }
     const std::vector<TXLSImage>& Images() const { return images_; }
 
@@ -296,6 +296,7 @@ private:
 
     friend class TXLSWorkbook;
     friend class TXLSWorksheet;
+    friend class TXLSFormattedObj;
     void render(const std::string& path) const;
     // Whether every sheet can be handed to the library row by row, each row once and in order.
     bool writableInRowOrder() const;
@@ -313,4 +314,16 @@ private:
         uint32_t next = 0;
     };
     std::vector<Changes> changedFrom_;
+    // The format of the cell being formatted: its setters change it in place, and it is interned once,
+    // when another cell is formatted or the formats are read. A cell takes several changes one after
+    // the other, and interning each of them cost more than the changes themselves.
+    struct Pending {
+        TXLSWorksheet* sheet = nullptr; // none
+        int col = 0, row = 0;
+        TXLSCellFormat format;
+    };
+    Pending pending_;
+    TXLSCellFormat& pendingFormat(TXLSWorksheet& sheet, int col, int row);
+    // Gives the pending format to its cell.
+    void settleFormat();
 };

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -79,17 +80,32 @@ std::string_view TXLSReadWriteII5::writtenText(uint32_t index) const {
     return std::string_view(writtenBytes_).substr(begin, end - begin);
 }
 
+TXLSCellFormat& TXLSReadWriteII5::pendingFormat(TXLSWorksheet& sheet, int col, int row) {
+    if (pending_.sheet == &sheet && pending_.col == col && pending_.row == row)
+        return pending_.format;
+    settleFormat();
+    pending_.format = formats_[sheet.cellAt(col, row).format];
+    pending_.sheet = &sheet;
+    pending_.col = col;
+    pending_.row = row;
+    return pending_.format;
+}
+
+void TXLSReadWriteII5::settleFormat() {
+    if (!pending_.sheet)
+        return;
+    TXLSWorksheet::WrittenCell& cell =
+        std::exchange(pending_.sheet, nullptr)->cellAt(pending_.col, pending_.row);
+    cell.format = internFormat(pending_.format, cell.format);
+}
+
 const TXLSCellFormat& TXLSFormattedObj::Format() const {
     const TXLSWorksheet::WrittenCell* cell = sheet_.Written(col_, row_);
     return sheet_.owner_.format(cell ? cell->format : 0);
 }
 
 template <class Change> void TXLSFormattedObj::change(Change change) {
-    TXLSWorksheet::WrittenCell& cell = sheet_.cellAt(col_, row_);
-    auto& owner = const_cast<TXLSReadWriteII5&>(sheet_.owner_);
-    TXLSCellFormat format = owner.format(cell.format);
-    change(format);
-    cell.format = owner.internFormat(format, cell.format);
+    change(const_cast<TXLSReadWriteII5&>(sheet_.owner_).pendingFormat(sheet_, col_, row_));
 }
 
 void TXLSFormattedObj::SetHorizAlignment(TCellHorizAlignment a) {
@@ -188,7 +204,13 @@ TXLSWorksheet::WrittenCell& TXLSWorksheet::cellAt(int col, int row) {
     return cell;
 }
 
+const std::vector<std::vector<TXLSWorksheet::WrittenCell>>& TXLSWorksheet::WrittenRows() const {
+    const_cast<TXLSReadWriteII5&>(owner_).settleFormat();
+    return written_;
+}
+
 const TXLSWorksheet::WrittenCell* TXLSWorksheet::Written(int col, int row) const {
+    const_cast<TXLSReadWriteII5&>(owner_).settleFormat();
     if (row < 0 || size_t(row) >= written_.size())
         return nullptr;
     for (const WrittenCell& cell : written_[size_t(row)])
@@ -303,6 +325,7 @@ void TXLSDrawing::InsertImage(const UnicodeString& name, int col, int row, doubl
 // Workbook
 
 void TXLSWorkbook::Delete(int index, int count) {
+    owner_.settleFormat();
     auto& sheets = owner_.sheets_;
     int first = std::clamp(index, 0, int(sheets.size()));
     int last = std::clamp(index + std::max(count, 0), first, int(sheets.size()));
@@ -561,6 +584,7 @@ void TXLSReadWriteII5::Write() {
     std::string target = win::toUtf8(Filename);
     if (target.empty())
         refuse(u"The workbook has no file name");
+    settleFormat();
     std::string error;
     bool written = win::replaceFile(
         target,

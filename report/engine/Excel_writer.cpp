@@ -131,6 +131,9 @@ void Excel::writeColumnHeads() {
 void Excel::writeRow(const xls::Row& report) {
     int32_t n = int32_t(definition.columns.size());
     uint32_t cellsColor = hasGradientColors ? xls::NoColor : report.objectColor;
+    // A row's texts lie apart in memory: asking for them all first lets their loads overlap.
+    for (const xls::Cell& cell : report.cells)
+        PreFetchCacheLine(PF_TEMPORAL_LEVEL_1, cell.value.text.data());
     writeCell(0, report.label, report.objectColor);
     for (int32_t i = 0; i < n && size_t(i) < report.cells.size(); ++i)
         writeCell(i + 1, report.cells[size_t(i)], cellsColor);

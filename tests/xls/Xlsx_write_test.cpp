@@ -147,6 +147,49 @@ TEST_F(XlsxWriteTest, EqualFormatsAreShared) {
     EXPECT_EQ(sheet->Written(0, 0)->type, TXLSCellType::Number); // formatting keeps the value
 }
 
+// A cell's changes are gathered and its format settled once another cell is formatted: changes that go
+// back and forth between cells, reads in between and a sheet deleted meanwhile each see every change.
+TEST_F(XlsxWriteTest, FormatChangesInterleavedBetweenCellsAllTakeEffect) {
+    const TCellBorderStyle thin[4] = {cbsThin, cbsThin, cbsThin, cbsThin};
+    const uint32_t grey[4] = {0x808080, 0x808080, 0x808080, 0x808080};
+    sheet->SetAsString(0, 0, u"a");
+    sheet->GetCell(0, 0).SetCellColorsAndFontStyle(0x112233, 0xFFFFFF, xfsBold);
+    sheet->GetCell(1, 0).SetHorizAlignment(chaRight); // a cell with a format and no value
+    sheet->GetCell(0, 0).SetCellBorders(thin, grey);
+    EXPECT_EQ(sheet->GetCell(0, 0).Format().border[2], cbsThin);
+    sheet->GetCell(0, 0).SetHorizAlignment(chaCenter); // after a read
+    sheet->SetAsDateTime(0, 1, 46000.5);
+    sheet->GetCell(0, 1).SetFontStyle(xfsItalic);
+    TXLSWorksheet* other = book.Workbook().Add();
+    other->GetCell(0, 0).SetFillPatternForeColorRGB(0x445566);
+    book.Workbook().Delete(1, 1); // while its cell is being formatted
+    EXPECT_THROW(sheet->GetCell(-1, 0).SetWrapText(true), Exception);
+    sheet->GetCell(0, 2).SetWrapText(true);
+    book.Write();
+
+    const TXLSCellFormat& a = sheet->GetCell(0, 0).Format();
+    EXPECT_EQ(a.fill, 0x112233u);
+    EXPECT_TRUE(a.bold);
+    EXPECT_EQ(a.borderColor[3], 0x808080u);
+    EXPECT_EQ(a.horiz, chaCenter);
+    EXPECT_EQ(sheet->GetCell(1, 0).Format().horiz, chaRight);
+    EXPECT_TRUE(sheet->GetCell(0, 1).Format().dateTime);
+    EXPECT_TRUE(sheet->GetCell(0, 1).Format().italic);
+    EXPECT_TRUE(sheet->GetCell(0, 2).Format().wrap);
+    EXPECT_EQ(book.SheetCount(), 1);
+
+    std::string python = testing_support::pythonWithOpenpyxl();
+    if (python.empty())
+        return;
+    std::string script = R"(import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+a, b, d = ws["A1"], ws["B1"], ws["A2"]
+print(a.fill.fgColor.rgb[-6:], a.font.b, a.border.right.style, a.alignment.horizontal, b.alignment.horizontal,
+      d.number_format, d.font.i, ws["A3"].alignment.wrap_text))";
+    EXPECT_EQ(testing_support::runPython(python, folder, script, {(folder / "book.xlsx").string()}),
+              "112233 True thin center right yyyy-mm-dd hh:mm:ss True True\n");
+}
+
 TEST_F(XlsxWriteTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
     fs::path target = folder / "book.xlsx";
     { std::ofstream(target) << "earlier"; }
