@@ -232,7 +232,8 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, Gradient& gradient, const 
     labelGradientType->SetAutoSize(true);
     labelGradientType->SetLeft(std::max(8, comboType->Left() - 6 - labelGradientType->Width()));
     for (int i = 0; i < comboType->Items()->Count(); ++i)
-        comboType->Items()->Put(i, hostText(comboType->Items()->Get(i)));
+        if (UnicodeString text = hostText(comboType->Items()->Get(i)); !text.empty())
+            comboType->Items()->Put(i, text); // an item translated already keeps its text
     applyDesign();
     grid->init_grid(&GridGradient, GradientColumns, nullptr);
     grid->setShowButtonAndMenu(false);
