@@ -516,8 +516,9 @@ void TformGradient::setColumnEditor() {
 
 void TformGradient::gridOnCellData(TObject*, GridCellData& cell) {
     if (cell.row == 0) {
-        if (!cell.text.empty())
-            cell.text = hostText(cell.text);
+        // The grid may have translated its captions already; a caption without a translation stays.
+        if (UnicodeString translated = hostText(cell.text); !translated.empty())
+            cell.text = translated;
         return;
     }
     const predicate::Point* point = pointOfRow(cell.row);
