@@ -39,17 +39,13 @@ enum Image {
     ImageVolume
 };
 
-const INIT_GRID GridColumns = [] {
-    INIT_GRID init;
-    init.col_count = 9;
-    init.row_count = 2;
-    init.align_col = -2;
-    init.fixed_cols = 1;
-    init.fixed_rows = 1;
-    std::snprintf(init.name, sizeof init.name, "%s", "GridColumns");
-    init.tree_col = 0;
-    return init;
-}();
+const INIT_GRID GridColumns{.col_count = 9,
+                            .row_count = 2,
+                            .align_col = -2,
+                            .fixed_cols = 1,
+                            .fixed_rows = 1,
+                            .name = "GridColumns",
+                            .tree_col = 0};
 
 const GRID_COLUMN GridColumnsTable[] = {
     {nullptr, nullptr, nullptr, 25, false},

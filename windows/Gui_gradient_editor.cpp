@@ -32,16 +32,8 @@ namespace {
 cpp::PluginBase* editorPlugin = nullptr;
 TStrings* editorCustomColors = nullptr;
 
-const INIT_GRID GridGradient = [] {
-    INIT_GRID init;
-    init.col_count = 3;
-    init.row_count = 2;
-    init.align_col = 1;
-    init.fixed_cols = 1;
-    init.fixed_rows = 1;
-    std::snprintf(init.name, sizeof init.name, "%s", "GridGradient");
-    return init;
-}();
+const INIT_GRID GridGradient{
+    .col_count = 3, .row_count = 2, .align_col = 1, .fixed_cols = 1, .fixed_rows = 1, .name = "GridGradient"};
 
 const GRID_COLUMN GradientColumns[] = {
     {"None", nullptr, nullptr, 30, false},
@@ -231,9 +223,10 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, Gradient& gradient, const 
     // The label ends where the combo box begins, whatever the length of its text.
     labelGradientType->SetAutoSize(true);
     labelGradientType->SetLeft(std::max(8, comboType->Left() - 6 - labelGradientType->Width()));
+    // The window layer may have translated the items already; a text that is no key stays.
     for (int i = 0; i < comboType->Items()->Count(); ++i)
-        if (UnicodeString text = hostText(comboType->Items()->Get(i)); !text.empty())
-            comboType->Items()->Put(i, text); // an item translated already keeps its text
+        if (UnicodeString item = hostText(comboType->Items()->Get(i)); !item.empty())
+            comboType->Items()->Put(i, item);
     applyDesign();
     grid->init_grid(&GridGradient, GradientColumns, nullptr);
     grid->setShowButtonAndMenu(false);
@@ -516,8 +509,9 @@ void TformGradient::setColumnEditor() {
 
 void TformGradient::gridOnCellData(TObject*, GridCellData& cell) {
     if (cell.row == 0) {
-        // The grid may have translated its captions already; a caption without a translation stays.
-        if (UnicodeString translated = hostText(cell.text); !translated.empty())
+        // The grid may have translated the caption already: a text that is no key stays as it is.
+        if (UnicodeString translated = cell.text.empty() ? UnicodeString() : hostText(cell.text);
+            !translated.empty())
             cell.text = translated;
         return;
     }

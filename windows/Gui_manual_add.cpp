@@ -11,18 +11,15 @@
 
 namespace {
 
-const INIT_GRID GridManualAdd = [] {
-    INIT_GRID init;
-    init.col_count = 11;
-    init.row_count = 2;
-    init.align_col = -2; // the columns whose Align is set share the free width
-    init.fixed_cols = 1;
-    init.fixed_rows = 1;
-    std::snprintf(init.name, sizeof init.name, "%s", "GridManualAdd");
-    init.tree_col = 1;
-    init.wide_default = false;
-    return init;
-}();
+// An align column of -2: the columns whose Align is set share the free width.
+const INIT_GRID GridManualAdd{.col_count = 11,
+                              .row_count = 2,
+                              .align_col = -2,
+                              .fixed_cols = 1,
+                              .fixed_rows = 1,
+                              .name = "GridManualAdd",
+                              .tree_col = 1,
+                              .wide_default = false};
 
 const GRID_COLUMN GridManualAddColumns[] = {
     {"None", nullptr, nullptr, 15, false},

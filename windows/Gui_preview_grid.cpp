@@ -24,16 +24,12 @@ constexpr uint32_t Black = 0;
 // The text format bits of a cell (DrawText's).
 constexpr uint32_t FormatCentre = 0x01, FormatRight = 0x02, FormatVCentre = 0x04;
 
-const INIT_GRID PreviewGrid = [] {
-    INIT_GRID init;
-    init.col_count = 2;
-    init.row_count = 2;
-    init.fixed_cols = 1;
-    init.fixed_rows = 1;
-    init.tree_col = TformPreview::LabelColumn;
-    std::snprintf(init.name, sizeof init.name, "%s", "PreviewGrid");
-    return init;
-}();
+const INIT_GRID PreviewGrid{.col_count = 2,
+                            .row_count = 2,
+                            .fixed_cols = 1,
+                            .fixed_rows = 1,
+                            .name = "PreviewGrid",
+                            .tree_col = TformPreview::LabelColumn};
 
 const FONTS_ELEM ReportFont = {"Calibri", 11, 1, 0, 0};
 

@@ -7,18 +7,14 @@
 
 namespace {
 
-const INIT_GRID GridColumns = [] {
-    INIT_GRID init;
-    init.col_count = 3;
-    init.row_count = 2;
-    init.align_col = 1;
-    init.fixed_cols = 0;
-    init.fixed_rows = 1;
-    std::snprintf(init.name, sizeof init.name, "%s", "GridColumns");
-    init.tree_col = 0;
-    init.wide_default = false;
-    return init;
-}();
+const INIT_GRID GridColumns{.col_count = 3,
+                            .row_count = 2,
+                            .align_col = 1,
+                            .fixed_cols = 0,
+                            .fixed_rows = 1,
+                            .name = "GridColumns",
+                            .tree_col = 0,
+                            .wide_default = false};
 
 const GRID_COLUMN GridColumnTable[] = {
     {"Name", u"column.Name", nullptr, 120, false},

@@ -31,17 +31,13 @@ constexpr TColor FilterYellow = TColor(0x00B6F7FC);
 // Tells the grid to draw the cell's text in its HTML subset.
 constexpr char16_t HtmlMark = u'\u0163';
 
-const INIT_GRID GridPropertyChoose = [] {
-    INIT_GRID init;
-    init.col_count = 6;
-    init.row_count = 2;
-    init.align_col = -2;
-    init.fixed_cols = 1;
-    init.fixed_rows = 1;
-    std::snprintf(init.name, sizeof init.name, "%s", "GridPropertyChoose");
-    init.tree_col = 0;
-    return init;
-}();
+const INIT_GRID GridPropertyChoose{.col_count = 6,
+                                   .row_count = 2,
+                                   .align_col = -2,
+                                   .fixed_cols = 1,
+                                   .fixed_rows = 1,
+                                   .name = "GridPropertyChoose",
+                                   .tree_col = 0};
 
 const GRID_COLUMN GridPropertyChooseColumns[] = {
     {"None", nullptr, nullptr, 25, false},
@@ -568,12 +564,18 @@ void TformPropertyChoose::applyFilter() {
             predicate::makeSearchRegex(text, settings.filterCaseSensitive, settings.filterWholeWords, false);
     buildTree();
     reloadGrid();
-    if (filterExpression)
+    if (filterExpression) {
         panelFilter->SetColor(FilterYellow);
-    else if (vcl_zk::design())
+        // Dark text on the light yellow, whatever the theme gave the label.
+        panelFilterLabel->Font()->SetColor(clWindowText);
+    } else if (vcl_zk::design())
         vcl_zk::design()->applyToControl(panelFilter);
     else
         panelFilter->SetColor(filterPanelColor_);
+}
+
+TColor TformPropertyChoose::readable(TColor ink) const {
+    return vcl_zk::design() ? vcl_zk::design()->readable(ink) : ink;
 }
 
 Node* TformPropertyChoose::nodeAt(int row) const {
@@ -703,7 +705,7 @@ void TformPropertyChoose::gridOnCellData(TObject*, GridCellData& cell) {
     case ColName:
         cell.text = highlighted(p.propertyName);
         if (node->depth == 1) {
-            cell.text_color = Navy;
+            cell.text_color = readable(Navy);
             cell.setFlags(CS_BOLD);
         }
         break;
@@ -712,11 +714,11 @@ void TformPropertyChoose::gridOnCellData(TObject*, GridCellData& cell) {
         break;
     case ColValue:
         cell.text = p.sampleValue;
-        cell.text_color = Grey;
+        cell.text_color = readable(Grey);
         break;
     case ColUnit:
         cell.text = p.unit;
-        cell.text_color = Grey;
+        cell.text_color = readable(Grey);
         break;
     }
     if (cell.col_id >= ColName && node->depth > 1 && isInitial(p))

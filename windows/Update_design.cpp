@@ -3,11 +3,14 @@
 #include "platform/dx/cxPC.h"
 #include "platform/dx/dxBar.h"
 #include "platform/dx/dxRibbon.h"
+#include "platform/vcl/StdCtrls.h"
 #include "plugin/frame/Host_api.h"
 #include "windows/Window_layer.h"
 #include "zk/controls/Zk_splitter.h"
 #include "zk/grid/Zk_tree_grid.h"
 #include "zk/util/Zk_captionpanel.h"
+
+#include <cstdlib>
 
 namespace vcl_zk {
 
@@ -48,6 +51,30 @@ TRect mainPart(ZK_custom_button* b) {
 // A button that drops a menu down, from its own items or from a popup menu, shows the arrow.
 bool hasMenu(ZK_custom_button* b) {
     return b->MenuItem() != nullptr || b->PopupMenu != nullptr;
+}
+
+int luminance(TColor color) {
+    auto rgb = uint32_t(ColorToRGB(color));
+    return (299 * int(rgb & 0xFF) + 587 * int((rgb >> 8) & 0xFF) + 114 * int((rgb >> 16) & 0xFF)) / 1000;
+}
+
+// Text painted on its parent's background takes Pelorin's text colour when that reads better there than
+// its own: a dark theme colours the panels, but a sheet keeps its light face.
+void textColorOver(TControl* control, TColor hostText) {
+    TWinControl* parent = control->Parent();
+    if (!parent)
+        return;
+    int back = luminance(parent->Color());
+    if (std::abs(luminance(hostText) - back) > std::abs(luminance(control->Font()->Color()) - back))
+        control->Font()->SetColor(hostText);
+}
+
+// Controls that paint their text straight on their parent's background.
+bool textOnParent(TControl* control) {
+    if (auto* label = dynamic_cast<TLabel*>(control))
+        return label->Transparent || label->ParentColor();
+    return control->ParentColor() &&
+           (dynamic_cast<TCheckBox*>(control) || dynamic_cast<TRadioButton*>(control));
 }
 
 } // namespace
@@ -106,6 +133,16 @@ uint32_t UpdateDesign::theme() const {
     return get_gui_theme(pluginId_);
 }
 
+TColor UpdateDesign::readable(TColor ink) const {
+    if (luminance(hostColor(1)) >= 128)
+        return ink;
+    auto c = uint32_t(ColorToRGB(ink));
+    uint32_t mixed = 0;
+    for (int shift : {0, 8, 16})
+        mixed |= ((((c >> shift) & 0xFF) + 0xFF) / 2) << shift;
+    return TColor(int32_t(mixed));
+}
+
 TColor UpdateDesign::colorByTag(int32_t tag) const {
     return hostColor(tag >= 1 && tag <= 3 ? tag : 0);
 }
@@ -128,6 +165,11 @@ void UpdateDesign::applyToPanel(ZK_Panel* panel) {
         panel->SetColor(hostColor(0));
     panel->set_colors(1, hostColor((theme() & 0xFF) != 0 ? 4 : 0));
     panel->set_colors(0, hostColor(5));
+    // Its own caption (a label such as "Filter") is painted on its own background.
+    int back = luminance(panel->Color());
+    if (!panel->Caption().IsEmpty() &&
+        std::abs(luminance(hostColor(10)) - back) > std::abs(luminance(panel->Font()->Color()) - back))
+        panel->Font()->SetColor(hostColor(10));
     applyToChildren(panel);
 }
 
@@ -164,10 +206,13 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
             ribbon->SetColorScheme(themeSkins(themeAnswer).newRibbonSkin());
         } else if (dynamic_cast<vcl_zk::Window*>(child)) {
             applyToControl(child);
+        } else if (textOnParent(child)) {
+            textColorOver(child, hostColor(10));
         } else if (auto* windowed = dynamic_cast<TWinControl*>(child)) {
             applyToChildren(windowed);
         } else if (auto* button = exactly<ZK_custom_button>(child)) {
             button->DropDownWidth = 15;
+            textColorOver(button, hostColor(10));
         }
     }
     for (int i = 0; i < container->ComponentCount(); ++i)
@@ -197,6 +242,11 @@ void UpdateDesign::applyToTreeGrid(ZK_tree_grid* grid) {
             (*elems)[TE_NORMAL].back_color = TColor(0xFFFFFF);
         if (elems->size() > TE_FIXED)
             (*elems)[TE_FIXED].text_color = hostColor(10);
+        // The current and selected rows are painted in Pelorin's focus and selection colours, dark in a
+        // dark theme: their text takes its text colour too.
+        for (int e : {TE_FOCUSED, TE_SELECTED})
+            if (elems->size() > size_t(e))
+                (*elems)[size_t(e)].text_color = hostColor(10);
     }
     grid->Invalidate();
 }

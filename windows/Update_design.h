@@ -39,6 +39,10 @@ public:
     void applyToPanel(ZK_Panel* panel);
     void applyToTreeGrid(ZK_tree_grid* grid);
 
+    // A fixed text colour made for light backgrounds, lightened halfway to white when Pelorin's panels
+    // are dark, so that it stays readable there.
+    TColor readable(TColor ink) const;
+
     TdxCustomRibbonSkin* ribbonSkin() const { return ribbonSkin_; }
     int32_t pluginId() const { return pluginId_; }
 

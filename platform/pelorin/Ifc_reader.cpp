@@ -7,6 +7,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <exception>
+#include <span>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace pelorin {
@@ -163,19 +167,32 @@ std::u16string numberText(double value) {
     return std::u16string(buffer, end);
 }
 
-class Mapper {
+using Units = std::unordered_map<std::string_view, Unit>; // by unit type, as the file names it
+
+// Reads property and quantity sets, and what they refer to, into a text pool, noting problems as it goes.
+// The mapping reads with one on the main thread; sets are read ahead on other threads with one each,
+// which only reads what is parsed already and gives up (stuck()) where it would parse or note a problem
+// in the file: such a set is read again on the main thread, in order.
+class Reader {
 public:
-    Mapper(const step::File& file, ifc::Schema schema, uint32_t fileIndex, Model& model,
-           std::vector<step::Problem>& problems)
-        : f_(file), m_(model), problems_(problems), fileIndex_(fileIndex), schema_(schema),
-          element_(ifc::entityType(schema, std::string_view("IfcElement"))) {}
+    Reader(const step::File& file, TextPool& texts, std::vector<step::Problem>& problems, const Units& units,
+           bool ahead)
+        : f_(file), texts_(texts), problems_(problems), units_(&units), ahead_(ahead) {}
 
-    void run(std::u16string_view fileName);
+    PropertySet readPropertySet(uint32_t position);
+    QuantitySet readQuantitySet(uint32_t position);
+    bool stuck() const { return stuck_; }
 
-private:
-    // Reading parameters.
+protected:
+    std::span<const Value> parameters(const step::Instance& i) const {
+        if (ahead_ && i.state != step::Instance::State::Parsed) {
+            stuck_ = true;
+            return {};
+        }
+        return f_.parameters(i);
+    }
     const Value* parameter(const step::Instance& i, size_t index) const {
-        auto p = f_.parameters(i);
+        auto p = parameters(i);
         return index < p.size() ? &p[index] : nullptr;
     }
     std::u16string text(const step::Instance& i, size_t index) const {
@@ -184,11 +201,22 @@ private:
             v = &f_.items(*v)[0];
         return v && v->kind == Kind::String ? step::decodeStepString(v->view()) : std::u16string();
     }
+    // The instance of that number with its parameters parsed, or null.
+    const step::Instance* find(uint64_t number) const {
+        if (!ahead_)
+            return f_.find(number);
+        int64_t at = f_.position(number);
+        if (at < 0)
+            return nullptr;
+        const step::Instance& i = f_.instances()[size_t(at)];
+        stuck_ = stuck_ || i.state == step::Instance::State::Unparsed; // parsing it may note damage
+        return i.state == step::Instance::State::Parsed ? &i : nullptr;
+    }
     // The instance a parameter refers to; a reference to nothing is noted.
     const step::Instance* target(const step::Instance& from, const Value* v) {
         if (!v || v->kind != Kind::Ref)
             return nullptr;
-        const step::Instance* t = f_.find(v->ref);
+        const step::Instance* t = find(v->ref);
         // A damaged instance has been reported with its own line already.
         if (!t && f_.position(v->ref) < 0)
             note(from, "refers to " + step::instanceName(v->ref) + ", which does not exist");
@@ -198,6 +226,37 @@ private:
     void note(const step::Instance& at, std::string message) {
         problems_.push_back({at.line, step::instanceName(at.number).append(": ").append(message)});
     }
+    // depth: conversions followed so far; a file can make them loop.
+    Unit unitOf(const step::Instance* unit, int depth = 0);
+    Property property(const step::Instance& p);
+    void nominal(const Value& v, const Value* ownUnit, Property& out);
+
+    const step::File& f_;
+    TextPool& texts_;
+    std::vector<step::Problem>& problems_;
+    const Units* units_;
+    bool ahead_;
+    mutable bool stuck_ = false;
+};
+
+// A set read ahead: used where the mapping reads the set, with the problems noted while reading it.
+struct ReadAhead {
+    QuantitySet read; // of a property set, its set alone
+    std::vector<step::Problem> problems;
+    uint32_t uses = 0; // by objects still to be made: the last one takes the set
+    bool ready = false;
+};
+
+class Mapper : public Reader {
+public:
+    Mapper(const step::File& file, ifc::Schema schema, uint32_t fileIndex, Model& model,
+           std::vector<step::Problem>& problems)
+        : Reader(file, model.texts(), problems, fileUnits_, false), m_(model), fileIndex_(fileIndex),
+          schema_(schema), element_(ifc::entityType(schema, std::string_view("IfcElement"))) {}
+
+    void run(std::u16string_view fileName);
+
+private:
     // Every instance of a file is classified by its entity name: once per name that the file uses.
     const TypeInfo& info(const step::Instance& i) {
         if (i.typeId != step::File::ManyTypes) {
@@ -218,8 +277,6 @@ private:
 
     void gather();
     void readUnits();
-    // depth: conversions followed so far; a file can make them loop.
-    Unit unitOf(const step::Instance* unit, int depth = 0);
     void relateTree(Category category, size_t relating, size_t related);
     // The trees made so far as disjoint sets of links indices, so that a loop is found without a walk.
     int32_t treeOf(int32_t link);
@@ -236,15 +293,14 @@ private:
     void makeClassifications();
     const PropertySet* propertySet(uint32_t position); // read once, kept for every object that has it
     const QuantitySet* quantitySet(uint32_t position);
-    PropertySet readPropertySet(uint32_t position);
-    QuantitySet readQuantitySet(uint32_t position);
-    Property property(const step::Instance& p);
-    void nominal(const Value& v, const Value* ownUnit, Property& out);
+    // Reads ahead, on several threads, the sets that the objects' relations give them.
+    void readSetsAhead();
+    // The set at that position as reading it now would give it, with the same problems noted: read
+    // ahead when it could be, else read now.
+    QuantitySet takeSet(uint32_t position, bool quantities = false);
     void materials(Object& object, const step::Instance& material);
 
-    const step::File& f_;
     Model& m_;
-    std::vector<step::Problem>& problems_;
     uint32_t fileIndex_;
     ifc::Schema schema_;
     const ifc::EntityType* element_;
@@ -266,7 +322,9 @@ private:
     std::unordered_map<uint32_t, TypeLinks> typeLinks_;
     std::vector<uint32_t> relations_[size_t(Category::ClassificationReference) + 1];
     std::vector<uint32_t> classificationItems_;
-    std::unordered_map<std::string_view, Unit> units_; // by unit type, as the file names it
+    Units fileUnits_;
+    std::vector<uint32_t> aheadPositions_; // sorted
+    std::vector<ReadAhead> readAhead_;     // by aheadPositions_
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
     std::vector<bool> made_;
@@ -346,7 +404,7 @@ void Mapper::joinTrees(int32_t parentTree, int32_t childTree) {
     treeSet_[size_t(parentTree)].root = root;
 }
 
-Unit Mapper::unitOf(const step::Instance* unit, int depth) {
+Unit Reader::unitOf(const step::Instance* unit, int depth) {
     Unit u;
     if (!unit || depth > 8)
         return u;
@@ -391,8 +449,8 @@ void Mapper::readUnits() {
         if (!unit)
             continue;
         const Value* type = parameter(*unit, 1);
-        if (type && type->kind == Kind::Enum && !units_.count(type->view()))
-            units_[type->view()] = unitOf(unit);
+        if (type && type->kind == Kind::Enum && !fileUnits_.count(type->view()))
+            fileUnits_[type->view()] = unitOf(unit);
     }
 }
 
@@ -524,7 +582,7 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
     }
 }
 
-void Mapper::nominal(const Value& value, const Value* ownUnit, Property& out) {
+void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
     const Value* v = &value;
     std::string_view type;
     if (v->kind == Kind::Typed && f_.items(*v).size() == 1) {
@@ -533,15 +591,15 @@ void Mapper::nominal(const Value& value, const Value* ownUnit, Property& out) {
     }
     std::string unit;
     if (ownUnit && ownUnit->kind == Kind::Ref)
-        unit = unitOf(f_.find(ownUnit->ref)).spelling;
+        unit = unitOf(find(ownUnit->ref)).spelling;
     else if (std::string_view unitType = unitTypeOfMeasure(type); !unitType.empty())
-        if (auto it = units_.find(unitType); it != units_.end())
+        if (auto it = units_->find(unitType); it != units_->end())
             unit = it->second.spelling;
-    out.unit = m_.texts().narrow(unit);
+    out.unit = texts_.narrow(unit);
     switch (v->kind) {
     case Kind::String:
         out.valueKind = viewer::ValueText;
-        out.text = m_.texts().store(step::decodeStepString(v->view()));
+        out.text = texts_.store(step::decodeStepString(v->view()));
         break;
     case Kind::Integer:
         out.valueKind =
@@ -549,14 +607,14 @@ void Mapper::nominal(const Value& value, const Value* ownUnit, Property& out) {
                 ? viewer::ValueInteger
                 : viewer::ValueReal;
         out.number = double(v->integer);
-        out.text = m_.texts().store(numberText(out.number));
+        out.text = texts_.store(numberText(out.number));
         break;
     case Kind::Real: {
         bool integral =
             type == "IFCCOUNTMEASURE" && v->real == std::floor(v->real) && std::abs(v->real) < 1e15;
         out.valueKind = integral ? viewer::ValueInteger : viewer::ValueReal;
         out.number = v->real;
-        out.text = m_.texts().store(numberText(v->real));
+        out.text = texts_.store(numberText(v->real));
         break;
     }
     case Kind::Enum: {
@@ -569,7 +627,7 @@ void Mapper::nominal(const Value& value, const Value* ownUnit, Property& out) {
             out.valueKind = viewer::ValueNone;
         } else {
             out.valueKind = viewer::ValueText;
-            out.text = m_.texts().wide(win::fromUtf8(e));
+            out.text = texts_.wide(win::fromUtf8(e));
         }
         break;
     }
@@ -578,10 +636,10 @@ void Mapper::nominal(const Value& value, const Value* ownUnit, Property& out) {
     }
 }
 
-Property Mapper::property(const step::Instance& p) {
+Property Reader::property(const step::Instance& p) {
     Property out;
-    out.name = m_.texts().wide(text(p, 0));
-    auto params = f_.parameters(p);
+    out.name = texts_.wide(text(p, 0));
+    auto params = parameters(p);
     if (p.type == "IFCPROPERTYSINGLEVALUE" && params.size() >= 3) {
         nominal(params[2], params.size() > 3 ? &params[3] : nullptr, out);
     } else if ((p.type == "IFCPROPERTYENUMERATEDVALUE" || p.type == "IFCPROPERTYLISTVALUE") &&
@@ -600,13 +658,13 @@ Property Mapper::property(const step::Instance& p) {
 const PropertySet* Mapper::propertySet(uint32_t position) {
     if (auto it = propertySets_.find(position); it != propertySets_.end())
         return &it->second;
-    return &propertySets_.emplace(position, readPropertySet(position)).first->second;
+    return &propertySets_.emplace(position, takeSet(position).set).first->second;
 }
 
-PropertySet Mapper::readPropertySet(uint32_t position) {
+PropertySet Reader::readPropertySet(uint32_t position) {
     const step::Instance& pset = f_.instances()[position];
     PropertySet set;
-    set.name = m_.texts().wide(text(pset, 2));
+    set.name = texts_.wide(text(pset, 2));
     if (const Value* list = parameter(pset, 4))
         for (const Value& v : f_.items(*list))
             if (const step::Instance* p = target(pset, &v); p && p->type != "IFCCOMPLEXPROPERTY")
@@ -617,10 +675,10 @@ PropertySet Mapper::readPropertySet(uint32_t position) {
 const QuantitySet* Mapper::quantitySet(uint32_t position) {
     if (auto it = quantitySets_.find(position); it != quantitySets_.end())
         return &it->second;
-    return &quantitySets_.emplace(position, readQuantitySet(position)).first->second;
+    return &quantitySets_.emplace(position, takeSet(position, true)).first->second;
 }
 
-QuantitySet Mapper::readQuantitySet(uint32_t position) {
+QuantitySet Reader::readQuantitySet(uint32_t position) {
     static const std::pair<std::string_view, std::pair<Quantity::Kind, std::string_view>> kinds[] = {
         {"IFCQUANTITYLENGTH", {Quantity::Length, "LENGTHUNIT"}},
         {"IFCQUANTITYAREA", {Quantity::Area, "AREAUNIT"}},
@@ -630,7 +688,7 @@ QuantitySet Mapper::readQuantitySet(uint32_t position) {
         {"IFCQUANTITYCOUNT", {Quantity::Count, ""}}};
     const step::Instance& qset = f_.instances()[position];
     QuantitySet out;
-    out.set.name = m_.texts().wide(text(qset, 2));
+    out.set.name = texts_.wide(text(qset, 2));
     out.set.quantities = true;
     if (const Value* list = parameter(qset, 5)) {
         for (const Value& v : f_.items(*list)) {
@@ -642,7 +700,7 @@ QuantitySet Mapper::readQuantitySet(uint32_t position) {
             if (kind == std::end(kinds))
                 continue;
             Property p;
-            p.name = m_.texts().wide(text(*q, 0));
+            p.name = texts_.wide(text(*q, 0));
             const Value* value = parameter(*q, 3);
             double number = value && value->kind == Kind::Real      ? value->real
                             : value && value->kind == Kind::Integer ? double(value->integer)
@@ -653,19 +711,107 @@ QuantitySet Mapper::readQuantitySet(uint32_t position) {
             }
             Unit unit;
             if (const Value* own = parameter(*q, 2); own && own->kind == Kind::Ref)
-                unit = unitOf(f_.find(own->ref));
-            else if (auto it = units_.find(kind->second.second); it != units_.end())
+                unit = unitOf(find(own->ref));
+            else if (auto it = units_->find(kind->second.second); it != units_->end())
                 unit = it->second;
             p.valueKind = kind->second.first == Quantity::Count ? viewer::ValueInteger : viewer::ValueReal;
             p.number = number;
-            p.text = m_.texts().store(numberText(number));
-            p.unit = m_.texts().narrow(kind->second.first == Quantity::Count ? "" : unit.spelling);
+            p.text = texts_.store(numberText(number));
+            p.unit = texts_.narrow(kind->second.first == Quantity::Count ? "" : unit.spelling);
             out.set.properties.push_back(p);
             double si = kind->second.first == Quantity::Count ? number : number * unit.factor;
             out.quantities.push_back(Quantity{kind->second.first, p.name, si});
         }
     }
     return out;
+}
+
+void Mapper::readSetsAhead() {
+    // Fewer sets are not worth the threads.
+    constexpr size_t MinSetsAhead = 512;
+    unsigned threads = win::usableProcessors();
+    std::vector<uint32_t> all;
+    for (const Links& links : links_) {
+        for (const Links::Set& p : links.propertySets)
+            all.push_back(p.position);
+        for (const Links::Set& q : links.quantitySets)
+            all.push_back(q.position);
+    }
+    if (threads < 2 || all.size() < MinSetsAhead)
+        return;
+    std::sort(all.begin(), all.end());
+    size_t distinct = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        distinct += i == 0 || all[i] != all[i - 1];
+    size_t count = std::min<size_t>(threads, distinct / (MinSetsAhead / 4));
+    if (count < 2)
+        return;
+    aheadPositions_.reserve(distinct);
+    readAhead_.reserve(distinct);
+    for (size_t i = 0; i < all.size();) {
+        size_t end = i;
+        while (end < all.size() && all[end] == all[i])
+            ++end;
+        aheadPositions_.push_back(all[i]);
+        readAhead_.emplace_back().uses = uint32_t(end - i);
+        i = end;
+    }
+    std::vector<TextPool> pools(count);
+    auto read = [&](size_t part, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            ReadAhead& a = readAhead_[i];
+            Reader reader(f_, pools[part], a.problems, fileUnits_, true);
+            uint32_t at = aheadPositions_[i];
+            if (f_.instances()[at].type == "IFCELEMENTQUANTITY")
+                a.read = reader.readQuantitySet(at);
+            else
+                a.read.set = reader.readPropertySet(at);
+            a.ready = !reader.stuck();
+        }
+    };
+    std::vector<std::exception_ptr> failures(count); // out of memory, most likely: the load fails
+    auto work = [&](size_t part) noexcept {
+        size_t total = aheadPositions_.size();
+        try {
+            read(part, total * part / count, total * (part + 1) / count);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(count);
+    for (size_t part = 1; part < count; ++part) {
+        try {
+            helpers.emplace_back(work, part);
+        } catch (const std::system_error&) {
+            work(part); // no thread to be had: this one reads that part too
+        }
+    }
+    work(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    for (TextPool& pool : pools)
+        m_.texts().adopt(std::move(pool));
+}
+
+QuantitySet Mapper::takeSet(uint32_t position, bool quantities) {
+    auto it = std::lower_bound(aheadPositions_.begin(), aheadPositions_.end(), position);
+    ReadAhead* a = it != aheadPositions_.end() && *it == position
+                       ? &readAhead_[size_t(it - aheadPositions_.begin())]
+                       : nullptr;
+    if (!a || !a->ready) {
+        if (quantities)
+            return readQuantitySet(position);
+        return {readPropertySet(position), {}};
+    }
+    problems_.insert(problems_.end(), a->problems.begin(), a->problems.end());
+    if (--a->uses > 0)
+        return a->read;
+    a->ready = false; // taken: should it be asked for again, it is read again
+    return std::move(a->read);
 }
 
 void Mapper::materials(Object& object, const step::Instance& material) {
@@ -686,8 +832,8 @@ void Mapper::materials(Object& object, const step::Instance& material) {
             type == "IFCMATERIALLAYERSET" ? &material : target(material, parameter(material, 0));
         if (!set)
             return;
-        auto it = units_.find("LENGTHUNIT");
-        double toMetres = it == units_.end() ? 1.0 : it->second.factor;
+        auto it = fileUnits_.find("LENGTHUNIT");
+        double toMetres = it == fileUnits_.end() ? 1.0 : it->second.factor;
         each(*set, 0, [&](const step::Instance& layer) {
             const Value* thickness = parameter(layer, 1);
             double t = thickness && thickness->kind == Kind::Real      ? thickness->real
@@ -739,7 +885,7 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
     }
     size_t ownSets = object.propertySets.size();
     for (const Links::Set& p : links.propertySets)
-        object.propertySets.push_back(p.shared ? *propertySet(p.position) : readPropertySet(p.position));
+        object.propertySets.push_back(p.shared ? *propertySet(p.position) : takeSet(p.position).set);
     size_t ownSetsEnd = object.propertySets.size();
     const step::Instance* typeObject = links.type >= 0 ? &f_.instances()[size_t(links.type)] : nullptr;
     if (typeObject) {
@@ -764,7 +910,7 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
             object.propertySets.push_back(set->set);
             object.quantities.insert(object.quantities.end(), set->quantities.begin(), set->quantities.end());
         } else {
-            QuantitySet set = readQuantitySet(q.position);
+            QuantitySet set = takeSet(q.position, true);
             object.propertySets.push_back(std::move(set.set));
             object.quantities.insert(object.quantities.end(), set.quantities.begin(), set.quantities.end());
         }
@@ -835,6 +981,7 @@ void Mapper::run(std::u16string_view fileName) {
                        Category::AssociatesClassification})
         for (uint32_t at : relations_[size_t(c)])
             linkRelation(f_.instances()[at], c);
+    readSetsAhead();
     makeClassifications();
     made_.assign(links_.size(), false);
     // The projects' trees first, then whatever no project holds, in file order.

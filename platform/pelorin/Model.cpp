@@ -36,7 +36,12 @@ const char16_t* TextPool::store(std::u16string_view text) {
     return at;
 }
 
+void TextPool::adopt(TextPool&& other) {
+    adopted_.push_back(std::make_unique<TextPool>(std::move(other)));
+}
+
 void TextPool::clear() {
+    adopted_.clear();
     wide_.clear();
     narrow_.clear();
     chunks_.clear();

@@ -23,6 +23,9 @@ public:
     // A text copied as it is, without the look-up: one object's own texts (ids, names, values).
     const char16_t* store(std::u16string_view text);
     const char* narrow(std::string_view text); // null for an empty text
+    // Keeps another pool's texts alive as long as this one's: texts filled on another thread join the
+    // model without being copied again.
+    void adopt(TextPool&& other);
     void clear();
 
 private:
@@ -37,6 +40,7 @@ private:
     std::unordered_set<std::string, Hash<std::string>, std::equal_to<>> narrow_;
     std::vector<std::unique_ptr<char16_t[]>> chunks_;
     size_t chunkUsed_ = 0, chunkSize_ = 0;
+    std::vector<std::unique_ptr<TextPool>> adopted_;
 };
 
 struct Property {

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -93,6 +94,14 @@ unsigned cgroupCpuQuota(const std::string& root, std::string_view membership) {
     return quota;
 }
 
+namespace {
+std::atomic<unsigned> processorCap{0};
+} // namespace
+
+void capUsableProcessors(unsigned count) {
+    processorCap.store(count, std::memory_order_relaxed);
+}
+
 unsigned usableProcessors() {
     unsigned count = 0;
     cpu_set_t set;
@@ -100,6 +109,7 @@ unsigned usableProcessors() {
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         count = unsigned(CPU_COUNT(&set));
     count = tighter(count, cgroupCpuQuota("/sys/fs/cgroup", fileText("/proc/self/cgroup")));
+    count = tighter(count, processorCap.load(std::memory_order_relaxed));
     return std::max(1u, count);
 }
 

@@ -414,3 +414,24 @@ TEST(PluginEndToEnd, ThePropertyWindowShowsTheSelectedWallInBothThemes) {
 }
 
 } // namespace
+
+// The gradient editor opened from a column's Colour cell, as the user opens it: its texts are read once
+// translated, never looked up again as keys (which blanked the grid's header and the kind's list).
+namespace {
+
+TEST(PluginEndToEnd, TheGradientEditorShowsItsHeaderAndTheGradientsKind) {
+    std::string source = METROLIS_SOURCE_DIR;
+    auto run = runHost("model " + source +
+                       "/examples/house.ifc\n"
+                       "click Report\n"
+                       "click formExport 585 121\n" // the Colour cell of the IfcEntity column
+                       "key formExport F2\n"
+                       "accessible formGradient grid\n"
+                       "accessible formGradient comboType\n"
+                       "press formGradient buttonCancel\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"\n2: \"Value\" cell", "\n3: \"Colour\" cell", "\n\"List\" client"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+}
+
+} // namespace

@@ -6,11 +6,13 @@
 #include "platform/dx/dxBar.h"
 #include "platform/dx/dxRibbon.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "windows/Update_design.h"
 #include "windows/Window_layer.h"
 #include "zk/controls/Zk_splitter.h"
 #include "zk/grid/Zk_tree_grid.h"
 #include "zk/util/Zk_captionpanel.h"
+#include "zk/util/Zk_custom_button.h"
 
 // No plug-in object lives in this program.
 cpp::PluginBase* cpp::createPlugin(HMODULE) {
@@ -123,6 +125,58 @@ TEST_F(Design_test, ClassesAreMatchedExactlyAndContainersAreWalked) {
     EXPECT_EQ(onSheet->Color(), hostColor(3));
 }
 
+// Text painted straight on a themed background takes Pelorin's text colour, or a dark theme hides it;
+// text on a control's own background (an edit, a box of its own colour) keeps the control's font.
+TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
+    // Pelorin's dark theme: dark panels, light text.
+    theme(2);
+    const TColor light = TColorOf(0xF0F0F0);
+    pelorin::host().guiColors[0] = 0x3C3C3C;
+    pelorin::host().guiColors[10] = uint32_t(light);
+    auto* panel = add<ZK_Panel>(form.get());
+    auto* radio = add<TRadioButton>(panel);
+    radio->SetParentColor(true);
+    auto* check = add<TCheckBox>(panel);
+    check->SetParentColor(true);
+    auto* label = new TLabel(form.get()); // transparent
+    label->SetParent(panel);
+    auto* button = add<ZK_custom_button>(panel);
+    auto* ownColour = add<TCheckBox>(panel);
+    ownColour->SetColor(clWhite);
+    auto* edit = add<TEdit>(panel);
+    auto* captioned = add<ZK_Panel>(form.get());
+    captioned->SetCaption(u"Filter");
+    // A tab sheet keeps its light face: the label on it stays dark.
+    auto* pages = add<TcxPageControl>(form.get());
+    auto* sheet = new TcxTabSheet(form.get());
+    sheet->SetPageControl(pages);
+    sheet->SetColor(clWhite);
+    auto* onSheet = new TLabel(form.get());
+    onSheet->SetParent(sheet);
+    TColor untouched = panel->Font()->Color();
+    vcl_zk::UpdateDesign(id).applyToControl(form.get());
+    for (TControl* c : std::initializer_list<TControl*>{radio, check, label, button, captioned})
+        EXPECT_EQ(c->Font()->Color(), light) << c->ClassName();
+    for (TControl* c : std::initializer_list<TControl*>{ownColour, edit, onSheet})
+        EXPECT_EQ(c->Font()->Color(), untouched) << c->ClassName();
+    // A panel without a caption passes no colour on to the edits it holds.
+    EXPECT_EQ(panel->Font()->Color(), untouched);
+}
+
+// Fixed text colours (navy group rows, grey samples) stay on light panels and are lightened on dark ones.
+TEST_F(Design_test, FixedTextColoursAreLightenedOnDarkPanels) {
+    struct Case {
+        uint32_t panel;
+        TColor ink, expected;
+    };
+    for (const Case& c : {Case{0xF5F5F5, TColor(0x800000), TColor(0x800000)},
+                          Case{0x4A4A4A, TColor(0x800000), TColor(0xBF7F7F)},
+                          Case{0x4A4A4A, TColor(0x808080), TColor(0xBFBFBF)}}) {
+        pelorin::host().guiColors[1] = c.panel;
+        EXPECT_EQ(vcl_zk::UpdateDesign(id).readable(c.ink), c.expected) << std::hex << c.panel;
+    }
+}
+
 TEST_F(Design_test, TreeGridsTakeTheirColourSetAndTheSharedTextElements) {
     auto* grid = add<ZK_tree_grid>(form.get());
     auto* other = new ZK_tree_grid(form.get()); // not on the form: it shares the default elements
@@ -153,6 +207,9 @@ TEST_F(Design_test, TreeGridsTakeTheirColourSetAndTheSharedTextElements) {
     EXPECT_EQ(elems[TE_NORMAL].back_color, TColor(0xFFFFFF));
     EXPECT_EQ(elems[TE_FIXED].text_color, hostColor(10));
     EXPECT_EQ(elems[TE_FIXED].back_color, saved[TE_FIXED].back_color);
+    // The current and selected rows lie on Pelorin's focus and selection colours, dark in a dark theme.
+    EXPECT_EQ(elems[TE_FOCUSED].text_color, hostColor(10));
+    EXPECT_EQ(elems[TE_SELECTED].text_color, hostColor(10));
     ZK_common_grid::DefElems = saved;
 }
 

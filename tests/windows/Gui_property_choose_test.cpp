@@ -174,6 +174,23 @@ TEST_F(PropertyChooser, FilterNarrowsTheTreeAndMarksItsHitsAsText) {
     EXPECT_EQ(d->filterExpression, nullptr);
 }
 
+// In the dark theme the "Filter" label is light on the dark panel, but dark while the panel is yellow.
+TEST_F(PropertyChooser, TheFilterLabelStaysReadableOnTheDarkPanelAndOnTheYellow) {
+    theme(2);
+    for (int i : {0, 1, 2})
+        pelorin::host().guiColors[size_t(i)] = 0x3C3C3C;
+    pelorin::host().guiColors[10] = 0xF0F0F0;
+    auto d = open(TformPropertyChoose::MultipleMode);
+    auto ink = [&] {
+        return uint32_t(ColorToRGB(d->panelFilterLabel->Font()->Color()));
+    };
+    EXPECT_EQ(ink(), 0xF0F0F0u);
+    d->filterEdit->SetText(u"b");
+    EXPECT_EQ(ink(), 0x000000u);
+    d->actionClearFilter->Execute();
+    EXPECT_EQ(ink(), 0xF0F0F0u);
+}
+
 TEST_F(PropertyChooser, HighlightMarksEveryHitFromLeftToRight) {
     struct Case {
         const char16_t* filter;
