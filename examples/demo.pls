@@ -52,20 +52,52 @@ echo
 echo "== The south wall after reopening =="
 properties 4294967396
 echo
-echo "== A report: the Report button, a CO2 column summed by entity type, saved as a workbook and opened =="
-select none
+echo "== Link the north and west walls to the concrete block row instead, and measure them =="
+select 4294967398 4294967399
+click Metrolis
+# A click on the second data row, "Concrete block wall, 20 cm", then OK.
+click FormManualAdd 400 48
+press FormManualAdd buttonOk
+measure area
+click Measure
+echo
+echo "== A report: the Report button; walls grouped by their data row, CO2 summed and coloured, saved and opened =="
+select type IfcWall
 click Report
+# Clicks are by pixel of the window. The Selected scope: a report of the selected walls.
+click formExport 275 39
 # Insert opens the property chooser (modal): show the model's own properties, filter, take the match.
 key formExport Insert
 press "Add Columns" checkShowAvailableProp
+type "Add Columns" filterEdit "Description"
+press "Add Columns" buttonOk
+# The Group box of the new fourth row, Description.
+click formExport 414 178
+key formExport Insert
 type "Add Columns" filterEdit "CO2 Total"
 press "Add Columns" buttonOk
-# The Sum check box of the new column.
-click formExport 458 178
+# The Sum box of the fifth row, CO2 Total; a double click on its Colour cell opens the gradient editor.
+click formExport 458 197
+dblclick formExport 585 197
+# The editor's preset button, below the gradient type; the third preset runs from blue to red.
+click formGradient 178 50
+press popupGradient itemPreset2
+snapshot formGradient build/demo-report-gradient.png
+press formGradient buttonOk
+# The objects' links are of no use here: the third row, Object link, goes.
+click formExport 150 159
+key formExport Delete
 snapshot formExport build/demo-report-columns.png
 key formExport Ctrl+Shift+Right
 snapshot formExport build/demo-report-preview.png
+# The options button hides the panel; a click on a wall's row and End bring the coloured totals into
+# view; the button shows the panel again.
+click formExport 607 39
+click formExport 500 208
+key formExport End
+snapshot formExport build/demo-report-totals.png
+click formExport 607 39
 answer save build/demo-report.xlsx
 press formExport buttonSave
 shell
-echo "wrote build/demo-report.xlsx and the pictures build/demo-report-columns.png and build/demo-report-preview.png"
+echo "wrote build/demo-report.xlsx and the pictures build/demo-report-gradient.png, build/demo-report-columns.png, build/demo-report-preview.png and build/demo-report-totals.png"

@@ -131,6 +131,7 @@ void Plugin::buttonClicked(int32_t id) {
     if (id == measureButton) {
         Measurement measurement(*this, metrolisMap, [this] { manualAttribution(); });
         measurement.run();
+        ownPropertiesWritten();
         // Also with no current object: the window then shows no data.
         if (propertyWindow)
             propertyWindow->refresh(get_current_product(pluginId));
@@ -159,6 +160,7 @@ void Plugin::manualAttribution() {
     }
     if (!manualAddDialog->execute(selectedIds))
         return;
+    ownPropertiesWritten();
     if (!selectedIds.empty() && propertyWindow)
         propertyWindow->refresh(selectedIds.front());
     invalidate(pluginId);
@@ -182,6 +184,7 @@ void Plugin::resetModelData() {
     store.readModel();
     propertyCatalogue.clear();
     store.collectProperties(store.allIds, propertyCatalogue);
+    catalogueStale_ = false;
     materialSet.clear();
     classificationList.clear();
     exporter.propertyCatalogue.clear();
@@ -259,6 +262,16 @@ void Plugin::saveProject() {
 void Plugin::propertyChanged() {
     propertyCatalogue.clear();
     objects::info().collectProperties(objects::info().allIds, propertyCatalogue);
+    catalogueStale_ = false;
+    exporter.propertyCatalogue.clear();
+    exporter.materialSet.clear();
+    valueCache.clear();
+}
+
+void Plugin::ownPropertiesWritten() {
+    // Collected lazily: a command's calls into Pelorin stay what they were, and several writes in a
+    // row cost one collection.
+    catalogueStale_ = true;
     exporter.propertyCatalogue.clear();
     exporter.materialSet.clear();
     valueCache.clear();
@@ -318,6 +331,10 @@ void Plugin::readProjectEntries(PLXReader& reader) {
 }
 
 bool Plugin::hasProperty(const char16_t* setName, const char16_t* propertyName) {
+    if (catalogueStale_) {
+        objects::info().collectProperties(objects::info().allIds, propertyCatalogue);
+        catalogueStale_ = false;
+    }
     objects::PropertyPair key{setName ? setName : u"", propertyName ? propertyName : u""};
     return propertyCatalogue.meet(key) != propertyCatalogue.end();
 }

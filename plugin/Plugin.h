@@ -48,6 +48,10 @@ public:
 
     // The emptying and re-reading done at every model load.
     void resetModelData();
+    // Pelorin reports the property changes of its user, not those the plug-in makes itself: after the
+    // plug-in has written the "Metrolis" properties, the catalogues and caches are renewed as for a
+    // reported change, the plug-in's own catalogue at its next look-up.
+    void ownPropertiesWritten();
     // The three project entries, in their order. Each entry is read into a copy that replaces the held
     // data only when the whole entry was read; a damaged entry stops the reading and the user is told
     // why, with everything still held as it was.
@@ -105,6 +109,8 @@ private:
                      const std::string& reason);
     // The file of the model loaded last: the linked data belong to it.
     std::u16string loadedPath_;
+    // Set when the plug-in wrote properties since the catalogue was last collected.
+    bool catalogueStale_ = false;
 
     std::u16string displayName_ = u"Metrolis";
     std::u16string description_;

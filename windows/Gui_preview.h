@@ -79,6 +79,8 @@ public:
     // The grid (Gui_preview_grid.cpp).
     void setupGrid();
     void reloadGrid();
+    // The head row's height: its longest head's lines in the columns' present widths.
+    int headHeight();
     void setColumnWidths();
     void measureColumn(size_t column);
     void measureLabelColumn();

@@ -113,6 +113,11 @@ void TformPreview::setupGrid() {
     grid->OnCellFinish = [this](TObject* sender, TCanvas* canvas, const TRect& rect, GridCellData& data) {
         gridOnCellFinish(sender, canvas, rect, data);
     };
+    // The grid measures its rows again when it is resized; the heads keep the room their lines take.
+    grid->OnDrawCellSetRowHeight = [this](TObject*, int row, int& height) {
+        if (row == 0)
+            height = std::max(height, headHeight());
+    };
     grid->OnClickHead = [this](TObject* sender, int col, int row) {
         guarded("report sort", [&] { gridOnClickHead(sender, col, row); });
     };
@@ -140,10 +145,15 @@ void TformPreview::reloadGrid() {
     }
     grid->AllowRepaint();
     grid->UpdateView();
+    if (int height = headHeight())
+        grid->SetRowHeights(0, height);
+}
+
+int TformPreview::headHeight() {
     // A head takes up to three lines (name, source, unit), more where a narrow column wraps them.
     const ZK_FONT* font = grid->GetZkFont(gctHeader);
     if (!font)
-        return;
+        return 0;
     int lines = 1;
     for (size_t i = 0; i < definition.columns.size(); ++i) {
         int room = std::max(1, grid->getColWidths(int(i) + 2) - 8);
@@ -157,7 +167,7 @@ void TformPreview::reloadGrid() {
         }
         lines = std::max(lines, columnLines);
     }
-    grid->SetRowHeights(0, lines * font->text_height + 16);
+    return lines * font->text_height + 16;
 }
 
 void TformPreview::setColumnWidths() {

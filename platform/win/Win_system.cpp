@@ -521,6 +521,13 @@ BOOL ShowWindow(HWND window, int command) {
     if ((w = find(window)) == nullptr)
         return wasVisible;
     w->style = show ? (w->style | WS_VISIBLE) : (w->style & ~WS_VISIBLE);
+    // A pop-up window (a dialog) opens above its siblings, so that a modal dialog shown from a modeless
+    // one takes the clicks made on it.
+    if (show && (w->style & WS_POPUP))
+        if (Window* p = find(w->parent)) {
+            std::erase(p->children, window);
+            p->children.insert(p->children.begin(), window);
+        }
     SendMessageW(window, WM_SHOWWINDOW, show, 0);
     if (show)
         invalidateWhole(window);
@@ -844,6 +851,9 @@ int processMessages() {
 }
 
 bool runModalLoop(const std::function<bool()>& done) {
+    // The system cancels the mouse capture when a modal window takes over: a capture left by the click
+    // that opened the dialog would otherwise send the dialog's clicks to the window behind it.
+    ReleaseCapture();
     for (;;) {
         processMessages();
         if (done())

@@ -48,6 +48,12 @@ TEST(Demo, LinksMeasuresSavesAndReopensTheExampleHouse) {
         EXPECT_EQ(occurrences(run.out, line), 2u) << line << run.out;
     EXPECT_TRUE(fs::exists(scratch / "demo-house.plx"));
     EXPECT_TRUE(fs::exists(scratch / "demo-manual-attribution.png"));
+    // The report: written, opened, and its windows pictured.
+    EXPECT_NE(run.out.find("open " + (scratch / "demo-report.xlsx").string() + "\n"), std::string::npos)
+        << run.out;
+    for (const char* picture : {"demo-report-gradient.png", "demo-report-columns.png",
+                                "demo-report-preview.png", "demo-report-totals.png"})
+        EXPECT_TRUE(fs::exists(scratch / picture)) << picture;
 }
 
 } // namespace

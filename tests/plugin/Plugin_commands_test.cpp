@@ -312,6 +312,32 @@ TEST_F(PluginCommands, MaterialsAreReadFromPelorinOnlyWhenFirstAskedForAfterEach
     EXPECT_EQ(count(), 0) << "read once per model";
 }
 
+// Pelorin tells of its user's property changes only: what the plug-in writes itself, by a manual
+// attribution or a measurement, must reach the catalogue the report's columns are checked against.
+TEST_F(PluginCommands, PropertiesThePluginWritesAreKnownToTheCatalogue) {
+    for (bool measuring : {false, true}) {
+        SCOPED_TRACE(measuring ? "measurement" : "manual attribution");
+        // A model without them: the first case's walls were written into.
+        host().model.clear();
+        walls.clear();
+        addWalls(3);
+        host().fireModelLoaded();
+        plugin->metrolisMap.mapMetrolis.clear();
+        if (measuring)
+            plugin->metrolisMap.assign(walls[1], plugin->dataSheet.vecDataRows[0], plugin->dataSheet);
+        ASSERT_FALSE(plugin->hasProperty(u"Metrolis", u"CO2 Total"));
+        objects::PropertyPair stale{u"Old", u"Gone"};
+        plugin->exporter.propertyCatalogue.emplace(stale, objects::Property{});
+        host().selectIds({walls[1]});
+        auto run = runScript(measuring ? "measure area " + std::to_string(walls[1]) + "=12.5\nclick Measure\n"
+                                       : "click Metrolis\npress FormManualAdd buttonOk\n");
+        ASSERT_EQ(run.failures, 0) << run.err;
+        EXPECT_TRUE(plugin->hasProperty(u"Metrolis", u"CO2 Total"));
+        EXPECT_TRUE(plugin->hasProperty(u"", u"Quantity"));
+        EXPECT_TRUE(plugin->exporter.propertyCatalogue.empty()) << "refilled from the model when next asked";
+    }
+}
+
 } // namespace
 
 namespace {

@@ -224,6 +224,25 @@ TEST_F(WindowSystem, ModalLoopRunsTheInputUntilDoneOrExhausted) {
     win::setInputSource(nullptr);
 }
 
+// A dialog opened by a click, over a modeless one of the same owner: the click's capture ends with the
+// modal loop, and the dialog shown last is the one under the pointer.
+TEST_F(WindowSystem, AModalDialogTakesTheClicksMadeOnIt) {
+    HWND main = make(u"Main", nullptr, 0, 0, 800, 600);
+    HWND dialog = make(u"Dialog", main, 100, 100, 200, 200, u"Rec", WS_POPUP);
+    HWND modeless = make(u"Modeless", main, 50, 50, 400, 400, u"Rec", WS_POPUP | WS_VISIBLE);
+    ASSERT_EQ(WindowFromPoint(POINT{150, 150}), modeless);
+    SetCapture(modeless); // the button press that opens the dialog
+    ShowWindow(dialog, SW_SHOW);
+    EXPECT_EQ(WindowFromPoint(POINT{150, 150}), dialog) << "the dialog shown last is on top";
+    ScriptedInput input;
+    input.actions = {[] {
+    }};
+    win::setInputSource(&input);
+    win::runModalLoop([] { return false; });
+    win::setInputSource(nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
 TEST_F(WindowSystem, InvalidAreasAccumulateIntoOnePaint) {
     HWND form = make(u"Form", nullptr, 0, 0, 100, 100);
     HWND child = make(u"Child", form, 50, 50, 20, 20);

@@ -66,6 +66,21 @@ TEST_F(Gui_preview_test, TheGridShowsTheSheetWithHeadsGroupsAndTotals) {
     EXPECT_EQ(uint32_t(total.text_color), 0x808080u);
 }
 
+// The grid measures its rows again when it is resized, as when the options panel is hidden: the heads,
+// of two lines and more, keep the room their lines take.
+TEST_F(Gui_preview_test, TheHeadsKeepTheirLinesWhenTheGridIsResized) {
+    auto preview = makePreview();
+    preview->Show();
+    preview->regenerate();
+    int head = preview->grid->RowHeights(0);
+    ASSERT_EQ(head, preview->headHeight());
+    ASSERT_GT(head, 2 * preview->grid->DefaultRowHeight()) << "the heads take more than one line";
+    for (int width : {1200, 500, 800}) {
+        preview->SetBounds(0, 0, width, 500);
+        EXPECT_EQ(preview->grid->RowHeights(0), preview->headHeight()) << width;
+    }
+}
+
 TEST_F(Gui_preview_test, ObjectColoursFillTheRowOrOnlyTheNumberBesideAGradient) {
     auto preview = makePreview();
     preview->regenerate();
