@@ -19,7 +19,8 @@ TEST(WindowCommandsEndToEnd, ListClickAndPictureTheMainWindow) {
                            "controls Nowhere\n"
                            "echo done\n",
                        {"--keep-going"});
-    EXPECT_NE(run.out.find("PelorinMainWindow name=\"\" caption=\"Pelorin\" 0,0 1920x1080"), std::string::npos)
+    EXPECT_NE(run.out.find("PelorinMainWindow name=\"\" caption=\"Pelorin\" 0,0 1920x1080"),
+              std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("\"Metrolis\" client, focusable\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("done"), std::string::npos);
