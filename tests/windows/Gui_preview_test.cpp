@@ -8,6 +8,7 @@
 #include "platform/win/Win_system.h"
 #include "tests/support/Run_host.h"
 #include "tests/support/Scripted_input.h"
+#include "windows/Update_design.h"
 #include "zk/grid/Grid_cell_data.h"
 
 #include <filesystem>
@@ -93,6 +94,53 @@ TEST_F(Gui_preview_test, ObjectColoursFillTheRowOrOnlyTheNumberBesideAGradient) 
         EXPECT_EQ(uint32_t(label.text_color), 0xFFFFFFu);
         EXPECT_EQ(uint32_t(name.back_color), gradient ? uint32_t(clNone) : 0x202020u) << gradient;
     }
+}
+
+// Pelorin's dark theme gives the grids light text for its dark panels, while the report's heads and cells
+// keep their light faces: every head and cell text must still read on its background.
+TEST_F(Gui_preview_test, HeadsAndCellsStayReadableInTheDarkTheme) {
+    pelorin::host().setTheme(2);
+    auto preview = makePreview();
+    ZK_text_elem_table* elements = preview->grid->TextElemTable();
+    ASSERT_NE(elements, nullptr);
+    ZK_text_elem_table shared = *elements; // the design changes the table that every grid shares
+    preview->regenerate();
+    vcl_zk::UpdateDesign(pluginId).applyToChildren(preview.get());
+    preview->applyDesign();
+    auto* wall = static_cast<xls::Row*>(preview->grid->getNode(5));
+    wall->objectColor = 0xE0F0F0; // a light object colour
+    auto luminance = [](TColor c) {
+        auto rgb = uint32_t(ColorToRGB(c));
+        return (299 * int(rgb & 0xFF) + 587 * int((rgb >> 8) & 0xFF) + 114 * int((rgb >> 16) & 0xFF)) / 1000;
+    };
+    struct Case {
+        int col, row;
+        bool gradient;
+    };
+    for (bool themeColours : {true, false})
+        for (const Case& c : {Case{2, 0, false}, Case{0, 3, false}, Case{2, 3, false}, Case{4, 3, false},
+                              Case{2, 4, false}, Case{3, 5, false}, Case{3, 5, true}}) {
+            definition.UseColors = themeColours;
+            preview->gradientColumns = c.gradient;
+            GridCellData data;
+            data.grid = preview->grid;
+            data.col = data.col_id = c.col;
+            data.row = c.row;
+            data.row_data = preview->grid->getNode(c.row);
+            preview->gridOnCellData(nullptr, data);
+            data.resolveColors();
+            // Heads and the fixed column without a colour of their own show the grid's header gradient.
+            bool head =
+                data.back_color == clNone && data.cell_type >= gctHeader && data.cell_type <= gctFixed;
+            TColor back = head ? preview->grid->Colors()->color(ZKC_GRADIENT_HI) : data.elem.back_color;
+            EXPECT_GE(std::abs(luminance(data.getTextColor()) - luminance(back)), 100)
+                << "cell " << c.col << "," << c.row << " gradient " << c.gradient << " theme colours "
+                << themeColours << std::hex << " text " << uint32_t(ColorToRGB(data.getTextColor())) << " on "
+                << uint32_t(ColorToRGB(back));
+        }
+    preview.reset();
+    pelorin::host().setTheme(0);
+    *elements = shared;
 }
 
 TEST_F(Gui_preview_test, HeadClicksSortDescendingThenAscendingKeepingSummariesLast) {
