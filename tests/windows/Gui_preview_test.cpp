@@ -122,13 +122,10 @@ TEST_F(Gui_preview_test, HeadsAndCellsStayReadableInTheDarkTheme) {
                               Case{2, 4, false}, Case{3, 5, false}, Case{3, 5, true}}) {
             definition.UseColors = themeColours;
             preview->gradientColumns = c.gradient;
-            GridCellData data;
-            data.grid = preview->grid;
-            data.col = data.col_id = c.col;
-            data.row = c.row;
-            data.row_data = preview->grid->getNode(c.row);
-            preview->gridOnCellData(nullptr, data);
-            data.resolveColors();
+            // Through the grid's own preparation of a cell, as its painting does.
+            ASSERT_TRUE(preview->grid->getCellData(c.col, c.row, false, nullptr, TRect(0, 0, 100, 20)));
+            const GridCellData& data = preview->grid->cellData();
+            ASSERT_EQ(data.cell_state & (CS_FOCUSED | CS_SELECTED), 0u) << c.col << "," << c.row;
             // Heads and the fixed column without a colour of their own show the grid's header gradient.
             bool head =
                 data.back_color == clNone && data.cell_type >= gctHeader && data.cell_type <= gctFixed;
