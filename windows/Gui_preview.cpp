@@ -292,6 +292,8 @@ void TformPreview::buildOptionsPanel() {
     comboTheme->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState) {
         // A swatch of the theme's fill before its name.
         TCanvas* canvas = comboTheme->Canvas();
+        // The canvas lives on between paints: the last item's name left its brush clear.
+        canvas->Brush()->SetStyle(bsSolid);
         canvas->FillRect(rect);
         if (index < 0 || index >= int(std::size(Themes)))
             return;
