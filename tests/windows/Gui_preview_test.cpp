@@ -140,6 +140,24 @@ TEST_F(Gui_preview_test, HeadsAndCellsStayReadableInTheDarkTheme) {
     *elements = shared;
 }
 
+// The theme list paints a swatch before each name, the same on every paint.
+TEST_F(Gui_preview_test, TheThemeListKeepsItsSwatchWhenPaintedAgain) {
+    auto preview = makePreview();
+    preview->Show();
+    preview->comboTheme->SetItemIndex(0);
+    auto paint = [&] {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetSize(preview->comboTheme->Width(), preview->comboTheme->Height());
+        preview->comboTheme->PaintTo(bitmap->Canvas()->Handle(), 0, 0);
+        std::vector<uint32_t> row;
+        for (int x = 0; x < 40; ++x)
+            row.push_back(uint32_t(bitmap->Canvas()->Pixels[x][12]));
+        return row;
+    };
+    std::vector<uint32_t> first = paint();
+    EXPECT_EQ(paint(), first);
+}
+
 TEST_F(Gui_preview_test, HeadClicksSortDescendingThenAscendingKeepingSummariesLast) {
     definition.SummaryOnTop = false;
     definition.ExtraSpacing = true;
