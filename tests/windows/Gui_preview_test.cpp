@@ -10,6 +10,7 @@
 #include "tests/support/Scripted_input.h"
 #include "windows/Update_design.h"
 #include "zk/grid/Grid_cell_data.h"
+#include "zk/util/Zk_captionpanel.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -117,6 +118,13 @@ TEST_F(Gui_preview_test, HeadsAndCellsStayReadableInTheDarkTheme) {
         int col, row;
         bool gradient;
     };
+    // The theme and type strips keep the sheet's light look, their labels dark on them.
+    for (auto [panel, label] : {std::pair{preview->panelTheme, preview->labelTheme},
+                                std::pair{preview->panelModelImages, preview->labelView}}) {
+        EXPECT_EQ(uint32_t(ColorToRGB(panel->Color())), 0xFFFFFFu) << panel->Name().toUtf8();
+        EXPECT_GE(std::abs(luminance(label->Font()->Color()) - luminance(panel->Color())), 100)
+            << label->Name().toUtf8();
+    }
     for (bool themeColours : {true, false})
         for (const Case& c : {Case{2, 0, false}, Case{0, 3, false}, Case{2, 3, false}, Case{4, 3, false},
                               Case{2, 4, false}, Case{3, 5, false}, Case{3, 5, true}}) {
