@@ -280,6 +280,9 @@ void TformPreview::buildOptionsPanel() {
     checkUseUserColors = makeCheck(page, u"checkUseUserColors", u"text.UseColors", top += 6);
     checkUseThemeColors = makeCheck(page, u"checkUseThemeColors", u"text.UseThemeColors", top += 21);
     panelTheme = make_panel(page, page, u"panelTheme", alNone);
+    // A white strip on the sheet's light face in every theme, not a dark one in a dark theme.
+    panelTheme->Tag = -2;
+    panelTheme->SetColor(TColor(0xFFFFFF));
     panelTheme->SetBounds(8, top += 23, 229, 26);
     labelTheme = makeLabel(panelTheme, u"labelTheme", u"text.ThemeColon", 22, 5, 50);
     comboTheme = new TComboBox(panelTheme);
@@ -291,6 +294,8 @@ void TformPreview::buildOptionsPanel() {
     comboTheme->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState) {
         // A swatch of the theme's fill before its name.
         TCanvas* canvas = comboTheme->Canvas();
+        // The canvas lives on between paints: the last item's name left its brush clear.
+        canvas->Brush()->SetStyle(bsSolid);
         canvas->FillRect(rect);
         if (index < 0 || index >= int(std::size(Themes)))
             return;
@@ -305,6 +310,9 @@ void TformPreview::buildOptionsPanel() {
     makeLine(page, top += 18);
     checkAddViews = makeCheck(page, u"checkAddViews", u"text.AddViews", top += 6);
     panelModelImages = make_panel(page, page, u"panelModelImages", alNone);
+    // A white strip on the sheet's light face in every theme, not a dark one in a dark theme.
+    panelModelImages->Tag = -2;
+    panelModelImages->SetColor(TColor(0xFFFFFF));
     panelModelImages->SetBounds(8, top += 23, 229, 26);
     labelView = makeLabel(panelModelImages, u"labelView", u"text.Type", 22, 5, 50);
     comboView = new TComboBox(panelModelImages);

@@ -92,6 +92,7 @@ public:
     // The grid column of the count cells, or -1 without one.
     int countColumn() const;
     void gridOnCellData(TObject* sender, GridCellData& data);
+    void fillCellData(GridCellData& data);
     void gridOnCellFinish(TObject* sender, TCanvas* canvas, const TRect& rect, GridCellData& data);
     void gridOnClickHead(TObject* sender, int col, int row);
 

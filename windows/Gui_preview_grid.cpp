@@ -7,6 +7,7 @@
 #include "zk/grid/Grid_cell_data.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace gui {
 
@@ -41,6 +42,25 @@ uint32_t readableOn(uint32_t fill) {
     double brightness =
         (0.299 * (fill & 0xFF) + 0.587 * ((fill >> 8) & 0xFF) + 0.114 * ((fill >> 16) & 0xFF)) / 255;
     return brightness > 0.5 ? Black : White;
+}
+
+int luminance(TColor color) {
+    auto rgb = uint32_t(ColorToRGB(color));
+    return (299 * int(rgb & 0xFF) + 587 * int((rgb >> 8) & 0xFF) + 114 * int((rgb >> 16) & 0xFF)) / 1000;
+}
+
+// Text that the preview leaves to the grid's text elements takes Pelorin's text colour, made for its
+// panels: light in a dark theme, while the report's cells and heads stay light. Where it would not read
+// on the cell's background, the cell takes black or white text instead.
+void keepTextReadable(ZK_tree_grid& grid, GridCellData& data) {
+    constexpr int MinimumContrast = 100;
+    if (data.text_color != clNone || (data.cell_state & (CS_FOCUSED | CS_SELECTED)) != 0)
+        return;
+    data.resolveColors();
+    bool gradient = data.back_color == clNone && data.cell_type >= gctHeader && data.cell_type <= gctFixed;
+    TColor back = gradient ? grid.Colors()->color(ZKC_GRADIENT_HI) : data.elem.back_color;
+    if (std::abs(luminance(data.elem.text_color) - luminance(back)) < MinimumContrast)
+        data.text_color = TColor(readableOn(uint32_t(ColorToRGB(back))));
 }
 
 bool collapsedWithChildren(const xls::Row& row) {
@@ -216,6 +236,11 @@ void TformPreview::storeColumnWidths() {
 }
 
 void TformPreview::gridOnCellData(TObject*, GridCellData& data) {
+    fillCellData(data);
+    keepTextReadable(*grid, data);
+}
+
+void TformPreview::fillCellData(GridCellData& data) {
     const int c = data.col;
     if (c == 0) {
         data.cell_type = gctFixed;

@@ -8,7 +8,9 @@
 #include "platform/win/Win_system.h"
 #include "tests/support/Run_host.h"
 #include "tests/support/Scripted_input.h"
+#include "windows/Update_design.h"
 #include "zk/grid/Grid_cell_data.h"
+#include "zk/util/Zk_captionpanel.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -93,6 +95,75 @@ TEST_F(Gui_preview_test, ObjectColoursFillTheRowOrOnlyTheNumberBesideAGradient) 
         EXPECT_EQ(uint32_t(label.text_color), 0xFFFFFFu);
         EXPECT_EQ(uint32_t(name.back_color), gradient ? uint32_t(clNone) : 0x202020u) << gradient;
     }
+}
+
+// Pelorin's dark theme gives the grids light text for its dark panels, while the report's heads and cells
+// keep their light faces: every head and cell text must still read on its background.
+TEST_F(Gui_preview_test, HeadsAndCellsStayReadableInTheDarkTheme) {
+    pelorin::host().setTheme(2);
+    auto preview = makePreview();
+    ZK_text_elem_table* elements = preview->grid->TextElemTable();
+    ASSERT_NE(elements, nullptr);
+    ZK_text_elem_table shared = *elements; // the design changes the table that every grid shares
+    preview->regenerate();
+    vcl_zk::UpdateDesign(pluginId).applyToChildren(preview.get());
+    preview->applyDesign();
+    auto* wall = static_cast<xls::Row*>(preview->grid->getNode(5));
+    wall->objectColor = 0xE0F0F0; // a light object colour
+    auto luminance = [](TColor c) {
+        auto rgb = uint32_t(ColorToRGB(c));
+        return (299 * int(rgb & 0xFF) + 587 * int((rgb >> 8) & 0xFF) + 114 * int((rgb >> 16) & 0xFF)) / 1000;
+    };
+    struct Case {
+        int col, row;
+        bool gradient;
+    };
+    // The theme and type strips keep the sheet's light look, their labels dark on them.
+    for (auto [panel, label] : {std::pair{preview->panelTheme, preview->labelTheme},
+                                std::pair{preview->panelModelImages, preview->labelView}}) {
+        EXPECT_EQ(uint32_t(ColorToRGB(panel->Color())), 0xFFFFFFu) << panel->Name().toUtf8();
+        EXPECT_GE(std::abs(luminance(label->Font()->Color()) - luminance(panel->Color())), 100)
+            << label->Name().toUtf8();
+    }
+    for (bool themeColours : {true, false})
+        for (const Case& c : {Case{2, 0, false}, Case{0, 3, false}, Case{2, 3, false}, Case{4, 3, false},
+                              Case{2, 4, false}, Case{3, 5, false}, Case{3, 5, true}}) {
+            definition.UseColors = themeColours;
+            preview->gradientColumns = c.gradient;
+            // Through the grid's own preparation of a cell, as its painting does.
+            ASSERT_TRUE(preview->grid->getCellData(c.col, c.row, false, nullptr, TRect(0, 0, 100, 20)));
+            const GridCellData& data = preview->grid->cellData();
+            ASSERT_EQ(data.cell_state & (CS_FOCUSED | CS_SELECTED), 0u) << c.col << "," << c.row;
+            // Heads and the fixed column without a colour of their own show the grid's header gradient.
+            bool head =
+                data.back_color == clNone && data.cell_type >= gctHeader && data.cell_type <= gctFixed;
+            TColor back = head ? preview->grid->Colors()->color(ZKC_GRADIENT_HI) : data.elem.back_color;
+            EXPECT_GE(std::abs(luminance(data.getTextColor()) - luminance(back)), 100)
+                << "cell " << c.col << "," << c.row << " gradient " << c.gradient << " theme colours "
+                << themeColours << std::hex << " text " << uint32_t(ColorToRGB(data.getTextColor())) << " on "
+                << uint32_t(ColorToRGB(back));
+        }
+    preview.reset();
+    pelorin::host().setTheme(0);
+    *elements = shared;
+}
+
+// The theme list paints a swatch before each name, the same on every paint.
+TEST_F(Gui_preview_test, TheThemeListKeepsItsSwatchWhenPaintedAgain) {
+    auto preview = makePreview();
+    preview->Show();
+    preview->comboTheme->SetItemIndex(0);
+    auto paint = [&] {
+        auto bitmap = std::make_unique<TBitmap>();
+        bitmap->SetSize(preview->comboTheme->Width(), preview->comboTheme->Height());
+        preview->comboTheme->PaintTo(bitmap->Canvas()->Handle(), 0, 0);
+        std::vector<uint32_t> row;
+        for (int x = 0; x < 40; ++x)
+            row.push_back(uint32_t(bitmap->Canvas()->Pixels[x][12]));
+        return row;
+    };
+    std::vector<uint32_t> first = paint();
+    EXPECT_EQ(paint(), first);
 }
 
 TEST_F(Gui_preview_test, HeadClicksSortDescendingThenAscendingKeepingSummariesLast) {
