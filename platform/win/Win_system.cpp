@@ -659,6 +659,16 @@ LRESULT DispatchMessageW(const MSG* message) {
         procedure(message->hwnd, WM_TIMER, message->wParam, message->time);
         return 0;
     }
+    // A press that was queued before a modal window disabled its target is input to a disabled window:
+    // the system gives it to no one, so the window behind a dialog never takes the mouse.
+    if (message->message >= WM_LBUTTONDOWN && message->message <= WM_MBUTTONDBLCLK)
+        for (HWND w = message->hwnd; w; w = GetParent(w)) {
+            if (!IsWindowEnabled(w))
+                return 0;
+            // An owned pop-up (a dialog) answers for itself, whatever its owner's state.
+            if (GetWindowLongPtrW(w, GWL_STYLE) & WS_POPUP)
+                break;
+        }
     return SendMessageW(message->hwnd, message->message, message->wParam, message->lParam);
 }
 

@@ -1,3 +1,4 @@
+#include "platform/win/Win_input.h"
 #include "platform/win/Win_system.h"
 #include "tests/win/Win_test_support.h"
 
@@ -241,6 +242,24 @@ TEST_F(WindowSystem, AModalDialogTakesTheClicksMadeOnIt) {
     win::runModalLoop([] { return false; });
     win::setInputSource(nullptr);
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// A press queued for a window that a modal dialog has since disabled reaches no one; the dialog, an
+// owned pop-up, still takes presses while its owner is disabled.
+TEST_F(WindowSystem, PressesForADisabledWindowAreDropped) {
+    HWND main = make(u"Main", nullptr, 0, 0, 800, 600);
+    HWND modeless = make(u"Modeless", main, 50, 50, 400, 400, u"Rec", WS_POPUP | WS_VISIBLE);
+    HWND grid = make(u"Grid", modeless, 10, 10, 100, 100);
+    HWND dialog = make(u"Dialog", main, 100, 100, 200, 200, u"Rec", WS_POPUP | WS_VISIBLE);
+    win::processMessages();
+    PostMessageW(grid, WM_LBUTTONDBLCLK, MK_LBUTTON, 0);
+    PostMessageW(dialog, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    EnableWindow(modeless, FALSE);
+    EnableWindow(main, FALSE);
+    recorder().log.clear();
+    win::processMessages();
+    EXPECT_TRUE(messagesOf(grid, {WM_LBUTTONDBLCLK}).empty());
+    EXPECT_EQ(messagesOf(dialog, {WM_LBUTTONDOWN}).size(), 1u);
 }
 
 TEST_F(WindowSystem, InvalidAreasAccumulateIntoOnePaint) {
