@@ -46,15 +46,20 @@ inline HostRun runHost(const std::string& script, std::vector<std::string> args 
     static int counter = 0;
     auto folder = binaryDir() / "test-scratch" / "runs";
     std::filesystem::create_directories(folder);
-    std::string stem = (folder / ("run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))).string();
+    std::string stem =
+        (folder / ("run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))).string();
     std::ofstream(stem + ".pls") << script;
     args.insert(args.begin(), {(binaryDir() / "bin" / "pelorin").string()});
     args.push_back("--script");
     args.push_back(stem + ".pls");
+    // The plug-in's settings live in a folder of this test process unless the test gives its own: tests
+    // run side by side and must never read or write each other's (or the user's) settings file.
+    std::string home = "XDG_DATA_HOME=" + (folder / ("home-" + std::to_string(::getpid()))).string();
     pid_t child = fork();
     if (child == 0) {
         std::freopen((stem + ".out").c_str(), "w", stdout);
         std::freopen((stem + ".err").c_str(), "w", stderr);
+        ::putenv(home.data());
         for (const std::string& e : environment)
             ::putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
