@@ -106,6 +106,25 @@ void makeLine(TWinControl* parent, int top) {
     line->SetBounds(8, top, 229, 2);
 }
 
+// A labelled drop-down on a white strip of the options panel: white on the sheet's light face in every
+// theme, not a dark strip in a dark theme.
+TComboBox* makeComboStrip(TWinControl* page, const char16_t* panelName, ZK_Panel*& panel,
+                          const char16_t* labelName, const char16_t* caption, TLabel*& label,
+                          const char16_t* comboName, TComboBoxStyle style, int top) {
+    panel = make_panel(page, page, panelName, alNone);
+    panel->Tag = -2;
+    panel->SetColor(TColor(0xFFFFFF));
+    panel->SetBounds(8, top, 229, 26);
+    label = makeLabel(panel, labelName, caption, 22, 5, 50);
+    auto* combo = new TComboBox(panel);
+    combo->SetName(comboName);
+    combo->SetParent(panel);
+    combo->Style = style;
+    combo->ItemHeight = 20;
+    combo->SetBounds(76, 1, 150, 24);
+    return combo;
+}
+
 } // namespace
 
 void TformPreview::guarded(const char* what, const std::function<void()>& command) {
@@ -279,18 +298,8 @@ void TformPreview::buildOptionsPanel() {
     makeLine(page, top += 18);
     checkUseUserColors = makeCheck(page, u"checkUseUserColors", u"text.UseColors", top += 6);
     checkUseThemeColors = makeCheck(page, u"checkUseThemeColors", u"text.UseThemeColors", top += 21);
-    panelTheme = make_panel(page, page, u"panelTheme", alNone);
-    // A white strip on the sheet's light face in every theme, not a dark one in a dark theme.
-    panelTheme->Tag = -2;
-    panelTheme->SetColor(TColor(0xFFFFFF));
-    panelTheme->SetBounds(8, top += 23, 229, 26);
-    labelTheme = makeLabel(panelTheme, u"labelTheme", u"text.ThemeColon", 22, 5, 50);
-    comboTheme = new TComboBox(panelTheme);
-    comboTheme->SetName(u"comboTheme");
-    comboTheme->SetParent(panelTheme);
-    comboTheme->Style = csOwnerDrawFixed;
-    comboTheme->ItemHeight = 20;
-    comboTheme->SetBounds(76, 1, 150, 24);
+    comboTheme = makeComboStrip(page, u"panelTheme", panelTheme, u"labelTheme", u"text.ThemeColon",
+                                labelTheme, u"comboTheme", csOwnerDrawFixed, top += 23);
     comboTheme->OnDrawItem = [this](TWinControl*, int index, const TRect& rect, TOwnerDrawState) {
         // A swatch of the theme's fill before its name.
         TCanvas* canvas = comboTheme->Canvas();
@@ -309,18 +318,8 @@ void TformPreview::buildOptionsPanel() {
     labelModelImages = makeLabel(page, u"labelModelImages", u"text.Views", 8, top += 36, 225);
     makeLine(page, top += 18);
     checkAddViews = makeCheck(page, u"checkAddViews", u"text.AddViews", top += 6);
-    panelModelImages = make_panel(page, page, u"panelModelImages", alNone);
-    // A white strip on the sheet's light face in every theme, not a dark one in a dark theme.
-    panelModelImages->Tag = -2;
-    panelModelImages->SetColor(TColor(0xFFFFFF));
-    panelModelImages->SetBounds(8, top += 23, 229, 26);
-    labelView = makeLabel(panelModelImages, u"labelView", u"text.Type", 22, 5, 50);
-    comboView = new TComboBox(panelModelImages);
-    comboView->SetName(u"comboView");
-    comboView->SetParent(panelModelImages);
-    comboView->Style = csDropDownList;
-    comboView->ItemHeight = 20;
-    comboView->SetBounds(76, 1, 150, 24);
+    comboView = makeComboStrip(page, u"panelModelImages", panelModelImages, u"labelView", u"text.Type",
+                               labelView, u"comboView", csDropDownList, top += 23);
     checkViewsOnSeparateSheet =
         makeCheck(page, u"checkViewsOnSeparateSheet", u"text.ViewsOnSeparateSheet", top += 30);
     buttonSaveToFile = new TButton(page);
