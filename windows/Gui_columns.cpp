@@ -418,9 +418,7 @@ void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
             cell.setEditable();
     };
     if (cell.row == 0) {
-        // The grid may have translated its captions already; a caption without a translation stays.
-        if (UnicodeString translated = text(cell.text.toUtf8().c_str()); !translated.empty())
-            cell.text = translated;
+        cell.text = cpp::translatedOrSame(plugin(), cell.text);
     } else if (cell.col_id == ColFixed) {
         cell.cell_type = gctFixed;
     } else if (exporter::Column* k = columnAt(cell.row)) {

@@ -223,10 +223,8 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, Gradient& gradient, const 
     // The label ends where the combo box begins, whatever the length of its text.
     labelGradientType->SetAutoSize(true);
     labelGradientType->SetLeft(std::max(8, comboType->Left() - 6 - labelGradientType->Width()));
-    // The window layer may have translated the items already; a text that is no key stays.
     for (int i = 0; i < comboType->Items()->Count(); ++i)
-        if (UnicodeString item = hostText(comboType->Items()->Get(i)); !item.empty())
-            comboType->Items()->Put(i, item);
+        comboType->Items()->Put(i, cpp::translatedOrSame(*plugin, comboType->Items()->Get(i)));
     applyDesign();
     grid->init_grid(&GridGradient, GradientColumns, nullptr);
     grid->setShowButtonAndMenu(false);
@@ -509,10 +507,7 @@ void TformGradient::setColumnEditor() {
 
 void TformGradient::gridOnCellData(TObject*, GridCellData& cell) {
     if (cell.row == 0) {
-        // The grid may have translated the caption already: a text that is no key stays as it is.
-        if (UnicodeString translated = cell.text.empty() ? UnicodeString() : hostText(cell.text);
-            !translated.empty())
-            cell.text = translated;
+        cell.text = cpp::translatedOrSame(*plugin, cell.text);
         return;
     }
     const predicate::Point* point = pointOfRow(cell.row);

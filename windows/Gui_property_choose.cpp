@@ -681,10 +681,8 @@ void TformPropertyChoose::gridOnCellData(TObject*, GridCellData& cell) {
             cell.text.clear();
             cell.setFlags(CS_CHECKBOX);
             cell.check_state = headerCheckState;
-        } else if (UnicodeString translated = cpp::getTextString(*plugin, cell.text.toUtf8().c_str());
-                   !translated.empty()) {
-            // The grid may have translated its captions already; a caption without a translation stays.
-            cell.text = translated;
+        } else {
+            cell.text = cpp::translatedOrSame(*plugin, cell.text);
         }
         return;
     }

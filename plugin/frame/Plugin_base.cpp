@@ -131,4 +131,11 @@ std::u16string getTextString(const PluginBase& plugin, const char* key) {
     return text ? text : u"";
 }
 
+std::u16string translatedOrSame(const PluginBase& plugin, const std::u16string& text) {
+    if (text.empty())
+        return text;
+    std::u16string translated = getTextString(plugin, UnicodeString(text).toUtf8().c_str());
+    return translated.empty() ? text : translated;
+}
+
 } // namespace cpp

@@ -73,5 +73,8 @@ private:
 
 // A copy of the translation of a key; an empty text when Pelorin has none.
 std::u16string getTextString(const PluginBase& plugin, const char* key);
+// The translation of a text that may be a key, or the text as it is when Pelorin has none: a caption a
+// grid or the window layer has translated already stays as it is.
+std::u16string translatedOrSame(const PluginBase& plugin, const std::u16string& text);
 
 } // namespace cpp
