@@ -3,8 +3,10 @@
 #include "windows/Gui_preview.h"
 
 #include "plugin/frame/Plugin_base.h"
+#include "report/engine/Report_colors.h"
 #include "report/model/Exporter.h"
 #include "zk/grid/Grid_cell_data.h"
+#include "zk/util/Cmpt_colors.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -38,17 +40,6 @@ xls::Row* rowOf(const Smp_Node* node) {
     return static_cast<xls::Row*>(const_cast<Smp_Node*>(node));
 }
 
-uint32_t readableOn(uint32_t fill) {
-    double brightness =
-        (0.299 * (fill & 0xFF) + 0.587 * ((fill >> 8) & 0xFF) + 0.114 * ((fill >> 16) & 0xFF)) / 255;
-    return brightness > 0.5 ? Black : White;
-}
-
-int luminance(TColor color) {
-    auto rgb = uint32_t(ColorToRGB(color));
-    return (299 * int(rgb & 0xFF) + 587 * int((rgb >> 8) & 0xFF) + 114 * int((rgb >> 16) & 0xFF)) / 1000;
-}
-
 // Text that the preview leaves to the grid's text elements takes Pelorin's text colour, made for its
 // panels: light in a dark theme, while the report's cells and heads stay light. Where it would not read
 // on the cell's background, the cell takes black or white text instead.
@@ -59,8 +50,8 @@ void keepTextReadable(ZK_tree_grid& grid, GridCellData& data) {
     data.resolveColors();
     bool gradient = data.back_color == clNone && data.cell_type >= gctHeader && data.cell_type <= gctFixed;
     TColor back = gradient ? grid.Colors()->color(ZKC_GRADIENT_HI) : data.elem.back_color;
-    if (std::abs(luminance(data.elem.text_color) - luminance(back)) < MinimumContrast)
-        data.text_color = TColor(readableOn(uint32_t(ColorToRGB(back))));
+    if (std::abs(color_luminance(data.elem.text_color) - color_luminance(back)) < MinimumContrast)
+        data.text_color = TColor(exporter::readableFont(uint32_t(ColorToRGB(back))));
 }
 
 bool collapsedWithChildren(const xls::Row& row) {
@@ -265,7 +256,7 @@ void TformPreview::fillCellData(GridCellData& data) {
         data.back_color = TColor(White);
     } else if (definition.UseUserColors && (!gradientColumns || c == LabelColumn)) {
         data.back_color = TColor(row.objectColor);
-        data.text_color = TColor(readableOn(row.objectColor));
+        data.text_color = TColor(exporter::readableFont(row.objectColor));
     }
     const xls::Cell* cell = cellAt(row, c);
     if (!cell)

@@ -8,6 +8,7 @@
 #include "windows/Window_layer.h"
 #include "zk/controls/Zk_splitter.h"
 #include "zk/grid/Zk_tree_grid.h"
+#include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_captionpanel.h"
 
 #include <cstdlib>
@@ -53,20 +54,19 @@ bool hasMenu(ZK_custom_button* b) {
     return b->MenuItem() != nullptr || b->PopupMenu != nullptr;
 }
 
-int luminance(TColor color) {
-    auto rgb = uint32_t(ColorToRGB(color));
-    return (299 * int(rgb & 0xFF) + 587 * int((rgb >> 8) & 0xFF) + 114 * int((rgb >> 16) & 0xFF)) / 1000;
+// A control's text takes Pelorin's text colour when that reads better on the background than its own:
+// a dark theme colours the panels, but a sheet keeps its light face.
+void textColorOn(TControl* control, TColor background, TColor hostText) {
+    int back = color_luminance(background);
+    if (std::abs(color_luminance(hostText) - back) >
+        std::abs(color_luminance(control->Font()->Color()) - back))
+        control->Font()->SetColor(hostText);
 }
 
-// Text painted on its parent's background takes Pelorin's text colour when that reads better there than
-// its own: a dark theme colours the panels, but a sheet keeps its light face.
+// Text painted on its parent's background.
 void textColorOver(TControl* control, TColor hostText) {
-    TWinControl* parent = control->Parent();
-    if (!parent)
-        return;
-    int back = luminance(parent->Color());
-    if (std::abs(luminance(hostText) - back) > std::abs(luminance(control->Font()->Color()) - back))
-        control->Font()->SetColor(hostText);
+    if (TWinControl* parent = control->Parent())
+        textColorOn(control, parent->Color(), hostText);
 }
 
 // Controls that paint their text straight on their parent's background.
@@ -134,7 +134,7 @@ uint32_t UpdateDesign::theme() const {
 }
 
 TColor UpdateDesign::readable(TColor ink) const {
-    if (luminance(hostColor(1)) >= 128)
+    if (color_luminance(hostColor(1)) >= 128)
         return ink;
     auto c = uint32_t(ColorToRGB(ink));
     uint32_t mixed = 0;
@@ -166,10 +166,8 @@ void UpdateDesign::applyToPanel(ZK_Panel* panel) {
     panel->set_colors(1, hostColor((theme() & 0xFF) != 0 ? 4 : 0));
     panel->set_colors(0, hostColor(5));
     // Its own caption (a label such as "Filter") is painted on its own background.
-    int back = luminance(panel->Color());
-    if (!panel->Caption().IsEmpty() &&
-        std::abs(luminance(hostColor(10)) - back) > std::abs(luminance(panel->Font()->Color()) - back))
-        panel->Font()->SetColor(hostColor(10));
+    if (!panel->Caption().IsEmpty())
+        textColorOn(panel, panel->Color(), hostColor(10));
     applyToChildren(panel);
 }
 

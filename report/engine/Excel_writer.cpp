@@ -3,6 +3,7 @@
 #include "objects/info/Object_info.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Winlib.h"
+#include "report/engine/Report_colors.h"
 #include "report/engine/Shell_open.h"
 #include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_localization.h"
@@ -22,13 +23,6 @@ constexpr uint32_t gridLine = 0xC0C0C0;
 // The component takes 0x00RRGGBB; the sheet holds COLORREF words.
 uint32_t rgbOf(uint32_t colorref) {
     return tcolor_to_rgb(TColor(colorref));
-}
-
-bool brightFill(uint32_t colorref) {
-    double brightness =
-        (0.299 * (colorref & 0xFF) + 0.587 * ((colorref >> 8) & 0xFF) + 0.114 * ((colorref >> 16) & 0xFF)) /
-        255;
-    return brightness > 0.5;
 }
 
 } // namespace
@@ -205,7 +199,7 @@ void Excel::applyCellColors(int32_t column, const xls::Cell& cell, uint32_t obje
                 font = cell.userFont;
         } else if (objectColor != xls::NoColor) {
             fill = objectColor;
-            font = brightFill(fill) ? 0 : 0xFFFFFF;
+            font = readableFont(fill);
         }
     }
     if (cell.red)

@@ -5,16 +5,11 @@
 
 namespace exporter {
 
-namespace {
-
-// Black on light fills, white on dark ones; exactly half bright counts as dark.
 uint32_t readableFont(uint32_t fill) {
     double brightness =
         (0.299 * (fill & 0xFF) + 0.587 * ((fill >> 8) & 0xFF) + 0.114 * ((fill >> 16) & 0xFF)) / 255;
     return brightness > 0.5 ? 0 : 0xFFFFFF;
 }
-
-} // namespace
 
 void colorObjectTree(const predicate::Multi& rules, const std::function<void(uint64_t objectId)>& onEveryNode,
                      const std::function<void(uint64_t objectId, const predicate::Color&)>& onColoured) {

@@ -12,6 +12,10 @@
 
 namespace exporter {
 
+// The font colour that reads on a fill (both COLORREF words): black on light fills, white on dark ones;
+// exactly half bright counts as dark.
+uint32_t readableFont(uint32_t fill);
+
 // The colour of every object of the model from the colour rules, handed down the model's tree. Both
 // walks are breadth first, so an ancestor's colour is final before its descendants look up: the first
 // gives each node its own rule colour (and shows every node to onEveryNode), the second lets an

@@ -289,6 +289,11 @@ uint32_t tcolor_to_rgb(TColor color) {
     return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
 }
 
+int color_luminance(TColor color) {
+    auto rgb = uint32_t(ColorToRGB(color));
+    return (299 * int(rgb & 0xFF) + 587 * int((rgb >> 8) & 0xFF) + 114 * int((rgb >> 16) & 0xFF)) / 1000;
+}
+
 // ---- gradients and frames
 
 void fill_gradient_v(HDC dc, const RECT& rect, TColor top, TColor bottom) {

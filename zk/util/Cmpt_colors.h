@@ -88,6 +88,8 @@ TColor lighten_color(TColor color, int percent);
 TColor blend_colors(TColor color1, TColor color2, int delta);
 // 0xRRGGBB, as the spreadsheet pack wants colours.
 uint32_t tcolor_to_rgb(TColor color);
+// How bright a colour looks, 0 for black to 255 for white.
+int color_luminance(TColor color);
 
 void fill_gradient_v(HDC dc, const RECT& rect, TColor top, TColor bottom);
 void fill_glass_gradient(TCanvas* canvas, const RECT& rect, TColor a, TColor middle, TColor b);
