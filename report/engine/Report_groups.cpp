@@ -239,8 +239,8 @@ void Groups::clear() {
     themes.clear();
 }
 
-xls::Row* newRow(Exporter& report) {
-    xls::Row* row = report.sheet.newRow(report.columns.size());
+xls::Row* newRow(Exporter& report, size_t storage) {
+    xls::Row* row = report.sheet.newRow(report.columns.size(), storage);
     row->set_expanded(true);
     return row;
 }
@@ -261,6 +261,17 @@ void Groups::startGroups(std::vector<uint32_t> columns) {
     }
 }
 
+// The row's texts may belong to another thread's pool, whose counts of sharers only that thread
+// changes: a group row takes the key's text as a text of its own.
+void Groups::copyKey(xls::Value& target, const xls::Value& key) {
+    target.kind = key.kind;
+    target.number = key.number;
+    if (key.kind == xls::Value::Text)
+        report.sheet.placeText(target.text, key.text.view());
+    else
+        target.text.clear();
+}
+
 void Groups::placeRow(xls::Row* row) {
     GroupNode* node = root.get();
     size_t levels = groupingColumns.size();
@@ -274,11 +285,12 @@ void Groups::placeRow(xls::Row* row) {
             setGroupRowTheme(*group->row, theme.font, theme.fill, theme.borders);
             for (size_t j = 0; j <= level; ++j) {
                 xls::Cell& cell = group->row->cells[groupingColumns[j]];
-                cell.value = row->cells[groupingColumns[j]].value;
+                copyKey(cell.value, row->cells[groupingColumns[j]].value);
                 cell.bold = true;
             }
             node->row->append_child(group->row);
-            found = node->children.emplace(key, std::move(group)).first;
+            const xls::Value& own = group->row->cells[groupingColumns[level]].value;
+            found = node->children.emplace(own, std::move(group)).first;
         }
         node = found->second.get();
     }

@@ -42,6 +42,7 @@ private:
     };
 
     void arrangeGroup(GroupNode& node, size_t level);
+    void copyKey(xls::Value& target, const xls::Value& key);
 
     Exporter& report;
     const CellValues& values;
@@ -50,7 +51,8 @@ private:
     std::vector<Theme> themes;
 };
 
-// A new row of the report's sheet, with a cell for each column, expanded.
-xls::Row* newRow(Exporter& report);
+// A new row of the report's sheet, with a cell for each column, expanded, in the sheet's storage of
+// the building thread.
+xls::Row* newRow(Exporter& report, size_t storage = 0);
 
 } // namespace exporter

@@ -49,6 +49,8 @@ void Exporter::collectObjects() {
 
 Run::Run(Exporter& report) : report(report) {}
 
+Run::~Run() = default;
+
 bool Run::run(const Exporter::ProgressCallback& progress) {
     prepareSheetColumns();
     report.collectObjects();
@@ -99,68 +101,145 @@ void Run::prepareSheetColumns() {
     }
 }
 
-// The answers of Pelorin for a batch of objects: each object's property records and material layers.
+// The answers of Pelorin for a batch of objects, in as few bytes as a builder needs: the asking thread
+// writes them and a builder on another core reads them, and every cache line costs a transfer. Then the
+// rows built of them.
 struct Run::Fetched {
     struct Object {
         uint64_t id = 0;
-        size_t firstRecord = 0, recordCount = 0;
-        size_t firstLayer = 0, layerCount = 0;
+        uint32_t recordCount = 0, layerCount = 0;
+    };
+    // A property or set record.
+    struct Record {
+        const char16_t* name;
+        const char16_t* text;
+        double number;
+        const char* unit;
+        int32_t kind;
+        int32_t valueKind;
+    };
+    struct Layer {
+        const char16_t* name;
+        double thickness;
     };
     std::vector<Object> objects;
-    std::vector<viewer::PropertySetData> records;
-    std::vector<viewer::Material3> layers; // Pelorin writes into it directly
+    std::vector<Record> records;
+    std::vector<Layer> layers;
+    std::vector<xls::Row*> rows; // one per object, once built
+    size_t sequence = 0;         // the order in which the batches were filled
 
     void clear() {
         objects.clear();
         records.clear();
         layers.clear();
+        rows.clear();
     }
+};
+
+struct Run::Builder {
+    Builder(Exporter& report, const ColumnMap& map, size_t storage)
+        : columnMap(map), values(report, columnMap), walker(objects::info().pluginId), storage(storage) {
+        values.startTexts(report.sheet, storage);
+    }
+    ColumnMap columnMap; // a copy: its cache of names is the thread's own
+    CellValues values;
+    property::FastIterator walker;
+    size_t storage;
+    // An object's records and layers as Pelorin gives them, for the cells to read.
+    std::vector<viewer::PropertySetData> records;
+    std::vector<viewer::Material3> layers;
 };
 
 namespace {
 
-// Objects a batch: enough that handing batches over costs little, few enough that both threads start
+// Objects a batch: enough that handing batches over costs little, few enough that the threads start
 // at once.
 constexpr size_t batchObjects = 256;
 
-// The batches passed between the thread that asks Pelorin and the one that builds the rows: three in
-// all, so that one is filled while another is built.
+// Threads that build besides the calling one: the rows take somewhat longer to build than Pelorin takes
+// to answer, so two keep up with it; more would only split the pools of texts further.
+size_t builderThreads() {
+    unsigned usable = win::usableProcessors();
+    return usable < 2 ? 0 : std::min<size_t>(usable - 1, 2);
+}
+
+// The batches passed between the thread that asks Pelorin and the builders. A batch is free, then
+// filled, then built, and placed by the asking thread in the order filled, after which it is free again.
 class Handoff {
 public:
     using Batch = Run::Fetched;
 
-    Handoff() {
+    explicit Handoff(size_t count) : batches(count) {
         for (Batch& batch : batches)
             free.push_back(&batch);
     }
 
-    // A batch to fill; none once the builder has failed.
-    Batch* empty() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return failed || !free.empty(); });
-        if (failed)
+    // The asking thread's side. None of these waits.
+    Batch* takeFree() {
+        std::lock_guard lock(mutex);
+        if (free.empty())
             return nullptr;
         Batch* batch = free.back();
         free.pop_back();
         batch->clear();
         return batch;
     }
-    void full(Batch* batch) {
+    void submit(Batch* batch) {
         std::lock_guard lock(mutex);
         filled.push_back(batch);
         changed.notify_all();
     }
-    // No batch follows.
-    void finish() {
+    // The oldest batch not yet taken by a builder, for the asking thread to build while it would wait.
+    Batch* takeFilled() {
+        std::lock_guard lock(mutex);
+        if (filled.empty())
+            return nullptr;
+        Batch* batch = filled.front();
+        filled.pop_front();
+        return batch;
+    }
+    // The built batch of the sequence number, if it is built.
+    Batch* takeBuilt(size_t sequence) {
+        std::lock_guard lock(mutex);
+        auto found =
+            std::find_if(built.begin(), built.end(), [&](Batch* b) { return b->sequence == sequence; });
+        if (found == built.end())
+            return nullptr;
+        Batch* batch = *found;
+        built.erase(found);
+        return batch;
+    }
+    void release(Batch* batch) {
+        std::lock_guard lock(mutex);
+        free.push_back(batch);
+    }
+    // Waits until the batch of the sequence number is built or a batch waits to be built; answers
+    // false when a builder failed.
+    bool waitFor(size_t sequence) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] {
+            return failed || !filled.empty() ||
+                   std::any_of(built.begin(), built.end(), [&](Batch* b) { return b->sequence == sequence; });
+        });
+        return !failed;
+    }
+    bool hasFailed() {
+        std::lock_guard lock(mutex);
+        return failed;
+    }
+    // No batch follows; the builders leave once the filled ones are taken, or at once when stopped.
+    void finish(bool stop) {
         std::lock_guard lock(mutex);
         finished = true;
+        stopped = stopped || stop;
         changed.notify_all();
     }
-    // The next batch to build, in the order filled; none at the end.
+
+    // A builder's side.
     Batch* next() {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return finished || !filled.empty(); });
-        if (filled.empty())
+        changed.wait(lock, [&] { return stopped || finished || !filled.empty(); });
+        if (stopped || filled.empty())
             return nullptr;
         Batch* batch = filled.front();
         filled.pop_front();
@@ -168,20 +247,20 @@ public:
     }
     void done(Batch* batch) {
         std::lock_guard lock(mutex);
-        free.push_back(batch);
+        built.push_back(batch);
         changed.notify_all();
     }
     void fail() {
         std::lock_guard lock(mutex);
-        failed = true;
+        failed = stopped = true;
         changed.notify_all();
     }
 
 private:
-    Batch batches[3];
-    std::vector<Batch*> free;
+    std::vector<Batch> batches;
+    std::vector<Batch*> free, built;
     std::deque<Batch*> filled;
-    bool finished = false, failed = false;
+    bool finished = false, stopped = false, failed = false;
     std::mutex mutex;
     std::condition_variable changed;
 };
@@ -191,62 +270,96 @@ private:
 bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     objectRows_.clear();
     objectRows_.reserve(report.objectIds.size());
-    int32_t pluginId = objects::info().pluginId;
     bool withMaterials = !columnMap.materialColumns().empty() || !columnMap.layerColumns().empty() ||
                          report.columns.hasType(Column::MaterialsColumn);
 
     // Pelorin's ids mostly come in ascending order: then the rows, made in that order, are their own
-    // index, and the building thread need not map them one by one.
+    // index, and the rows need not be mapped one by one.
     const std::vector<uint64_t>& ids = report.objectIds;
     idsAscending = std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<uint64_t>()) == ids.end();
     rowsById.clear();
-    // With one usable CPU a second thread would only take turns with this one: the batches are built
-    // here, each once it is full.
-    const bool alone = win::usableProcessors() < 2;
-    property::FastIterator walker(pluginId);
-    Handoff handoff;
+
+    // Storage 0 is this thread's; builder thread k builds in storage k.
+    const size_t threads = builderThreads();
+    report.sheet.useStorages(threads + 1);
+    std::vector<std::unique_ptr<Builder>> builders;
+    for (size_t k = 0; k <= threads; ++k)
+        builders.push_back(std::make_unique<Builder>(report, columnMap, k));
+    Builder& own = *builders[0];
+    // One batch when this thread builds alone; otherwise enough that every builder has one in hand
+    // while this thread fills the next.
+    Handoff handoff(threads == 0 ? 1 : 2 * (threads + 1) + 1);
+    std::mutex failureMutex;
     std::exception_ptr failure;
-    std::thread builder;
-    if (!alone)
-        builder = std::thread([&] {
+    std::vector<std::thread> workers;
+    // However this thread leaves, the builders are told and waited for.
+    struct Join {
+        Handoff& handoff;
+        std::vector<std::thread>& workers;
+        ~Join() {
+            handoff.finish(true);
+            for (std::thread& worker : workers)
+                if (worker.joinable())
+                    worker.join();
+        }
+    } join{handoff, workers};
+    for (size_t k = 1; k <= threads; ++k)
+        workers.emplace_back([&, builder = builders[k].get()] {
             try {
-                property::FastIterator own(pluginId);
                 while (Fetched* batch = handoff.next()) {
-                    buildFetchedRows(*batch, own);
+                    buildFetchedRows(*batch, *builder);
                     handoff.done(batch);
                 }
             } catch (...) {
-                failure = std::current_exception();
+                std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
                 handoff.fail();
             }
         });
-    // However this thread leaves, the builder is told and waited for.
-    struct Join {
-        Handoff& handoff;
-        std::thread& builder;
-        ~Join() {
-            handoff.finish();
-            if (builder.joinable())
-                builder.join();
+
+    size_t submitted = 0, placed = 0;
+    // Places the built batches that come next, in order.
+    auto placeReady = [&] {
+        while (Fetched* batch = handoff.takeBuilt(placed)) {
+            placeFetchedRows(*batch);
+            ++placed;
+            handoff.release(batch);
         }
-    } join{handoff, builder};
-    auto hand = [&](Fetched* full) -> Fetched* {
-        if (!alone) {
-            handoff.full(full);
-            return handoff.empty();
+    };
+    // Builds a batch that no builder has taken yet, or waits for the next one in order.
+    auto helpOrWait = [&]() -> bool {
+        if (Fetched* batch = handoff.takeFilled()) {
+            buildFetchedRows(*batch, own);
+            handoff.done(batch);
+            return true;
         }
-        buildFetchedRows(*full, walker);
-        full->clear();
-        return full;
+        return handoff.waitFor(placed);
+    };
+    // A batch to fill; none once a builder has failed.
+    auto nextFree = [&]() -> Fetched* {
+        for (;;) {
+            placeReady();
+            if (Fetched* batch = handoff.takeFree())
+                return batch;
+            if (!helpOrWait())
+                return nullptr;
+        }
+    };
+    auto submit = [&](Fetched* batch) {
+        batch->sequence = submitted++;
+        handoff.submit(batch);
     };
 
     bool cancelled = false;
     size_t total = report.objectIds.size();
-    Fetched* batch = handoff.empty();
+    Fetched* batch = nextFree();
     for (size_t i = 0; i < total && batch; ++i) {
         fetch(*batch, report.objectIds[i], withMaterials);
-        if (batch->objects.size() == batchObjects)
-            batch = hand(batch);
+        if (batch->objects.size() == batchObjects) {
+            submit(batch);
+            batch = nextFree();
+        }
         if (progress && !progress(int32_t(uint64_t(i) * 100 / total))) {
             // The rows so far are grouped and shown; the report stays due for regeneration.
             cancelled = true;
@@ -254,16 +367,21 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
         }
     }
     if (batch)
-        hand(batch);
-    handoff.finish();
-    if (builder.joinable())
-        builder.join();
+        submit(batch);
+    while (placed < submitted && !handoff.hasFailed()) {
+        placeReady();
+        if (placed < submitted && !helpOrWait())
+            break;
+    }
+    handoff.finish(false);
+    for (std::thread& worker : workers)
+        worker.join();
     if (failure)
         std::rethrow_exception(failure);
 
     if (!columnMap.classificationColumns().empty() || report.columns.hasType(Column::VolumeColumn) ||
         report.columns.hasType(Column::ObjectLinkColumn)) {
-        classification::Iterator classifications(pluginId);
+        classification::Iterator classifications(objects::info().pluginId);
         for (xls::Row* row : objectRows_)
             values.fillHostCells(*row, classifications);
     }
@@ -276,38 +394,67 @@ void Run::fetch(Fetched& batch, uint64_t id, bool withMaterials) {
     object.id = id;
     if (columnMap.hasPropertyColumns()) {
         // Pelorin writes into a buffer that stays with this thread; only the set records and the
-        // records that a column may show go to the building thread.
+        // records that a column may show go to the builders.
         propertyReader.pluginId = pluginId;
         propertyReader.load(id);
-        object.firstRecord = batch.records.size();
+        size_t before = batch.records.size();
         for (int32_t i = 0; i < propertyReader.count; ++i) {
-            const viewer::PropertySetData& record = propertyReader.records[size_t(i)];
-            if (record.kind == viewer::PropertySetRecord ||
-                (record.kind == viewer::PropertyRecord && columnMap.mayShow(record.name)))
-                batch.records.push_back(record);
+            const viewer::PropertySetData& r = propertyReader.records[size_t(i)];
+            if (r.kind == viewer::PropertySetRecord ||
+                (r.kind == viewer::PropertyRecord && columnMap.mayShow(r.name)))
+                batch.records.push_back({r.name, r.textValue, r.numberValue, r.unit, r.kind, r.valueKind});
         }
-        object.recordCount = batch.records.size() - object.firstRecord;
+        object.recordCount = uint32_t(batch.records.size() - before);
     }
     if (withMaterials) {
-        object.firstLayer = batch.layers.size();
-        object.layerCount =
-            objects::appendList(batch.layers, [&](viewer::Material3* buffer, int32_t capacity) {
-                return get_object_materials3(pluginId, id, buffer, capacity);
-            });
+        layerReader.clear();
+        objects::appendList(layerReader, [&](viewer::Material3* buffer, int32_t capacity) {
+            return get_object_materials3(pluginId, id, buffer, capacity);
+        });
+        for (const viewer::Material3& layer : layerReader)
+            batch.layers.push_back({layer.name, layer.thickness});
+        object.layerCount = uint32_t(layerReader.size());
     }
     batch.objects.push_back(object);
 }
 
-void Run::buildFetchedRows(const Fetched& batch, property::FastIterator& walker) {
+void Run::buildFetchedRows(Fetched& batch, Builder& builder) {
+    batch.rows.reserve(batch.objects.size());
+    const Fetched::Record* record = batch.records.data();
+    const Fetched::Layer* layer = batch.layers.data();
     for (const Fetched::Object& object : batch.objects) {
-        std::unique_ptr<xls::Row> row(newRow(report));
+        xls::Row* row = newRow(report, builder.storage);
+        batch.rows.push_back(row);
         row->objectId = object.id;
         colors.applyObjectColor(*row, object.id);
-        walker.show(batch.records.data() + object.firstRecord, int32_t(object.recordCount));
-        values.fillPropertyCells(walker, *row);
-        values.fillMaterialCells(*row, std::span(batch.layers.data() + object.firstLayer, object.layerCount));
-        groups.placeRow(row.get());
-        objectRows_.push_back(row.release());
+        builder.records.resize(object.recordCount);
+        for (viewer::PropertySetData& r : builder.records) {
+            r = viewer::PropertySetData{};
+            r.kind = record->kind;
+            r.name = record->name;
+            r.valueKind = record->valueKind;
+            r.textValue = record->text;
+            r.numberValue = record->number;
+            r.unit = record->unit;
+            ++record;
+        }
+        builder.walker.show(builder.records.data(), int32_t(object.recordCount));
+        builder.values.fillPropertyCells(builder.walker, *row);
+        builder.layers.resize(object.layerCount);
+        for (viewer::Material3& l : builder.layers) {
+            l = viewer::Material3{};
+            l.name = layer->name;
+            l.thickness = layer->thickness;
+            ++layer;
+        }
+        builder.values.fillMaterialCells(*row, builder.layers);
+    }
+}
+
+void Run::placeFetchedRows(const Fetched& batch) {
+    for (xls::Row* row : batch.rows) {
+        groups.placeRow(row);
+        objectRows_.push_back(row);
     }
 }
 

@@ -18,16 +18,19 @@ namespace exporter {
 
 // The state of one run of a report, kept by the report until its next run.
 //
-// Threads: a run asks Pelorin on the calling thread and builds the rows on a second one, a batch of
-// objects at a time (buildRows). While rows are built, the calling thread owns the property reader and
-// the batch it fills, and reads only the column map's name bits; the building thread owns the sheet and
-// its rows, the cell values with their texts, the column map's name cache, the groups and the object
-// rows. Batches pass between them only through the handoff's queue. Once the building thread
-// has joined, everything is the calling thread's again; the cells that ask Pelorin while they are filled
-// (volumes, object links, classifications) are filled then.
+// Threads: a run asks Pelorin on the calling thread and builds the rows of the objects, a batch at a
+// time, on builders (buildRows): a few threads of their own and the calling thread itself whenever it
+// would otherwise wait. Each builder owns its copy of the column map (with its name cache), its cell
+// values with their pools of texts and its storage of the sheet, where it makes its rows and places its
+// texts; a row's texts are changed only by the builder that made them. The calling thread owns the
+// property reader, the batch it fills, the groups and the object rows: it places the built rows in the
+// order of the objects, copying the group keys' texts. Batches pass between the threads only through
+// the handoff. Once the builders have joined, everything is the calling thread's again; the cells that
+// ask Pelorin while they are filled (volumes, object links, classifications) are filled then.
 class Run {
 public:
     explicit Run(Exporter& report);
+    ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
@@ -39,14 +42,18 @@ public:
     const std::vector<xls::Row*>& objectRows() const { return objectRows_; }
     uint64_t rowHash(const xls::Row& row) const { return values.rowHash(row); }
 
-    // Pelorin's answers for a batch of objects, passed from the asking thread to the building one.
+    // Pelorin's answers for a batch of objects, passed from the asking thread to a builder, and the
+    // rows built of them, passed back.
     struct Fetched;
+    // What one thread needs to build rows.
+    struct Builder;
 
 private:
     void prepareSheetColumns();
     bool buildRows(const Exporter::ProgressCallback& progress); // true when cancelled
     void fetch(Fetched& batch, uint64_t id, bool withMaterials);
-    void buildFetchedRows(const Fetched& batch, property::FastIterator& walker);
+    void buildFetchedRows(Fetched& batch, Builder& builder);
+    void placeFetchedRows(const Fetched& batch);
     void mapRowsById();
 
     Exporter& report;
@@ -54,9 +61,11 @@ private:
     RowColors colors;
     CellValues values{report, columnMap};
     Groups groups{report, values};
-    // Pelorin's answers for one object, read again into the same buffer for every object.
-    property::FastIterator propertyReader;
-    std::vector<xls::Row*> objectRows_;
+    // Pelorin's answers for one object, read again into the same buffer for every object. Written for
+    // each object while a builder writes its rows: kept off the builders' cache lines.
+    alignas(64) property::FastIterator propertyReader;
+    std::vector<viewer::Material3> layerReader; // an object's layers, read the same way
+    alignas(64) std::vector<xls::Row*> objectRows_;
     // The ids' rows when the ids do not ascend; an ascending list is searched in the object rows.
     IdMap<xls::Row*> rowsById;
     bool idsAscending = true;

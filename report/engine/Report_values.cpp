@@ -117,8 +117,8 @@ void Exporter::accumulateBool(xls::Value& value, bool b, xls::TextPool* pool) {
     }
 }
 
-void CellValues::startTexts(xls::Sheet& sheet) {
-    pools.assign(report.columns.size(), xls::TextPool(&sheet.textStorage()));
+void CellValues::startTexts(xls::Sheet& sheet, size_t storage) {
+    pools.assign(report.columns.size(), xls::TextPool(&sheet.textStorage(storage)));
 }
 
 void CellValues::fillPropertyCells(property::FastIterator& it, xls::Row& row) {

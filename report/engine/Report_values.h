@@ -34,9 +34,9 @@ public:
     static uint64_t hashValue(const xls::Value& value, uint64_t hash);
     void foldDuplicateRows(xls::Row& group) const;
 
-    // Before the rows are built: a pool of texts for each column, placing its texts in the sheet when
-    // they are mostly distinct.
-    void startTexts(xls::Sheet& sheet);
+    // Before the rows are built: a pool of texts for each column, placing its texts in the sheet's
+    // storage of the building thread when they are mostly distinct.
+    void startTexts(xls::Sheet& sheet, size_t storage = 0);
     // The distinct texts of the run's cells go when the rows are built; the cells keep theirs.
     void dropTexts() { pools.clear(); }
 

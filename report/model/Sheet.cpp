@@ -244,12 +244,18 @@ bool Value::sameKey(const Value& other) const {
     }
 }
 
-Row* Sheet::newRow(size_t columnCount) {
+Row* Sheet::newRow(size_t columnCount, size_t number) {
+    RowStorage& storage = *storages.at(number);
     RowStorage::Position start = storage.position();
     Row* row = new (storage.allocate(sizeof(Row), alignof(Row))) Row(columnCount, &storage);
     row->inStorage = true;
     storage.adopt(row, start);
     return row;
+}
+
+void Sheet::useStorages(size_t count) {
+    while (storages.size() < count)
+        storages.push_back(std::make_unique<RowStorage>());
 }
 
 int32_t Sheet::rowCount() {
@@ -270,7 +276,8 @@ void Sheet::reset() {
         deleteHeapRows(&root);
     // The rows of the storage are destroyed by the storage, as the next run's rows take their memory.
     root.first_child = root.last_child = nullptr;
-    storage.rewind();
+    for (const std::unique_ptr<RowStorage>& storage : storages)
+        storage->rewind();
     root.cells.clear();
     root.label = Cell{};
     root.count = Cell{};

@@ -160,19 +160,27 @@ struct Column {
 
 class Sheet {
 public:
-    Sheet() { root.set_expanded(true); }
+    Sheet() {
+        root.set_expanded(true);
+        useStorages(1);
+    }
     Sheet(const Sheet&) = delete;
     Sheet& operator=(const Sheet&) = delete;
     ~Sheet() { reset(); }
 
     // Every row below the root, folded duplicates included; counted once and cached.
     int32_t rowCount();
-    // A detached row with one empty cell per column, held by the sheet until the next reset.
-    Row* newRow(size_t columnCount);
+    // A detached row with one empty cell per column, held by the sheet until the next reset. Rows are
+    // built on several threads at once, each in a storage of its own: `storage` numbers it (0 is the
+    // calling thread's), and a storage serves one thread at a time.
+    Row* newRow(size_t columnCount, size_t storage = 0);
     // The text of a cell of this sheet's rows, kept in the sheet's storage: it goes with the rows.
-    void placeText(CellText& target, std::u16string_view text) { target.placeIn(storage, text); }
+    void placeText(CellText& target, std::u16string_view text) { target.placeIn(*storages[0], text); }
     // Where such texts are placed, for a run's text pools.
-    std::pmr::memory_resource& textStorage() { return storage; }
+    std::pmr::memory_resource& textStorage(size_t storage = 0) { return *storages.at(storage); }
+    // Makes sure that storages 0 to count - 1 exist; a storage once made stays until the sheet goes, so
+    // that the rows in it are destroyed by the thread that next builds there.
+    void useStorages(size_t count);
     // Deletes every row below the root and empties the root and the column list.
     void reset();
 
@@ -182,7 +190,7 @@ public:
     int32_t cachedRowCount = 0;
 
 private:
-    RowStorage storage;
+    std::vector<std::unique_ptr<RowStorage>> storages;
 };
 
 } // namespace xls

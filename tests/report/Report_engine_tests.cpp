@@ -1,6 +1,7 @@
 // The report run over a host model: scopes, every column kind, joined values and units, groups with
 // their themes, counts, aggregates and numbers, distinct folding, cancelling, and user colours.
 #include "objects/info/Object_info.h"
+#include "platform/win/Windows.h"
 #include "report/engine/Report_run.h"
 #include "tests/objects/Model_fixture.h"
 #include "tests/support/One_cpu.h"
@@ -522,6 +523,60 @@ TEST_F(ReportEngineTest, RowsOfManyObjectsKeepTheirOrderAcrossBatchesAndACancel)
         ASSERT_TRUE(testing_support::keepToOneCpu());
         runs();
     }).join();
+}
+
+// Several threads build the rows, each with its own texts and storage, and the calling thread places
+// them: the sheet is the same on any number of CPUs, also when a run takes the rows' memory of a run
+// made on another number.
+TEST_F(ReportEngineTest, TheSheetIsTheSameOnAnyNumberOfCpus) {
+    for (int i = 0; i < 3000; ++i) {
+        std::string digits = std::to_string(i);
+        std::u16string number(digits.begin(), digits.end());
+        uint64_t id = object(u"Wall " + number, i % 3 ? u"IfcWall" : u"IfcSlab");
+        auto& properties = set(id, u"Pset_Bench");
+        model().addText(properties, u"Description", u"Generated element " + number);
+        model().addText(properties, u"Material", i % 5 ? u"Brick" : u"Concrete");
+        model().addReal(properties, u"Area", 1.5 + i, "m");
+        model().addMaterial(id, i % 2 ? u"Plaster" : u"Wood", 0.01);
+    }
+    column(u"Material").Grouping = true;
+    column(u"IfcEntity").Grouping = true;
+    column(u"Name");
+    column(u"Description");
+    column(u"Area").Aggregation = true;
+    column(u"", Column::MaterialsColumn);
+    readModel();
+    auto sheet = [&] {
+        std::u16string dump;
+        auto add = [&](std::u16string_view part) {
+            dump.append(part).append(u"|");
+        };
+        for (Smp_Node* node = report.sheet.root.first_child; node; node = node->next_in_tree()) {
+            const Row& row = *static_cast<Row*>(node);
+            add(text(row.label));
+            add(text(row.count));
+            add(win::fromUtf8(std::to_string(row.objectId)));
+            for (const xls::Cell& cell : row.cells) {
+                add(text(cell));
+                add(win::fromUtf8(std::to_string(cell.themeFill) + (cell.bold ? "b" : "")));
+            }
+            dump += u'\n';
+        }
+        add(text(report.sheet.root.cells[4]));
+        return dump;
+    };
+    win::capUsableProcessors(1);
+    report.run();
+    const std::u16string alone = sheet();
+    EXPECT_NE(alone.find(u"|Concrete|"), std::u16string::npos);
+    for (unsigned cpus : {2u, 3u, 8u, 1u, 4u}) {
+        win::capUsableProcessors(cpus);
+        report.run();
+        EXPECT_EQ(sheet(), alone) << cpus << " CPUs";
+        ASSERT_EQ(report.lastRun()->objectRows().size(), 3000u);
+        EXPECT_EQ(report.lastRun()->objectRows()[2999]->cells[2].value.text, u"Wall 2999");
+    }
+    win::capUsableProcessors(0);
 }
 
 TEST_F(ReportEngineTest, HeavyReportsByCellsOrVolume) {
