@@ -267,7 +267,7 @@ void Groups::copyKey(xls::Value& target, const xls::Value& key) {
     target.kind = key.kind;
     target.number = key.number;
     if (key.kind == xls::Value::Text)
-        report.sheet.placeText(target.text, key.text.view());
+        target.text.placeIn(report.sheet.textStorage(storage_), key.text.view());
     else
         target.text.clear();
 }
@@ -280,7 +280,7 @@ void Groups::placeRow(xls::Row* row) {
         auto found = node->children.find(key);
         if (found == node->children.end()) {
             auto group = std::make_unique<GroupNode>();
-            group->row = newRow(report);
+            group->row = newRow(report, storage_);
             const Theme& theme = themes[levels - level];
             setGroupRowTheme(*group->row, theme.font, theme.fill, theme.borders);
             for (size_t j = 0; j <= level; ++j) {

@@ -25,6 +25,8 @@ public:
     void startGroups(std::vector<uint32_t> groupingColumns);
     // Places an object row in its groups, making those it is the first to reach.
     void placeRow(xls::Row* row);
+    // The sheet's storage of the group rows that placing makes: the thread that places rows owns it.
+    void placeIn(size_t storage) { storage_ = storage; }
     // Puts the groups in key order and folds duplicate rows when the report is distinct.
     void arrangeGroups();
     // Counts, aggregates and numbers the rows below the root in one walk, and colours the root row and
@@ -49,6 +51,7 @@ private:
     std::vector<uint32_t> groupingColumns;
     std::unique_ptr<GroupNode> root;
     std::vector<Theme> themes;
+    size_t storage_ = 0;
 };
 
 // A new row of the report's sheet, with a cell for each column, expanded, in the sheet's storage of

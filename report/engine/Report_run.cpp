@@ -164,7 +164,9 @@ size_t builderThreads() {
 }
 
 // The batches passed between the thread that asks Pelorin and the builders. A batch is free, then
-// filled, then built, and placed by the asking thread in the order filled, after which it is free again.
+// filled, then built, then placed in the order filled, after which it is free again. The builder that
+// finishes the batch next in order places it, and the ones built after it meanwhile: one builder
+// places at a time.
 class Handoff {
 public:
     using Batch = Run::Fetched;
@@ -174,7 +176,7 @@ public:
             free.push_back(&batch);
     }
 
-    // The asking thread's side. None of these waits.
+    // The asking thread's side.
     Batch* takeFree() {
         std::lock_guard lock(mutex);
         if (free.empty())
@@ -186,46 +188,21 @@ public:
     }
     void submit(Batch* batch) {
         std::lock_guard lock(mutex);
+        batch->sequence = submitted++;
         filled.push_back(batch);
         changed.notify_all();
     }
-    // The oldest batch not yet taken by a builder, for the asking thread to build while it would wait.
-    Batch* takeFilled() {
-        std::lock_guard lock(mutex);
-        if (filled.empty())
-            return nullptr;
-        Batch* batch = filled.front();
-        filled.pop_front();
-        return batch;
-    }
-    // The built batch of the sequence number, if it is built.
-    Batch* takeBuilt(size_t sequence) {
-        std::lock_guard lock(mutex);
-        auto found =
-            std::find_if(built.begin(), built.end(), [&](Batch* b) { return b->sequence == sequence; });
-        if (found == built.end())
-            return nullptr;
-        Batch* batch = *found;
-        built.erase(found);
-        return batch;
-    }
-    void release(Batch* batch) {
-        std::lock_guard lock(mutex);
-        free.push_back(batch);
-    }
-    // Waits until the batch of the sequence number is built or a batch waits to be built; answers
-    // false when a builder failed.
-    bool waitFor(size_t sequence) {
+    // Waits until a batch is free (or, with `all`, every batch submitted is placed) or one waits to be
+    // built; answers false when a builder failed.
+    bool wait(bool all) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] {
-            return failed || !filled.empty() ||
-                   std::any_of(built.begin(), built.end(), [&](Batch* b) { return b->sequence == sequence; });
-        });
+        changed.wait(
+            lock, [&] { return failed || !filled.empty() || (all ? placed == submitted : !free.empty()); });
         return !failed;
     }
-    bool hasFailed() {
+    bool allPlaced() {
         std::lock_guard lock(mutex);
-        return failed;
+        return placed == submitted;
     }
     // No batch follows; the builders leave once the filled ones are taken, or at once when stopped.
     void finish(bool stop) {
@@ -235,20 +212,33 @@ public:
         changed.notify_all();
     }
 
-    // A builder's side.
-    Batch* next() {
+    // A builder's side. The oldest batch not yet taken; with `wait`, waits for one until the end.
+    Batch* next(bool wait) {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stopped || finished || !filled.empty(); });
+        if (wait)
+            changed.wait(lock, [&] { return stopped || finished || !filled.empty(); });
         if (stopped || filled.empty())
             return nullptr;
         Batch* batch = filled.front();
         filled.pop_front();
         return batch;
     }
-    void done(Batch* batch) {
+    // The batch is built: answers the batch that this builder is now to place, if any.
+    Batch* built(Batch* batch) {
         std::lock_guard lock(mutex);
-        built.push_back(batch);
+        done.push_back(batch);
+        if (placing)
+            return nullptr;
+        return takeNextToPlace();
+    }
+    // The batch is placed: answers the next one to place, if it is built.
+    Batch* placedOne(Batch* batch) {
+        std::lock_guard lock(mutex);
+        free.push_back(batch);
+        ++placed;
         changed.notify_all();
+        placing = false;
+        return takeNextToPlace();
     }
     void fail() {
         std::lock_guard lock(mutex);
@@ -257,9 +247,21 @@ public:
     }
 
 private:
+    Batch* takeNextToPlace() {
+        auto found = std::find_if(done.begin(), done.end(), [&](Batch* b) { return b->sequence == placed; });
+        if (found == done.end())
+            return nullptr;
+        Batch* batch = *found;
+        done.erase(found);
+        placing = true;
+        return batch;
+    }
+
     std::vector<Batch> batches;
-    std::vector<Batch*> free, built;
+    std::vector<Batch*> free, done;
     std::deque<Batch*> filled;
+    size_t submitted = 0, placed = 0;
+    bool placing = false;
     bool finished = false, stopped = false, failed = false;
     std::mutex mutex;
     std::condition_variable changed;
@@ -279,16 +281,23 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     idsAscending = std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<uint64_t>()) == ids.end();
     rowsById.clear();
 
-    // Storage 0 is this thread's; builder thread k builds in storage k.
+    // Storage 0 is this thread's, builder thread k builds in storage k, and the group rows made while
+    // rows are placed go to the last one.
     const size_t threads = builderThreads();
-    report.sheet.useStorages(threads + 1);
+    report.sheet.useStorages(threads + 2);
+    groups.placeIn(threads + 1);
     std::vector<std::unique_ptr<Builder>> builders;
     for (size_t k = 0; k <= threads; ++k)
         builders.push_back(std::make_unique<Builder>(report, columnMap, k));
-    Builder& own = *builders[0];
     // One batch when this thread builds alone; otherwise enough that every builder has one in hand
     // while this thread fills the next.
     Handoff handoff(threads == 0 ? 1 : 2 * (threads + 1) + 1);
+    // Builds a batch and places those that are due.
+    auto build = [&](Fetched* batch, Builder& builder) {
+        buildFetchedRows(*batch, builder);
+        for (Fetched* due = handoff.built(batch); due; due = handoff.placedOne(due))
+            placeFetchedRows(*due);
+    };
     std::mutex failureMutex;
     std::exception_ptr failure;
     std::vector<std::thread> workers;
@@ -306,10 +315,8 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     for (size_t k = 1; k <= threads; ++k)
         workers.emplace_back([&, builder = builders[k].get()] {
             try {
-                while (Fetched* batch = handoff.next()) {
-                    buildFetchedRows(*batch, *builder);
-                    handoff.done(batch);
-                }
+                while (Fetched* batch = handoff.next(true))
+                    build(batch, *builder);
             } catch (...) {
                 std::lock_guard lock(failureMutex);
                 if (!failure)
@@ -317,38 +324,23 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
                 handoff.fail();
             }
         });
-
-    size_t submitted = 0, placed = 0;
-    // Places the built batches that come next, in order.
-    auto placeReady = [&] {
-        while (Fetched* batch = handoff.takeBuilt(placed)) {
-            placeFetchedRows(*batch);
-            ++placed;
-            handoff.release(batch);
-        }
-    };
-    // Builds a batch that no builder has taken yet, or waits for the next one in order.
-    auto helpOrWait = [&]() -> bool {
-        if (Fetched* batch = handoff.takeFilled()) {
-            buildFetchedRows(*batch, own);
-            handoff.done(batch);
+    // Builds a batch that no builder has taken, or waits until a batch is free (or, with `all`, every
+    // batch is placed) or one waits to be built; false once a builder failed.
+    auto help = [&](bool all) -> bool {
+        if (Fetched* batch = handoff.next(false)) {
+            build(batch, *builders[0]);
             return true;
         }
-        return handoff.waitFor(placed);
+        return handoff.wait(all);
     };
     // A batch to fill; none once a builder has failed.
     auto nextFree = [&]() -> Fetched* {
         for (;;) {
-            placeReady();
             if (Fetched* batch = handoff.takeFree())
                 return batch;
-            if (!helpOrWait())
+            if (!help(false))
                 return nullptr;
         }
-    };
-    auto submit = [&](Fetched* batch) {
-        batch->sequence = submitted++;
-        handoff.submit(batch);
     };
 
     bool cancelled = false;
@@ -357,7 +349,7 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     for (size_t i = 0; i < total && batch; ++i) {
         fetch(*batch, report.objectIds[i], withMaterials);
         if (batch->objects.size() == batchObjects) {
-            submit(batch);
+            handoff.submit(batch);
             batch = nextFree();
         }
         if (progress && !progress(int32_t(uint64_t(i) * 100 / total))) {
@@ -367,17 +359,15 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
         }
     }
     if (batch)
-        submit(batch);
-    while (placed < submitted && !handoff.hasFailed()) {
-        placeReady();
-        if (placed < submitted && !helpOrWait())
-            break;
+        handoff.submit(batch);
+    while (!handoff.allPlaced() && help(true)) {
     }
     handoff.finish(false);
     for (std::thread& worker : workers)
         worker.join();
     if (failure)
         std::rethrow_exception(failure);
+    groups.placeIn(0);
 
     if (!columnMap.classificationColumns().empty() || report.columns.hasType(Column::VolumeColumn) ||
         report.columns.hasType(Column::ObjectLinkColumn)) {
