@@ -4,9 +4,13 @@
 #include "zk/util/Zkstr.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace exporter {
@@ -123,12 +127,20 @@ struct RowWalk {
     std::unordered_map<const xls::Row*, const std::vector<xls::Row*>*> rowsBelow;
 };
 
+// A group below the root walked ahead on a thread of its own: its count and whether a text or boolean
+// was met in each summed column.
+struct WalkedGroup {
+    int32_t count = 0;
+    std::vector<bool> met;
+};
+using WalkedGroups = std::unordered_map<const xls::Row*, WalkedGroup>;
+
 void putAggregates(Exporter& report, xls::Row& row, const RowWalk& walk, const std::vector<double>& sums,
-                   const std::vector<bool>& met) {
+                   const std::vector<bool>& met, size_t storage) {
     xls::Row* target = &row;
     if (!walk.onTop) {
         if (!row.summaryRow) {
-            xls::Row* summary = newRow(report);
+            xls::Row* summary = newRow(report, storage);
             if (row.spacingRow)
                 row.spacingRow->insert_before(summary);
             else
@@ -159,10 +171,12 @@ void putAggregates(Exporter& report, xls::Row& row, const RowWalk& walk, const s
 // below each row (a holder of duplicates counts itself) and sums the aggregated columns, into the row
 // or into its summary row; a text or boolean met turns the sum red. Answers the row's count, 1 for an
 // object row.
+// Rows and texts made go to the sheet's storage `storage`; the groups in `walked` were walked ahead.
 int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const RowWalk& walk,
-                 std::vector<bool>& met) {
+                 std::vector<bool>& met, size_t storage = 0, const WalkedGroups* walked = nullptr) {
+    std::pmr::memory_resource& texts = report.sheet.textStorage(storage);
     row.label.value.kind = xls::Value::Text;
-    report.sheet.placeText(row.label.value.text, label);
+    row.label.value.text.placeIn(texts, label);
     row.label.value.number = 0;
     size_t length = label.size();
     if (!label.empty())
@@ -187,7 +201,7 @@ int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const Ro
         label.append(digits, end);
         if (!child->firstChildRow()) {
             child->label.value.kind = xls::Value::Text;
-            report.sheet.placeText(child->label.value.text, label);
+            child->label.value.text.placeIn(texts, label);
             child->label.value.number = 0;
             count += 1;
             if (walk.count && child->childrenHidden())
@@ -196,7 +210,13 @@ int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const Ro
                 met[c] = addToAggregate(*child, walk.summed[c], sums[c]) || met[c];
         } else {
             // Every child group is aggregated, also after a text was met in an earlier one.
-            count += walkRows(report, *child, label, walk, childMet);
+            auto ahead = walked ? walked->find(child) : WalkedGroups::const_iterator();
+            if (walked && ahead != walked->end()) {
+                count += ahead->second.count;
+                childMet = ahead->second.met;
+            } else {
+                count += walkRows(report, *child, label, walk, childMet, storage);
+            }
             xls::Row* source = walk.onTop || !child->summaryRow ? child : child->summaryRow;
             for (size_t c = 0; c < n; ++c) {
                 met[c] = childMet[c] || met[c];
@@ -214,12 +234,66 @@ int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const Ro
         }
     }
     if (n != 0)
-        putAggregates(report, row, walk, sums, met);
+        putAggregates(report, row, walk, sums, met, storage);
     if (count == 0)
         return 1;
     if (walk.count)
         setSum(row.count, count);
     return count;
+}
+
+// The groups below the root are walked at once, a thread to a group at a time, each thread with a
+// storage of its own. The rows of one group are only its own; duplicates folded below an object row
+// would have that row's sum set, which may drop a text shared with a row of another group, so a
+// distinct report is walked on one thread.
+WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk) {
+    WalkedGroups walked;
+    if (report.Distinct)
+        return walked;
+    xls::Row& root = report.sheet.root;
+    std::vector<std::pair<xls::Row*, int32_t>> groups; // with their numbers
+    int32_t k = 0;
+    for (xls::Row* child = root.firstChildRow(); child; child = child->nextRow()) {
+        if (isExtraRow(root, child))
+            continue;
+        ++k;
+        if (child->firstChildRow())
+            groups.emplace_back(child, k);
+    }
+    size_t threads = std::min<size_t>({win::usableProcessors(), 4, groups.size()});
+    if (threads < 2)
+        return walked;
+    report.sheet.useStorages(threads);
+    for (const auto& [group, number] : groups)
+        walked[group].met.resize(walk.summed.size());
+    std::atomic<size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    auto walkSome = [&](size_t storage) {
+        try {
+            UnicodeString label;
+            for (size_t i = next++; i < groups.size(); i = next++) {
+                auto [group, number] = groups[i];
+                label = win::fromUtf8(std::to_string(number));
+                WalkedGroup& result = walked.find(group)->second;
+                result.count = walkRows(report, *group, label, walk, result.met, storage);
+            }
+        } catch (...) {
+            std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+            next = groups.size();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(walkSome, t);
+    walkSome(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return walked;
 }
 
 } // namespace
@@ -349,7 +423,8 @@ void Groups::finishRows() {
     }
     std::vector<bool> met(walk.summed.size());
     UnicodeString label;
-    walkRows(report, report.sheet.root, label, walk, met);
+    WalkedGroups walked = walkGroupsAhead(report, walk);
+    walkRows(report, report.sheet.root, label, walk, met, 0, &walked);
     Borders none;
     setRowTheme(report.sheet.root, report.SummaryOnTop ? summaryColor : white, none);
     if (report.sheet.root.summaryRow)

@@ -525,9 +525,9 @@ TEST_F(ReportEngineTest, RowsOfManyObjectsKeepTheirOrderAcrossBatchesAndACancel)
     }).join();
 }
 
-// Several threads build the rows, each with its own texts and storage, and the calling thread places
-// them: the sheet is the same on any number of CPUs, also when a run takes the rows' memory of a run
-// made on another number.
+// Several threads build the rows, each with its own texts and storage, place them in order and number
+// the groups: the sheet is the same on any number of CPUs, also when a run takes the rows' memory of a
+// run made on another number.
 TEST_F(ReportEngineTest, TheSheetIsTheSameOnAnyNumberOfCpus) {
     for (int i = 0; i < 3000; ++i) {
         std::string digits = std::to_string(i);
@@ -565,16 +565,21 @@ TEST_F(ReportEngineTest, TheSheetIsTheSameOnAnyNumberOfCpus) {
         add(text(report.sheet.root.cells[4]));
         return dump;
     };
-    win::capUsableProcessors(1);
-    report.run();
-    const std::u16string alone = sheet();
-    EXPECT_NE(alone.find(u"|Concrete|"), std::u16string::npos);
-    for (unsigned cpus : {2u, 3u, 8u, 1u, 4u}) {
-        win::capUsableProcessors(cpus);
+    // Sums on top, and in summary rows below with spacing rows, which the walk makes as it goes.
+    for (bool onTop : {true, false}) {
+        report.SummaryOnTop = onTop;
+        report.ExtraSpacing = !onTop;
+        win::capUsableProcessors(1);
         report.run();
-        EXPECT_EQ(sheet(), alone) << cpus << " CPUs";
-        ASSERT_EQ(report.lastRun()->objectRows().size(), 3000u);
-        EXPECT_EQ(report.lastRun()->objectRows()[2999]->cells[2].value.text, u"Wall 2999");
+        const std::u16string alone = sheet();
+        EXPECT_NE(alone.find(u"|Concrete|"), std::u16string::npos);
+        for (unsigned cpus : {2u, 3u, 8u, 1u, 4u}) {
+            win::capUsableProcessors(cpus);
+            report.run();
+            EXPECT_EQ(sheet(), alone) << cpus << " CPUs, sums on top " << onTop;
+            ASSERT_EQ(report.lastRun()->objectRows().size(), 3000u);
+            EXPECT_EQ(report.lastRun()->objectRows()[2999]->cells[2].value.text, u"Wall 2999");
+        }
     }
     win::capUsableProcessors(0);
 }
