@@ -39,17 +39,20 @@ bool Excel::write(const UnicodeString& path) {
     workbook->Workbook().Delete(0, 1);
     try {
         composeViewsImage();
-        writeReportSheet();
+        startReportSheet();
         writeViews();
-        workbook->Write();
+        // The report's rows are built while the rows before them are written.
+        workbook->WriteWhileFilling(
+            *worksheet, [&] { writeReportRows(); }, [&](int at) { reportProgress(at); });
     } catch (const StopExportException&) {
         return false;
     }
     return true;
 }
 
-void Excel::writeReportSheet() {
+void Excel::startReportSheet() {
     lastProgressRow = 0;
+    progressTotal = definition.sheet.rowCount();
     worksheet = workbook->Workbook().Add();
     worksheet->SetWorkspaceOptions(worksheet->GetWorkspaceOptions() & ~uint32_t(woRowSumsBelow));
     if (!definition.sheet.name.empty())
@@ -57,7 +60,35 @@ void Excel::writeReportSheet() {
     row = pictureRows();
     writeHeaderBlock();
     writeColumnHeads();
+}
+
+void Excel::writeReportRows() {
+    groupSpans.clear();
+    countRows(definition.sheet.root);
+    nextGroupSpan = 0;
     writeRow(definition.sheet.root);
+}
+
+namespace {
+
+// Rows deeper than the outline holds stay at its last level.
+bool grouped(const xls::Row& row) {
+    return row.depth > 0 && row.depth <= XLSMaxOutlineLevel;
+}
+
+} // namespace
+
+int32_t Excel::countRows(const xls::Row& report) {
+    size_t span = groupSpans.size();
+    if (grouped(report))
+        groupSpans.push_back(0);
+    int32_t rows = 1;
+    if (!report.childrenHidden())
+        for (const xls::Row* child = report.firstChildRow(); child; child = child->nextRow())
+            rows += countRows(*child);
+    if (grouped(report))
+        groupSpans[span] = rows;
+    return rows;
 }
 
 void Excel::writeHeaderBlock() {
@@ -133,17 +164,18 @@ void Excel::writeRow(const xls::Row& report) {
         writeCell(i + 1, report.cells[size_t(i)], cellsColor);
     if (definition.AddColumnCount)
         writeCell(n + 1, report.count, cellsColor);
-    reportProgress();
-    int32_t first = row + 1;
+    // The group is known before its rows are written, which are handed to the file as they come; the
+    // summary and spacing rows that close it stand outside it.
+    if (grouped(report)) {
+        int32_t last = row + groupSpans[nextGroupSpan++] - 1;
+        worksheet->GroupRows(row + 1, last - (report.summaryRow ? 1 : 0) - (report.spacingRow ? 1 : 0),
+                             false);
+    }
     if (!report.childrenHidden())
         for (const xls::Row* child = report.firstChildRow(); child; child = child->nextRow()) {
             ++row;
             writeRow(*child);
         }
-    // Rows deeper than the outline holds stay at its last level; the summary and spacing rows that
-    // close a group stand outside it.
-    if (report.depth > 0 && report.depth <= XLSMaxOutlineLevel)
-        worksheet->GroupRows(first, row - (report.summaryRow ? 1 : 0) - (report.spacingRow ? 1 : 0), false);
 }
 
 void Excel::writeCell(int32_t column, const xls::Cell& cell, uint32_t objectColor) {
@@ -226,15 +258,14 @@ void Excel::applyCellBorders(int32_t column, const xls::Cell& cell) {
     worksheet->GetCell(column, row).SetCellBorders(styles, colours);
 }
 
-void Excel::reportProgress() {
-    int32_t total = definition.sheet.rowCount();
-    if (total == 0 || !progressCallback)
+void Excel::reportProgress(int32_t at) {
+    if (progressTotal == 0 || !progressCallback)
         return;
-    if (row - lastProgressRow < 101)
+    if (at - lastProgressRow < 101)
         return;
-    if (!progressCallback(int32_t(int64_t(row) * 100 / total)))
+    if (!progressCallback(int32_t(int64_t(at) * 100 / progressTotal)))
         throw StopExportException();
-    lastProgressRow = row;
+    lastProgressRow = at;
 }
 
 // Views
@@ -294,17 +325,18 @@ int32_t Excel::pictureRows() const {
 void Excel::writeViews() {
     if (!definition.AddView || !viewsPicture)
         return;
+    TXLSWorksheet* sheet = worksheet;
     if (definition.ViewsOnSeparateSheet) {
-        worksheet = workbook->Workbook().Add();
-        worksheet->SetName(translated("text.Views"));
+        sheet = workbook->Workbook().Add();
+        sheet->SetName(translated("text.Views"));
     }
-    insertPicture(*viewsPicture, 0, 0);
+    insertPicture(*sheet, *viewsPicture, 0, 0);
 }
 
-void Excel::insertPicture(TPngImage& picture, int32_t column, int32_t atRow) {
+void Excel::insertPicture(TXLSWorksheet& sheet, TPngImage& picture, int32_t column, int32_t atRow) {
     TMemoryStream stream;
     picture.SaveToStream(&stream);
-    worksheet->Drawing().InsertImage(u"Image.png", column, atRow, 0.0, 0.0, stream, 1.0);
+    sheet.Drawing().InsertImage(u"Image.png", column, atRow, 0.0, 0.0, stream, 1.0);
 }
 
 } // namespace exporter

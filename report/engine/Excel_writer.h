@@ -31,26 +31,36 @@ public:
     int32_t row = 0;
     bool hasGradientColors = false;
     int32_t lastProgressRow = 0;
+    int32_t progressTotal = 0;
     ViewPictures viewPictures;
     std::unique_ptr<TPngImage> viewsPicture;
 
-    // Views (taken before the report is written, placed after it).
+    // Views (taken before the report is written, placed beside it or on a sheet after it).
     void composeViewsImage();
     double viewsScale() const;
     std::pair<int32_t, int32_t> viewsSize() const;
     int32_t pictureRows() const;
     void writeViews();
-    void insertPicture(TPngImage& picture, int32_t column, int32_t atRow);
+    void insertPicture(TXLSWorksheet& sheet, TPngImage& picture, int32_t column, int32_t atRow);
 
 private:
-    void writeReportSheet();
+    // The sheet up to the report's rows: header block and column heads.
+    void startReportSheet();
+    // The report's rows, filled while the workbook is written.
+    void writeReportRows();
+    // The rows that a report row and those below it take, and of each grouped row in the order
+    // written, the same: a group is known before its rows are written.
+    int32_t countRows(const xls::Row& row);
+    std::vector<int32_t> groupSpans;
+    size_t nextGroupSpan = 0;
     void writeHeaderBlock();
     void writeColumnHeads();
     void writeRow(const xls::Row& row);
     void writeCell(int32_t column, const xls::Cell& cell, uint32_t objectColor);
     void applyCellColors(int32_t column, const xls::Cell& cell, uint32_t objectColor);
     void applyCellBorders(int32_t column, const xls::Cell& cell);
-    void reportProgress();
+    // On the writing thread, with each row the file holds; throws StopExportException on a cancel.
+    void reportProgress(int32_t at);
     int32_t lastColumn() const { return int32_t(definition.columns.size()) + 1; }
 };
 

@@ -502,7 +502,7 @@ TEST_F(ExcelWriterTest, FoldedDuplicatesAreWrittenAsOneRowThatGroupsNothing) {
     // The root row at 6, then one row per holder.
     EXPECT_EQ(sheet.WrittenRows().size(), 9u);
     ASSERT_EQ(sheet.Written(1, 7)->type, TXLSCellType::String);
-    EXPECT_EQ(excel.workbook->writtenText(sheet.Written(1, 7)->text), "same");
+    EXPECT_STREQ(sheet.Written(1, 7)->text, "same");
     EXPECT_DOUBLE_EQ(sheet.Written(2, 7)->number, 2); // the holder's count
     for (int row = 6; row < 9; ++row)
         EXPECT_EQ(sheet.Rows(row).OutlineLevel(), 0);
