@@ -288,8 +288,9 @@ public:
     // process may use two CPUs, and before the rows are written otherwise. It runs when the write
     // reaches the sheet, and may only set and format cells of the sheet, from the row after its last
     // one on and in row order, and group rows not yet handed over; any other change of the workbook
-    // raises an Exception. `written` is called on the calling thread with each row of the sheet once
-    // the file holds it; an exception from it stops the fill and the write. An exception from `fill`
+    // raises an Exception. `written` is called on the calling thread now and then (every few hundred
+    // rows, and at the end) with the last row of the sheet that the file holds; an exception from it
+    // stops the fill and the write. An exception from `fill`
     // ends the write too, and reaches the caller.
     void WriteWhileFilling(TXLSWorksheet& sheet, const std::function<void()>& fill,
                            const std::function<void(int row)>& written);

@@ -128,11 +128,12 @@ public:
             refuse(u"Only rows not yet written can be grouped while the workbook is written");
     }
 
+    // Enough rows that handing them over costs little, few enough that writing starts at once.
+    static constexpr size_t batchRows = 512;
+
 private:
     // Thrown in the fill when the write has stopped, to unwind it.
     struct Stopped {};
-    // Enough rows that handing them over costs little, few enough that writing starts at once.
-    static constexpr size_t batchRows = 512;
 
     // Rows up to the one before `to`.
     void handOver(int to) {
@@ -758,11 +759,15 @@ void TXLSReadWriteII5::render(const std::string& path, Filling* filling) const {
                     break;
                 }
             }
-            if (filling && sheet.get() == &filling->sheet && filling->written)
-                filling->written(int(r));
             ++r;
         };
-        if (filling && sheet.get() == &filling->sheet) {
+        // Now and then, the last row of the filled sheet that the file holds.
+        auto tell = [&] {
+            if (r > 0 && filling->written)
+                filling->written(int(r) - 1);
+        };
+        bool filled = filling && sheet.get() == &filling->sheet;
+        if (filled) {
             for (size_t first = sheet->written_.size(); r < first;)
                 writeRow(sheet->rowOut(r));
             if (filling->start()) {
@@ -771,16 +776,22 @@ void TXLSReadWriteII5::render(const std::string& path, Filling* filling) const {
                     for (const TXLSWorksheet::RowOut& out : batch->rows)
                         writeRow(out);
                     filling->done(batch);
+                    tell();
                 }
             } else {
                 learn(formats_.begin() + std::ptrdiff_t(known.size()), formats_.end());
             }
         }
-        for (size_t rows = sheet->rowsOut(); r < rows;)
+        for (size_t rows = sheet->rowsOut(); r < rows;) {
             writeRow(sheet->rowOut(r));
+            if (filled && r % Filling::batchRows == 0)
+                tell();
+        }
         // Ranges below the last row.
         while (nextMerge != merged.end())
             writeRow({});
+        if (filled)
+            tell();
         for (const TXLSImage& image : sheet->images_) {
             lxw_image_options options{};
             options.x_offset = int32_t(image.colOffset);

@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <numeric>
 
 namespace {
 
@@ -253,8 +253,10 @@ std::map<std::string, std::string> parts(const fs::path& path) {
     for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
         std::string name = zip_get_name(zip, zip_uint64_t(i), 0);
         zip_stat_t stat;
+        if (name == "docProps/core.xml" || zip_stat_index(zip, zip_uint64_t(i), 0, &stat) != 0)
+            continue;
         zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(i), 0);
-        if (name == "docProps/core.xml" || !file || zip_stat_index(zip, zip_uint64_t(i), 0, &stat) != 0)
+        if (!file)
             continue;
         std::string& bytes = out[name];
         bytes.resize(stat.size);
@@ -336,10 +338,11 @@ TEST_F(FillingTest, AFilledSheetIsWrittenAsTheSameSheetWrittenWhole) {
         written.WriteWhileFilling(
             ws, [&] { fillRows(ws); }, [&](int row) { rows.push_back(row); });
         EXPECT_TRUE(parts(filled) == expected);
-        // Every row once, in order, the empty ones too; and the sheet holds what was filled.
-        std::vector<int> all(filledRows + 3);
-        std::iota(all.begin(), all.end(), 0);
-        EXPECT_EQ(rows, all);
+        // The rows held so far, now and then, up to the last, the empty ones too; and the sheet holds
+        // what was filled.
+        ASSERT_GE(rows.size(), size_t(filledRows / 1000));
+        EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+        EXPECT_EQ(rows.back(), filledRows + 2);
         EXPECT_EQ(ws.Rows(1503).OutlineLevel(), 2);
         EXPECT_STREQ(ws.Written(3, 2500)->link, "pelorin:///model.ifc?2500");
     }
@@ -426,9 +429,8 @@ TEST_F(FillingTest, AFaultWhileWritingTheRowsStopsTheFill) {
                 ws.SetAsFloat(0, r, r);
         };
         struct Cancelled {};
-        auto cancel = [](int row) {
-            if (row == 100)
-                throw Cancelled();
+        auto cancel = [](int) {
+            throw Cancelled();
         };
         EXPECT_THROW(written.WriteWhileFilling(ws, fill, cancel), Cancelled);
         if (way.cpus == 0) {
