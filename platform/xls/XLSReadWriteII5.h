@@ -290,8 +290,7 @@ public:
     // one on and in row order, and group rows not yet handed over; any other change of the workbook
     // raises an Exception. `written` is called on the calling thread now and then (every few hundred
     // rows, and at the end) with the last row of the sheet that the file holds; an exception from it
-    // stops the fill and the write. An exception from `fill`
-    // ends the write too, and reaches the caller.
+    // stops the fill and the write. An exception from `fill` ends the write too, and reaches the caller.
     void WriteWhileFilling(TXLSWorksheet& sheet, const std::function<void()>& fill,
                            const std::function<void(int row)>& written);
 
@@ -324,6 +323,7 @@ private:
     class Filling;
     // Renders the workbook; the rows of a sheet being filled come from the filling.
     void render(const std::string& path, Filling* filling) const;
+    // Renders into a temporary file beside the target, which replaces the target once complete.
     void writeThrough(const std::function<void(const std::string& path)>& render);
     // Whether every sheet can be handed to the library row by row, each row once and in order.
     bool writableInRowOrder() const;
@@ -334,6 +334,7 @@ private:
     std::vector<std::unique_ptr<char[]>> textBlocks_;
     char* textFree_ = nullptr;
     size_t textLeft_ = 0;
+    // Where a text of that many bytes goes; a new block when the last one has too little left.
     char* textSpace(size_t bytes);
     TXLSVersion version_ = xvExcel2007;
     std::vector<TXLSCellFormat> formats_{TXLSCellFormat{}};

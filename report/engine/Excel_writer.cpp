@@ -8,6 +8,8 @@
 #include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_localization.h"
 
+#include <algorithm>
+
 namespace exporter {
 
 namespace {
@@ -63,10 +65,8 @@ void Excel::startReportSheet() {
 }
 
 void Excel::writeReportRows() {
-    groupSpans.clear();
-    countRows(definition.sheet.root);
-    nextGroupSpan = 0;
-    writeRow(definition.sheet.root);
+    groups.clear();
+    writeRow(definition.sheet.root, 0);
 }
 
 namespace {
@@ -78,17 +78,13 @@ bool grouped(const xls::Row& row) {
 
 } // namespace
 
-int32_t Excel::countRows(const xls::Row& report) {
-    size_t span = groupSpans.size();
-    if (grouped(report))
-        groupSpans.push_back(0);
-    int32_t rows = 1;
-    if (!report.childrenHidden())
-        for (const xls::Row* child = report.firstChildRow(); child; child = child->nextRow())
-            rows += countRows(*child);
-    if (grouped(report))
-        groupSpans[span] = rows;
-    return rows;
+std::pair<const xls::Row*, int32_t> Excel::rowAfter(const xls::Row* report, int32_t depth) const {
+    if (!report->childrenHidden() && report->firstChildRow())
+        return {report->firstChildRow(), depth + 1};
+    for (; report && report != &definition.sheet.root; report = report->parentRow(), --depth)
+        if (report->nextRow())
+            return {report->nextRow(), depth};
+    return {nullptr, 0};
 }
 
 void Excel::writeHeaderBlock() {
@@ -153,7 +149,7 @@ void Excel::writeColumnHeads() {
         headRow({}, &Column::headUnit, {});
 }
 
-void Excel::writeRow(const xls::Row& report) {
+void Excel::writeRow(const xls::Row& report, int32_t depth) {
     int32_t n = int32_t(definition.columns.size());
     uint32_t cellsColor = hasGradientColors ? xls::NoColor : report.objectColor;
     // A row's texts lie apart in memory: asking for them all first lets their loads overlap.
@@ -164,18 +160,28 @@ void Excel::writeRow(const xls::Row& report) {
         writeCell(i + 1, report.cells[size_t(i)], cellsColor);
     if (definition.AddColumnCount)
         writeCell(n + 1, report.count, cellsColor);
-    // The group is known before its rows are written, which are handed to the file as they come; the
-    // summary and spacing rows that close it stand outside it.
-    if (grouped(report)) {
-        int32_t last = row + groupSpans[nextGroupSpan++] - 1;
-        worksheet->GroupRows(row + 1, last - (report.summaryRow ? 1 : 0) - (report.spacingRow ? 1 : 0),
-                             false);
+    // A group holds the rows below its row but the summary and spacing rows that close it, which are
+    // its last rows: the row lies in a group that has as many rows after it as the group leaves out.
+    // The two rows written next tell, so the row's level is known before it is handed to the file.
+    if (!groups.empty()) {
+        auto [next, nextDepth] = rowAfter(&report, depth);
+        auto [second, secondDepth] = next ? rowAfter(next, nextDepth) : std::pair<const xls::Row*, int32_t>();
+        // By the rows a group leaves out, how shallow a group holding the row must be.
+        int32_t above[3] = {INT32_MAX, nextDepth, second ? std::min(nextDepth, secondDepth) : 0};
+        for (const Group& group : groups)
+            if (group.depth < above[group.closingRows])
+                worksheet->GroupRows(row, row, false);
     }
-    if (!report.childrenHidden())
-        for (const xls::Row* child = report.firstChildRow(); child; child = child->nextRow()) {
-            ++row;
-            writeRow(*child);
-        }
+    if (report.childrenHidden())
+        return;
+    if (grouped(report))
+        groups.push_back({depth, (report.summaryRow ? 1 : 0) + (report.spacingRow ? 1 : 0)});
+    for (const xls::Row* child = report.firstChildRow(); child; child = child->nextRow()) {
+        ++row;
+        writeRow(*child, depth + 1);
+    }
+    if (grouped(report))
+        groups.pop_back();
 }
 
 void Excel::writeCell(int32_t column, const xls::Cell& cell, uint32_t objectColor) {

@@ -6,7 +6,10 @@
 #include "report/engine/Screen_shot.h"
 #include "report/model/Exporter.h"
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace exporter {
 
@@ -48,14 +51,18 @@ private:
     void startReportSheet();
     // The report's rows, filled while the workbook is written.
     void writeReportRows();
-    // The rows that a report row and those below it take, and of each grouped row in the order
-    // written, the same: a group is known before its rows are written.
-    int32_t countRows(const xls::Row& row);
-    std::vector<int32_t> groupSpans;
-    size_t nextGroupSpan = 0;
+    // The grouped rows above the row being written: their depth below the root, and how many of
+    // their last rows (summary, spacing) stand outside the group.
+    struct Group {
+        int32_t depth;
+        int32_t closingRows;
+    };
+    std::vector<Group> groups;
+    // The row written after a row at a depth, and its depth; none after the last.
+    std::pair<const xls::Row*, int32_t> rowAfter(const xls::Row* row, int32_t depth) const;
     void writeHeaderBlock();
     void writeColumnHeads();
-    void writeRow(const xls::Row& row);
+    void writeRow(const xls::Row& row, int32_t depth);
     void writeCell(int32_t column, const xls::Cell& cell, uint32_t objectColor);
     void applyCellColors(int32_t column, const xls::Cell& cell, uint32_t objectColor);
     void applyCellBorders(int32_t column, const xls::Cell& cell);
