@@ -114,8 +114,7 @@ void writeDirectly(const TXLSReadWriteII5& book, const std::string& path) {
         for (const TXLSWorksheet::WrittenCell& cell : written[r]) {
             lxw_format* format = formatOf(cell.format);
             if (cell.type == TXLSCellType::String)
-                worksheet_write_string(ws, lxw_row_t(r), cell.col, book.writtenText(cell.text).data(),
-                                       format);
+                worksheet_write_string(ws, lxw_row_t(r), cell.col, cell.text, format);
             else if (cell.type == TXLSCellType::Number)
                 worksheet_write_number(ws, lxw_row_t(r), cell.col, cell.number, format);
             else

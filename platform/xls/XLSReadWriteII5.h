@@ -7,6 +7,7 @@
 #include "platform/vcl/Sysutils.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -181,15 +182,16 @@ public:
     TXLSRow Rows(int row) { return TXLSRow(*this, row); }
     TXLSDrawing Drawing() { return TXLSDrawing(*this); }
 
-    // What was written, as the file will hold it.
+    // What was written, as the file will hold it. Texts are UTF-8 ended by a NUL, kept by the workbook
+    // where they never move.
     struct WrittenCell {
         uint16_t col = 0;
         TXLSCellType type = TXLSCellType::Empty;
-        uint32_t format = 0; // index into the workbook's formats
-        uint32_t link = 0;   // 1 + index of the address among the workbook's texts; 0 for none
+        uint32_t format = 0;        // index into the workbook's formats
+        const char* link = nullptr; // the address of a link; none when null
         union {
             double number = 0.0;
-            uint32_t text;
+            const char* text;
         };
     };
     struct Range {
@@ -207,6 +209,18 @@ private:
     friend class TXLSDrawing;
     friend class TXLSReadWriteII5;
     const Cell* find(int col, int row) const;
+    // Raises an Exception while the workbook is filled through WriteWhileFilling.
+    void refuseWhileFilling() const;
+    // A row as the library takes it: its cells in the order written, its outline level and height.
+    struct RowOut {
+        const WrittenCell* cells = nullptr;
+        uint32_t count = 0;
+        uint8_t level = 0;
+        int px = 0;
+    };
+    RowOut rowOut(size_t row) const;
+    // The rows that hold cells, a level or a height.
+    size_t rowsOut() const;
     WrittenCell& cellAt(int col, int row);
 
     const TXLSReadWriteII5& owner_;
@@ -266,10 +280,19 @@ public:
     uint32_t internFormat(const TXLSCellFormat& format);
     // The same, for a cell whose format was `from` before the change.
     uint32_t internFormat(const TXLSCellFormat& format, uint32_t from);
-    // The text of a written cell or link in UTF-8, followed by a NUL in the store.
-    std::string_view writtenText(uint32_t index) const;
-    // Keeps a text for writing (at most the 32767 units a cell holds) and answers its index.
-    uint32_t storeWrittenText(std::u16string_view text);
+    // Keeps a text for writing (at most the 32767 units a cell holds), in UTF-8 ended by a NUL.
+    const char* storeWrittenText(std::u16string_view text);
+
+    // Writes as Write() does while `fill` adds rows to `sheet`, each handed to the file once the next
+    // one is started, so that filling and writing overlap: `fill` runs on a second thread when the
+    // process may use two CPUs, and before the rows are written otherwise. It runs when the write
+    // reaches the sheet, and may only set and format cells of the sheet, from the row after its last
+    // one on and in row order, and group rows not yet handed over; any other change of the workbook
+    // raises an Exception. `written` is called on the calling thread now and then (every few hundred
+    // rows, and at the end) with the last row of the sheet that the file holds; an exception from it
+    // stops the fill and the write. An exception from `fill` ends the write too, and reaches the caller.
+    void WriteWhileFilling(TXLSWorksheet& sheet, const std::function<void()>& fill,
+                           const std::function<void(int row)>& written);
 
     int SheetCount() const { return int(sheets_.size()); }
     // The sheet at the 0-based index; an Exception when there is none.
@@ -297,11 +320,22 @@ private:
     friend class TXLSWorkbook;
     friend class TXLSWorksheet;
     friend class TXLSFormattedObj;
-    void render(const std::string& path) const;
+    class Filling;
+    // Renders the workbook; the rows of a sheet being filled come from the filling.
+    void render(const std::string& path, Filling* filling) const;
+    // Renders into a temporary file beside the target, which replaces the target once complete.
+    void writeThrough(const std::function<void(const std::string& path)>& render);
     // Whether every sheet can be handed to the library row by row, each row once and in order.
     bool writableInRowOrder() const;
-    std::string writtenBytes_;            // written texts, each ended by a NUL
-    std::vector<uint32_t> writtenStarts_; // where each written text starts
+    // While WriteWhileFilling runs its fill: what the fill may change, and the rows it handed over.
+    Filling* filling_ = nullptr;
+    // Written texts, each ended by a NUL, in blocks that are never moved: cells point at their texts,
+    // which the writing thread reads while the filling one adds more.
+    std::vector<std::unique_ptr<char[]>> textBlocks_;
+    char* textFree_ = nullptr;
+    size_t textLeft_ = 0;
+    // Where a text of that many bytes goes; a new block when the last one has too little left.
+    char* textSpace(size_t bytes);
     TXLSVersion version_ = xvExcel2007;
     std::vector<TXLSCellFormat> formats_{TXLSCellFormat{}};
     struct FormatHash {

@@ -7,11 +7,17 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
+#include <span>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -27,6 +33,183 @@ constexpr int defaultColumnPixels = 64;
 }
 
 } // namespace
+
+// A sheet filled on one thread while another writes its rows: the rows are handed over in batches, each
+// with the formats made since the batch before, a few batches under way at once.
+class TXLSReadWriteII5::Filling {
+public:
+    Filling(TXLSReadWriteII5& book, TXLSWorksheet& sheet, const std::function<void()>& fill,
+            const std::function<void(int)>& written)
+        : sheet(sheet), written(written), book(book), fill(fill), alone(win::usableProcessors() < 2),
+          row(int(sheet.written_.size())) {
+        for (Batch& b : batches)
+            free.push_back(&b);
+        batch = free.back();
+        free.pop_back();
+    }
+    Filling(const Filling&) = delete;
+    Filling& operator=(const Filling&) = delete;
+    ~Filling() {
+        stop();
+        if (thread.joinable())
+            thread.join();
+        book.filling_ = nullptr;
+    }
+
+    struct Batch {
+        std::vector<TXLSWorksheet::RowOut> rows;
+        std::vector<TXLSCellFormat> formats;
+    };
+
+    TXLSWorksheet& sheet;
+    const std::function<void(int)>& written;
+
+    // The writing thread, once it reaches the sheet's first row not yet written: runs the fill, on a
+    // thread of its own unless the process may use only one CPU. Alone, the fill is over on return.
+    bool start() {
+        book.filling_ = this;
+        sentFormats = book.formats_.size();
+        if (alone) {
+            fill();
+            close();
+            book.filling_ = nullptr;
+            return false;
+        }
+        thread = std::thread([this] {
+            try {
+                fill();
+                close();
+            } catch (const Stopped&) {
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                failure = std::current_exception();
+                changed.notify_all();
+            }
+        });
+        return true;
+    }
+    // The next batch of rows, in order; none after the last. The fill's failure is raised here.
+    const Batch* next() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return failure || finished || !filled.empty(); });
+        if (failure)
+            std::rethrow_exception(failure);
+        if (filled.empty())
+            return nullptr;
+        Batch* b = filled.front();
+        filled.pop_front();
+        return b;
+    }
+    void done(const Batch* b) {
+        std::lock_guard lock(mutex);
+        free.push_back(const_cast<Batch*>(b));
+        changed.notify_all();
+    }
+    // The write ends early: the fill stops at its next hand-over.
+    void stop() {
+        std::lock_guard lock(mutex);
+        stopped = true;
+        changed.notify_all();
+    }
+
+    // The filling thread, before a cell of the row is set: the rows before it are complete.
+    void reach(const TXLSWorksheet& at, int to) {
+        if (&at == &sheet && to == row)
+            return;
+        if (&at != &sheet || to < row)
+            refuse(u"Only rows after those written can be filled while the workbook is written");
+        // The last cell formatted takes its format before its row is handed over.
+        book.settleFormat();
+        handOver(to);
+    }
+    // Before rows are grouped: none of them may have been handed over.
+    void group(const TXLSWorksheet& at, int from) const {
+        if (&at != &sheet || from < row)
+            refuse(u"Only rows not yet written can be grouped while the workbook is written");
+    }
+
+    // Enough rows that handing them over costs little, few enough that writing starts at once.
+    static constexpr size_t batchRows = 512;
+
+private:
+    // Thrown in the fill when the write has stopped, to unwind it.
+    struct Stopped {};
+
+    // Rows up to the one before `to`.
+    void handOver(int to) {
+        if (alone) {
+            row = to;
+            return;
+        }
+        for (; row < to; ++row) {
+            batch->rows.push_back(sheet.rowOut(size_t(row)));
+            if (batch->rows.size() == batchRows)
+                send(true);
+        }
+    }
+    void send(bool another) {
+        batch->formats.assign(book.formats_.begin() + std::ptrdiff_t(sentFormats), book.formats_.end());
+        sentFormats = book.formats_.size();
+        std::unique_lock lock(mutex);
+        filled.push_back(batch);
+        batch = nullptr;
+        changed.notify_all();
+        if (!another)
+            return;
+        changed.wait(lock, [&] { return stopped || !free.empty(); });
+        if (stopped)
+            throw Stopped();
+        batch = free.back();
+        free.pop_back();
+        batch->rows.clear();
+        batch->formats.clear();
+    }
+    // The fill is over: the rest of the rows go.
+    void close() {
+        book.settleFormat();
+        handOver(int(sheet.rowsOut()));
+        if (!alone)
+            send(false);
+        std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    }
+
+    TXLSReadWriteII5& book;
+    const std::function<void()>& fill;
+    const bool alone;
+    int row;                // the row being filled; those before it are handed over
+    size_t sentFormats = 0; // formats the writing thread has
+    Batch batches[4];
+    Batch* batch = nullptr; // being filled
+    std::vector<Batch*> free;
+    std::deque<Batch*> filled;
+    bool finished = false, stopped = false;
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread thread;
+};
+
+void TXLSWorksheet::refuseWhileFilling() const {
+    if (owner_.filling_)
+        refuse(u"The workbook takes only the rows being filled while it is written");
+}
+
+TXLSWorksheet::RowOut TXLSWorksheet::rowOut(size_t row) const {
+    RowOut out;
+    if (row < written_.size()) {
+        out.cells = written_[row].data();
+        out.count = uint32_t(written_[row].size());
+    }
+    out.level = row < levels_.size() ? levels_[row] : 0;
+    out.px = row < heights_.size() ? heights_[row] : 0;
+    return out;
+}
+
+size_t TXLSWorksheet::rowsOut() const {
+    return std::max({levels_.size(), heights_.size(), written_.size()});
+}
 
 // Formats
 
@@ -71,13 +254,6 @@ uint32_t TXLSReadWriteII5::internFormat(const TXLSCellFormat& format, uint32_t f
     last.to[last.next] = index;
     last.next = (last.next + 1) % std::size(last.to);
     return index;
-}
-
-std::string_view TXLSReadWriteII5::writtenText(uint32_t index) const {
-    uint32_t begin = writtenStarts_[index];
-    uint32_t end = index + 1 < writtenStarts_.size() ? writtenStarts_[index + 1] - 1
-                                                     : uint32_t(writtenBytes_.size() - 1);
-    return std::string_view(writtenBytes_).substr(begin, end - begin);
 }
 
 TXLSCellFormat& TXLSReadWriteII5::pendingFormat(TXLSWorksheet& sheet, int col, int row) {
@@ -189,6 +365,8 @@ void TXLSFormattedObj::SetCellBorders(const TCellBorderStyle styles[4], const ui
 TXLSWorksheet::WrittenCell& TXLSWorksheet::cellAt(int col, int row) {
     if (col < 0 || row < 0 || col >= 16384 || row >= 1048576)
         refuse(u"The cell (" + IntToStr(col) + u", " + IntToStr(row) + u") lies outside a worksheet");
+    if (owner_.filling_)
+        owner_.filling_->reach(*this, row);
     if (size_t(row) >= written_.size())
         written_.resize(size_t(row) + 1);
     std::vector<WrittenCell>& cells = written_[size_t(row)];
@@ -251,10 +429,11 @@ void TXLSWorksheet::SetAsBlank(int col, int row) {
 void TXLSWorksheet::MakeHyperlink(int col, int row, std::u16string_view address, std::u16string_view text) {
     SetAsString(col, row, text);
     WrittenCell& cell = cellAt(col, row);
-    cell.link = 1 + const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(address);
+    cell.link = const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(address);
 }
 
 void TXLSWorksheet::MergeCells(int col1, int row1, int col2, int row2) {
+    refuseWhileFilling();
     if (col2 < col1)
         std::swap(col1, col2);
     if (row2 < row1)
@@ -268,6 +447,8 @@ void TXLSWorksheet::GroupRows(int row1, int row2, bool) {
     if (row2 < row1 || row2 < 0)
         return;
     row1 = std::max(row1, 0);
+    if (owner_.filling_)
+        owner_.filling_->group(*this, row1);
     if (size_t(row2) >= levels_.size())
         levels_.resize(size_t(row2) + 1, 0);
     for (int r = row1; r <= row2; ++r)
@@ -284,6 +465,7 @@ int TXLSColumn::GetPixelWidth() const {
 }
 
 void TXLSColumn::SetPixelWidth(int pixels) {
+    sheet_.refuseWhileFilling();
     if (col_ < 0 || col_ >= 16384)
         return;
     if (size_t(col_) >= sheet_.widths_.size())
@@ -298,6 +480,7 @@ int TXLSRow::GetPixelHeight() const {
 }
 
 void TXLSRow::SetPixelHeight(int pixels) {
+    sheet_.refuseWhileFilling();
     if (row_ < 0)
         return;
     if (size_t(row_) >= sheet_.heights_.size())
@@ -311,6 +494,7 @@ int TXLSRow::OutlineLevel() const {
 
 void TXLSDrawing::InsertImage(const UnicodeString& name, int col, int row, double colOffset, double rowOffset,
                               TMemoryStream& png, double scale) {
+    sheet_.refuseWhileFilling();
     TXLSImage image;
     image.png.assign(png.Memory(), png.Memory() + png.Size());
     image.name = name;
@@ -325,6 +509,8 @@ void TXLSDrawing::InsertImage(const UnicodeString& name, int col, int row, doubl
 // Workbook
 
 void TXLSWorkbook::Delete(int index, int count) {
+    if (owner_.filling_)
+        refuse(u"No sheet can be deleted while the workbook is written");
     owner_.settleFormat();
     auto& sheets = owner_.sheets_;
     int first = std::clamp(index, 0, int(sheets.size()));
@@ -333,6 +519,8 @@ void TXLSWorkbook::Delete(int index, int count) {
 }
 
 TXLSWorksheet* TXLSWorkbook::Add() {
+    if (owner_.filling_)
+        refuse(u"No sheet can be added while the workbook is written");
     auto sheet = std::make_unique<TXLSWorksheet>(owner_);
     sheet->Name = u"Sheet" + IntToStr(int64_t(owner_.sheets_.size()) + 1);
     owner_.sheets_.push_back(std::move(sheet));
@@ -418,28 +606,38 @@ void check(lxw_error error, const char* what) {
 
 } // namespace
 
-uint32_t TXLSReadWriteII5::storeWrittenText(std::u16string_view text) {
+char* TXLSReadWriteII5::textSpace(size_t bytes) {
+    if (bytes > textLeft_) {
+        // Blocks large enough that few are needed; a text never spans two.
+        constexpr size_t blockBytes = size_t(1) << 20;
+        size_t size = std::max(bytes, blockBytes);
+        textBlocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        textFree_ = textBlocks_.back().get();
+        textLeft_ = size;
+    }
+    return textFree_;
+}
+
+const char* TXLSReadWriteII5::storeWrittenText(std::u16string_view text) {
     if (text.size() > maxTextUnits)
         text = text.substr(0, maxTextUnits);
-    if (writtenBytes_.size() + text.size() * 3 + 1 > UINT32_MAX)
-        refuse(u"The workbook \"" + Filename + u"\" holds more text than it can write");
-    size_t start = writtenBytes_.size();
-    writtenStarts_.push_back(uint32_t(start));
     // Most texts are plain ASCII, which is copied as it is, in place.
-    writtenBytes_.resize(start + text.size() + 1);
-    char* to = writtenBytes_.data() + start;
+    char* start = textSpace(text.size() + 1);
+    char* to = start;
     char16_t high = 0;
     for (char16_t c : text) {
         high |= c;
         *to++ = char(c);
     }
-    *to = '\0';
     if (high >= 0x80) {
-        writtenBytes_.resize(start);
-        writtenBytes_ += win::toUtf8(text);
-        writtenBytes_.push_back('\0');
+        std::string utf8 = win::toUtf8(text);
+        start = textSpace(utf8.size() + 1);
+        to = std::copy(utf8.begin(), utf8.end(), start);
     }
-    return uint32_t(writtenStarts_.size() - 1);
+    *to++ = '\0';
+    textLeft_ -= size_t(to - start);
+    textFree_ = to;
+    return start;
 }
 
 bool TXLSReadWriteII5::writableInRowOrder() const {
@@ -457,7 +655,7 @@ bool TXLSReadWriteII5::writableInRowOrder() const {
     return true;
 }
 
-void TXLSReadWriteII5::render(const std::string& path) const {
+void TXLSReadWriteII5::render(const std::string& path, Filling* filling) const {
     // Rows go out in order: the library then writes each row to its temporary file as the next one
     // starts, instead of holding every cell until the end (texts are then written in their cells, not
     // in a table of shared strings).
@@ -476,13 +674,19 @@ void TXLSReadWriteII5::render(const std::string& path) const {
         }
     } closer{book};
 
-    std::vector<lxw_format*> formats(formats_.size(), nullptr);
+    // The formats as this thread knows them: a sheet being filled adds more with its rows.
+    std::vector<TXLSCellFormat> known = formats_;
+    std::vector<lxw_format*> formats(known.size(), nullptr);
     auto formatOf = [&](uint32_t index) -> lxw_format* {
         if (index == 0)
             return nullptr;
         if (!formats[index])
-            formats[index] = makeFormat(book, formats_[index]);
+            formats[index] = makeFormat(book, known[index]);
         return formats[index];
+    };
+    auto learn = [&](auto begin, auto end) {
+        known.insert(known.end(), begin, end);
+        formats.resize(known.size(), nullptr);
     };
     std::set<std::string> taken;
     size_t number = 0;
@@ -503,53 +707,46 @@ void TXLSReadWriteII5::render(const std::string& path) const {
         for (const TXLSWorksheet::Range& m : sheet->merged_)
             merged.push_back(&m);
         std::stable_sort(merged.begin(), merged.end(), [](auto* a, auto* b) { return a->row1 < b->row1; });
-        auto mergeRange = [&](const TXLSWorksheet::Range& m) {
-            const TXLSWorksheet::WrittenCell* first = sheet->Written(m.col1, m.row1);
+        // The format of a range is its first cell's.
+        auto mergeRange = [&](const TXLSWorksheet::Range& m, const TXLSWorksheet::RowOut& first) {
+            const TXLSWorksheet::WrittenCell* cell = std::find_if(
+                first.cells, first.cells + first.count, [&](const auto& c) { return c.col == m.col1; });
             check(worksheet_merge_range(ws, lxw_row_t(m.row1), lxw_col_t(m.col1), lxw_row_t(m.row2),
-                                        lxw_col_t(m.col2), "", first ? formatOf(first->format) : nullptr),
+                                        lxw_col_t(m.col2), "",
+                                        cell != first.cells + first.count ? formatOf(cell->format) : nullptr),
                   "merged cells");
         };
         // A range outside the sheet's rows is handed over first, for the library to refuse.
         for (const TXLSWorksheet::Range* m : merged)
             if (m->row1 < 0 || m->row2 >= int(LXW_ROW_MAX))
-                mergeRange(*m);
+                mergeRange(*m, m->row1 < 0 ? TXLSWorksheet::RowOut{} : sheet->rowOut(size_t(m->row1)));
         auto nextMerge = merged.begin();
-        size_t rows = std::max({sheet->levels_.size(), sheet->heights_.size(), sheet->written_.size(),
-                                merged.empty() ? size_t(0) : size_t(merged.back()->row1) + 1});
-        for (size_t r = 0; r < rows; ++r) {
+        size_t r = 0;
+        auto writeRow = [&](const TXLSWorksheet::RowOut& out) {
             lxw_row_t row = lxw_row_t(r);
-            uint8_t level = r < sheet->levels_.size() ? sheet->levels_[r] : 0;
-            int px = r < sheet->heights_.size() ? sheet->heights_[r] : 0;
-            if (level != 0 || px != 0) {
-                lxw_row_col_options rowOptions{0, level, 0};
-                check(worksheet_set_row_opt(ws, row, px > 0 ? px * 0.75 : LXW_DEF_ROW_HEIGHT, nullptr,
+            if (out.level != 0 || out.px != 0) {
+                lxw_row_col_options rowOptions{0, out.level, 0};
+                check(worksheet_set_row_opt(ws, row, out.px > 0 ? out.px * 0.75 : LXW_DEF_ROW_HEIGHT, nullptr,
                                             &rowOptions),
                       "row");
             }
             // Merged ranges before the cells: the library fills them with blanks, which the cells then
             // replace.
             for (; nextMerge != merged.end() && size_t((*nextMerge)->row1) == r; ++nextMerge)
-                mergeRange(**nextMerge);
-            if (r >= sheet->written_.size())
-                continue;
-            for (const TXLSWorksheet::WrittenCell& cell : sheet->written_[r]) {
+                mergeRange(**nextMerge, out);
+            for (const TXLSWorksheet::WrittenCell& cell : std::span(out.cells, out.count)) {
                 lxw_col_t col = cell.col;
                 lxw_format* format = formatOf(cell.format);
                 switch (cell.type) {
                 case TXLSCellType::String:
-                case TXLSCellType::Error: {
-                    const char* text = writtenText(cell.text).data();
-                    if (cell.link) {
-                        std::string_view address = writtenText(cell.link - 1);
-                        // An address the library refuses (too long, too many) leaves the text alone.
-                        if (address.size() <= maxLinkBytes &&
-                            worksheet_write_url_opt(ws, row, col, address.data(), format, text, nullptr) ==
-                                LXW_NO_ERROR)
-                            break;
-                    }
-                    check(worksheet_write_string(ws, row, col, text, format), "text cell");
+                case TXLSCellType::Error:
+                    // An address the library refuses (too long, too many) leaves the text alone.
+                    if (cell.link && std::strlen(cell.link) <= maxLinkBytes &&
+                        worksheet_write_url_opt(ws, row, col, cell.link, format, cell.text, nullptr) ==
+                            LXW_NO_ERROR)
+                        break;
+                    check(worksheet_write_string(ws, row, col, cell.text, format), "text cell");
                     break;
-                }
                 case TXLSCellType::Number:
                     check(worksheet_write_number(ws, row, col, cell.number, format), "number cell");
                     break;
@@ -562,7 +759,39 @@ void TXLSReadWriteII5::render(const std::string& path) const {
                     break;
                 }
             }
+            ++r;
+        };
+        // Now and then, the last row of the filled sheet that the file holds.
+        auto tell = [&] {
+            if (r > 0 && filling->written)
+                filling->written(int(r) - 1);
+        };
+        bool filled = filling && sheet.get() == &filling->sheet;
+        if (filled) {
+            for (size_t first = sheet->written_.size(); r < first;)
+                writeRow(sheet->rowOut(r));
+            if (filling->start()) {
+                while (const Filling::Batch* batch = filling->next()) {
+                    learn(batch->formats.begin(), batch->formats.end());
+                    for (const TXLSWorksheet::RowOut& out : batch->rows)
+                        writeRow(out);
+                    filling->done(batch);
+                    tell();
+                }
+            } else {
+                learn(formats_.begin() + std::ptrdiff_t(known.size()), formats_.end());
+            }
         }
+        for (size_t rows = sheet->rowsOut(); r < rows;) {
+            writeRow(sheet->rowOut(r));
+            if (filled && r % Filling::batchRows == 0)
+                tell();
+        }
+        // Ranges below the last row.
+        while (nextMerge != merged.end())
+            writeRow({});
+        if (filled)
+            tell();
         for (const TXLSImage& image : sheet->images_) {
             lxw_image_options options{};
             options.x_offset = int32_t(image.colOffset);
@@ -580,7 +809,7 @@ void TXLSReadWriteII5::render(const std::string& path) const {
     check(workbook_close(book), "writing");
 }
 
-void TXLSReadWriteII5::Write() {
+void TXLSReadWriteII5::writeThrough(const std::function<void(const std::string& path)>& render) {
     std::string target = win::toUtf8(Filename);
     if (target.empty())
         refuse(u"The workbook has no file name");
@@ -588,11 +817,21 @@ void TXLSReadWriteII5::Write() {
     std::string error;
     bool written = win::replaceFile(
         target,
-        [this](const std::filesystem::path& temporary, std::string&) {
+        [&](const std::filesystem::path& temporary, std::string&) {
             render(temporary.string());
             return true;
         },
         error);
     if (!written)
         throw EFCreateError(u"Cannot write \"" + Filename + u"\": " + UnicodeString(win::fromUtf8(error)));
+}
+
+void TXLSReadWriteII5::Write() {
+    writeThrough([this](const std::string& path) { render(path, nullptr); });
+}
+
+void TXLSReadWriteII5::WriteWhileFilling(TXLSWorksheet& sheet, const std::function<void()>& fill,
+                                         const std::function<void(int row)>& written) {
+    Filling filling(*this, sheet, fill, written);
+    writeThrough([&](const std::string& path) { render(path, &filling); });
 }

@@ -8,6 +8,8 @@
 #include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_localization.h"
 
+#include <algorithm>
+
 namespace exporter {
 
 namespace {
@@ -39,17 +41,20 @@ bool Excel::write(const UnicodeString& path) {
     workbook->Workbook().Delete(0, 1);
     try {
         composeViewsImage();
-        writeReportSheet();
+        startReportSheet();
         writeViews();
-        workbook->Write();
+        // The report's rows are built while the rows before them are written.
+        workbook->WriteWhileFilling(
+            *worksheet, [&] { writeReportRows(); }, [&](int at) { reportProgress(at); });
     } catch (const StopExportException&) {
         return false;
     }
     return true;
 }
 
-void Excel::writeReportSheet() {
+void Excel::startReportSheet() {
     lastProgressRow = 0;
+    progressTotal = definition.sheet.rowCount();
     worksheet = workbook->Workbook().Add();
     worksheet->SetWorkspaceOptions(worksheet->GetWorkspaceOptions() & ~uint32_t(woRowSumsBelow));
     if (!definition.sheet.name.empty())
@@ -57,7 +62,29 @@ void Excel::writeReportSheet() {
     row = pictureRows();
     writeHeaderBlock();
     writeColumnHeads();
-    writeRow(definition.sheet.root);
+}
+
+void Excel::writeReportRows() {
+    groups.clear();
+    writeRow(definition.sheet.root, 0);
+}
+
+namespace {
+
+// Rows deeper than the outline holds stay at its last level.
+bool grouped(const xls::Row& row) {
+    return row.depth > 0 && row.depth <= XLSMaxOutlineLevel;
+}
+
+} // namespace
+
+std::pair<const xls::Row*, int32_t> Excel::rowAfter(const xls::Row* report, int32_t depth) const {
+    if (!report->childrenHidden() && report->firstChildRow())
+        return {report->firstChildRow(), depth + 1};
+    for (; report && report != &definition.sheet.root; report = report->parentRow(), --depth)
+        if (report->nextRow())
+            return {report->nextRow(), depth};
+    return {nullptr, 0};
 }
 
 void Excel::writeHeaderBlock() {
@@ -122,7 +149,7 @@ void Excel::writeColumnHeads() {
         headRow({}, &Column::headUnit, {});
 }
 
-void Excel::writeRow(const xls::Row& report) {
+void Excel::writeRow(const xls::Row& report, int32_t depth) {
     int32_t n = int32_t(definition.columns.size());
     uint32_t cellsColor = hasGradientColors ? xls::NoColor : report.objectColor;
     // A row's texts lie apart in memory: asking for them all first lets their loads overlap.
@@ -133,17 +160,28 @@ void Excel::writeRow(const xls::Row& report) {
         writeCell(i + 1, report.cells[size_t(i)], cellsColor);
     if (definition.AddColumnCount)
         writeCell(n + 1, report.count, cellsColor);
-    reportProgress();
-    int32_t first = row + 1;
-    if (!report.childrenHidden())
-        for (const xls::Row* child = report.firstChildRow(); child; child = child->nextRow()) {
-            ++row;
-            writeRow(*child);
-        }
-    // Rows deeper than the outline holds stay at its last level; the summary and spacing rows that
-    // close a group stand outside it.
-    if (report.depth > 0 && report.depth <= XLSMaxOutlineLevel)
-        worksheet->GroupRows(first, row - (report.summaryRow ? 1 : 0) - (report.spacingRow ? 1 : 0), false);
+    // A group holds the rows below its row but the summary and spacing rows that close it, which are
+    // its last rows: the row lies in a group that has as many rows after it as the group leaves out.
+    // The two rows written next tell, so the row's level is known before it is handed to the file.
+    if (!groups.empty()) {
+        auto [next, nextDepth] = rowAfter(&report, depth);
+        auto [second, secondDepth] = next ? rowAfter(next, nextDepth) : std::pair<const xls::Row*, int32_t>();
+        // By the rows a group leaves out, how shallow a group holding the row must be.
+        int32_t above[3] = {INT32_MAX, nextDepth, second ? std::min(nextDepth, secondDepth) : 0};
+        for (const Group& group : groups)
+            if (group.depth < above[group.closingRows])
+                worksheet->GroupRows(row, row, false);
+    }
+    if (report.childrenHidden())
+        return;
+    if (grouped(report))
+        groups.push_back({depth, (report.summaryRow ? 1 : 0) + (report.spacingRow ? 1 : 0)});
+    for (const xls::Row* child = report.firstChildRow(); child; child = child->nextRow()) {
+        ++row;
+        writeRow(*child, depth + 1);
+    }
+    if (grouped(report))
+        groups.pop_back();
 }
 
 void Excel::writeCell(int32_t column, const xls::Cell& cell, uint32_t objectColor) {
@@ -226,15 +264,14 @@ void Excel::applyCellBorders(int32_t column, const xls::Cell& cell) {
     worksheet->GetCell(column, row).SetCellBorders(styles, colours);
 }
 
-void Excel::reportProgress() {
-    int32_t total = definition.sheet.rowCount();
-    if (total == 0 || !progressCallback)
+void Excel::reportProgress(int32_t at) {
+    if (progressTotal == 0 || !progressCallback)
         return;
-    if (row - lastProgressRow < 101)
+    if (at - lastProgressRow < 101)
         return;
-    if (!progressCallback(int32_t(int64_t(row) * 100 / total)))
+    if (!progressCallback(int32_t(int64_t(at) * 100 / progressTotal)))
         throw StopExportException();
-    lastProgressRow = row;
+    lastProgressRow = at;
 }
 
 // Views
@@ -294,17 +331,18 @@ int32_t Excel::pictureRows() const {
 void Excel::writeViews() {
     if (!definition.AddView || !viewsPicture)
         return;
+    TXLSWorksheet* sheet = worksheet;
     if (definition.ViewsOnSeparateSheet) {
-        worksheet = workbook->Workbook().Add();
-        worksheet->SetName(translated("text.Views"));
+        sheet = workbook->Workbook().Add();
+        sheet->SetName(translated("text.Views"));
     }
-    insertPicture(*viewsPicture, 0, 0);
+    insertPicture(*sheet, *viewsPicture, 0, 0);
 }
 
-void Excel::insertPicture(TPngImage& picture, int32_t column, int32_t atRow) {
+void Excel::insertPicture(TXLSWorksheet& sheet, TPngImage& picture, int32_t column, int32_t atRow) {
     TMemoryStream stream;
     picture.SaveToStream(&stream);
-    worksheet->Drawing().InsertImage(u"Image.png", column, atRow, 0.0, 0.0, stream, 1.0);
+    sheet.Drawing().InsertImage(u"Image.png", column, atRow, 0.0, 0.0, stream, 1.0);
 }
 
 } // namespace exporter

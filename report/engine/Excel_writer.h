@@ -6,7 +6,10 @@
 #include "report/engine/Screen_shot.h"
 #include "report/model/Exporter.h"
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace exporter {
 
@@ -31,26 +34,40 @@ public:
     int32_t row = 0;
     bool hasGradientColors = false;
     int32_t lastProgressRow = 0;
+    int32_t progressTotal = 0;
     ViewPictures viewPictures;
     std::unique_ptr<TPngImage> viewsPicture;
 
-    // Views (taken before the report is written, placed after it).
+    // Views (taken before the report is written, placed beside it or on a sheet after it).
     void composeViewsImage();
     double viewsScale() const;
     std::pair<int32_t, int32_t> viewsSize() const;
     int32_t pictureRows() const;
     void writeViews();
-    void insertPicture(TPngImage& picture, int32_t column, int32_t atRow);
+    void insertPicture(TXLSWorksheet& sheet, TPngImage& picture, int32_t column, int32_t atRow);
 
 private:
-    void writeReportSheet();
+    // The sheet up to the report's rows: header block and column heads.
+    void startReportSheet();
+    // The report's rows, filled while the workbook is written.
+    void writeReportRows();
+    // The grouped rows above the row being written: their depth below the root, and how many of
+    // their last rows (summary, spacing) stand outside the group.
+    struct Group {
+        int32_t depth;
+        int32_t closingRows;
+    };
+    std::vector<Group> groups;
+    // The row written after a row at a depth, and its depth; none after the last.
+    std::pair<const xls::Row*, int32_t> rowAfter(const xls::Row* row, int32_t depth) const;
     void writeHeaderBlock();
     void writeColumnHeads();
-    void writeRow(const xls::Row& row);
+    void writeRow(const xls::Row& row, int32_t depth);
     void writeCell(int32_t column, const xls::Cell& cell, uint32_t objectColor);
     void applyCellColors(int32_t column, const xls::Cell& cell, uint32_t objectColor);
     void applyCellBorders(int32_t column, const xls::Cell& cell);
-    void reportProgress();
+    // On the writing thread, with each row the file holds; throws StopExportException on a cancel.
+    void reportProgress(int32_t at);
     int32_t lastColumn() const { return int32_t(definition.columns.size()) + 1; }
 };
 

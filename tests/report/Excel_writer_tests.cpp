@@ -279,6 +279,41 @@ TEST_F(ExcelWriterTest, OutlinesLeaveOutOnlyExistingRowsAndStopAtSevenLevels) {
     EXPECT_EQ(sheet.Rows(first + 10).OutlineLevel(), 7);
 }
 
+// Each group's rows as ranges: from the row after the group's row to its last row, but the summary and
+// spacing rows that close it. Answers the last row.
+int32_t groupAsRanges(const xls::Row& report, int32_t at, TXLSWorksheet& sheet) {
+    int32_t last = at;
+    if (!report.childrenHidden())
+        for (const xls::Row* child = report.firstChildRow(); child; child = child->nextRow())
+            last = groupAsRanges(*child, last + 1, sheet);
+    if (report.depth > 0 && report.depth <= XLSMaxOutlineLevel)
+        sheet.GroupRows(at + 1, last - (report.summaryRow ? 1 : 0) - (report.spacingRow ? 1 : 0), false);
+    return last;
+}
+
+// The levels are set as each row is written, before the groups above it end; they are those of the
+// groups' ranges, with summaries and spacing rows closing groups at several depths at once.
+TEST_F(ExcelWriterTest, NestedGroupsLeaveOutTheSummaryAndSpacingRowsThatCloseThem) {
+    for (auto [name, cost] : {std::pair{u"a", 1.0}, {u"a", 2.0}, {u"b", 3.0}, {u"c", 4.0}, {u"c", 5.0}})
+        object(name, cost);
+    column(u"Name").Grouping = true;
+    column(u"Name").Grouping = true;
+    column(u"Cost").Aggregation = true;
+    report.SummaryOnTop = false;
+    report.ExtraSpacing = true;
+    run();
+    Excel excel(report);
+    ASSERT_TRUE(excel.write(wide(folder / "nested.xlsx")));
+    TXLSWorksheet& sheet = *excel.workbook->Sheets(0);
+    TXLSReadWriteII5 scratch;
+    TXLSWorksheet& expected = *scratch.Workbook().Add();
+    int root = 6; // three header rows and the empty row, two head rows
+    ASSERT_EQ(groupAsRanges(report.sheet.root, root, expected) + 1, int(sheet.WrittenRows().size()));
+    for (int row = root; row < int(sheet.WrittenRows().size()); ++row)
+        EXPECT_EQ(sheet.Rows(row).OutlineLevel(), expected.Rows(row).OutlineLevel()) << row;
+    EXPECT_EQ(expected.Rows(root + 3).OutlineLevel(), 2); // an object row within both groups
+}
+
 TEST_F(ExcelWriterTest, CellColoursFollowTheOptions) {
     column(u"Name");
     xls::Sheet& sheet = report.sheet;
@@ -502,7 +537,7 @@ TEST_F(ExcelWriterTest, FoldedDuplicatesAreWrittenAsOneRowThatGroupsNothing) {
     // The root row at 6, then one row per holder.
     EXPECT_EQ(sheet.WrittenRows().size(), 9u);
     ASSERT_EQ(sheet.Written(1, 7)->type, TXLSCellType::String);
-    EXPECT_EQ(excel.workbook->writtenText(sheet.Written(1, 7)->text), "same");
+    EXPECT_STREQ(sheet.Written(1, 7)->text, "same");
     EXPECT_DOUBLE_EQ(sheet.Written(2, 7)->number, 2); // the holder's count
     for (int row = 6; row < 9; ++row)
         EXPECT_EQ(sheet.Rows(row).OutlineLevel(), 0);

@@ -1,5 +1,6 @@
 // The write side of the workbook component: values read back by the reader, outline levels with their
-// limit, formats shared between equal cells, and writes that fail without touching an earlier file.
+// limit, formats shared between equal cells, writes that fail without touching an earlier file, and a
+// sheet filled while the workbook is written.
 #include "platform/win/Atomic_write.h"
 #include "platform/win/Windows.h"
 #include "platform/xls/XLSReadWriteII5.h"
@@ -7,11 +8,14 @@
 #include "tests/support/Python.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -235,6 +239,206 @@ TEST_F(XlsxWriteTest, AWorkbookWriteThatFailsKeepsTheEarlierFileAndNamesTheFault
     win::clearWriteFaults();
     EXPECT_EQ(content(target), "earlier");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// Filling while writing
+
+// The parts of a workbook file by name, but for the times in its properties.
+std::map<std::string, std::string> parts(const fs::path& path) {
+    std::map<std::string, std::string> out;
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (!zip)
+        return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
+        std::string name = zip_get_name(zip, zip_uint64_t(i), 0);
+        zip_stat_t stat;
+        if (name == "docProps/core.xml" || zip_stat_index(zip, zip_uint64_t(i), 0, &stat) != 0)
+            continue;
+        zip_file_t* file = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        if (!file)
+            continue;
+        std::string& bytes = out[name];
+        bytes.resize(stat.size);
+        bytes.resize(size_t(std::max<zip_int64_t>(zip_fread(file, bytes.data(), stat.size), 0)));
+        zip_fclose(file);
+    }
+    zip_close(zip);
+    return out;
+}
+
+// The sheet's first rows come before the fill (a title merged over its row, a head); the rest are
+// filled, in batches of several hundred rows, with formats met for the first time far down the sheet,
+// groups set before their rows, links and texts that are not ASCII.
+void headRows(TXLSWorksheet& ws) {
+    ws.SetName(u"Filled");
+    ws.Columns(1).SetPixelWidth(120);
+    ws.SetAsString(0, 0, u"Title");
+    ws.MergeCells(0, 0, 3, 0);
+    ws.SetAsString(0, 1, u"Head");
+    ws.GetCell(0, 1).SetFillPatternForeColorRGB(0xE6E6E6);
+}
+constexpr int filledRows = 3000;
+void fillRows(TXLSWorksheet& ws) {
+    for (int r = 2; r < filledRows; ++r) {
+        if (r % 100 == 2)
+            ws.GroupRows(r + 1, r + 98, false); // a group of the rows below this one
+        if (r % 1000 == 500)
+            ws.GroupRows(r, r + 9, false);
+        ws.SetAsString(0, r, r % 7 ? u"Wall " + IntToStr(r) : u"Zürich \u2211 " + IntToStr(r));
+        ws.GetCell(0, r).SetCellColorsAndFontStyle(uint32_t(r / 250) * 0x010203, 0,
+                                                   r % 2 ? xfsBold : xfsNone);
+        ws.SetAsFloat(1, r, r * 0.25);
+        ws.SetAsBoolean(2, r, r % 3 == 0);
+        if (r % 500 == 0)
+            ws.MakeHyperlink(3, r, u"pelorin:///model.ifc?" + IntToStr(r), u"object");
+    }
+    ws.SetAsBlank(3, filledRows + 2); // rows left empty before the last one
+    ws.GetCell(3, filledRows + 2).SetHorizAlignment(chaRight);
+}
+
+class FillingTest : public XlsxWriteTest {
+protected:
+    void TearDown() override {
+        win::capUsableProcessors(0);
+        XlsxWriteTest::TearDown();
+    }
+    // Both ways of filling: on a thread of its own, and before the rows are written when one CPU is all
+    // the process may use.
+    struct Way {
+        const char* name;
+        unsigned cpus;
+    };
+    static constexpr Way ways[] = {{"on a second thread", 0}, {"alone", 1}};
+};
+
+TEST_F(FillingTest, AFilledSheetIsWrittenAsTheSameSheetWrittenWhole) {
+    fs::path whole = folder / "whole.xlsx";
+    {
+        TXLSReadWriteII5 written;
+        written.SetFilename(win::fromUtf8(whole.string()));
+        TXLSWorksheet& ws = *written.Workbook().Add();
+        headRows(ws);
+        fillRows(ws);
+        written.Workbook().Add()->SetAsString(0, 0, u"after");
+        written.Write();
+    }
+    std::map<std::string, std::string> expected = parts(whole);
+    ASSERT_GT(expected.count("xl/worksheets/sheet1.xml"), 0u);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        win::capUsableProcessors(way.cpus);
+        fs::path filled = folder / "filled.xlsx";
+        TXLSReadWriteII5 written;
+        written.SetFilename(win::fromUtf8(filled.string()));
+        TXLSWorksheet& ws = *written.Workbook().Add();
+        headRows(ws);
+        written.Workbook().Add()->SetAsString(0, 0, u"after");
+        std::vector<int> rows;
+        written.WriteWhileFilling(
+            ws, [&] { fillRows(ws); }, [&](int row) { rows.push_back(row); });
+        EXPECT_TRUE(parts(filled) == expected);
+        // The rows held so far, now and then, up to the last, the empty ones too; and the sheet holds
+        // what was filled.
+        ASSERT_GE(rows.size(), size_t(filledRows / 1000));
+        EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+        EXPECT_EQ(rows.back(), filledRows + 2);
+        EXPECT_EQ(ws.Rows(1503).OutlineLevel(), 2);
+        EXPECT_STREQ(ws.Written(3, 2500)->link, "pelorin:///model.ifc?2500");
+    }
+}
+
+TEST_F(FillingTest, WhileFillingOnlyLaterRowsOfTheSheetChangeAndAFaultReachesTheCaller) {
+    fs::path target = folder / "book.xlsx";
+    struct Case {
+        const char* name;
+        std::function<void(TXLSReadWriteII5&, TXLSWorksheet&)> change;
+    } cases[] = {
+        {"a row handed over",
+         [](auto&, TXLSWorksheet& ws) {
+             ws.SetAsFloat(0, 5, 1);
+         }},
+        {"a row before the fill",
+         [](auto&, TXLSWorksheet& ws) {
+             ws.GetCell(0, 1).SetWrapText(true);
+         }},
+        {"a group over rows handed over",
+         [](auto&, TXLSWorksheet& ws) {
+             ws.GroupRows(5, 700, false);
+         }},
+        {"merged cells",
+         [](auto&, TXLSWorksheet& ws) {
+             ws.MergeCells(0, 900, 1, 900);
+         }},
+        {"a column width",
+         [](auto&, TXLSWorksheet& ws) {
+             ws.Columns(0).SetPixelWidth(10);
+         }},
+        {"a row height",
+         [](auto&, TXLSWorksheet& ws) {
+             ws.Rows(900).SetPixelHeight(10);
+         }},
+        {"another sheet's cell",
+         [](TXLSReadWriteII5& book, auto&) {
+             book.Sheets(1)->SetAsFloat(0, 0, 1);
+         }},
+        {"a sheet added",
+         [](TXLSReadWriteII5& book, auto&) {
+             book.Workbook().Add();
+         }},
+        {"a fault of the fill",
+         [](auto&, auto&) {
+             throw Exception(u"fill failed");
+         }},
+    };
+    for (const Way& way : ways)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+            win::capUsableProcessors(way.cpus);
+            { std::ofstream(target) << "earlier"; }
+            TXLSReadWriteII5 written;
+            written.SetFilename(win::fromUtf8(target.string()));
+            TXLSWorksheet& ws = *written.Workbook().Add();
+            headRows(ws);
+            written.Workbook().Add();
+            auto fill = [&] {
+                for (int r = 2; r < 800; ++r)
+                    ws.SetAsFloat(0, r, r);
+                c.change(written, ws);
+            };
+            EXPECT_THROW(written.WriteWhileFilling(ws, fill, nullptr), Exception);
+            EXPECT_EQ(content(target), "earlier");
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        }
+}
+
+// A cancel while the rows are written: the fill stops soon after, not at its end, and the earlier file
+// stays.
+TEST_F(FillingTest, AFaultWhileWritingTheRowsStopsTheFill) {
+    fs::path target = folder / "book.xlsx";
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        win::capUsableProcessors(way.cpus);
+        { std::ofstream(target) << "earlier"; }
+        TXLSReadWriteII5 written;
+        written.SetFilename(win::fromUtf8(target.string()));
+        TXLSWorksheet& ws = *written.Workbook().Add();
+        int filled = 0;
+        auto fill = [&] {
+            for (int r = 0; r < 200000; ++r, filled = r)
+                ws.SetAsFloat(0, r, r);
+        };
+        struct Cancelled {};
+        auto cancel = [](int) {
+            throw Cancelled();
+        };
+        EXPECT_THROW(written.WriteWhileFilling(ws, fill, cancel), Cancelled);
+        if (way.cpus == 0) {
+            EXPECT_LT(filled, 20000);
+        }
+        EXPECT_EQ(content(target), "earlier");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
 }
 
 } // namespace
