@@ -161,11 +161,17 @@ std::string_view unitTypeOfMeasure(std::string_view measure) {
     return it == types.end() ? std::string_view() : it->second;
 }
 
-std::u16string numberText(double value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::u16string(buffer, end);
-}
+// A number's shortest text, widened in place.
+struct NumberText {
+    explicit NumberText(double value) {
+        char digits[40];
+        size = size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+        std::copy(digits, digits + size, wide);
+    }
+    operator std::u16string_view() const { return {wide, size}; }
+    char16_t wide[40];
+    size_t size;
+};
 
 using Units = std::unordered_map<std::string_view, Unit>; // by unit type, as the file names it
 
@@ -196,10 +202,24 @@ protected:
         return index < p.size() ? &p[index] : nullptr;
     }
     std::u16string text(const step::Instance& i, size_t index) const {
+        std::u16string out;
+        text(i, index, out);
+        return out;
+    }
+    // The same into out, whose memory is used again.
+    void text(const step::Instance& i, size_t index, std::u16string& out) const {
         const Value* v = parameter(i, index);
         if (v && v->kind == Kind::Typed && f_.items(*v).size() == 1)
             v = &f_.items(*v)[0];
-        return v && v->kind == Kind::String ? step::decodeStepString(v->view()) : std::u16string();
+        if (v && v->kind == Kind::String)
+            step::decodeStepString(v->view(), out);
+        else
+            out.clear();
+    }
+    // Valid up to the next call: a text that is pooled at once.
+    std::u16string_view scratchText(const step::Instance& i, size_t index) const {
+        text(i, index, scratch_);
+        return scratch_;
     }
     // The instance of that number with its parameters parsed, or null.
     const step::Instance* find(uint64_t number) const {
@@ -237,6 +257,7 @@ protected:
     const Units* units_;
     bool ahead_;
     mutable bool stuck_ = false;
+    mutable std::u16string scratch_;
 };
 
 // A set read ahead: used where the mapping reads the set, with the problems noted while reading it.
@@ -263,10 +284,10 @@ private:
             if (byId_.size() <= i.typeId)
                 byId_.resize(f_.typeNames().size());
             if (!byId_[i.typeId])
-                byId_[i.typeId] = &named(i.type);
+                byId_[i.typeId] = &named(f_.type(i));
             return *byId_[i.typeId];
         }
-        return named(i.type);
+        return named(f_.type(i));
     }
     const TypeInfo& named(std::string_view t) {
         auto it = types_.find(t);
@@ -329,6 +350,7 @@ private:
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
     std::vector<bool> made_;
     std::vector<std::pair<uint32_t, uint64_t>> pending_; // objects to make, with their parent's id
+    ObjectSpec spec_;
     std::u16string fileName_;
     struct Unknown {
         size_t count = 0;
@@ -342,16 +364,19 @@ void Mapper::gather() {
     const auto& instances = f_.instances();
     // Everything the mapping reads, geometry aside, is parsed at once on several threads.
     std::vector<bool> wanted(f_.typeNames().size());
+    std::vector<Category> categories(f_.typeNames().size()); // by type id
     for (size_t id = 0; id < wanted.size(); ++id) {
         std::string_view name = f_.typeNames()[id];
-        wanted[id] = named(name).category != Category::Other || name.starts_with("IFCPROPERTY") ||
+        categories[id] = named(name).category;
+        wanted[id] = categories[id] != Category::Other || name.starts_with("IFCPROPERTY") ||
                      name.starts_with("IFCQUANTITY") || name == "IFCELEMENTQUANTITY" ||
                      name.starts_with("IFCMATERIAL") || name.ends_with("TYPE");
     }
     f_.parseAhead(wanted);
     linkIndex_.assign(instances.size(), -1);
     for (uint32_t at = 0; at < instances.size(); ++at) {
-        Category c = info(instances[at]).category;
+        uint16_t id = instances[at].typeId;
+        Category c = id != step::File::ManyTypes ? categories[id] : info(instances[at]).category;
         // What the mapping starts from is parsed now; a damaged one is no object and relates nothing.
         if (c != Category::Other && !f_.sound(at))
             continue;
@@ -408,7 +433,7 @@ Unit Reader::unitOf(const step::Instance* unit, int depth) {
     Unit u;
     if (!unit || depth > 8)
         return u;
-    if (unit->type == "IFCSIUNIT") {
+    if (f_.type(*unit) == "IFCSIUNIT") {
         const Value* prefix = parameter(*unit, 2);
         const Value* name = parameter(*unit, 3);
         std::string_view p = prefix && prefix->kind == Kind::Enum ? prefix->view() : "";
@@ -417,7 +442,8 @@ Unit Reader::unitOf(const step::Instance* unit, int depth) {
         u.factor = std::pow(prefixFactor(p), power);
         if (name && name->view() == "GRAM")
             u.factor *= 0.001; // the SI unit of mass is the kilogram
-    } else if (unit->type == "IFCCONVERSIONBASEDUNIT" || unit->type == "IFCCONVERSIONBASEDUNITWITHOFFSET") {
+    } else if (f_.type(*unit) == "IFCCONVERSIONBASEDUNIT" ||
+               f_.type(*unit) == "IFCCONVERSIONBASEDUNITWITHOFFSET") {
         u.spelling = win::toUtf8(text(*unit, 2));
         if (const step::Instance* measure = target(*unit, parameter(*unit, 3))) {
             const Value* v = parameter(*measure, 0);
@@ -428,7 +454,7 @@ Unit Reader::unitOf(const step::Instance* unit, int depth) {
                                                            : 1;
             u.factor = value * unitOf(target(*measure, parameter(*measure, 1)), depth + 1).factor;
         }
-    } else if (unit->type == "IFCCONTEXTDEPENDENTUNIT") {
+    } else if (f_.type(*unit) == "IFCCONTEXTDEPENDENTUNIT") {
         u.spelling = win::toUtf8(text(*unit, 2));
     }
     return u;
@@ -503,12 +529,12 @@ void Mapper::notAnObject(const step::Instance& rel, const step::Instance& named,
             counted_.resize(f_.instances().size());
         if (!counted_[at]) {
             counted_[at] = true;
-            Unknown& u = unknown_[named.type];
+            Unknown& u = unknown_[f_.type(named)];
             if (!u.count++)
                 u.first = &named;
         }
     } else if (!(anyObjectDefinition ? ifc::isObjectDefinition(entity) : ifc::isProduct(entity))) {
-        note(rel, "relates " + step::instanceName(named.number) + " (" + std::string(named.type) +
+        note(rel, "relates " + step::instanceName(named.number) + " (" + std::string(f_.type(named)) +
                       "), which is not an object");
     }
 }
@@ -520,7 +546,7 @@ void Mapper::reportUnknownEntities() {
     std::sort(kinds.begin(), kinds.end(),
               [](const Unknown* a, const Unknown* b) { return a->first < b->first; });
     for (const Unknown* u : kinds)
-        note(*u->first, std::string(u->first->type) + " is no product of " +
+        note(*u->first, std::string(f_.type(*u->first)) + " is no product of " +
                             std::string(ifc::schemaName(schema_)) + ": " + std::to_string(u->count) +
                             (u->count == 1 ? " instance" : " instances") + " left out of the model");
 }
@@ -559,9 +585,9 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
             if (li < 0)
                 continue;
             for (uint32_t d : definitions) {
-                if (f_.instances()[d].type == "IFCELEMENTQUANTITY")
+                if (f_.type(f_.instances()[d]) == "IFCELEMENTQUANTITY")
                     links_[size_t(li)].quantitySets.push_back({d, shared});
-                else if (f_.instances()[d].type == "IFCPROPERTYSET")
+                else if (f_.type(f_.instances()[d]) == "IFCPROPERTYSET")
                     links_[size_t(li)].propertySets.push_back({d, shared});
             }
         } else if (category == Category::DefinesByType) {
@@ -573,7 +599,7 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
                 material = position(relating);
         } else if (category == Category::AssociatesClassification) {
             // A relation straight to a classification has no reference to give.
-            if (relating->type != "IFCCLASSIFICATIONREFERENCE")
+            if (f_.type(*relating) != "IFCCLASSIFICATIONREFERENCE")
                 continue;
             auto& list =
                 li >= 0 ? links_[size_t(li)].classifications : typeLinks_[uint32_t(at)].classifications;
@@ -599,7 +625,8 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
     switch (v->kind) {
     case Kind::String:
         out.valueKind = viewer::ValueText;
-        out.text = texts_.store(step::decodeStepString(v->view()));
+        step::decodeStepString(v->view(), scratch_);
+        out.text = texts_.store(scratch_);
         break;
     case Kind::Integer:
         out.valueKind =
@@ -607,14 +634,14 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
                 ? viewer::ValueInteger
                 : viewer::ValueReal;
         out.number = double(v->integer);
-        out.text = texts_.store(numberText(out.number));
+        out.text = texts_.store(NumberText(out.number));
         break;
     case Kind::Real: {
         bool integral =
             type == "IFCCOUNTMEASURE" && v->real == std::floor(v->real) && std::abs(v->real) < 1e15;
         out.valueKind = integral ? viewer::ValueInteger : viewer::ValueReal;
         out.number = v->real;
-        out.text = texts_.store(numberText(v->real));
+        out.text = texts_.store(NumberText(v->real));
         break;
     }
     case Kind::Enum: {
@@ -638,18 +665,19 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
 
 Property Reader::property(const step::Instance& p) {
     Property out;
-    out.name = texts_.wide(text(p, 0));
+    out.name = texts_.wide(scratchText(p, 0));
     auto params = parameters(p);
-    if (p.type == "IFCPROPERTYSINGLEVALUE" && params.size() >= 3) {
+    std::string_view type = f_.type(p);
+    if (type == "IFCPROPERTYSINGLEVALUE" && params.size() >= 3) {
         nominal(params[2], params.size() > 3 ? &params[3] : nullptr, out);
-    } else if ((p.type == "IFCPROPERTYENUMERATEDVALUE" || p.type == "IFCPROPERTYLISTVALUE") &&
+    } else if ((type == "IFCPROPERTYENUMERATEDVALUE" || type == "IFCPROPERTYLISTVALUE") &&
                params.size() >= 3) {
         // Several values: the first stands for them.
         auto values = f_.items(params[2]);
         if (!values.empty())
-            nominal(values[0], p.type == "IFCPROPERTYLISTVALUE" && params.size() > 3 ? &params[3] : nullptr,
+            nominal(values[0], type == "IFCPROPERTYLISTVALUE" && params.size() > 3 ? &params[3] : nullptr,
                     out);
-    } else if (p.type == "IFCPROPERTYBOUNDEDVALUE" && params.size() >= 4) {
+    } else if (type == "IFCPROPERTYBOUNDEDVALUE" && params.size() >= 4) {
         nominal(params[2].isNull() ? params[3] : params[2], params.size() > 4 ? &params[4] : nullptr, out);
     }
     return out;
@@ -664,10 +692,10 @@ const PropertySet* Mapper::propertySet(uint32_t position) {
 PropertySet Reader::readPropertySet(uint32_t position) {
     const step::Instance& pset = f_.instances()[position];
     PropertySet set;
-    set.name = texts_.wide(text(pset, 2));
+    set.name = texts_.wide(scratchText(pset, 2));
     if (const Value* list = parameter(pset, 4))
         for (const Value& v : f_.items(*list))
-            if (const step::Instance* p = target(pset, &v); p && p->type != "IFCCOMPLEXPROPERTY")
+            if (const step::Instance* p = target(pset, &v); p && f_.type(*p) != "IFCCOMPLEXPROPERTY")
                 set.properties.push_back(property(*p));
     return set;
 }
@@ -688,19 +716,19 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
         {"IFCQUANTITYCOUNT", {Quantity::Count, ""}}};
     const step::Instance& qset = f_.instances()[position];
     QuantitySet out;
-    out.set.name = texts_.wide(text(qset, 2));
+    out.set.name = texts_.wide(scratchText(qset, 2));
     out.set.quantities = true;
     if (const Value* list = parameter(qset, 5)) {
         for (const Value& v : f_.items(*list)) {
             const step::Instance* q = target(qset, &v);
             if (!q)
                 continue;
-            auto kind =
-                std::find_if(std::begin(kinds), std::end(kinds), [&](auto& k) { return k.first == q->type; });
+            auto kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                     [&](auto& k) { return k.first == f_.type(*q); });
             if (kind == std::end(kinds))
                 continue;
             Property p;
-            p.name = texts_.wide(text(*q, 0));
+            p.name = texts_.wide(scratchText(*q, 0));
             const Value* value = parameter(*q, 3);
             double number = value && value->kind == Kind::Real      ? value->real
                             : value && value->kind == Kind::Integer ? double(value->integer)
@@ -716,7 +744,7 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
                 unit = it->second;
             p.valueKind = kind->second.first == Quantity::Count ? viewer::ValueInteger : viewer::ValueReal;
             p.number = number;
-            p.text = texts_.store(numberText(number));
+            p.text = texts_.store(NumberText(number));
             p.unit = texts_.narrow(kind->second.first == Quantity::Count ? "" : unit.spelling);
             out.set.properties.push_back(p);
             double si = kind->second.first == Quantity::Count ? number : number * unit.factor;
@@ -762,7 +790,7 @@ void Mapper::readSetsAhead() {
             ReadAhead& a = readAhead_[i];
             Reader reader(f_, pools[part], a.problems, fileUnits_, true);
             uint32_t at = aheadPositions_[i];
-            if (f_.instances()[at].type == "IFCELEMENTQUANTITY")
+            if (f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY")
                 a.read = reader.readQuantitySet(at);
             else
                 a.read.set = reader.readPropertySet(at);
@@ -816,7 +844,7 @@ QuantitySet Mapper::takeSet(uint32_t position, bool quantities) {
 
 void Mapper::materials(Object& object, const step::Instance& material) {
     auto name = [&](const step::Instance* m) {
-        return m ? text(*m, 0) : std::u16string();
+        return m ? scratchText(*m, 0) : std::u16string_view();
     };
     auto each = [&](const step::Instance& set, size_t list, auto f) {
         if (const Value* v = parameter(set, list))
@@ -824,7 +852,7 @@ void Mapper::materials(Object& object, const step::Instance& material) {
                 if (const step::Instance* part = target(set, &item))
                     f(*part);
     };
-    std::string_view type = material.type;
+    std::string_view type = f_.type(material);
     if (type == "IFCMATERIAL") {
         m_.addMaterial(object.id, name(&material), 0.0);
     } else if (type == "IFCMATERIALLAYERSETUSAGE" || type == "IFCMATERIALLAYERSET") {
@@ -849,7 +877,7 @@ void Mapper::materials(Object& object, const step::Instance& material) {
         });
     } else if (type.starts_with("IFCMATERIALPROFILESETUSAGE")) {
         const step::Instance* set = target(material, parameter(material, 0));
-        if (set && set->type == "IFCMATERIALPROFILESET")
+        if (set && f_.type(*set) == "IFCMATERIALPROFILESET")
             materials(object, *set);
     }
 }
@@ -860,16 +888,18 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
     made_[size_t(li)] = true;
     const TypeInfo& type = info(inst);
     bool project = type.category == Category::Project;
-    ObjectSpec spec;
+    ObjectSpec& spec = spec_; // its texts' memory is used again
     spec.id = (uint64_t(fileIndex_) << 32) | inst.number;
     spec.kind = project ? 1 : 0;
-    spec.entity = win::fromUtf8(type.entity ? type.entity->name : inst.type);
-    spec.globalId = text(inst, 0);
-    spec.name = text(inst, 2);
-    spec.description = text(inst, 3);
-    spec.objectType = text(inst, 4);
+    spec.entity = win::fromUtf8(type.entity ? type.entity->name : f_.type(inst));
+    text(inst, 0, spec.globalId);
+    text(inst, 2, spec.name);
+    text(inst, 3, spec.description);
+    text(inst, 4, spec.objectType);
     if (ifc::isA(type.entity, element_))
-        spec.tag = text(inst, 7);
+        text(inst, 7, spec.tag);
+    else
+        spec.tag.clear();
     spec.parent = parent;
     uint64_t id = m_.add(spec);
     Object& object = *m_.find(id);
@@ -893,7 +923,7 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
         if (const Value* list = parameter(*typeObject, 5)) {
             for (const Value& v : f_.items(*list)) {
                 const step::Instance* p = target(*typeObject, &v);
-                if (!p || p->type != "IFCPROPERTYSET")
+                if (!p || f_.type(*p) != "IFCPROPERTYSET")
                     continue;
                 const PropertySet* set = propertySet(uint32_t(position(p)));
                 bool shadowed = false;

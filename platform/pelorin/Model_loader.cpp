@@ -60,6 +60,10 @@ bool loadModelFile(Host& host, const std::string& path, std::string& error,
         error = path + ": " + e.what();
         return false;
     }
+    if (file.changed()) {
+        error = path + ": the file was shortened while it was read; the model is left as it was";
+        return false;
+    }
     loaded.path = loaded.sourcePath = win::fromUtf8(absolute.string());
     loaded.fileTimeStamp = step::decodeStepString(file.headerTimeStamp());
     if (!host.model.path.empty() || host.model.size())

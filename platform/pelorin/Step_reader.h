@@ -32,18 +32,24 @@ struct Value {
 };
 static_assert(sizeof(Value) == 24);
 
+// One instance as the index holds it: 24 bytes, as a large file holds millions. Its entity name and its
+// text are found in the file by the name's offset; its parameters, once parsed, by their place in the
+// file's value store.
 struct Instance {
     enum class State : uint8_t { Unparsed, Parsed, Damaged };
     uint64_t number = 0;
-    std::string_view type;         // upper case, as written
-    const Value* values = nullptr; // its parameters, once parsed
-    uint32_t count = 0;
     uint32_t line = 0;
-    uint32_t length = 0; // of its text after the entity name, up to the ';'
+    uint32_t parameters = 0; // the list of its parameters in the value store, once parsed (0: none)
+    uint32_t nameAt = 0;     // the offset of its entity name in the text: the low 32 bits
+    uint16_t typeId = 0;     // its entity name's place in File::typeNames(), or ManyTypes
     State state = State::Unparsed;
-    bool complex = false; // (A(...)B(...)): the text starts inside the first part
-    uint16_t typeId = 0;  // its entity name's place in File::typeNames(), or ManyTypes
+    uint8_t flags = 0; // bit 0: complex; bits 1 to 7: the offset's next bits
+
+    size_t nameOffset() const { return size_t(flags >> 1) << 32 | nameAt; }
+    // (A(...)B(...)): the text starts inside the first part
+    bool complex() const { return flags & 1; }
 };
+static_assert(sizeof(Instance) == 24);
 
 struct Problem {
     uint32_t line = 0;
@@ -89,7 +95,16 @@ public:
     std::span<const Value> parameters(const Instance& instance) const {
         if (instance.state == Instance::State::Unparsed)
             sound(size_t(&instance - instances_.data()));
-        return {instance.values, instance.count};
+        if (!instance.parameters)
+            return {};
+        const Value& list = stored(instance.parameters);
+        return {list.items, list.length};
+    }
+    // The entity name, upper case as written.
+    std::string_view type(const Instance& instance) const {
+        if (instance.typeId != ManyTypes)
+            return typeNames_[instance.typeId];
+        return nameAt(instance.nameOffset());
     }
     static std::span<const Value> items(const Value& value) {
         if (value.kind == Kind::List)
@@ -105,6 +120,9 @@ public:
     const std::vector<std::string_view>& schemas() const { return schemas_; }
     uint32_t schemaLine() const { return schemaLine_; }
     bool complete() const { return complete_; } // the end marker was reached
+    // The file read from disk was shortened by another program while it was held: the lost part reads
+    // as zeros, and what was read from it is not the file.
+    bool changed() const;
 
     // What was found damaged so far: with OnDemand parsing, damage in an instance is found when it is read.
     const std::vector<Problem>& problems() const { return problems_; }
@@ -118,22 +136,27 @@ private:
     // single pass then reports.
     bool indexDenseInParts();
     void parseInstance(Instance& instance) const;
+    std::string_view nameAt(size_t offset) const;
 
 public:
     class Store; // where parsed values live
+    struct Blocks;
 
 private:
     // Parses into the given store; the parser's error when the instance is damaged, else empty.
-    static std::string parseInto(Store& store, Instance& instance);
+    std::string parseInto(Store& store, Instance& instance) const;
+    const Value& stored(uint32_t place) const;
 
     struct Unmap {
         size_t size;
+        size_t slot; // where the mapping is known to the handler of bus errors
         void operator()(char* at) const;
     };
-    std::string content_;                                    // the text given to parse()
-    std::unique_ptr<char, Unmap> mapped_{nullptr, Unmap{0}}; // or the text read from a file
-    std::string_view text_;                                  // whichever holds it
+    std::string content_;                                       // the text given to parse()
+    std::unique_ptr<char, Unmap> mapped_{nullptr, Unmap{0, 0}}; // or the file mapped
+    std::string_view text_;                                     // whichever holds it
     mutable std::vector<Instance> instances_;
+    std::unique_ptr<Blocks> blocks_; // the value store's blocks, which every store fills
     std::unique_ptr<Store> store_;
     mutable std::vector<std::unique_ptr<Store>> aheadStores_; // one per thread of parseAhead()
     std::vector<uint32_t> dense_; // position + 1 by number, when the numbers are compact
@@ -153,5 +176,7 @@ std::string instanceName(uint64_t number);
 // Decodes a raw STEP string (the text between its quotes) to UTF-16: '' and \\, the \S\, \X\, \X2\ and
 // \X4\ escapes, and bytes outside ASCII as UTF-8.
 std::u16string decodeStepString(std::string_view raw);
+// The same into out, whose memory is used again.
+void decodeStepString(std::string_view raw, std::u16string& out);
 
 } // namespace pelorin::step
