@@ -4,10 +4,12 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -191,7 +193,7 @@ public:
 
 protected:
     std::span<const Value> parameters(const step::Instance& i) const {
-        if (ahead_ && i.state != step::Instance::State::Parsed) {
+        if (ahead_ && step::File::state(i) != step::Instance::State::Parsed) {
             stuck_ = true;
             return {};
         }
@@ -229,8 +231,9 @@ protected:
         if (at < 0)
             return nullptr;
         const step::Instance& i = f_.instances()[size_t(at)];
-        stuck_ = stuck_ || i.state == step::Instance::State::Unparsed; // parsing it may note damage
-        return i.state == step::Instance::State::Parsed ? &i : nullptr;
+        step::Instance::State state = step::File::state(i);          // the mapping may be parsing it now
+        stuck_ = stuck_ || state == step::Instance::State::Unparsed; // parsing it may note damage
+        return state == step::Instance::State::Parsed ? &i : nullptr;
     }
     // The instance a parameter refers to; a reference to nothing is noted.
     const step::Instance* target(const step::Instance& from, const Value* v) {
@@ -261,11 +264,15 @@ protected:
 };
 
 // A set read ahead: used where the mapping reads the set, with the problems noted while reading it.
+// Helpers read the sets in the order the objects take them while the objects are made; a set that no
+// helper has begun when an object wants it is read by the mapping itself.
 struct ReadAhead {
+    enum State : uint8_t { Waiting, Reading, Read, Mine };
     QuantitySet read; // of a property set, its set alone
     std::vector<step::Problem> problems;
     uint32_t uses = 0; // by objects still to be made: the last one takes the set
     bool ready = false;
+    std::atomic<uint8_t> state{Waiting};
 };
 
 class Mapper : public Reader {
@@ -310,12 +317,17 @@ private:
     void reportUnknownEntities();
     void linkRelation(const step::Instance& rel, Category category);
     void makeObject(uint32_t position, uint64_t parent);
-    void makeTree(uint32_t root);
+    // The objects in the order they are made: the projects' trees first, then whatever no project holds,
+    // in file order; each tree in pre-order.
+    void orderObjects();
     void makeClassifications();
     const PropertySet* propertySet(uint32_t position); // read once, kept for every object that has it
     const QuantitySet* quantitySet(uint32_t position);
-    // Reads ahead, on several threads, the sets that the objects' relations give them.
-    void readSetsAhead();
+    // Starts the helpers that read ahead the sets that the objects' relations give them; answers them.
+    std::vector<std::thread> readSetsAhead();
+    // Reads the next set that no one has begun, as a helper does; false when every set is begun.
+    bool readNextAhead(TextPool& pool);
+    void joinReaders(std::vector<std::thread>& helpers);
     // The set at that position as reading it now would give it, with the same problems noted: read
     // ahead when it could be, else read now.
     QuantitySet takeSet(uint32_t position, bool quantities = false);
@@ -344,12 +356,15 @@ private:
     std::vector<uint32_t> relations_[size_t(Category::ClassificationReference) + 1];
     std::vector<uint32_t> classificationItems_;
     Units fileUnits_;
-    std::vector<uint32_t> aheadPositions_; // sorted
-    std::vector<ReadAhead> readAhead_;     // by aheadPositions_
+    std::vector<std::pair<uint32_t, uint32_t>> aheadPositions_; // sorted, with their index in readAhead_
+    std::vector<ReadAhead> readAhead_;                          // in the order the objects take them
+    std::vector<uint32_t> aheadSequence_;                       // the position of each
+    std::atomic<size_t> aheadNext_{0};                          // the next for a helper to read
+    std::vector<TextPool> aheadPools_;                          // one per helper
+    std::vector<std::exception_ptr> aheadFailures_;             // out of memory, most likely: the load fails
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
-    std::vector<bool> made_;
-    std::vector<std::pair<uint32_t, uint64_t>> pending_; // objects to make, with their parent's id
+    std::vector<std::pair<uint32_t, uint64_t>> order_; // the objects to make, with their parent's id
     ObjectSpec spec_;
     std::u16string fileName_;
     struct Unknown {
@@ -754,83 +769,121 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
     return out;
 }
 
-void Mapper::readSetsAhead() {
+std::vector<std::thread> Mapper::readSetsAhead() {
     // Fewer sets are not worth the threads.
     constexpr size_t MinSetsAhead = 512;
     unsigned threads = win::usableProcessors();
-    std::vector<uint32_t> all;
-    for (const Links& links : links_) {
+    if (threads < 2)
+        return {};
+    std::vector<uint32_t> taken; // in the order the objects take them
+    for (auto [at, parent] : order_) {
+        const Links& links = links_[size_t(linkIndex_[at])];
         for (const Links::Set& p : links.propertySets)
-            all.push_back(p.position);
+            taken.push_back(p.position);
         for (const Links::Set& q : links.quantitySets)
-            all.push_back(q.position);
+            taken.push_back(q.position);
     }
-    if (threads < 2 || all.size() < MinSetsAhead)
-        return;
-    std::sort(all.begin(), all.end());
-    size_t distinct = 0;
-    for (size_t i = 0; i < all.size(); ++i)
-        distinct += i == 0 || all[i] != all[i - 1];
-    size_t count = std::min<size_t>(threads, distinct / (MinSetsAhead / 4));
-    if (count < 2)
-        return;
-    aheadPositions_.reserve(distinct);
-    readAhead_.reserve(distinct);
-    for (size_t i = 0; i < all.size();) {
+    if (taken.size() < MinSetsAhead)
+        return {};
+    for (uint32_t i = 0; i < taken.size(); ++i)
+        aheadPositions_.emplace_back(taken[i], i);
+    std::sort(aheadPositions_.begin(), aheadPositions_.end());
+    // One entry per set, made where the first object takes it, counting its uses.
+    std::vector<uint32_t> uses(taken.size(), 0); // by the take that makes the entry
+    size_t kept = 0;
+    for (size_t i = 0; i < aheadPositions_.size();) {
         size_t end = i;
-        while (end < all.size() && all[end] == all[i])
+        while (end < aheadPositions_.size() && aheadPositions_[end].first == aheadPositions_[i].first)
             ++end;
-        aheadPositions_.push_back(all[i]);
-        readAhead_.emplace_back().uses = uint32_t(end - i);
+        uses[aheadPositions_[i].second] = uint32_t(end - i);
+        aheadPositions_[kept++] = aheadPositions_[i];
         i = end;
     }
-    std::vector<TextPool> pools(count);
-    auto read = [&](size_t part, size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            ReadAhead& a = readAhead_[i];
-            Reader reader(f_, pools[part], a.problems, fileUnits_, true);
-            uint32_t at = aheadPositions_[i];
-            if (f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY")
-                a.read = reader.readQuantitySet(at);
-            else
-                a.read.set = reader.readPropertySet(at);
-            a.ready = !reader.stuck();
+    aheadPositions_.resize(kept);
+    size_t count = std::min<size_t>(threads - 1, kept / (MinSetsAhead / 4));
+    if (count < 1) {
+        aheadPositions_.clear();
+        return {};
+    }
+    readAhead_ = std::vector<ReadAhead>(kept);
+    std::vector<uint32_t> entry(taken.size(), 0); // by take
+    for (uint32_t i = 0, next = 0; i < taken.size(); ++i)
+        if (uses[i]) {
+            entry[i] = next;
+            readAhead_[next++].uses = uses[i];
         }
-    };
-    std::vector<std::exception_ptr> failures(count); // out of memory, most likely: the load fails
-    auto work = [&](size_t part) noexcept {
-        size_t total = aheadPositions_.size();
+    aheadSequence_.resize(kept);
+    for (auto& [at, index] : aheadPositions_) {
+        index = entry[index];
+        aheadSequence_[index] = at;
+    }
+    aheadPools_ = std::vector<TextPool>(count);
+    aheadFailures_.assign(count, nullptr);
+    auto work = [this](size_t part) noexcept {
         try {
-            read(part, total * part / count, total * (part + 1) / count);
+            while (readNextAhead(aheadPools_[part])) {
+            }
         } catch (...) {
-            failures[part] = std::current_exception();
+            aheadFailures_[part] = std::current_exception();
         }
     };
     std::vector<std::thread> helpers;
     helpers.reserve(count);
-    for (size_t part = 1; part < count; ++part) {
+    for (size_t part = 0; part < count; ++part) {
         try {
             helpers.emplace_back(work, part);
         } catch (const std::system_error&) {
-            work(part); // no thread to be had: this one reads that part too
+            break; // no thread to be had: the mapping reads what the others leave
         }
     }
-    work(0);
+    return helpers;
+}
+
+bool Mapper::readNextAhead(TextPool& pool) {
+    size_t i = aheadNext_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= aheadSequence_.size())
+        return false;
+    ReadAhead& a = readAhead_[i];
+    uint8_t waiting = ReadAhead::Waiting;
+    if (!a.state.compare_exchange_strong(waiting, ReadAhead::Reading, std::memory_order_acquire))
+        return true; // the mapping came first
+    struct Done {
+        ReadAhead& a;
+        ~Done() { a.state.store(ReadAhead::Read, std::memory_order_release); } // not ready should it throw
+    } done{a};
+    Reader reader(f_, pool, a.problems, fileUnits_, true);
+    uint32_t at = aheadSequence_[i];
+    if (f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY")
+        a.read = reader.readQuantitySet(at);
+    else
+        a.read.set = reader.readPropertySet(at);
+    a.ready = !reader.stuck();
+    return true;
+}
+
+void Mapper::joinReaders(std::vector<std::thread>& helpers) {
     for (std::thread& helper : helpers)
         helper.join();
-    for (const std::exception_ptr& failure : failures)
+    for (const std::exception_ptr& failure : aheadFailures_)
         if (failure)
             std::rethrow_exception(failure);
-    for (TextPool& pool : pools)
+    for (TextPool& pool : aheadPools_)
         m_.texts().adopt(std::move(pool));
 }
 
 QuantitySet Mapper::takeSet(uint32_t position, bool quantities) {
-    auto it = std::lower_bound(aheadPositions_.begin(), aheadPositions_.end(), position);
-    ReadAhead* a = it != aheadPositions_.end() && *it == position
-                       ? &readAhead_[size_t(it - aheadPositions_.begin())]
-                       : nullptr;
-    if (!a || !a->ready) {
+    auto it = std::lower_bound(aheadPositions_.begin(), aheadPositions_.end(), std::pair(position, 0u));
+    ReadAhead* a = it != aheadPositions_.end() && it->first == position ? &readAhead_[it->second] : nullptr;
+    uint8_t state = a ? a->state.load(std::memory_order_acquire) : uint8_t(ReadAhead::Mine);
+    if (state == ReadAhead::Waiting &&
+        a->state.compare_exchange_strong(state, ReadAhead::Mine, std::memory_order_acquire))
+        state = ReadAhead::Mine;
+    while (state == ReadAhead::Reading) { // meanwhile the mapping reads ahead as a helper does
+        if (!readNextAhead(m_.texts()))
+            std::this_thread::yield();
+        state = a->state.load(std::memory_order_acquire);
+    }
+    if (state == ReadAhead::Mine || !a->ready) {
         if (quantities)
             return readQuantitySet(position);
         return {readPropertySet(position), {}};
@@ -885,7 +938,6 @@ void Mapper::materials(Object& object, const step::Instance& material) {
 void Mapper::makeObject(uint32_t at, uint64_t parent) {
     const step::Instance& inst = f_.instances()[at];
     int32_t li = linkIndex_[at];
-    made_[size_t(li)] = true;
     const TypeInfo& type = info(inst);
     bool project = type.category == Category::Project;
     ObjectSpec& spec = spec_; // its texts' memory is used again
@@ -967,19 +1019,30 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
     classify(links.classifications);
     if (typeLinks)
         classify(typeLinks->classifications);
-
-    // Children are made by the caller's loop: a deep tree must not exhaust the stack.
-    for (auto it = children_[size_t(li)].rbegin(); it != children_[size_t(li)].rend(); ++it)
-        pending_.emplace_back(*it, id);
 }
 
-void Mapper::makeTree(uint32_t root) {
-    pending_.emplace_back(root, 0);
-    while (!pending_.empty()) {
-        auto [at, parent] = pending_.back();
-        pending_.pop_back();
-        makeObject(at, parent);
-    }
+void Mapper::orderObjects() {
+    std::vector<bool> ordered(links_.size());
+    std::vector<std::pair<uint32_t, uint64_t>> pending; // a deep tree must not exhaust the stack
+    auto tree = [&](uint32_t root) {
+        pending.emplace_back(root, 0);
+        while (!pending.empty()) {
+            auto [at, parent] = pending.back();
+            pending.pop_back();
+            auto li = size_t(linkIndex_[at]);
+            ordered[li] = true;
+            order_.emplace_back(at, parent);
+            uint64_t id = (uint64_t(fileIndex_) << 32) | f_.instances()[at].number;
+            for (auto it = children_[li].rbegin(); it != children_[li].rend(); ++it)
+                pending.emplace_back(*it, id);
+        }
+    };
+    for (uint32_t at : projects_)
+        if (parent_[size_t(linkIndex_[at])] < 0)
+            tree(at);
+    for (uint32_t at : products_)
+        if (!ordered[size_t(linkIndex_[at])] && parent_[size_t(linkIndex_[at])] < 0)
+            tree(at);
 }
 
 void Mapper::makeClassifications() {
@@ -1011,16 +1074,22 @@ void Mapper::run(std::u16string_view fileName) {
                        Category::AssociatesClassification})
         for (uint32_t at : relations_[size_t(c)])
             linkRelation(f_.instances()[at], c);
-    readSetsAhead();
     makeClassifications();
-    made_.assign(links_.size(), false);
-    // The projects' trees first, then whatever no project holds, in file order.
-    for (uint32_t at : projects_)
-        if (parent_[size_t(linkIndex_[at])] < 0)
-            makeTree(at);
-    for (uint32_t at : products_)
-        if (!made_[size_t(linkIndex_[at])] && parent_[size_t(linkIndex_[at])] < 0)
-            makeTree(at);
+    orderObjects();
+    std::vector<std::thread> helpers = readSetsAhead();
+    try {
+        for (auto [at, parent] : order_)
+            makeObject(at, parent);
+    } catch (...) {
+        for (ReadAhead& a : readAhead_) { // the helpers stop at once
+            uint8_t waiting = ReadAhead::Waiting;
+            a.state.compare_exchange_strong(waiting, ReadAhead::Mine);
+        }
+        for (std::thread& helper : helpers)
+            helper.join();
+        throw;
+    }
+    joinReaders(helpers);
     reportUnknownEntities();
 }
 

@@ -1194,15 +1194,15 @@ std::string File::parseInto(Store& store, Instance& instance) const {
         if (!ok)
             return parser.error().empty() ? "damaged instance" : parser.error();
     }
-    instance.state = Instance::State::Parsed;
     instance.parameters = place;
+    std::atomic_ref(instance.state).store(Instance::State::Parsed, std::memory_order_release);
     return {};
 }
 
 void File::parseInstance(Instance& instance) const {
     std::string error = parseInto(*store_, instance);
     if (!error.empty()) {
-        instance.state = Instance::State::Damaged;
+        std::atomic_ref(instance.state).store(Instance::State::Damaged, std::memory_order_release);
         problems_.push_back(
             {instance.line,
              instanceName(instance.number).append(": ").append(error).append(", instance skipped")});

@@ -3,6 +3,7 @@
 // Texts stay raw views into the buffer; decodeStepString() turns one into UTF-16.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -99,6 +100,10 @@ public:
             return {};
         const Value& list = stored(instance.parameters);
         return {list.items, list.length};
+    }
+    // An instance's state, read while another thread may be parsing it.
+    static Instance::State state(const Instance& instance) {
+        return std::atomic_ref(const_cast<Instance::State&>(instance.state)).load(std::memory_order_acquire);
     }
     // The entity name, upper case as written.
     std::string_view type(const Instance& instance) const {
