@@ -323,8 +323,15 @@ private:
     void makeClassifications();
     const PropertySet* propertySet(uint32_t position); // read once, kept for every object that has it
     const QuantitySet* quantitySet(uint32_t position);
-    // Starts the helpers that read ahead the sets that the objects' relations give them; answers them.
+    // Starts the helpers that read ahead, in file order, the sets that the objects will take; answers
+    // them. They read while the relations are gone through and the objects are made.
     std::vector<std::thread> readSetsAhead();
+    ReadAhead* readAhead(uint32_t position); // the entry of the set at that position, or null
+    // How many objects take each set, as the relations give them; a type's sets are taken by the
+    // mapping once.
+    void countSetUses();
+    // Stops the helpers at once, leaving every set not begun to the mapping.
+    void stopReaders(std::vector<std::thread>& helpers);
     // Reads the next set that no one has begun, as a helper does; false when every set is begun.
     bool readNextAhead(TextPool& pool);
     void joinReaders(std::vector<std::thread>& helpers);
@@ -356,12 +363,11 @@ private:
     std::vector<uint32_t> relations_[size_t(Category::ClassificationReference) + 1];
     std::vector<uint32_t> classificationItems_;
     Units fileUnits_;
-    std::vector<std::pair<uint32_t, uint32_t>> aheadPositions_; // sorted, with their index in readAhead_
-    std::vector<ReadAhead> readAhead_;                          // in the order the objects take them
-    std::vector<uint32_t> aheadSequence_;                       // the position of each
-    std::atomic<size_t> aheadNext_{0};                          // the next for a helper to read
-    std::vector<TextPool> aheadPools_;                          // one per helper
-    std::vector<std::exception_ptr> aheadFailures_;             // out of memory, most likely: the load fails
+    std::vector<uint32_t> sets_;       // the positions of the property and quantity sets, in file order
+    std::vector<ReadAhead> readAhead_; // by sets_, or none
+    std::atomic<size_t> aheadNext_{0}; // the next for a helper to read
+    std::vector<TextPool> aheadPools_; // one per helper
+    std::vector<std::exception_ptr> aheadFailures_; // out of memory, most likely: the load fails
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
     std::vector<std::pair<uint32_t, uint64_t>> order_; // the objects to make, with their parent's id
@@ -378,20 +384,27 @@ private:
 void Mapper::gather() {
     const auto& instances = f_.instances();
     // Everything the mapping reads, geometry aside, is parsed at once on several threads.
-    std::vector<bool> wanted(f_.typeNames().size());
-    std::vector<Category> categories(f_.typeNames().size()); // by type id
+    // Only the instances that the mapping starts from are gone through here, in file order.
+    auto isSet = [](std::string_view name) {
+        return name == "IFCPROPERTYSET" || name == "IFCELEMENTQUANTITY";
+    };
+    std::vector<bool> wanted(f_.typeNames().size()), listed(f_.typeNames().size());
     for (size_t id = 0; id < wanted.size(); ++id) {
         std::string_view name = f_.typeNames()[id];
-        categories[id] = named(name).category;
-        wanted[id] = categories[id] != Category::Other || name.starts_with("IFCPROPERTY") ||
-                     name.starts_with("IFCQUANTITY") || name == "IFCELEMENTQUANTITY" ||
-                     name.starts_with("IFCMATERIAL") || name.ends_with("TYPE");
+        listed[id] = named(name).category != Category::Other || isSet(name);
+        wanted[id] = listed[id] || name.starts_with("IFCPROPERTY") || name.starts_with("IFCQUANTITY") ||
+                     name == "IFCELEMENTQUANTITY" || name.starts_with("IFCMATERIAL") ||
+                     name.ends_with("TYPE");
     }
-    f_.parseAhead(wanted);
+    std::vector<uint32_t> starts = f_.parseAhead(wanted, listed);
     linkIndex_.assign(instances.size(), -1);
-    for (uint32_t at = 0; at < instances.size(); ++at) {
-        uint16_t id = instances[at].typeId;
-        Category c = id != step::File::ManyTypes ? categories[id] : info(instances[at]).category;
+    for (uint32_t at : starts) {
+        Category c = info(instances[at]).category;
+        if (c == Category::Other) {
+            if (isSet(f_.type(instances[at])))
+                sets_.push_back(at);
+            continue;
+        }
         // What the mapping starts from is parsed now; a damaged one is no object and relates nothing.
         if (c != Category::Other && !f_.sound(at))
             continue;
@@ -773,50 +786,10 @@ std::vector<std::thread> Mapper::readSetsAhead() {
     // Fewer sets are not worth the threads.
     constexpr size_t MinSetsAhead = 512;
     unsigned threads = win::usableProcessors();
-    if (threads < 2)
+    size_t count = threads < 2 ? 0 : std::min<size_t>(threads - 1, sets_.size() / (MinSetsAhead / 4));
+    if (sets_.size() < MinSetsAhead || count < 1)
         return {};
-    std::vector<uint32_t> taken; // in the order the objects take them
-    for (auto [at, parent] : order_) {
-        const Links& links = links_[size_t(linkIndex_[at])];
-        for (const Links::Set& p : links.propertySets)
-            taken.push_back(p.position);
-        for (const Links::Set& q : links.quantitySets)
-            taken.push_back(q.position);
-    }
-    if (taken.size() < MinSetsAhead)
-        return {};
-    for (uint32_t i = 0; i < taken.size(); ++i)
-        aheadPositions_.emplace_back(taken[i], i);
-    std::sort(aheadPositions_.begin(), aheadPositions_.end());
-    // One entry per set, made where the first object takes it, counting its uses.
-    std::vector<uint32_t> uses(taken.size(), 0); // by the take that makes the entry
-    size_t kept = 0;
-    for (size_t i = 0; i < aheadPositions_.size();) {
-        size_t end = i;
-        while (end < aheadPositions_.size() && aheadPositions_[end].first == aheadPositions_[i].first)
-            ++end;
-        uses[aheadPositions_[i].second] = uint32_t(end - i);
-        aheadPositions_[kept++] = aheadPositions_[i];
-        i = end;
-    }
-    aheadPositions_.resize(kept);
-    size_t count = std::min<size_t>(threads - 1, kept / (MinSetsAhead / 4));
-    if (count < 1) {
-        aheadPositions_.clear();
-        return {};
-    }
-    readAhead_ = std::vector<ReadAhead>(kept);
-    std::vector<uint32_t> entry(taken.size(), 0); // by take
-    for (uint32_t i = 0, next = 0; i < taken.size(); ++i)
-        if (uses[i]) {
-            entry[i] = next;
-            readAhead_[next++].uses = uses[i];
-        }
-    aheadSequence_.resize(kept);
-    for (auto& [at, index] : aheadPositions_) {
-        index = entry[index];
-        aheadSequence_[index] = at;
-    }
+    readAhead_ = std::vector<ReadAhead>(sets_.size());
     aheadPools_ = std::vector<TextPool>(count);
     aheadFailures_.assign(count, nullptr);
     auto work = [this](size_t part) noexcept {
@@ -841,7 +814,7 @@ std::vector<std::thread> Mapper::readSetsAhead() {
 
 bool Mapper::readNextAhead(TextPool& pool) {
     size_t i = aheadNext_.fetch_add(1, std::memory_order_relaxed);
-    if (i >= aheadSequence_.size())
+    if (i >= readAhead_.size())
         return false;
     ReadAhead& a = readAhead_[i];
     uint8_t waiting = ReadAhead::Waiting;
@@ -852,13 +825,22 @@ bool Mapper::readNextAhead(TextPool& pool) {
         ~Done() { a.state.store(ReadAhead::Read, std::memory_order_release); } // not ready should it throw
     } done{a};
     Reader reader(f_, pool, a.problems, fileUnits_, true);
-    uint32_t at = aheadSequence_[i];
+    uint32_t at = sets_[i];
     if (f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY")
         a.read = reader.readQuantitySet(at);
     else
         a.read.set = reader.readPropertySet(at);
     a.ready = !reader.stuck();
     return true;
+}
+
+void Mapper::stopReaders(std::vector<std::thread>& helpers) {
+    for (ReadAhead& a : readAhead_) {
+        uint8_t waiting = ReadAhead::Waiting;
+        a.state.compare_exchange_strong(waiting, ReadAhead::Mine);
+    }
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 void Mapper::joinReaders(std::vector<std::thread>& helpers) {
@@ -871,9 +853,26 @@ void Mapper::joinReaders(std::vector<std::thread>& helpers) {
         m_.texts().adopt(std::move(pool));
 }
 
+ReadAhead* Mapper::readAhead(uint32_t position) {
+    if (readAhead_.empty())
+        return nullptr;
+    auto it = std::lower_bound(sets_.begin(), sets_.end(), position);
+    return it != sets_.end() && *it == position ? &readAhead_[size_t(it - sets_.begin())] : nullptr;
+}
+
+void Mapper::countSetUses() {
+    for (const Links& links : links_) {
+        for (const Links::Set& p : links.propertySets)
+            if (ReadAhead* a = readAhead(p.position))
+                ++a->uses;
+        for (const Links::Set& q : links.quantitySets)
+            if (ReadAhead* a = readAhead(q.position))
+                ++a->uses;
+    }
+}
+
 QuantitySet Mapper::takeSet(uint32_t position, bool quantities) {
-    auto it = std::lower_bound(aheadPositions_.begin(), aheadPositions_.end(), std::pair(position, 0u));
-    ReadAhead* a = it != aheadPositions_.end() && it->first == position ? &readAhead_[it->second] : nullptr;
+    ReadAhead* a = readAhead(position);
     uint8_t state = a ? a->state.load(std::memory_order_acquire) : uint8_t(ReadAhead::Mine);
     if (state == ReadAhead::Waiting &&
         a->state.compare_exchange_strong(state, ReadAhead::Mine, std::memory_order_acquire))
@@ -889,8 +888,10 @@ QuantitySet Mapper::takeSet(uint32_t position, bool quantities) {
         return {readPropertySet(position), {}};
     }
     problems_.insert(problems_.end(), a->problems.begin(), a->problems.end());
-    if (--a->uses > 0)
+    if (a->uses > 1) {
+        --a->uses;
         return a->read;
+    }
     a->ready = false; // taken: should it be asked for again, it is read again
     return std::move(a->read);
 }
@@ -966,6 +967,7 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
         object.hasGeometry = representation && representation->kind == Kind::Ref;
     }
     size_t ownSets = object.propertySets.size();
+    object.propertySets.reserve(ownSets + links.propertySets.size() + links.quantitySets.size());
     for (const Links::Set& p : links.propertySets)
         object.propertySets.push_back(p.shared ? *propertySet(p.position) : takeSet(p.position).set);
     size_t ownSetsEnd = object.propertySets.size();
@@ -1066,27 +1068,23 @@ void Mapper::run(std::u16string_view fileName) {
     fileName_ = fileName;
     gather();
     readUnits();
-    relateTree(Category::Aggregates, 4, 5);
-    relateTree(Category::Contained, 5, 4);
-    relateTree(Category::Voids, 4, 5);
-    relateTree(Category::Nests, 4, 5);
-    for (Category c : {Category::DefinesByProperties, Category::DefinesByType, Category::AssociatesMaterial,
-                       Category::AssociatesClassification})
-        for (uint32_t at : relations_[size_t(c)])
-            linkRelation(f_.instances()[at], c);
-    makeClassifications();
-    orderObjects();
     std::vector<std::thread> helpers = readSetsAhead();
     try {
+        relateTree(Category::Aggregates, 4, 5);
+        relateTree(Category::Contained, 5, 4);
+        relateTree(Category::Voids, 4, 5);
+        relateTree(Category::Nests, 4, 5);
+        for (Category c : {Category::DefinesByProperties, Category::DefinesByType,
+                           Category::AssociatesMaterial, Category::AssociatesClassification})
+            for (uint32_t at : relations_[size_t(c)])
+                linkRelation(f_.instances()[at], c);
+        countSetUses();
+        makeClassifications();
+        orderObjects();
         for (auto [at, parent] : order_)
             makeObject(at, parent);
     } catch (...) {
-        for (ReadAhead& a : readAhead_) { // the helpers stop at once
-            uint8_t waiting = ReadAhead::Waiting;
-            a.state.compare_exchange_strong(waiting, ReadAhead::Mine);
-        }
-        for (std::thread& helper : helpers)
-            helper.join();
+        stopReaders(helpers);
         throw;
     }
     joinReaders(helpers);

@@ -262,14 +262,17 @@ std::u16string decodeStepString(std::string_view s) {
 }
 
 void decodeStepString(std::string_view s, std::u16string& out) {
-    // Most texts are plain ASCII without escapes: widened as they stand.
+    // Most texts are plain ASCII without escapes: widened as they stand, in the pass that finds it out.
+    out.resize(s.size());
+    char16_t* wide = out.data();
     bool plain = true;
-    for (char c : s)
-        plain &= uint8_t(c) < 0x80 && c != '\\' && c != '\'';
-    if (plain) {
-        out.assign(s.begin(), s.end());
-        return;
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto c = uint8_t(s[i]);
+        plain &= c < 0x80 && c != '\\' && c != '\'';
+        wide[i] = char16_t(c);
     }
+    if (plain)
+        return;
     out.clear();
     out.reserve(s.size());
     size_t p = 0;
@@ -323,8 +326,13 @@ void decodeStepString(std::string_view s, std::u16string& out) {
 struct File::Blocks {
     static constexpr uint32_t Shift = 14;
     static constexpr size_t Size = size_t(1) << Shift;
+    static constexpr uint32_t RowShift = 9;
     std::mutex mutex; // stores on several threads add blocks
     std::vector<std::unique_ptr<Value[]>> all;
+    // Where each block is, by its number, in rows that never move: one thread finds a block while another
+    // adds one.
+    std::unique_ptr<Value*[]> rows[size_t(1) << (32 - Shift - RowShift)];
+    Value* at(uint32_t block) const { return rows[block >> RowShift][block & ((1u << RowShift) - 1)]; }
 };
 
 class File::Store {
@@ -360,6 +368,10 @@ private:
         if (blocks_.all.size() >= (size_t(1) << (32 - Blocks::Shift)) - 1)
             throw std::length_error("too many parsed values");
         block_ = uint32_t(blocks_.all.size());
+        auto& row = blocks_.rows[block_ >> Blocks::RowShift];
+        if (!row)
+            row = std::make_unique<Value*[]>(size_t(1) << Blocks::RowShift);
+        row[block_ & ((1u << Blocks::RowShift) - 1)] = block.get();
         next_ = block.get();
         room_ = Blocks::Size;
         blocks_.all.push_back(std::move(block));
@@ -1172,7 +1184,7 @@ std::string_view File::nameAt(size_t offset) const {
 
 const Value& File::stored(uint32_t place) const {
     --place;
-    return blocks_->all[place >> Blocks::Shift][place & (Blocks::Size - 1)];
+    return blocks_->at(place >> Blocks::Shift)[place & (Blocks::Size - 1)];
 }
 
 std::string File::parseInto(Store& store, Instance& instance) const {
@@ -1209,19 +1221,23 @@ void File::parseInstance(Instance& instance) const {
     }
 }
 
-void File::parseAhead(const std::vector<bool>& wanted) const {
+std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
+                                       const std::vector<bool>& listed) const {
     size_t total = instances_.size();
     unsigned threads = std::min(MaxParts, win::usableProcessors());
     size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / 4096));
     while (aheadStores_.size() < count)
         aheadStores_.push_back(std::make_unique<Store>(*blocks_));
-    // Each thread parses its own range of instances into its own store.
+    // Each thread parses its own range of instances into its own store and lists its own range.
+    std::vector<std::vector<uint32_t>> lists(count);
     auto work = [&](size_t i) {
         Store& store = *aheadStores_[i];
         for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
             Instance& instance = instances_[at];
-            if (instance.state == Instance::State::Unparsed && instance.typeId < wanted.size() &&
-                wanted[instance.typeId])
+            uint16_t id = instance.typeId;
+            if (id >= listed.size() || listed[id])
+                lists[i].push_back(uint32_t(at));
+            if (instance.state == Instance::State::Unparsed && id < wanted.size() && wanted[id])
                 (void)parseInto(store, instance);
         }
     };
@@ -1231,6 +1247,10 @@ void File::parseAhead(const std::vector<bool>& wanted) const {
     work(0);
     for (std::thread& helper : helpers)
         helper.join();
+    std::vector<uint32_t> positions = std::move(lists[0]);
+    for (size_t i = 1; i < count; ++i)
+        positions.insert(positions.end(), lists[i].begin(), lists[i].end());
+    return positions;
 }
 
 bool File::sound(size_t position) const {

@@ -91,8 +91,9 @@ public:
     // Parses the instance at a position when it is not yet; false when it is damaged (noted in problems()).
     bool sound(size_t position) const;
     // Parses now, on several threads, every unparsed instance whose type id is marked in wanted: what a
-    // reader is about to read anyway. A damaged one stays unparsed, to be noted where it is read.
-    void parseAhead(const std::vector<bool>& wanted) const;
+    // reader is about to read anyway. A damaged one stays unparsed, to be noted where it is read. Answers
+    // the positions, in file order, of the instances whose type id is marked in listed or is ManyTypes.
+    std::vector<uint32_t> parseAhead(const std::vector<bool>& wanted, const std::vector<bool>& listed) const;
     std::span<const Value> parameters(const Instance& instance) const {
         if (instance.state == Instance::State::Unparsed)
             sound(size_t(&instance - instances_.data()));
