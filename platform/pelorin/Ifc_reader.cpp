@@ -41,6 +41,7 @@ enum class Category : uint8_t {
 struct TypeInfo {
     Category category = Category::Other;
     const ifc::EntityType* entity = nullptr;
+    std::u16string name; // as the model names an object of it: the schema's spelling when it knows it
 };
 
 TypeInfo classify(ifc::Schema schema, std::string_view upper) {
@@ -59,6 +60,7 @@ TypeInfo classify(ifc::Schema schema, std::string_view upper) {
     };
     TypeInfo info;
     info.entity = ifc::entityType(schema, upper);
+    info.name = win::fromUtf8(info.entity ? info.entity->name : upper);
     if (auto it = named.find(upper); it != named.end())
         info.category = it->second;
     else if (ifc::isProduct(info.entity))
@@ -371,6 +373,7 @@ private:
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
     std::vector<std::pair<uint32_t, uint64_t>> order_; // the objects to make, with their parent's id
+    std::vector<uint32_t> definitions_;
     ObjectSpec spec_;
     std::u16string fileName_;
     struct Unknown {
@@ -585,7 +588,8 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
     if (!related || related->kind != Kind::List)
         return;
     // IFC4 lets one relation give several property sets at once.
-    std::vector<uint32_t> definitions;
+    std::vector<uint32_t>& definitions = definitions_; // its memory is used again
+    definitions.clear();
     if (category == Category::DefinesByProperties) {
         const Value* v = parameter(rel, 5);
         if (v && v->kind == Kind::List) {
@@ -900,6 +904,9 @@ void Mapper::materials(Object& object, const step::Instance& material) {
     auto name = [&](const step::Instance* m) {
         return m ? scratchText(*m, 0) : std::u16string_view();
     };
+    auto add = [&](std::u16string_view name, double thickness) { // the object is at hand: no look-up
+        object.materials.push_back(Material{m_.texts().wide(name), thickness});
+    };
     auto each = [&](const step::Instance& set, size_t list, auto f) {
         if (const Value* v = parameter(set, list))
             for (const Value& item : f_.items(*v))
@@ -908,7 +915,7 @@ void Mapper::materials(Object& object, const step::Instance& material) {
     };
     std::string_view type = f_.type(material);
     if (type == "IFCMATERIAL") {
-        m_.addMaterial(object.id, name(&material), 0.0);
+        add(name(&material), 0.0);
     } else if (type == "IFCMATERIALLAYERSETUSAGE" || type == "IFCMATERIALLAYERSET") {
         const step::Instance* set =
             type == "IFCMATERIALLAYERSET" ? &material : target(material, parameter(material, 0));
@@ -921,14 +928,13 @@ void Mapper::materials(Object& object, const step::Instance& material) {
             double t = thickness && thickness->kind == Kind::Real      ? thickness->real
                        : thickness && thickness->kind == Kind::Integer ? double(thickness->integer)
                                                                        : 0.0;
-            m_.addMaterial(object.id, name(target(layer, parameter(layer, 0))), t * toMetres);
+            add(name(target(layer, parameter(layer, 0))), t * toMetres);
         });
     } else if (type == "IFCMATERIALLIST") {
-        each(material, 0, [&](const step::Instance& m) { m_.addMaterial(object.id, name(&m), 0.0); });
+        each(material, 0, [&](const step::Instance& m) { add(name(&m), 0.0); });
     } else if (type == "IFCMATERIALCONSTITUENTSET" || type == "IFCMATERIALPROFILESET") {
-        each(material, 2, [&](const step::Instance& part) {
-            m_.addMaterial(object.id, name(target(part, parameter(part, 2))), 0.0);
-        });
+        each(material, 2,
+             [&](const step::Instance& part) { add(name(target(part, parameter(part, 2))), 0.0); });
     } else if (type.starts_with("IFCMATERIALPROFILESETUSAGE")) {
         const step::Instance* set = target(material, parameter(material, 0));
         if (set && f_.type(*set) == "IFCMATERIALPROFILESET")
@@ -944,7 +950,7 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
     ObjectSpec& spec = spec_; // its texts' memory is used again
     spec.id = (uint64_t(fileIndex_) << 32) | inst.number;
     spec.kind = project ? 1 : 0;
-    spec.entity = win::fromUtf8(type.entity ? type.entity->name : f_.type(inst));
+    spec.entity = type.name;
     text(inst, 0, spec.globalId);
     text(inst, 2, spec.name);
     text(inst, 3, spec.description);
