@@ -68,6 +68,13 @@ TypeInfo classify(ifc::Schema schema, std::string_view upper) {
     return info;
 }
 
+// What the mapping reads besides the instances it starts from: sets, properties, quantities, materials
+// and types.
+bool readAlong(std::string_view name) {
+    return name.starts_with("IFCPROPERTY") || name.starts_with("IFCQUANTITY") ||
+           name == "IFCELEMENTQUANTITY" || name.starts_with("IFCMATERIAL") || name.ends_with("TYPE");
+}
+
 // Everything an object is linked to, gathered from the relations before the objects are made.
 struct Links {
     // A set that its relation gives to this object alone is read straight into it, not kept for others.
@@ -395,9 +402,7 @@ void Mapper::gather() {
     for (size_t id = 0; id < wanted.size(); ++id) {
         std::string_view name = f_.typeNames()[id];
         listed[id] = named(name).category != Category::Other || isSet(name);
-        wanted[id] = listed[id] || name.starts_with("IFCPROPERTY") || name.starts_with("IFCQUANTITY") ||
-                     name == "IFCELEMENTQUANTITY" || name.starts_with("IFCMATERIAL") ||
-                     name.ends_with("TYPE");
+        wanted[id] = listed[id] || readAlong(name);
     }
     std::vector<uint32_t> starts = f_.parseAhead(wanted, listed);
     linkIndex_.assign(instances.size(), -1);
@@ -1098,6 +1103,15 @@ void Mapper::run(std::u16string_view fileName) {
 }
 
 } // namespace
+
+bool mappingReads(std::string_view entity) {
+    if (readAlong(entity))
+        return true;
+    for (ifc::Schema schema : {ifc::Schema::Ifc2x3, ifc::Schema::Ifc4, ifc::Schema::Ifc4x3})
+        if (classify(schema, entity).category != Category::Other)
+            return true;
+    return false;
+}
 
 std::string unsupportedSchema(const step::File& file) {
     if (file.schemas().empty())

@@ -39,7 +39,7 @@ bool loadModelFile(Host& host, const std::string& path, std::string& error,
     if (error = unreadableFile(path); !error.empty())
         return false;
     step::File file;
-    if (!file.read(path, step::Parsing::OnDemand)) {
+    if (!file.read(path, step::Parsing::OnDemand, mappingReads)) {
         const step::Problem& p = file.problems().front();
         error = p.line ? located(path, p) : path + ": " + p.message;
         return false;

@@ -727,8 +727,9 @@ static const char* statementEnd(const char* p, const char* end, uint32_t& lines)
 // The one pass over the file: the header, and an index entry for every instance of the data section.
 class Indexer {
 public:
-    Indexer(File& file, Parsing parsing)
-        : f_(file), parsing_(parsing), p_(file.text_.data()), end_(p_ + file.text_.size()) {}
+    Indexer(File& file, Parsing parsing, const std::function<bool(std::string_view)>& parseNow = {})
+        : f_(file), parsing_(parsing), parseNow_(parseNow), store_(file.store_.get()), p_(file.text_.data()),
+          end_(p_ + file.text_.size()) {}
 
     bool run();
 
@@ -760,8 +761,14 @@ private:
     bool skipToSemicolon();
     bool atEnd() const { return p_ >= end_; }
 
+    // Whether instances of that type are parsed as they are indexed.
+    bool parsedNow(uint16_t id, std::string_view name);
+
     File& f_;
     Parsing parsing_;
+    const std::function<bool(std::string_view)>& parseNow_;
+    std::vector<int8_t> parsedNow_; // by type id: -1 not yet asked
+    File::Store* store_;            // where they are parsed to
     const char* p_;
     const char* end_;
     uint32_t line_ = 1;
@@ -883,7 +890,19 @@ bool Indexer::instance() {
     f_.highestNumber_ = std::max(f_.highestNumber_, inst.number);
     if (parsing_ == Parsing::Full)
         f_.parseInstance(f_.instances_.back());
+    else if (parseNow_ && parsedNow(inst.typeId, name))
+        (void)f_.parseInto(*store_, f_.instances_.back()); // a damaged one is noted where it is read
     return true;
+}
+
+bool Indexer::parsedNow(uint16_t id, std::string_view name) {
+    if (id == File::ManyTypes)
+        return parseNow_(name);
+    if (parsedNow_.size() <= id)
+        parsedNow_.resize(size_t(id) + 1, -1);
+    if (parsedNow_[id] < 0)
+        parsedNow_[id] = parseNow_(name) ? 1 : 0;
+    return parsedNow_[id] == 1;
 }
 
 void Indexer::instancesUpTo(const char* stop) {
@@ -919,12 +938,17 @@ void Indexer::indexInParts() {
             return;
         parts[i].begin = at;
     }
+    // What a part parses lives with the file, in stores of its own.
+    std::vector<File::Store*> stores(count);
+    for (size_t i = 1; i < count && parseNow_; ++i)
+        stores[i] = f_.aheadStores_.emplace_back(std::make_unique<File::Store>(*f_.blocks_)).get();
     auto work = [&](size_t i) {
         Part& part = parts[i];
         part.file.text_ = f_.text_;
         part.file.instances_.reserve(size / count / 32 + 16);
         preferLargePages(part.file.instances_.data(), part.file.instances_.capacity() * sizeof(Instance));
-        Indexer indexer(part.file, Parsing::OnDemand);
+        Indexer indexer(part.file, Parsing::OnDemand, parseNow_);
+        indexer.store_ = stores[i];
         indexer.p_ = part.begin;
         indexer.line_ = 0;
         indexer.instancesUpTo(i + 1 < count ? parts[i + 1].begin : end_);
@@ -1132,13 +1156,14 @@ bool File::parse(std::string content, Parsing parsing) {
     return index(parsing);
 }
 
-bool File::index(Parsing parsing) {
-    bool ok = Indexer(*this, parsing).run();
+bool File::index(Parsing parsing, const std::function<bool(std::string_view)>& parseNow) {
+    bool ok = Indexer(*this, parsing, parseNow).run();
     buildIndex();
     return ok;
 }
 
-bool File::read(const std::string& path, Parsing parsing) {
+bool File::read(const std::string& path, Parsing parsing,
+                const std::function<bool(std::string_view)>& parseNow) {
     *this = File();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
@@ -1155,7 +1180,7 @@ bool File::read(const std::string& path, Parsing parsing) {
             guard(slot, at, size);
             mapped_ = std::unique_ptr<char, Unmap>(static_cast<char*>(at), Unmap{size, slot});
             text_ = std::string_view(mapped_.get(), size);
-            return index(parsing);
+            return index(parsing, parseNow);
         }
         if (slot < GuardSlots)
             releaseSlot(slot);

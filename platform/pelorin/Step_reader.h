@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -72,8 +73,11 @@ public:
     // Reads the whole text; answers false when it is not a STEP file at all. Damaged parts are skipped
     // and noted in problems(); everything else is kept.
     bool parse(std::string content, Parsing parsing = Parsing::Full);
-    // Reads a file from disk; a file that cannot be opened is a problem on line 0.
-    bool read(const std::string& path, Parsing parsing = Parsing::Full);
+    // Reads a file from disk; a file that cannot be opened is a problem on line 0. When parsing on demand,
+    // the instances whose entity name parseNow takes are parsed while the file is indexed, where their text
+    // is at hand; a damaged one stays unparsed, to be noted where it is read.
+    bool read(const std::string& path, Parsing parsing = Parsing::Full,
+              const std::function<bool(std::string_view)>& parseNow = {});
 
     // Every indexed instance, in file order; a damaged one has no parameters.
     const std::vector<Instance>& instances() const { return instances_; }
@@ -136,7 +140,7 @@ public:
 private:
     friend class Parser;
     friend class Indexer;
-    bool index(Parsing parsing);
+    bool index(Parsing parsing, const std::function<bool(std::string_view)>& parseNow = {});
     void buildIndex();
     // The index by number filled on several threads; false when a number is defined twice, which the
     // single pass then reports.

@@ -299,6 +299,45 @@ TEST(StepReader, ReadsLargeFilesFromDisk) {
     EXPECT_DOUBLE_EQ(f.items(f.parameters(*f.find(60000))[0])[0].real, 60000.0);
 }
 
+// What the reader is told to parse while it indexes (on several threads for a large file) reads as it
+// does when parsed on demand; a damaged one stays unparsed and is reported once, where it is read.
+TEST(StepReader, InstancesParsedWhileIndexedReadAsOnDemand) {
+    std::string data;
+    for (int i = 1; data.size() < (size_t(3) << 20); ++i) {
+        std::string n = std::to_string(i);
+        data += i == 40000 ? "#" + n + "=IFCCARTESIANPOINT((1.,,2.));\n"
+                           : "#" + n + (i % 3 ? "=IFCCARTESIANPOINT((" : "=IFCDIRECTION((") + n + ".,0.));\n";
+    }
+    auto path = std::filesystem::temp_directory_path() / ("step-now-" + std::to_string(::getpid()) + ".ifc");
+    std::ofstream(path, std::ios::binary) << stepFile(data);
+    File now, later;
+    ASSERT_TRUE(now.read(path.string(), Parsing::OnDemand,
+                         [](std::string_view n) { return n == "IFCCARTESIANPOINT"; }));
+    ASSERT_TRUE(later.read(path.string(), Parsing::OnDemand));
+    std::filesystem::remove(path);
+    ASSERT_EQ(now.instances().size(), later.instances().size());
+    EXPECT_TRUE(now.problems().empty());
+    for (size_t i = 0; i < now.instances().size(); ++i) {
+        const Instance& a = now.instances()[i];
+        bool point = now.type(a) == "IFCCARTESIANPOINT" && a.number != 40000;
+        ASSERT_EQ(a.state, point ? Instance::State::Parsed : Instance::State::Unparsed) << a.number;
+        if (a.number % 997 == 0 || a.number == 39999 || a.number == 40001) {
+            const Value* x = now.sound(i) ? &now.items(now.parameters(a)[0])[0] : nullptr;
+            const Value* y =
+                later.sound(i) ? &later.items(later.parameters(later.instances()[i])[0])[0] : nullptr;
+            ASSERT_TRUE(x && y) << a.number;
+            EXPECT_EQ(x->real, y->real) << a.number;
+        }
+    }
+    EXPECT_EQ(now.find(40000), nullptr);
+    EXPECT_EQ(now.find(40000), nullptr);
+    EXPECT_EQ(later.find(40000), nullptr);
+    ASSERT_EQ(now.problems().size(), 1u);
+    ASSERT_EQ(later.problems().size(), 1u);
+    EXPECT_EQ(now.problems()[0].line, later.problems()[0].line);
+    EXPECT_EQ(now.problems()[0].message, later.problems()[0].message);
+}
+
 // The file is mapped, not copied: another program that shortens it while it is held must not end the
 // process. The lost part reads as zeros, so what is parsed from it is damaged, and the file says it changed.
 TEST(StepReader, AFileShortenedWhileHeldIsNoted) {
