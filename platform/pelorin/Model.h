@@ -5,6 +5,7 @@
 #include "platform/pelorin/Ifc_schema.h"
 #include "platform/pelorin/Pelorin_api.h"
 
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -183,7 +184,7 @@ public:
 
 private:
     TextPool texts_;
-    std::vector<std::unique_ptr<Object>> objects_; // creation order
+    std::deque<Object> objects_; // creation order; an object never moves
     std::unordered_map<uint64_t, Object*> byId_;
     std::vector<uint64_t> roots_;
     std::unordered_map<uint32_t, ClassificationItem> classifications_;

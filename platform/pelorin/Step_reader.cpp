@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -323,12 +324,23 @@ void decodeStepString(std::string_view s, std::u16string& out) {
 // Where the values of parsed instances live: blocks that never move, so that a span handed out stays
 // valid while later instances are parsed. The blocks of a file are numbered, so that an instance names its
 // parameters by 32 bits: the block's number and the place in it.
+// Blocks are handed out unfilled: the parser writes every value before it is read, and filling them first
+// would write each twice.
+struct FreeValues {
+    void operator()(Value* values) const { ::operator delete(values); }
+};
+using ValueBlock = std::unique_ptr<Value, FreeValues>;
+
+static ValueBlock unfilledValues(size_t count) {
+    return ValueBlock(static_cast<Value*>(::operator new(count * sizeof(Value))));
+}
+
 struct File::Blocks {
     static constexpr uint32_t Shift = 14;
     static constexpr size_t Size = size_t(1) << Shift;
     static constexpr uint32_t RowShift = 9;
     std::mutex mutex; // stores on several threads add blocks
-    std::vector<std::unique_ptr<Value[]>> all;
+    std::vector<ValueBlock> all;
     // Where each block is, by its number, in rows that never move: one thread finds a block while another
     // adds one.
     std::unique_ptr<Value*[]> rows[size_t(1) << (32 - Shift - RowShift)];
@@ -340,7 +352,7 @@ public:
     explicit Store(Blocks& blocks) : blocks_(blocks) {}
     Value* allocate(size_t count) {
         if (count > Blocks::Size) {
-            large_.push_back(std::make_unique<Value[]>(count));
+            large_.push_back(unfilledValues(count));
             return large_.back().get();
         }
         if (count > room_)
@@ -355,7 +367,7 @@ public:
         if (room_ == 0)
             fresh();
         uint32_t at = block_ << Blocks::Shift | uint32_t(Blocks::Size - room_);
-        value = next_++;
+        value = new (next_++) Value();
         --room_;
         return at + 1; // 0 names none
     }
@@ -363,7 +375,7 @@ public:
 
 private:
     void fresh() {
-        auto block = std::make_unique<Value[]>(Blocks::Size);
+        ValueBlock block = unfilledValues(Blocks::Size);
         std::lock_guard lock(blocks_.mutex);
         if (blocks_.all.size() >= (size_t(1) << (32 - Blocks::Shift)) - 1)
             throw std::length_error("too many parsed values");
@@ -377,7 +389,7 @@ private:
         blocks_.all.push_back(std::move(block));
     }
     Blocks& blocks_;
-    std::vector<std::unique_ptr<Value[]>> large_; // lists longer than a block
+    std::vector<ValueBlock> large_; // lists longer than a block
     uint32_t block_ = 0;
     Value* next_ = nullptr;
     size_t room_ = 0;
@@ -492,7 +504,7 @@ bool Parser::list(Value& out, int depth) {
     }
     size_t count = scratch_.size() - mark;
     Value* items = store_.allocate(count);
-    std::copy(scratch_.begin() + std::ptrdiff_t(mark), scratch_.end(), items);
+    std::uninitialized_copy(scratch_.begin() + std::ptrdiff_t(mark), scratch_.end(), items);
     scratch_.resize(mark);
     out.kind = Kind::List;
     out.items = items;
@@ -594,7 +606,7 @@ bool Parser::value(Value& out, int depth) {
             error_ = "values nested too deeply";
             return false;
         }
-        Value* inner = store_.allocate(1);
+        Value* inner = new (store_.allocate(1)) Value();
         if (!list(*inner, depth + 1))
             return false;
         out.kind = Kind::Typed;
