@@ -81,6 +81,7 @@ struct Links {
     struct Set {
         uint32_t position;
         bool shared;
+        uint32_t readAhead = UINT32_MAX; // its entry among the sets read ahead, if any
     };
     std::vector<Set> propertySets; // in relation order
     std::vector<Set> quantitySets;
@@ -336,8 +337,8 @@ private:
     // them. They read while the relations are gone through and the objects are made.
     std::vector<std::thread> readSetsAhead();
     ReadAhead* readAhead(uint32_t position); // the entry of the set at that position, or null
-    // How many objects take each set, as the relations give them; a type's sets are taken by the
-    // mapping once.
+    // How many objects take each set, as the relations give them, and where each object finds its sets
+    // read ahead; a type's sets are taken by the mapping once.
     void countSetUses();
     // Stops the helpers at once, leaving every set not begun to the mapping.
     void stopReaders(std::vector<std::thread>& helpers);
@@ -346,7 +347,14 @@ private:
     void joinReaders(std::vector<std::thread>& helpers);
     // The set at that position as reading it now would give it, with the same problems noted: read
     // ahead when it could be, else read now.
-    QuantitySet takeSet(uint32_t position, bool quantities = false);
+    QuantitySet takeSet(uint32_t position, bool quantities = false) {
+        return takeSet(position, quantities, readAhead(position));
+    }
+    QuantitySet takeSet(const Links::Set& set, bool quantities) {
+        return takeSet(set.position, quantities,
+                       set.readAhead < readAhead_.size() ? &readAhead_[set.readAhead] : nullptr);
+    }
+    QuantitySet takeSet(uint32_t position, bool quantities, ReadAhead* a);
     void materials(Object& object, const step::Instance& material);
 
     Model& m_;
@@ -381,6 +389,7 @@ private:
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
     std::vector<std::pair<uint32_t, uint64_t>> order_; // the objects to make, with their parent's id
     std::vector<uint32_t> definitions_;
+    std::unordered_map<uint32_t, std::vector<Material>> materialsOf_; // by the material's position
     ObjectSpec spec_;
     std::u16string fileName_;
     struct Unknown {
@@ -870,18 +879,19 @@ ReadAhead* Mapper::readAhead(uint32_t position) {
 }
 
 void Mapper::countSetUses() {
-    for (const Links& links : links_) {
-        for (const Links::Set& p : links.propertySets)
-            if (ReadAhead* a = readAhead(p.position))
-                ++a->uses;
-        for (const Links::Set& q : links.quantitySets)
-            if (ReadAhead* a = readAhead(q.position))
-                ++a->uses;
+    for (Links& links : links_) {
+        for (auto* sets : {&links.propertySets, &links.quantitySets}) {
+            for (Links::Set& set : *sets) {
+                if (ReadAhead* a = readAhead(set.position)) {
+                    ++a->uses;
+                    set.readAhead = uint32_t(a - readAhead_.data());
+                }
+            }
+        }
     }
 }
 
-QuantitySet Mapper::takeSet(uint32_t position, bool quantities) {
-    ReadAhead* a = readAhead(position);
+QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
     uint8_t state = a ? a->state.load(std::memory_order_acquire) : uint8_t(ReadAhead::Mine);
     if (state == ReadAhead::Waiting &&
         a->state.compare_exchange_strong(state, ReadAhead::Mine, std::memory_order_acquire))
@@ -965,8 +975,8 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
     else
         spec.tag.clear();
     spec.parent = parent;
-    uint64_t id = m_.add(spec);
-    Object& object = *m_.find(id);
+    Object& object = m_.insert(spec);
+    uint64_t id = object.id;
     const Links& links = links_[size_t(li)];
 
     if (project) {
@@ -980,7 +990,7 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
     size_t ownSets = object.propertySets.size();
     object.propertySets.reserve(ownSets + links.propertySets.size() + links.quantitySets.size());
     for (const Links::Set& p : links.propertySets)
-        object.propertySets.push_back(p.shared ? *propertySet(p.position) : takeSet(p.position).set);
+        object.propertySets.push_back(p.shared ? *propertySet(p.position) : takeSet(p, false).set);
     size_t ownSetsEnd = object.propertySets.size();
     const step::Instance* typeObject = links.type >= 0 ? &f_.instances()[size_t(links.type)] : nullptr;
     if (typeObject) {
@@ -1005,9 +1015,13 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
             object.propertySets.push_back(set->set);
             object.quantities.insert(object.quantities.end(), set->quantities.begin(), set->quantities.end());
         } else {
-            QuantitySet set = takeSet(q.position, true);
+            QuantitySet set = takeSet(q, true);
             object.propertySets.push_back(std::move(set.set));
-            object.quantities.insert(object.quantities.end(), set.quantities.begin(), set.quantities.end());
+            if (object.quantities.empty())
+                object.quantities = std::move(set.quantities);
+            else
+                object.quantities.insert(object.quantities.end(), set.quantities.begin(),
+                                         set.quantities.end());
         }
     }
     if (const Quantity* v = Model::quantity(object, Quantity::Volume, {u"NetVolume", u"GrossVolume"}))
@@ -1018,8 +1032,20 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
         if (auto it = typeLinks_.find(uint32_t(links.type)); it != typeLinks_.end())
             typeLinks = &it->second;
     int64_t material = links.material >= 0 ? links.material : typeLinks ? typeLinks->material : -1;
-    if (material >= 0)
-        materials(object, f_.instances()[size_t(material)]);
+    if (material >= 0) {
+        // What a material gives an object is found once when finding it noted nothing: many objects share
+        // one, and finding it again would give the same.
+        if (auto it = materialsOf_.find(uint32_t(material)); it != materialsOf_.end()) {
+            object.materials.insert(object.materials.end(), it->second.begin(), it->second.end());
+        } else {
+            size_t noted = problems_.size(), damaged = f_.problems().size(), had = object.materials.size();
+            materials(object, f_.instances()[size_t(material)]);
+            if (problems_.size() == noted && f_.problems().size() == damaged)
+                materialsOf_.emplace(uint32_t(material),
+                                     std::vector<Material>(object.materials.begin() + std::ptrdiff_t(had),
+                                                           object.materials.end()));
+        }
+    }
     auto classify = [&](const std::vector<uint32_t>& references) {
         for (uint32_t r : references) {
             uint64_t number = f_.instances()[r].number;

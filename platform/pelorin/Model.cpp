@@ -64,7 +64,7 @@ void Model::clear() {
     nextHandle_ = 1;
 }
 
-uint64_t Model::add(const ObjectSpec& spec) {
+Object& Model::insert(const ObjectSpec& spec) {
     uint64_t id = spec.id ? spec.id : nextId_;
     if (id <= 1 || id == AllObjectsId || id == SelectionId)
         throw std::invalid_argument("object id reserved by the host");
@@ -90,7 +90,7 @@ uint64_t Model::add(const ObjectSpec& spec) {
     else
         roots_.push_back(id);
     byId_[id] = &object;
-    return id;
+    return object;
 }
 
 Object* Model::find(uint64_t id) {

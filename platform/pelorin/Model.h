@@ -140,8 +140,9 @@ public:
     void clear();
     TextPool& texts() { return texts_; }
 
-    // Adds an object under its parent (0: a root of the model); answers its id.
-    uint64_t add(const ObjectSpec& spec);
+    // Adds an object under its parent (0: a root of the model); answers it, or its id.
+    Object& insert(const ObjectSpec& spec);
+    uint64_t add(const ObjectSpec& spec) { return insert(spec).id; }
     Object* find(uint64_t id);
     const Object* find(uint64_t id) const;
     // The first quantity of that kind whose name is one of names, in the order of names; else the first
