@@ -606,11 +606,15 @@ bool Parser::value(Value& out, int depth) {
             error_ = "values nested too deeply";
             return false;
         }
-        Value* inner = new (store_.allocate(1)) Value();
-        if (!list(*inner, depth + 1))
+        Value* inner = store_.allocate(2);
+        new (inner) Value();
+        new (inner + 1) Value();
+        inner[0].kind = Kind::Enum; // the name, read as an enumeration's
+        inner[0].text = name.data();
+        inner[0].length = uint32_t(name.size());
+        if (!list(inner[1], depth + 1))
             return false;
         out.kind = Kind::Typed;
-        out.text = name.data();
         out.length = uint32_t(name.size());
         out.items = inner;
         return true;

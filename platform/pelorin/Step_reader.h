@@ -18,21 +18,27 @@ namespace pelorin::step {
 enum class Kind : uint8_t { Null, Derived, Integer, Real, String, Enum, Ref, List, Typed, Binary };
 
 // One parameter. A list's items lie together in the file's value store, which never moves them; a typed
-// value holds one list of its parameters. 24 bytes: a large file holds millions of them.
+// value holds two values there: its type name, then the list of its parameters. 16 bytes: a large file
+// holds millions of them.
 struct Value {
     Kind kind = Kind::Null;
-    uint32_t length = 0;        // of text; of a list, its item count
-    const char* text = nullptr; // String (raw, escapes kept), Enum, Typed (the type name), Binary
+    uint32_t length = 0; // of text; of a list, its item count
     union {
         int64_t integer = 0;
         double real;
         uint64_t ref;
-        const Value* items; // List: the first item; Typed: its list
+        const char* text;   // String (raw, escapes kept), Enum, Binary
+        const Value* items; // List: the first item; Typed: its name and its list
     };
-    std::string_view view() const { return {text, length}; }
+    // A String's, an Enum's or a Binary's text; a Typed value's type name.
+    std::string_view view() const {
+        if (kind == Kind::String || kind == Kind::Enum || kind == Kind::Binary)
+            return {text, length};
+        return kind == Kind::Typed ? items[0].view() : std::string_view();
+    }
     bool isNull() const { return kind == Kind::Null || kind == Kind::Derived; }
 };
-static_assert(sizeof(Value) == 24);
+static_assert(sizeof(Value) == 16);
 
 // One instance as the index holds it: 24 bytes, as a large file holds millions. Its entity name and its
 // text are found in the file by the name's offset; its parameters, once parsed, by their place in the
@@ -120,7 +126,7 @@ public:
         if (value.kind == Kind::List)
             return {value.items, value.length};
         if (value.kind == Kind::Typed)
-            return {value.items->items, value.items->length};
+            return {value.items[1].items, value.items[1].length};
         return {};
     }
 
