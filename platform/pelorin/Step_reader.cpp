@@ -743,7 +743,7 @@ static const char* statementEnd(const char* p, const char* end, uint32_t& lines)
 // The one pass over the file: the header, and an index entry for every instance of the data section.
 class Indexer {
 public:
-    Indexer(File& file, Parsing parsing, const std::function<bool(std::string_view)>& parseNow = {})
+    Indexer(File& file, Parsing parsing, const std::function<bool(std::string_view)>& parseNow)
         : f_(file), parsing_(parsing), parseNow_(parseNow), store_(file.store_.get()), p_(file.text_.data()),
           end_(p_ + file.text_.size()) {}
 
