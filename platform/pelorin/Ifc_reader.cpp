@@ -274,8 +274,8 @@ protected:
 };
 
 // A set read ahead: used where the mapping reads the set, with the problems noted while reading it.
-// Helpers read the sets in the order the objects take them while the objects are made; a set that no
-// helper has begun when an object wants it is read by the mapping itself.
+// Helpers read the sets in file order while the relations are gone through and the objects are made; a
+// set that no helper has begun when an object wants it is read by the mapping itself.
 struct ReadAhead {
     enum State : uint8_t { Waiting, Reading, Read, Mine };
     QuantitySet read; // of a property set, its set alone
@@ -402,8 +402,9 @@ private:
 
 void Mapper::gather() {
     const auto& instances = f_.instances();
-    // Everything the mapping reads, geometry aside, is parsed at once on several threads.
-    // Only the instances that the mapping starts from are gone through here, in file order.
+    // Everything the mapping reads, geometry aside, is parsed at once on several threads, unless the
+    // reader parsed it already; only the instances that the mapping starts from, and the sets, are gone
+    // through here, in file order.
     auto isSet = [](std::string_view name) {
         return name == "IFCPROPERTYSET" || name == "IFCELEMENTQUANTITY";
     };
@@ -423,7 +424,7 @@ void Mapper::gather() {
             continue;
         }
         // What the mapping starts from is parsed now; a damaged one is no object and relates nothing.
-        if (c != Category::Other && !f_.sound(at))
+        if (!f_.sound(at))
             continue;
         // An object's id holds the instance number in its low 32 bits; a larger number would take
         // another object's id.
