@@ -80,11 +80,12 @@ struct Links {
     // A set that its relation gives to this object alone is read straight into it, not kept for others.
     struct Set {
         uint32_t position;
-        bool shared;
         uint32_t readAhead = UINT32_MAX; // its entry among the sets read ahead, if any
+        bool shared;
+        bool quantities; // a quantity set
     };
-    std::vector<Set> propertySets; // in relation order
-    std::vector<Set> quantitySets;
+    // Its property and quantity sets, in relation order: a range of the mapping's list of them.
+    uint32_t firstSet = 0, sets = 0;
     std::vector<uint32_t> classifications;
     int64_t type = -1;
     int64_t material = -1;
@@ -337,9 +338,10 @@ private:
     // them. They read while the relations are gone through and the objects are made.
     std::vector<std::thread> readSetsAhead();
     ReadAhead* readAhead(uint32_t position); // the entry of the set at that position, or null
-    // How many objects take each set, as the relations give them, and where each object finds its sets
-    // read ahead; a type's sets are taken by the mapping once.
-    void countSetUses();
+    // Puts the sets that the relations give each object together, in relation order; counts how many
+    // objects take each set and notes where each object finds its sets read ahead (a type's sets are
+    // taken by the mapping once).
+    void groupSets();
     // Stops the helpers at once, leaving every set not begun to the mapping.
     void stopReaders(std::vector<std::thread>& helpers);
     // Reads the next set that no one has begun, as a helper does; false when every set is begun.
@@ -389,6 +391,8 @@ private:
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
     std::vector<std::pair<uint32_t, uint64_t>> order_; // the objects to make, with their parent's id
     std::vector<uint32_t> definitions_;
+    std::vector<std::pair<uint32_t, Links::Set>> linkedSets_; // by links index, as the relations give them
+    std::vector<Links::Set> objectSets_;                      // grouped by object
     std::unordered_map<uint32_t, std::vector<Material>> materialsOf_; // by the material's position
     ObjectSpec spec_;
     std::u16string fileName_;
@@ -632,10 +636,10 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
             if (li < 0)
                 continue;
             for (uint32_t d : definitions) {
-                if (f_.type(f_.instances()[d]) == "IFCELEMENTQUANTITY")
-                    links_[size_t(li)].quantitySets.push_back({d, shared});
-                else if (f_.type(f_.instances()[d]) == "IFCPROPERTYSET")
-                    links_[size_t(li)].propertySets.push_back({d, shared});
+                std::string_view type = f_.type(f_.instances()[d]);
+                if (type == "IFCELEMENTQUANTITY" || type == "IFCPROPERTYSET")
+                    linkedSets_.push_back(
+                        {uint32_t(li), {d, UINT32_MAX, shared, type == "IFCELEMENTQUANTITY"}});
             }
         } else if (category == Category::DefinesByType) {
             if (li >= 0 && links_[size_t(li)].type < 0)
@@ -879,17 +883,27 @@ ReadAhead* Mapper::readAhead(uint32_t position) {
     return it != sets_.end() && *it == position ? &readAhead_[size_t(it - sets_.begin())] : nullptr;
 }
 
-void Mapper::countSetUses() {
+void Mapper::groupSets() {
+    // By object, keeping the relation order: counted, then placed.
+    for (const auto& [link, set] : linkedSets_)
+        ++links_[link].sets;
+    uint32_t first = 0;
     for (Links& links : links_) {
-        for (auto* sets : {&links.propertySets, &links.quantitySets}) {
-            for (Links::Set& set : *sets) {
-                if (ReadAhead* a = readAhead(set.position)) {
-                    ++a->uses;
-                    set.readAhead = uint32_t(a - readAhead_.data());
-                }
-            }
+        links.firstSet = first;
+        first += links.sets;
+        links.sets = 0;
+    }
+    objectSets_.resize(linkedSets_.size());
+    for (const auto& [link, set] : linkedSets_) {
+        Links& links = links_[link];
+        Links::Set& placed = objectSets_[links.firstSet + links.sets++];
+        placed = set;
+        if (ReadAhead* a = readAhead(set.position)) {
+            ++a->uses;
+            placed.readAhead = uint32_t(a - readAhead_.data());
         }
     }
+    linkedSets_ = {};
 }
 
 QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
@@ -988,10 +1002,12 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
         const Value* representation = parameter(inst, 6);
         object.hasGeometry = representation && representation->kind == Kind::Ref;
     }
+    std::span<const Links::Set> sets(objectSets_.data() + links.firstSet, links.sets);
     size_t ownSets = object.propertySets.size();
-    object.propertySets.reserve(ownSets + links.propertySets.size() + links.quantitySets.size());
-    for (const Links::Set& p : links.propertySets)
-        object.propertySets.push_back(p.shared ? *propertySet(p.position) : takeSet(p, false).set);
+    object.propertySets.reserve(ownSets + sets.size());
+    for (const Links::Set& p : sets)
+        if (!p.quantities)
+            object.propertySets.push_back(p.shared ? *propertySet(p.position) : takeSet(p, false).set);
     size_t ownSetsEnd = object.propertySets.size();
     const step::Instance* typeObject = links.type >= 0 ? &f_.instances()[size_t(links.type)] : nullptr;
     if (typeObject) {
@@ -1010,7 +1026,9 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
             }
         }
     }
-    for (const Links::Set& q : links.quantitySets) {
+    for (const Links::Set& q : sets) {
+        if (!q.quantities)
+            continue;
         if (q.shared) {
             const QuantitySet* set = quantitySet(q.position);
             object.propertySets.push_back(set->set);
@@ -1116,7 +1134,7 @@ void Mapper::run(std::u16string_view fileName) {
                            Category::AssociatesMaterial, Category::AssociatesClassification})
             for (uint32_t at : relations_[size_t(c)])
                 linkRelation(f_.instances()[at], c);
-        countSetUses();
+        groupSets();
         makeClassifications();
         orderObjects();
         for (auto [at, parent] : order_)
