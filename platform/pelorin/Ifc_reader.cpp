@@ -368,7 +368,21 @@ private:
 
     std::vector<uint32_t> products_; // positions, in file order
     std::vector<uint32_t> projects_;
-    std::vector<int32_t> linkIndex_; // by position: index into links_, or -1
+    // The objects' positions in file order, links_ by the same index; and for every run of positions, the
+    // first object at or after its start: an object's index is found with a short look, and the table
+    // is small where one entry per instance would take megabytes.
+    std::vector<uint32_t> linked_;
+    static constexpr uint32_t RunShift = 6;
+    std::vector<uint32_t> firstLinked_;
+    // The index into links_ of the object at that position, or -1.
+    int32_t linkIndex(int64_t position) const {
+        if (position < 0 || uint64_t(position >> RunShift) >= firstLinked_.size())
+            return -1;
+        uint32_t i = firstLinked_[size_t(position >> RunShift)];
+        while (i < linked_.size() && linked_[i] < position)
+            ++i;
+        return i < linked_.size() && linked_[i] == position ? int32_t(i) : -1;
+    }
     std::vector<Links> links_;
     std::vector<int64_t> parent_; // by links index: the parent's position
     std::vector<std::vector<uint32_t>> children_;
@@ -419,7 +433,6 @@ void Mapper::gather() {
         wanted[id] = listed[id] || readAlong(name);
     }
     std::vector<uint32_t> starts = f_.parseAhead(wanted, listed);
-    linkIndex_.assign(instances.size(), -1);
     for (uint32_t at : starts) {
         Category c = info(instances[at]).category;
         if (c == Category::Other) {
@@ -440,7 +453,7 @@ void Mapper::gather() {
         switch (c) {
         case Category::Product:
         case Category::Project:
-            linkIndex_[at] = int32_t(links_.size());
+            linked_.push_back(at);
             links_.emplace_back();
             (c == Category::Product ? products_ : projects_).push_back(at);
             break;
@@ -453,6 +466,12 @@ void Mapper::gather() {
         default:
             relations_[size_t(c)].push_back(at);
         }
+    }
+    firstLinked_.assign((instances.size() >> RunShift) + 1, 0);
+    for (uint32_t run = 0, i = 0; run < firstLinked_.size(); ++run) {
+        while (i < linked_.size() && linked_[i] >> RunShift < run)
+            ++i;
+        firstLinked_[run] = i;
     }
     parent_.assign(links_.size(), -1);
     children_.resize(links_.size());
@@ -536,7 +555,8 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
         const step::Instance* parent = target(rel, parameter(rel, relating));
         int64_t p = position(parent);
         bool anyObjectDefinition = category == Category::Aggregates || category == Category::Nests;
-        if (p < 0 || linkIndex_[size_t(p)] < 0) {
+        int32_t pi = linkIndex(p);
+        if (pi < 0) {
             if (parent)
                 notAnObject(rel, *parent, anyObjectDefinition);
             continue;
@@ -549,7 +569,7 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
             int64_t c = position(child);
             if (c < 0)
                 continue;
-            int32_t ci = linkIndex_[size_t(c)];
+            int32_t ci = linkIndex(c);
             if (ci < 0) {
                 notAnObject(rel, *child, anyObjectDefinition);
                 continue;
@@ -559,14 +579,14 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
                 continue;
             // The child has no parent, so it is the root of its tree: it is an ancestor of the parent
             // exactly when it is the root of the parent's tree.
-            int32_t parentTree = treeOf(linkIndex_[size_t(p)]);
+            int32_t parentTree = treeOf(pi);
             if (treeSet_[size_t(parentTree)].root == ci) {
                 note(rel, "would make " + step::instanceName(child->number) + " its own ancestor; ignored");
                 continue;
             }
             joinTrees(parentTree, treeOf(ci));
             parent_[size_t(ci)] = p;
-            children_[size_t(linkIndex_[size_t(p)])].push_back(uint32_t(c));
+            children_[size_t(pi)].push_back(uint32_t(c));
         }
     }
 }
@@ -627,7 +647,7 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
         if (!object)
             continue;
         int64_t at = position(object);
-        int32_t li = linkIndex_[size_t(at)];
+        int32_t li = linkIndex(at);
         // What these relations give data to is an object definition; one the schema does not know is
         // most likely a product of a later schema.
         if (li < 0 && !info(*object).entity)
@@ -974,7 +994,7 @@ void Mapper::materials(Object& object, const step::Instance& material) {
 
 void Mapper::makeObject(uint32_t at, uint64_t parent) {
     const step::Instance& inst = f_.instances()[at];
-    int32_t li = linkIndex_[at];
+    int32_t li = linkIndex(at);
     const TypeInfo& type = info(inst);
     bool project = type.category == Category::Project;
     ObjectSpec& spec = spec_; // its texts' memory is used again
@@ -1087,7 +1107,7 @@ void Mapper::orderObjects() {
         while (!pending.empty()) {
             auto [at, parent] = pending.back();
             pending.pop_back();
-            auto li = size_t(linkIndex_[at]);
+            auto li = size_t(linkIndex(at));
             ordered[li] = true;
             order_.emplace_back(at, parent);
             uint64_t id = (uint64_t(fileIndex_) << 32) | f_.instances()[at].number;
@@ -1096,10 +1116,10 @@ void Mapper::orderObjects() {
         }
     };
     for (uint32_t at : projects_)
-        if (parent_[size_t(linkIndex_[at])] < 0)
+        if (parent_[size_t(linkIndex(at))] < 0)
             tree(at);
     for (uint32_t at : products_)
-        if (!ordered[size_t(linkIndex_[at])] && parent_[size_t(linkIndex_[at])] < 0)
+        if (!ordered[size_t(linkIndex(at))] && parent_[size_t(linkIndex(at))] < 0)
             tree(at);
 }
 
