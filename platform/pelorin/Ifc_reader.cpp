@@ -1157,6 +1157,7 @@ void Mapper::run(std::u16string_view fileName) {
         groupSets();
         makeClassifications();
         orderObjects();
+        m_.reserve(order_.size());
         for (auto [at, parent] : order_)
             makeObject(at, parent);
     } catch (...) {

@@ -140,6 +140,9 @@ public:
     void clear();
     TextPool& texts() { return texts_; }
 
+    // Room for that many more objects: a loader that knows how many it adds spares the look-up table's
+    // growth.
+    void reserve(size_t objects) { byId_.reserve(byId_.size() + objects); }
     // Adds an object under its parent (0: a root of the model); answers it, or its id.
     Object& insert(const ObjectSpec& spec);
     uint64_t add(const ObjectSpec& spec) { return insert(spec).id; }
