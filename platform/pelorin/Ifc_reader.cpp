@@ -764,10 +764,12 @@ PropertySet Reader::readPropertySet(uint32_t position) {
     const step::Instance& pset = f_.instances()[position];
     PropertySet set;
     set.name = texts_.wide(scratchText(pset, 2));
-    if (const Value* list = parameter(pset, 4))
+    if (const Value* list = parameter(pset, 4)) {
+        set.properties.reserve(f_.items(*list).size()); // one allocation, of about the right size
         for (const Value& v : f_.items(*list))
             if (const step::Instance* p = target(pset, &v); p && f_.type(*p) != "IFCCOMPLEXPROPERTY")
                 set.properties.push_back(property(*p));
+    }
     return set;
 }
 
@@ -790,6 +792,8 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
     out.set.name = texts_.wide(scratchText(qset, 2));
     out.set.quantities = true;
     if (const Value* list = parameter(qset, 5)) {
+        out.set.properties.reserve(f_.items(*list).size());
+        out.quantities.reserve(f_.items(*list).size());
         for (const Value& v : f_.items(*list)) {
             const step::Instance* q = target(qset, &v);
             if (!q)
@@ -1121,6 +1125,10 @@ void Mapper::orderObjects() {
     for (uint32_t at : products_)
         if (!ordered[size_t(linkIndex(at))] && parent_[size_t(linkIndex(at))] < 0)
             tree(at);
+    // The trees are in the order now: what made them is let go before the objects take memory.
+    parent_ = {};
+    children_ = {};
+    treeSet_ = {};
 }
 
 void Mapper::makeClassifications() {
