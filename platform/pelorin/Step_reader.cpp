@@ -169,13 +169,37 @@ void prefault(void* at, size_t size) {
 #endif
 }
 
-// A large data section is indexed in parts at once, each by its own thread, when parsing on demand.
+// Work is split into a few times more tasks than threads, each thread taking the next task when it has
+// done one: a thread that shares its CPU with another program takes fewer, instead of holding up the rest.
+constexpr unsigned MaxThreads = 8;
+constexpr size_t TasksPerThread = 4;
+
+unsigned workers() {
+    return std::min(MaxThreads, win::usableProcessors());
+}
+
+// Runs work(task, worker) for every task below tasks on up to `threads` threads, this one among them
+// (worker 0).
+template <class Work> void forEachTask(size_t tasks, size_t threads, const Work& work) {
+    std::atomic<size_t> next{0};
+    auto run = [&](size_t worker) {
+        for (size_t task; (task = next.fetch_add(1, std::memory_order_relaxed)) < tasks;)
+            work(task, worker);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t worker = 1; worker < std::min(threads, tasks); ++worker)
+        helpers.emplace_back(run, worker);
+    run(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// A large data section is indexed in parts at once when parsing on demand, one part per thread: each part
+// but the first is copied into the file's table, and more parts would hold more of the table twice.
 constexpr size_t MinPartBytes = size_t(1) << 20;
-constexpr unsigned MaxParts = 8;
 
 size_t partsFor(size_t size) {
-    unsigned threads = std::min(MaxParts, win::usableProcessors());
-    return std::min<size_t>(threads, size / MinPartBytes);
+    return std::min<size_t>(workers(), size / MinPartBytes);
 }
 
 // The files mapped now, for the bus-error handler: the pages of a mapped file that another program
@@ -954,29 +978,29 @@ void Indexer::indexInParts() {
             return;
         parts[i].begin = at;
     }
-    // What a part parses lives with the file, in stores of its own.
-    std::vector<File::Store*> stores(count);
-    for (size_t i = 1; i < count && parseNow_; ++i)
-        stores[i] = f_.aheadStores_.emplace_back(std::make_unique<File::Store>(*f_.blocks_)).get();
-    auto work = [&](size_t i) {
+    // What a part parses lives with the file, in a store of the thread that indexes it.
+    size_t threads = workers();
+    std::vector<File::Store*> stores(threads);
+    for (size_t w = 0; w < threads && parseNow_; ++w)
+        stores[w] = f_.aheadStores_.emplace_back(std::make_unique<File::Store>(*f_.blocks_)).get();
+    // The first part goes straight into the file's own table.
+    forEachTask(count, threads, [&](size_t i, size_t worker) {
+        if (i == 0) {
+            instancesUpTo(parts[1].begin);
+            return;
+        }
         Part& part = parts[i];
         part.file.text_ = f_.text_;
         part.file.instances_.reserve(size / count / 32 + 16);
         preferLargePages(part.file.instances_.data(), part.file.instances_.capacity() * sizeof(Instance));
         Indexer indexer(part.file, Parsing::OnDemand, parseNow_);
-        indexer.store_ = stores[i];
+        indexer.store_ = stores[worker];
         indexer.p_ = part.begin;
         indexer.line_ = 0;
         indexer.instancesUpTo(i + 1 < count ? parts[i + 1].begin : end_);
         part.stop = indexer.p_;
         part.lines = indexer.line_;
-    };
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < count; ++i)
-        helpers.emplace_back(work, i);
-    instancesUpTo(parts[1].begin); // the first part straight into the file's own table
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
     // Which parts join, where each goes and how its type ids map: one after another, as one pass reads.
     struct Join {
         const Part* part;
@@ -1007,21 +1031,14 @@ void Indexer::indexInParts() {
         return;
     // Copied by as many threads: filling fresh memory is most of the cost. The threads fault the table's
     // new pages in first, so that growing it only writes.
-    helpers.clear();
     if (f_.instances_.capacity() >= total) {
-        auto populate = [&](size_t j) {
+        forEachTask(joins.size(), threads, [&](size_t j, size_t) {
             prefault(f_.instances_.data() + joins[j].at,
                      joins[j].part->file.instances_.size() * sizeof(Instance));
-        };
-        for (size_t j = 1; j < joins.size(); ++j)
-            helpers.emplace_back(populate, j);
-        populate(0);
-        for (std::thread& helper : helpers)
-            helper.join();
-        helpers.clear();
+        });
     }
     f_.instances_.resize(total);
-    auto copy = [&](size_t j) {
+    forEachTask(joins.size(), threads, [&](size_t j, size_t) {
         const Join& join = joins[j];
         Instance* out = f_.instances_.data() + join.at;
         for (Instance inst : join.part->file.instances_) {
@@ -1030,12 +1047,7 @@ void Indexer::indexInParts() {
                 inst.typeId = join.ids[inst.typeId];
             *out++ = inst;
         }
-    };
-    for (size_t j = 1; j < joins.size(); ++j)
-        helpers.emplace_back(copy, j);
-    copy(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
     // A part of more names than an id holds: the rest are looked up one by one.
     for (const Join& join : joins)
         if (join.part->file.typeNames_.size() >= File::ManyTypes)
@@ -1265,14 +1277,14 @@ void File::parseInstance(Instance& instance) const {
 std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
                                        const std::vector<bool>& listed) const {
     size_t total = instances_.size();
-    unsigned threads = std::min(MaxParts, win::usableProcessors());
-    size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / 4096));
-    while (aheadStores_.size() < count)
+    size_t threads = workers();
+    size_t count = std::max<size_t>(1, std::min<size_t>(threads * TasksPerThread, total / 4096));
+    while (aheadStores_.size() < threads)
         aheadStores_.push_back(std::make_unique<Store>(*blocks_));
-    // Each thread parses its own range of instances into its own store and lists its own range.
+    // Each range of instances is parsed into the store of the thread that takes it, and listed apart.
     std::vector<std::vector<uint32_t>> lists(count);
-    auto work = [&](size_t i) {
-        Store& store = *aheadStores_[i];
+    forEachTask(count, threads, [&](size_t i, size_t worker) {
+        Store& store = *aheadStores_[worker];
         for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
             Instance& instance = instances_[at];
             uint16_t id = instance.typeId;
@@ -1281,13 +1293,7 @@ std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
             if (instance.state == Instance::State::Unparsed && id < wanted.size() && wanted[id])
                 (void)parseInto(store, instance);
         }
-    };
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < count; ++i)
-        helpers.emplace_back(work, i);
-    work(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
     std::vector<uint32_t> positions = std::move(lists[0]);
     for (size_t i = 1; i < count; ++i)
         positions.insert(positions.end(), lists[i].begin(), lists[i].end());
@@ -1303,26 +1309,20 @@ bool File::sound(size_t position) const {
 
 bool File::indexDenseInParts() {
     size_t total = instances_.size();
-    unsigned threads = std::min(MaxParts, win::usableProcessors());
-    size_t count = std::min<size_t>(threads, total / 16384);
-    if (count < 2)
+    size_t threads = workers();
+    if (threads < 2 || total / 16384 < 2)
         return false;
+    size_t count = std::min<size_t>(threads * TasksPerThread, total / 16384);
     dense_.assign(size_t(highestNumber_) + 1, 0);
     std::atomic<bool> twice{false};
-    auto work = [&](size_t i) {
+    forEachTask(count, threads, [&](size_t i, size_t) {
         for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
             uint32_t empty = 0;
             if (!std::atomic_ref<uint32_t>(dense_[size_t(instances_[at].number)])
                      .compare_exchange_strong(empty, uint32_t(at + 1), std::memory_order_relaxed))
                 twice.store(true, std::memory_order_relaxed);
         }
-    };
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < count; ++i)
-        helpers.emplace_back(work, i);
-    work(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
     return !twice.load();
 }
 
