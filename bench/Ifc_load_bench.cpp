@@ -276,9 +276,10 @@ const std::string& modelPath() {
 }
 
 size_t loadOnce() {
-    // As the host loads a model: instances are parsed when the mapping reaches them.
+    // As the host loads a model: what the mapping reads is parsed while the file is indexed, the rest
+    // (geometry, most of the file) is left unparsed.
     pelorin::step::File file;
-    file.read(modelPath(), pelorin::step::Parsing::OnDemand);
+    file.read(modelPath(), pelorin::step::Parsing::OnDemand, pelorin::mappingReads);
     pelorin::Model model;
     std::vector<pelorin::step::Problem> problems;
     pelorin::mapIfc(file, 1, u"tower.ifc", model, problems);

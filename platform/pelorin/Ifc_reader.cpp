@@ -4,10 +4,12 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -39,6 +41,7 @@ enum class Category : uint8_t {
 struct TypeInfo {
     Category category = Category::Other;
     const ifc::EntityType* entity = nullptr;
+    std::u16string name; // as the model names an object of it: the schema's spelling when it knows it
 };
 
 TypeInfo classify(ifc::Schema schema, std::string_view upper) {
@@ -57,6 +60,7 @@ TypeInfo classify(ifc::Schema schema, std::string_view upper) {
     };
     TypeInfo info;
     info.entity = ifc::entityType(schema, upper);
+    info.name = win::fromUtf8(info.entity ? info.entity->name : upper);
     if (auto it = named.find(upper); it != named.end())
         info.category = it->second;
     else if (ifc::isProduct(info.entity))
@@ -64,15 +68,24 @@ TypeInfo classify(ifc::Schema schema, std::string_view upper) {
     return info;
 }
 
+// What the mapping reads besides the instances it starts from: sets, properties, quantities, materials
+// and types.
+bool readAlong(std::string_view name) {
+    return name.starts_with("IFCPROPERTY") || name.starts_with("IFCQUANTITY") ||
+           name == "IFCELEMENTQUANTITY" || name.starts_with("IFCMATERIAL") || name.ends_with("TYPE");
+}
+
 // Everything an object is linked to, gathered from the relations before the objects are made.
 struct Links {
     // A set that its relation gives to this object alone is read straight into it, not kept for others.
     struct Set {
         uint32_t position;
+        uint32_t readAhead = UINT32_MAX; // its entry among the sets read ahead, if any
         bool shared;
+        bool quantities; // a quantity set
     };
-    std::vector<Set> propertySets; // in relation order
-    std::vector<Set> quantitySets;
+    // Its property and quantity sets, in relation order: a range of the mapping's list of them.
+    uint32_t firstSet = 0, sets = 0;
     std::vector<uint32_t> classifications;
     int64_t type = -1;
     int64_t material = -1;
@@ -161,11 +174,17 @@ std::string_view unitTypeOfMeasure(std::string_view measure) {
     return it == types.end() ? std::string_view() : it->second;
 }
 
-std::u16string numberText(double value) {
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::u16string(buffer, end);
-}
+// A number's shortest text, widened in place.
+struct NumberText {
+    explicit NumberText(double value) {
+        char digits[40];
+        size = size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+        std::copy(digits, digits + size, wide);
+    }
+    operator std::u16string_view() const { return {wide, size}; }
+    char16_t wide[40];
+    size_t size;
+};
 
 using Units = std::unordered_map<std::string_view, Unit>; // by unit type, as the file names it
 
@@ -185,7 +204,7 @@ public:
 
 protected:
     std::span<const Value> parameters(const step::Instance& i) const {
-        if (ahead_ && i.state != step::Instance::State::Parsed) {
+        if (ahead_ && step::File::state(i) != step::Instance::State::Parsed) {
             stuck_ = true;
             return {};
         }
@@ -196,10 +215,24 @@ protected:
         return index < p.size() ? &p[index] : nullptr;
     }
     std::u16string text(const step::Instance& i, size_t index) const {
+        std::u16string out;
+        text(i, index, out);
+        return out;
+    }
+    // The same into out, whose memory is used again.
+    void text(const step::Instance& i, size_t index, std::u16string& out) const {
         const Value* v = parameter(i, index);
         if (v && v->kind == Kind::Typed && f_.items(*v).size() == 1)
             v = &f_.items(*v)[0];
-        return v && v->kind == Kind::String ? step::decodeStepString(v->view()) : std::u16string();
+        if (v && v->kind == Kind::String)
+            step::decodeStepString(v->view(), out);
+        else
+            out.clear();
+    }
+    // Valid up to the next call: a text that is pooled at once.
+    std::u16string_view scratchText(const step::Instance& i, size_t index) const {
+        text(i, index, scratch_);
+        return scratch_;
     }
     // The instance of that number with its parameters parsed, or null.
     const step::Instance* find(uint64_t number) const {
@@ -209,8 +242,9 @@ protected:
         if (at < 0)
             return nullptr;
         const step::Instance& i = f_.instances()[size_t(at)];
-        stuck_ = stuck_ || i.state == step::Instance::State::Unparsed; // parsing it may note damage
-        return i.state == step::Instance::State::Parsed ? &i : nullptr;
+        step::Instance::State state = step::File::state(i);          // the mapping may be parsing it now
+        stuck_ = stuck_ || state == step::Instance::State::Unparsed; // parsing it may note damage
+        return state == step::Instance::State::Parsed ? &i : nullptr;
     }
     // The instance a parameter refers to; a reference to nothing is noted.
     const step::Instance* target(const step::Instance& from, const Value* v) {
@@ -237,14 +271,19 @@ protected:
     const Units* units_;
     bool ahead_;
     mutable bool stuck_ = false;
+    mutable std::u16string scratch_;
 };
 
 // A set read ahead: used where the mapping reads the set, with the problems noted while reading it.
+// Helpers read the sets in file order while the relations are gone through and the objects are made; a
+// set that no helper has begun when an object wants it is read by the mapping itself.
 struct ReadAhead {
+    enum State : uint8_t { Waiting, Reading, Read, Mine };
     QuantitySet read; // of a property set, its set alone
     std::vector<step::Problem> problems;
     uint32_t uses = 0; // by objects still to be made: the last one takes the set
     bool ready = false;
+    std::atomic<uint8_t> state{Waiting};
 };
 
 class Mapper : public Reader {
@@ -263,10 +302,10 @@ private:
             if (byId_.size() <= i.typeId)
                 byId_.resize(f_.typeNames().size());
             if (!byId_[i.typeId])
-                byId_[i.typeId] = &named(i.type);
+                byId_[i.typeId] = &named(f_.type(i));
             return *byId_[i.typeId];
         }
-        return named(i.type);
+        return named(f_.type(i));
     }
     const TypeInfo& named(std::string_view t) {
         auto it = types_.find(t);
@@ -289,15 +328,35 @@ private:
     void reportUnknownEntities();
     void linkRelation(const step::Instance& rel, Category category);
     void makeObject(uint32_t position, uint64_t parent);
-    void makeTree(uint32_t root);
+    // The objects in the order they are made: the projects' trees first, then whatever no project holds,
+    // in file order; each tree in pre-order.
+    void orderObjects();
     void makeClassifications();
     const PropertySet* propertySet(uint32_t position); // read once, kept for every object that has it
     const QuantitySet* quantitySet(uint32_t position);
-    // Reads ahead, on several threads, the sets that the objects' relations give them.
-    void readSetsAhead();
+    // Starts the helpers that read ahead, in file order, the sets that the objects will take; answers
+    // them. They read while the relations are gone through and the objects are made.
+    std::vector<std::thread> readSetsAhead();
+    ReadAhead* readAhead(uint32_t position); // the entry of the set at that position, or null
+    // Puts the sets that the relations give each object together, in relation order; counts how many
+    // objects take each set and notes where each object finds its sets read ahead (a type's sets are
+    // taken by the mapping once).
+    void groupSets();
+    // Stops the helpers at once, leaving every set not begun to the mapping.
+    void stopReaders(std::vector<std::thread>& helpers);
+    // Reads the next set that no one has begun, as a helper does; false when every set is begun.
+    bool readNextAhead(TextPool& pool);
+    void joinReaders(std::vector<std::thread>& helpers);
     // The set at that position as reading it now would give it, with the same problems noted: read
     // ahead when it could be, else read now.
-    QuantitySet takeSet(uint32_t position, bool quantities = false);
+    QuantitySet takeSet(uint32_t position, bool quantities = false) {
+        return takeSet(position, quantities, readAhead(position));
+    }
+    QuantitySet takeSet(const Links::Set& set, bool quantities) {
+        return takeSet(set.position, quantities,
+                       set.readAhead < readAhead_.size() ? &readAhead_[set.readAhead] : nullptr);
+    }
+    QuantitySet takeSet(uint32_t position, bool quantities, ReadAhead* a);
     void materials(Object& object, const step::Instance& material);
 
     Model& m_;
@@ -309,7 +368,21 @@ private:
 
     std::vector<uint32_t> products_; // positions, in file order
     std::vector<uint32_t> projects_;
-    std::vector<int32_t> linkIndex_; // by position: index into links_, or -1
+    // The objects' positions in file order, links_ by the same index; and for every run of positions, the
+    // first object at or after its start: an object's index is found with a short look, and the table
+    // is small where one entry per instance would take megabytes.
+    std::vector<uint32_t> linked_;
+    static constexpr uint32_t RunShift = 6;
+    std::vector<uint32_t> firstLinked_;
+    // The index into links_ of the object at that position, or -1.
+    int32_t linkIndex(int64_t position) const {
+        if (position < 0 || uint64_t(position >> RunShift) >= firstLinked_.size())
+            return -1;
+        uint32_t i = firstLinked_[size_t(position >> RunShift)];
+        while (i < linked_.size() && linked_[i] < position)
+            ++i;
+        return i < linked_.size() && linked_[i] == position ? int32_t(i) : -1;
+    }
     std::vector<Links> links_;
     std::vector<int64_t> parent_; // by links index: the parent's position
     std::vector<std::vector<uint32_t>> children_;
@@ -323,12 +396,19 @@ private:
     std::vector<uint32_t> relations_[size_t(Category::ClassificationReference) + 1];
     std::vector<uint32_t> classificationItems_;
     Units fileUnits_;
-    std::vector<uint32_t> aheadPositions_; // sorted
-    std::vector<ReadAhead> readAhead_;     // by aheadPositions_
+    std::vector<uint32_t> sets_;       // the positions of the property and quantity sets, in file order
+    std::vector<ReadAhead> readAhead_; // by sets_, or none
+    std::atomic<size_t> aheadNext_{0}; // the next for a helper to read
+    std::vector<TextPool> aheadPools_; // one per helper
+    std::vector<std::exception_ptr> aheadFailures_; // out of memory, most likely: the load fails
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
-    std::vector<bool> made_;
-    std::vector<std::pair<uint32_t, uint64_t>> pending_; // objects to make, with their parent's id
+    std::vector<std::pair<uint32_t, uint64_t>> order_; // the objects to make, with their parent's id
+    std::vector<uint32_t> definitions_;
+    std::vector<std::pair<uint32_t, Links::Set>> linkedSets_; // by links index, as the relations give them
+    std::vector<Links::Set> objectSets_;                      // grouped by object
+    std::unordered_map<uint32_t, std::vector<Material>> materialsOf_; // by the material's position
+    ObjectSpec spec_;
     std::u16string fileName_;
     struct Unknown {
         size_t count = 0;
@@ -340,20 +420,28 @@ private:
 
 void Mapper::gather() {
     const auto& instances = f_.instances();
-    // Everything the mapping reads, geometry aside, is parsed at once on several threads.
-    std::vector<bool> wanted(f_.typeNames().size());
+    // Everything the mapping reads, geometry aside, is parsed at once on several threads, unless the
+    // reader parsed it already; only the instances that the mapping starts from, and the sets, are gone
+    // through here, in file order.
+    auto isSet = [](std::string_view name) {
+        return name == "IFCPROPERTYSET" || name == "IFCELEMENTQUANTITY";
+    };
+    std::vector<bool> wanted(f_.typeNames().size()), listed(f_.typeNames().size());
     for (size_t id = 0; id < wanted.size(); ++id) {
         std::string_view name = f_.typeNames()[id];
-        wanted[id] = named(name).category != Category::Other || name.starts_with("IFCPROPERTY") ||
-                     name.starts_with("IFCQUANTITY") || name == "IFCELEMENTQUANTITY" ||
-                     name.starts_with("IFCMATERIAL") || name.ends_with("TYPE");
+        listed[id] = named(name).category != Category::Other || isSet(name);
+        wanted[id] = listed[id] || readAlong(name);
     }
-    f_.parseAhead(wanted);
-    linkIndex_.assign(instances.size(), -1);
-    for (uint32_t at = 0; at < instances.size(); ++at) {
+    std::vector<uint32_t> starts = f_.parseAhead(wanted, listed);
+    for (uint32_t at : starts) {
         Category c = info(instances[at]).category;
+        if (c == Category::Other) {
+            if (isSet(f_.type(instances[at])))
+                sets_.push_back(at);
+            continue;
+        }
         // What the mapping starts from is parsed now; a damaged one is no object and relates nothing.
-        if (c != Category::Other && !f_.sound(at))
+        if (!f_.sound(at))
             continue;
         // An object's id holds the instance number in its low 32 bits; a larger number would take
         // another object's id.
@@ -365,7 +453,7 @@ void Mapper::gather() {
         switch (c) {
         case Category::Product:
         case Category::Project:
-            linkIndex_[at] = int32_t(links_.size());
+            linked_.push_back(at);
             links_.emplace_back();
             (c == Category::Product ? products_ : projects_).push_back(at);
             break;
@@ -378,6 +466,12 @@ void Mapper::gather() {
         default:
             relations_[size_t(c)].push_back(at);
         }
+    }
+    firstLinked_.assign((instances.size() >> RunShift) + 1, 0);
+    for (uint32_t run = 0, i = 0; run < firstLinked_.size(); ++run) {
+        while (i < linked_.size() && linked_[i] >> RunShift < run)
+            ++i;
+        firstLinked_[run] = i;
     }
     parent_.assign(links_.size(), -1);
     children_.resize(links_.size());
@@ -408,7 +502,7 @@ Unit Reader::unitOf(const step::Instance* unit, int depth) {
     Unit u;
     if (!unit || depth > 8)
         return u;
-    if (unit->type == "IFCSIUNIT") {
+    if (f_.type(*unit) == "IFCSIUNIT") {
         const Value* prefix = parameter(*unit, 2);
         const Value* name = parameter(*unit, 3);
         std::string_view p = prefix && prefix->kind == Kind::Enum ? prefix->view() : "";
@@ -417,7 +511,8 @@ Unit Reader::unitOf(const step::Instance* unit, int depth) {
         u.factor = std::pow(prefixFactor(p), power);
         if (name && name->view() == "GRAM")
             u.factor *= 0.001; // the SI unit of mass is the kilogram
-    } else if (unit->type == "IFCCONVERSIONBASEDUNIT" || unit->type == "IFCCONVERSIONBASEDUNITWITHOFFSET") {
+    } else if (f_.type(*unit) == "IFCCONVERSIONBASEDUNIT" ||
+               f_.type(*unit) == "IFCCONVERSIONBASEDUNITWITHOFFSET") {
         u.spelling = win::toUtf8(text(*unit, 2));
         if (const step::Instance* measure = target(*unit, parameter(*unit, 3))) {
             const Value* v = parameter(*measure, 0);
@@ -428,7 +523,7 @@ Unit Reader::unitOf(const step::Instance* unit, int depth) {
                                                            : 1;
             u.factor = value * unitOf(target(*measure, parameter(*measure, 1)), depth + 1).factor;
         }
-    } else if (unit->type == "IFCCONTEXTDEPENDENTUNIT") {
+    } else if (f_.type(*unit) == "IFCCONTEXTDEPENDENTUNIT") {
         u.spelling = win::toUtf8(text(*unit, 2));
     }
     return u;
@@ -460,7 +555,8 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
         const step::Instance* parent = target(rel, parameter(rel, relating));
         int64_t p = position(parent);
         bool anyObjectDefinition = category == Category::Aggregates || category == Category::Nests;
-        if (p < 0 || linkIndex_[size_t(p)] < 0) {
+        int32_t pi = linkIndex(p);
+        if (pi < 0) {
             if (parent)
                 notAnObject(rel, *parent, anyObjectDefinition);
             continue;
@@ -473,7 +569,7 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
             int64_t c = position(child);
             if (c < 0)
                 continue;
-            int32_t ci = linkIndex_[size_t(c)];
+            int32_t ci = linkIndex(c);
             if (ci < 0) {
                 notAnObject(rel, *child, anyObjectDefinition);
                 continue;
@@ -483,14 +579,14 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
                 continue;
             // The child has no parent, so it is the root of its tree: it is an ancestor of the parent
             // exactly when it is the root of the parent's tree.
-            int32_t parentTree = treeOf(linkIndex_[size_t(p)]);
+            int32_t parentTree = treeOf(pi);
             if (treeSet_[size_t(parentTree)].root == ci) {
                 note(rel, "would make " + step::instanceName(child->number) + " its own ancestor; ignored");
                 continue;
             }
             joinTrees(parentTree, treeOf(ci));
             parent_[size_t(ci)] = p;
-            children_[size_t(linkIndex_[size_t(p)])].push_back(uint32_t(c));
+            children_[size_t(pi)].push_back(uint32_t(c));
         }
     }
 }
@@ -503,12 +599,12 @@ void Mapper::notAnObject(const step::Instance& rel, const step::Instance& named,
             counted_.resize(f_.instances().size());
         if (!counted_[at]) {
             counted_[at] = true;
-            Unknown& u = unknown_[named.type];
+            Unknown& u = unknown_[f_.type(named)];
             if (!u.count++)
                 u.first = &named;
         }
     } else if (!(anyObjectDefinition ? ifc::isObjectDefinition(entity) : ifc::isProduct(entity))) {
-        note(rel, "relates " + step::instanceName(named.number) + " (" + std::string(named.type) +
+        note(rel, "relates " + step::instanceName(named.number) + " (" + std::string(f_.type(named)) +
                       "), which is not an object");
     }
 }
@@ -520,7 +616,7 @@ void Mapper::reportUnknownEntities() {
     std::sort(kinds.begin(), kinds.end(),
               [](const Unknown* a, const Unknown* b) { return a->first < b->first; });
     for (const Unknown* u : kinds)
-        note(*u->first, std::string(u->first->type) + " is no product of " +
+        note(*u->first, std::string(f_.type(*u->first)) + " is no product of " +
                             std::string(ifc::schemaName(schema_)) + ": " + std::to_string(u->count) +
                             (u->count == 1 ? " instance" : " instances") + " left out of the model");
 }
@@ -531,7 +627,8 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
     if (!related || related->kind != Kind::List)
         return;
     // IFC4 lets one relation give several property sets at once.
-    std::vector<uint32_t> definitions;
+    std::vector<uint32_t>& definitions = definitions_; // its memory is used again
+    definitions.clear();
     if (category == Category::DefinesByProperties) {
         const Value* v = parameter(rel, 5);
         if (v && v->kind == Kind::List) {
@@ -550,7 +647,7 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
         if (!object)
             continue;
         int64_t at = position(object);
-        int32_t li = linkIndex_[size_t(at)];
+        int32_t li = linkIndex(at);
         // What these relations give data to is an object definition; one the schema does not know is
         // most likely a product of a later schema.
         if (li < 0 && !info(*object).entity)
@@ -559,10 +656,10 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
             if (li < 0)
                 continue;
             for (uint32_t d : definitions) {
-                if (f_.instances()[d].type == "IFCELEMENTQUANTITY")
-                    links_[size_t(li)].quantitySets.push_back({d, shared});
-                else if (f_.instances()[d].type == "IFCPROPERTYSET")
-                    links_[size_t(li)].propertySets.push_back({d, shared});
+                std::string_view type = f_.type(f_.instances()[d]);
+                if (type == "IFCELEMENTQUANTITY" || type == "IFCPROPERTYSET")
+                    linkedSets_.push_back(
+                        {uint32_t(li), {d, UINT32_MAX, shared, type == "IFCELEMENTQUANTITY"}});
             }
         } else if (category == Category::DefinesByType) {
             if (li >= 0 && links_[size_t(li)].type < 0)
@@ -573,7 +670,7 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
                 material = position(relating);
         } else if (category == Category::AssociatesClassification) {
             // A relation straight to a classification has no reference to give.
-            if (relating->type != "IFCCLASSIFICATIONREFERENCE")
+            if (f_.type(*relating) != "IFCCLASSIFICATIONREFERENCE")
                 continue;
             auto& list =
                 li >= 0 ? links_[size_t(li)].classifications : typeLinks_[uint32_t(at)].classifications;
@@ -599,7 +696,8 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
     switch (v->kind) {
     case Kind::String:
         out.valueKind = viewer::ValueText;
-        out.text = texts_.store(step::decodeStepString(v->view()));
+        step::decodeStepString(v->view(), scratch_);
+        out.text = texts_.store(scratch_);
         break;
     case Kind::Integer:
         out.valueKind =
@@ -607,14 +705,14 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
                 ? viewer::ValueInteger
                 : viewer::ValueReal;
         out.number = double(v->integer);
-        out.text = texts_.store(numberText(out.number));
+        out.text = texts_.store(NumberText(out.number));
         break;
     case Kind::Real: {
         bool integral =
             type == "IFCCOUNTMEASURE" && v->real == std::floor(v->real) && std::abs(v->real) < 1e15;
         out.valueKind = integral ? viewer::ValueInteger : viewer::ValueReal;
         out.number = v->real;
-        out.text = texts_.store(numberText(v->real));
+        out.text = texts_.store(NumberText(v->real));
         break;
     }
     case Kind::Enum: {
@@ -638,18 +736,19 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
 
 Property Reader::property(const step::Instance& p) {
     Property out;
-    out.name = texts_.wide(text(p, 0));
+    out.name = texts_.wide(scratchText(p, 0));
     auto params = parameters(p);
-    if (p.type == "IFCPROPERTYSINGLEVALUE" && params.size() >= 3) {
+    std::string_view type = f_.type(p);
+    if (type == "IFCPROPERTYSINGLEVALUE" && params.size() >= 3) {
         nominal(params[2], params.size() > 3 ? &params[3] : nullptr, out);
-    } else if ((p.type == "IFCPROPERTYENUMERATEDVALUE" || p.type == "IFCPROPERTYLISTVALUE") &&
+    } else if ((type == "IFCPROPERTYENUMERATEDVALUE" || type == "IFCPROPERTYLISTVALUE") &&
                params.size() >= 3) {
         // Several values: the first stands for them.
         auto values = f_.items(params[2]);
         if (!values.empty())
-            nominal(values[0], p.type == "IFCPROPERTYLISTVALUE" && params.size() > 3 ? &params[3] : nullptr,
+            nominal(values[0], type == "IFCPROPERTYLISTVALUE" && params.size() > 3 ? &params[3] : nullptr,
                     out);
-    } else if (p.type == "IFCPROPERTYBOUNDEDVALUE" && params.size() >= 4) {
+    } else if (type == "IFCPROPERTYBOUNDEDVALUE" && params.size() >= 4) {
         nominal(params[2].isNull() ? params[3] : params[2], params.size() > 4 ? &params[4] : nullptr, out);
     }
     return out;
@@ -664,11 +763,13 @@ const PropertySet* Mapper::propertySet(uint32_t position) {
 PropertySet Reader::readPropertySet(uint32_t position) {
     const step::Instance& pset = f_.instances()[position];
     PropertySet set;
-    set.name = texts_.wide(text(pset, 2));
-    if (const Value* list = parameter(pset, 4))
+    set.name = texts_.wide(scratchText(pset, 2));
+    if (const Value* list = parameter(pset, 4)) {
+        set.properties.reserve(f_.items(*list).size()); // one allocation, of about the right size
         for (const Value& v : f_.items(*list))
-            if (const step::Instance* p = target(pset, &v); p && p->type != "IFCCOMPLEXPROPERTY")
+            if (const step::Instance* p = target(pset, &v); p && f_.type(*p) != "IFCCOMPLEXPROPERTY")
                 set.properties.push_back(property(*p));
+    }
     return set;
 }
 
@@ -688,19 +789,21 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
         {"IFCQUANTITYCOUNT", {Quantity::Count, ""}}};
     const step::Instance& qset = f_.instances()[position];
     QuantitySet out;
-    out.set.name = texts_.wide(text(qset, 2));
+    out.set.name = texts_.wide(scratchText(qset, 2));
     out.set.quantities = true;
     if (const Value* list = parameter(qset, 5)) {
+        out.set.properties.reserve(f_.items(*list).size());
+        out.quantities.reserve(f_.items(*list).size());
         for (const Value& v : f_.items(*list)) {
             const step::Instance* q = target(qset, &v);
             if (!q)
                 continue;
-            auto kind =
-                std::find_if(std::begin(kinds), std::end(kinds), [&](auto& k) { return k.first == q->type; });
+            auto kind = std::find_if(std::begin(kinds), std::end(kinds),
+                                     [&](auto& k) { return k.first == f_.type(*q); });
             if (kind == std::end(kinds))
                 continue;
             Property p;
-            p.name = texts_.wide(text(*q, 0));
+            p.name = texts_.wide(scratchText(*q, 0));
             const Value* value = parameter(*q, 3);
             double number = value && value->kind == Kind::Real      ? value->real
                             : value && value->kind == Kind::Integer ? double(value->integer)
@@ -716,7 +819,7 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
                 unit = it->second;
             p.valueKind = kind->second.first == Quantity::Count ? viewer::ValueInteger : viewer::ValueReal;
             p.number = number;
-            p.text = texts_.store(numberText(number));
+            p.text = texts_.store(NumberText(number));
             p.unit = texts_.narrow(kind->second.first == Quantity::Count ? "" : unit.spelling);
             out.set.properties.push_back(p);
             double si = kind->second.first == Quantity::Count ? number : number * unit.factor;
@@ -726,97 +829,137 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
     return out;
 }
 
-void Mapper::readSetsAhead() {
+std::vector<std::thread> Mapper::readSetsAhead() {
     // Fewer sets are not worth the threads.
     constexpr size_t MinSetsAhead = 512;
     unsigned threads = win::usableProcessors();
-    std::vector<uint32_t> all;
-    for (const Links& links : links_) {
-        for (const Links::Set& p : links.propertySets)
-            all.push_back(p.position);
-        for (const Links::Set& q : links.quantitySets)
-            all.push_back(q.position);
-    }
-    if (threads < 2 || all.size() < MinSetsAhead)
-        return;
-    std::sort(all.begin(), all.end());
-    size_t distinct = 0;
-    for (size_t i = 0; i < all.size(); ++i)
-        distinct += i == 0 || all[i] != all[i - 1];
-    size_t count = std::min<size_t>(threads, distinct / (MinSetsAhead / 4));
-    if (count < 2)
-        return;
-    aheadPositions_.reserve(distinct);
-    readAhead_.reserve(distinct);
-    for (size_t i = 0; i < all.size();) {
-        size_t end = i;
-        while (end < all.size() && all[end] == all[i])
-            ++end;
-        aheadPositions_.push_back(all[i]);
-        readAhead_.emplace_back().uses = uint32_t(end - i);
-        i = end;
-    }
-    std::vector<TextPool> pools(count);
-    auto read = [&](size_t part, size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            ReadAhead& a = readAhead_[i];
-            Reader reader(f_, pools[part], a.problems, fileUnits_, true);
-            uint32_t at = aheadPositions_[i];
-            if (f_.instances()[at].type == "IFCELEMENTQUANTITY")
-                a.read = reader.readQuantitySet(at);
-            else
-                a.read.set = reader.readPropertySet(at);
-            a.ready = !reader.stuck();
-        }
-    };
-    std::vector<std::exception_ptr> failures(count); // out of memory, most likely: the load fails
-    auto work = [&](size_t part) noexcept {
-        size_t total = aheadPositions_.size();
+    size_t count = threads < 2 ? 0 : std::min<size_t>(threads - 1, sets_.size() / (MinSetsAhead / 4));
+    if (sets_.size() < MinSetsAhead || count < 1)
+        return {};
+    readAhead_ = std::vector<ReadAhead>(sets_.size());
+    aheadPools_ = std::vector<TextPool>(count);
+    aheadFailures_.assign(count, nullptr);
+    auto work = [this](size_t part) noexcept {
         try {
-            read(part, total * part / count, total * (part + 1) / count);
+            while (readNextAhead(aheadPools_[part])) {
+            }
         } catch (...) {
-            failures[part] = std::current_exception();
+            aheadFailures_[part] = std::current_exception();
         }
     };
     std::vector<std::thread> helpers;
     helpers.reserve(count);
-    for (size_t part = 1; part < count; ++part) {
+    for (size_t part = 0; part < count; ++part) {
         try {
             helpers.emplace_back(work, part);
         } catch (const std::system_error&) {
-            work(part); // no thread to be had: this one reads that part too
+            break; // no thread to be had: the mapping reads what the others leave
         }
     }
-    work(0);
+    return helpers;
+}
+
+bool Mapper::readNextAhead(TextPool& pool) {
+    size_t i = aheadNext_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= readAhead_.size())
+        return false;
+    ReadAhead& a = readAhead_[i];
+    uint8_t waiting = ReadAhead::Waiting;
+    if (!a.state.compare_exchange_strong(waiting, ReadAhead::Reading, std::memory_order_acquire))
+        return true; // the mapping came first
+    struct Done {
+        ReadAhead& a;
+        ~Done() { a.state.store(ReadAhead::Read, std::memory_order_release); } // not ready should it throw
+    } done{a};
+    Reader reader(f_, pool, a.problems, fileUnits_, true);
+    uint32_t at = sets_[i];
+    if (f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY")
+        a.read = reader.readQuantitySet(at);
+    else
+        a.read.set = reader.readPropertySet(at);
+    a.ready = !reader.stuck();
+    return true;
+}
+
+void Mapper::stopReaders(std::vector<std::thread>& helpers) {
+    for (ReadAhead& a : readAhead_) {
+        uint8_t waiting = ReadAhead::Waiting;
+        a.state.compare_exchange_strong(waiting, ReadAhead::Mine);
+    }
     for (std::thread& helper : helpers)
         helper.join();
-    for (const std::exception_ptr& failure : failures)
+}
+
+void Mapper::joinReaders(std::vector<std::thread>& helpers) {
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const std::exception_ptr& failure : aheadFailures_)
         if (failure)
             std::rethrow_exception(failure);
-    for (TextPool& pool : pools)
+    for (TextPool& pool : aheadPools_)
         m_.texts().adopt(std::move(pool));
 }
 
-QuantitySet Mapper::takeSet(uint32_t position, bool quantities) {
-    auto it = std::lower_bound(aheadPositions_.begin(), aheadPositions_.end(), position);
-    ReadAhead* a = it != aheadPositions_.end() && *it == position
-                       ? &readAhead_[size_t(it - aheadPositions_.begin())]
-                       : nullptr;
-    if (!a || !a->ready) {
+ReadAhead* Mapper::readAhead(uint32_t position) {
+    if (readAhead_.empty())
+        return nullptr;
+    auto it = std::lower_bound(sets_.begin(), sets_.end(), position);
+    return it != sets_.end() && *it == position ? &readAhead_[size_t(it - sets_.begin())] : nullptr;
+}
+
+void Mapper::groupSets() {
+    // By object, keeping the relation order: counted, then placed.
+    for (const auto& [link, set] : linkedSets_)
+        ++links_[link].sets;
+    uint32_t first = 0;
+    for (Links& links : links_) {
+        links.firstSet = first;
+        first += links.sets;
+        links.sets = 0;
+    }
+    objectSets_.resize(linkedSets_.size());
+    for (const auto& [link, set] : linkedSets_) {
+        Links& links = links_[link];
+        Links::Set& placed = objectSets_[links.firstSet + links.sets++];
+        placed = set;
+        if (ReadAhead* a = readAhead(set.position)) {
+            ++a->uses;
+            placed.readAhead = uint32_t(a - readAhead_.data());
+        }
+    }
+    linkedSets_ = {};
+}
+
+QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
+    uint8_t state = a ? a->state.load(std::memory_order_acquire) : uint8_t(ReadAhead::Mine);
+    if (state == ReadAhead::Waiting &&
+        a->state.compare_exchange_strong(state, ReadAhead::Mine, std::memory_order_acquire))
+        state = ReadAhead::Mine;
+    while (state == ReadAhead::Reading) { // meanwhile the mapping reads ahead as a helper does
+        if (!readNextAhead(m_.texts()))
+            std::this_thread::yield();
+        state = a->state.load(std::memory_order_acquire);
+    }
+    if (state == ReadAhead::Mine || !a->ready) {
         if (quantities)
             return readQuantitySet(position);
         return {readPropertySet(position), {}};
     }
     problems_.insert(problems_.end(), a->problems.begin(), a->problems.end());
-    if (--a->uses > 0)
+    if (a->uses > 1) {
+        --a->uses;
         return a->read;
+    }
     a->ready = false; // taken: should it be asked for again, it is read again
     return std::move(a->read);
 }
 
 void Mapper::materials(Object& object, const step::Instance& material) {
     auto name = [&](const step::Instance* m) {
-        return m ? text(*m, 0) : std::u16string();
+        return m ? scratchText(*m, 0) : std::u16string_view();
+    };
+    auto add = [&](std::u16string_view name, double thickness) { // the object is at hand: no look-up
+        object.materials.push_back(Material{m_.texts().wide(name), thickness});
     };
     auto each = [&](const step::Instance& set, size_t list, auto f) {
         if (const Value* v = parameter(set, list))
@@ -824,9 +967,9 @@ void Mapper::materials(Object& object, const step::Instance& material) {
                 if (const step::Instance* part = target(set, &item))
                     f(*part);
     };
-    std::string_view type = material.type;
+    std::string_view type = f_.type(material);
     if (type == "IFCMATERIAL") {
-        m_.addMaterial(object.id, name(&material), 0.0);
+        add(name(&material), 0.0);
     } else if (type == "IFCMATERIALLAYERSETUSAGE" || type == "IFCMATERIALLAYERSET") {
         const step::Instance* set =
             type == "IFCMATERIALLAYERSET" ? &material : target(material, parameter(material, 0));
@@ -839,40 +982,40 @@ void Mapper::materials(Object& object, const step::Instance& material) {
             double t = thickness && thickness->kind == Kind::Real      ? thickness->real
                        : thickness && thickness->kind == Kind::Integer ? double(thickness->integer)
                                                                        : 0.0;
-            m_.addMaterial(object.id, name(target(layer, parameter(layer, 0))), t * toMetres);
+            add(name(target(layer, parameter(layer, 0))), t * toMetres);
         });
     } else if (type == "IFCMATERIALLIST") {
-        each(material, 0, [&](const step::Instance& m) { m_.addMaterial(object.id, name(&m), 0.0); });
+        each(material, 0, [&](const step::Instance& m) { add(name(&m), 0.0); });
     } else if (type == "IFCMATERIALCONSTITUENTSET" || type == "IFCMATERIALPROFILESET") {
-        each(material, 2, [&](const step::Instance& part) {
-            m_.addMaterial(object.id, name(target(part, parameter(part, 2))), 0.0);
-        });
+        each(material, 2,
+             [&](const step::Instance& part) { add(name(target(part, parameter(part, 2))), 0.0); });
     } else if (type.starts_with("IFCMATERIALPROFILESETUSAGE")) {
         const step::Instance* set = target(material, parameter(material, 0));
-        if (set && set->type == "IFCMATERIALPROFILESET")
+        if (set && f_.type(*set) == "IFCMATERIALPROFILESET")
             materials(object, *set);
     }
 }
 
 void Mapper::makeObject(uint32_t at, uint64_t parent) {
     const step::Instance& inst = f_.instances()[at];
-    int32_t li = linkIndex_[at];
-    made_[size_t(li)] = true;
+    int32_t li = linkIndex(at);
     const TypeInfo& type = info(inst);
     bool project = type.category == Category::Project;
-    ObjectSpec spec;
+    ObjectSpec& spec = spec_; // its texts' memory is used again
     spec.id = (uint64_t(fileIndex_) << 32) | inst.number;
     spec.kind = project ? 1 : 0;
-    spec.entity = win::fromUtf8(type.entity ? type.entity->name : inst.type);
-    spec.globalId = text(inst, 0);
-    spec.name = text(inst, 2);
-    spec.description = text(inst, 3);
-    spec.objectType = text(inst, 4);
+    spec.entity = type.name;
+    text(inst, 0, spec.globalId);
+    text(inst, 2, spec.name);
+    text(inst, 3, spec.description);
+    text(inst, 4, spec.objectType);
     if (ifc::isA(type.entity, element_))
-        spec.tag = text(inst, 7);
+        text(inst, 7, spec.tag);
+    else
+        spec.tag.clear();
     spec.parent = parent;
-    uint64_t id = m_.add(spec);
-    Object& object = *m_.find(id);
+    Object& object = m_.insert(spec);
+    uint64_t id = object.id;
     const Links& links = links_[size_t(li)];
 
     if (project) {
@@ -883,9 +1026,12 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
         const Value* representation = parameter(inst, 6);
         object.hasGeometry = representation && representation->kind == Kind::Ref;
     }
+    std::span<const Links::Set> sets(objectSets_.data() + links.firstSet, links.sets);
     size_t ownSets = object.propertySets.size();
-    for (const Links::Set& p : links.propertySets)
-        object.propertySets.push_back(p.shared ? *propertySet(p.position) : takeSet(p.position).set);
+    object.propertySets.reserve(ownSets + sets.size());
+    for (const Links::Set& p : sets)
+        if (!p.quantities)
+            object.propertySets.push_back(p.shared ? *propertySet(p.position) : takeSet(p, false).set);
     size_t ownSetsEnd = object.propertySets.size();
     const step::Instance* typeObject = links.type >= 0 ? &f_.instances()[size_t(links.type)] : nullptr;
     if (typeObject) {
@@ -893,7 +1039,7 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
         if (const Value* list = parameter(*typeObject, 5)) {
             for (const Value& v : f_.items(*list)) {
                 const step::Instance* p = target(*typeObject, &v);
-                if (!p || p->type != "IFCPROPERTYSET")
+                if (!p || f_.type(*p) != "IFCPROPERTYSET")
                     continue;
                 const PropertySet* set = propertySet(uint32_t(position(p)));
                 bool shadowed = false;
@@ -904,15 +1050,21 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
             }
         }
     }
-    for (const Links::Set& q : links.quantitySets) {
+    for (const Links::Set& q : sets) {
+        if (!q.quantities)
+            continue;
         if (q.shared) {
             const QuantitySet* set = quantitySet(q.position);
             object.propertySets.push_back(set->set);
             object.quantities.insert(object.quantities.end(), set->quantities.begin(), set->quantities.end());
         } else {
-            QuantitySet set = takeSet(q.position, true);
+            QuantitySet set = takeSet(q, true);
             object.propertySets.push_back(std::move(set.set));
-            object.quantities.insert(object.quantities.end(), set.quantities.begin(), set.quantities.end());
+            if (object.quantities.empty())
+                object.quantities = std::move(set.quantities);
+            else
+                object.quantities.insert(object.quantities.end(), set.quantities.begin(),
+                                         set.quantities.end());
         }
     }
     if (const Quantity* v = Model::quantity(object, Quantity::Volume, {u"NetVolume", u"GrossVolume"}))
@@ -923,8 +1075,20 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
         if (auto it = typeLinks_.find(uint32_t(links.type)); it != typeLinks_.end())
             typeLinks = &it->second;
     int64_t material = links.material >= 0 ? links.material : typeLinks ? typeLinks->material : -1;
-    if (material >= 0)
-        materials(object, f_.instances()[size_t(material)]);
+    if (material >= 0) {
+        // What a material gives an object is found once when finding it noted nothing: many objects share
+        // one, and finding it again would give the same.
+        if (auto it = materialsOf_.find(uint32_t(material)); it != materialsOf_.end()) {
+            object.materials.insert(object.materials.end(), it->second.begin(), it->second.end());
+        } else {
+            size_t noted = problems_.size(), damaged = f_.problems().size(), had = object.materials.size();
+            materials(object, f_.instances()[size_t(material)]);
+            if (problems_.size() == noted && f_.problems().size() == damaged)
+                materialsOf_.emplace(uint32_t(material),
+                                     std::vector<Material>(object.materials.begin() + std::ptrdiff_t(had),
+                                                           object.materials.end()));
+        }
+    }
     auto classify = [&](const std::vector<uint32_t>& references) {
         for (uint32_t r : references) {
             uint64_t number = f_.instances()[r].number;
@@ -937,19 +1101,34 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
     classify(links.classifications);
     if (typeLinks)
         classify(typeLinks->classifications);
-
-    // Children are made by the caller's loop: a deep tree must not exhaust the stack.
-    for (auto it = children_[size_t(li)].rbegin(); it != children_[size_t(li)].rend(); ++it)
-        pending_.emplace_back(*it, id);
 }
 
-void Mapper::makeTree(uint32_t root) {
-    pending_.emplace_back(root, 0);
-    while (!pending_.empty()) {
-        auto [at, parent] = pending_.back();
-        pending_.pop_back();
-        makeObject(at, parent);
-    }
+void Mapper::orderObjects() {
+    std::vector<bool> ordered(links_.size());
+    std::vector<std::pair<uint32_t, uint64_t>> pending; // a deep tree must not exhaust the stack
+    auto tree = [&](uint32_t root) {
+        pending.emplace_back(root, 0);
+        while (!pending.empty()) {
+            auto [at, parent] = pending.back();
+            pending.pop_back();
+            auto li = size_t(linkIndex(at));
+            ordered[li] = true;
+            order_.emplace_back(at, parent);
+            uint64_t id = (uint64_t(fileIndex_) << 32) | f_.instances()[at].number;
+            for (auto it = children_[li].rbegin(); it != children_[li].rend(); ++it)
+                pending.emplace_back(*it, id);
+        }
+    };
+    for (uint32_t at : projects_)
+        if (parent_[size_t(linkIndex(at))] < 0)
+            tree(at);
+    for (uint32_t at : products_)
+        if (!ordered[size_t(linkIndex(at))] && parent_[size_t(linkIndex(at))] < 0)
+            tree(at);
+    // The trees are in the order now: what made them is let go before the objects take memory.
+    parent_ = {};
+    children_ = {};
+    treeSet_ = {};
 }
 
 void Mapper::makeClassifications() {
@@ -973,28 +1152,40 @@ void Mapper::run(std::u16string_view fileName) {
     fileName_ = fileName;
     gather();
     readUnits();
-    relateTree(Category::Aggregates, 4, 5);
-    relateTree(Category::Contained, 5, 4);
-    relateTree(Category::Voids, 4, 5);
-    relateTree(Category::Nests, 4, 5);
-    for (Category c : {Category::DefinesByProperties, Category::DefinesByType, Category::AssociatesMaterial,
-                       Category::AssociatesClassification})
-        for (uint32_t at : relations_[size_t(c)])
-            linkRelation(f_.instances()[at], c);
-    readSetsAhead();
-    makeClassifications();
-    made_.assign(links_.size(), false);
-    // The projects' trees first, then whatever no project holds, in file order.
-    for (uint32_t at : projects_)
-        if (parent_[size_t(linkIndex_[at])] < 0)
-            makeTree(at);
-    for (uint32_t at : products_)
-        if (!made_[size_t(linkIndex_[at])] && parent_[size_t(linkIndex_[at])] < 0)
-            makeTree(at);
+    std::vector<std::thread> helpers = readSetsAhead();
+    try {
+        relateTree(Category::Aggregates, 4, 5);
+        relateTree(Category::Contained, 5, 4);
+        relateTree(Category::Voids, 4, 5);
+        relateTree(Category::Nests, 4, 5);
+        for (Category c : {Category::DefinesByProperties, Category::DefinesByType,
+                           Category::AssociatesMaterial, Category::AssociatesClassification})
+            for (uint32_t at : relations_[size_t(c)])
+                linkRelation(f_.instances()[at], c);
+        groupSets();
+        makeClassifications();
+        orderObjects();
+        m_.reserve(order_.size());
+        for (auto [at, parent] : order_)
+            makeObject(at, parent);
+    } catch (...) {
+        stopReaders(helpers);
+        throw;
+    }
+    joinReaders(helpers);
     reportUnknownEntities();
 }
 
 } // namespace
+
+bool mappingReads(std::string_view entity) {
+    if (readAlong(entity))
+        return true;
+    for (ifc::Schema schema : {ifc::Schema::Ifc2x3, ifc::Schema::Ifc4, ifc::Schema::Ifc4x3})
+        if (classify(schema, entity).category != Category::Other)
+            return true;
+    return false;
+}
 
 std::string unsupportedSchema(const step::File& file) {
     if (file.schemas().empty())

@@ -64,7 +64,7 @@ void Model::clear() {
     nextHandle_ = 1;
 }
 
-uint64_t Model::add(const ObjectSpec& spec) {
+Object& Model::insert(const ObjectSpec& spec) {
     uint64_t id = spec.id ? spec.id : nextId_;
     if (id <= 1 || id == AllObjectsId || id == SelectionId)
         throw std::invalid_argument("object id reserved by the host");
@@ -72,26 +72,25 @@ uint64_t Model::add(const ObjectSpec& spec) {
         throw std::invalid_argument("object id used twice");
     if (id >= nextId_)
         nextId_ = id + 1;
-    auto object = std::make_unique<Object>();
-    object->id = id;
-    object->kind = spec.kind;
-    object->entity = texts_.wide(spec.entity);
-    object->name = texts_.store(spec.name);
-    object->description = texts_.store(spec.description);
-    object->globalId = texts_.store(spec.globalId);
-    object->objectType = texts_.store(spec.objectType);
-    object->tag = texts_.store(spec.tag);
-    object->layer = texts_.wide(u"");
+    Object made;
+    made.id = id;
+    made.kind = spec.kind;
+    made.entity = texts_.wide(spec.entity);
+    made.name = texts_.store(spec.name);
+    made.description = texts_.store(spec.description);
+    made.globalId = texts_.store(spec.globalId);
+    made.objectType = texts_.store(spec.objectType);
+    made.tag = texts_.store(spec.tag);
+    made.layer = texts_.wide(u"");
     Object* parent = spec.parent ? find(spec.parent) : nullptr;
-    if (parent) {
-        object->parent = parent->id;
+    made.parent = parent ? parent->id : 0;
+    Object& object = objects_.emplace_back(std::move(made));
+    if (parent)
         parent->children.push_back(id);
-    } else {
+    else
         roots_.push_back(id);
-    }
-    byId_[id] = object.get();
-    objects_.push_back(std::move(object));
-    return id;
+    byId_[id] = &object;
+    return object;
 }
 
 Object* Model::find(uint64_t id) {

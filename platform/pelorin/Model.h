@@ -5,6 +5,7 @@
 #include "platform/pelorin/Ifc_schema.h"
 #include "platform/pelorin/Pelorin_api.h"
 
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -139,8 +140,12 @@ public:
     void clear();
     TextPool& texts() { return texts_; }
 
-    // Adds an object under its parent (0: a root of the model); answers its id.
-    uint64_t add(const ObjectSpec& spec);
+    // Room for that many more objects: a loader that knows how many it adds spares the look-up table's
+    // growth.
+    void reserve(size_t objects) { byId_.reserve(byId_.size() + objects); }
+    // Adds an object under its parent (0: a root of the model); answers it, or its id.
+    Object& insert(const ObjectSpec& spec);
+    uint64_t add(const ObjectSpec& spec) { return insert(spec).id; }
     Object* find(uint64_t id);
     const Object* find(uint64_t id) const;
     // The first quantity of that kind whose name is one of names, in the order of names; else the first
@@ -183,7 +188,7 @@ public:
 
 private:
     TextPool texts_;
-    std::vector<std::unique_ptr<Object>> objects_; // creation order
+    std::deque<Object> objects_; // creation order; an object never moves
     std::unordered_map<uint64_t, Object*> byId_;
     std::vector<uint64_t> roots_;
     std::unordered_map<uint32_t, ClassificationItem> classifications_;

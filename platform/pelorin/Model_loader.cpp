@@ -39,7 +39,7 @@ bool loadModelFile(Host& host, const std::string& path, std::string& error,
     if (error = unreadableFile(path); !error.empty())
         return false;
     step::File file;
-    if (!file.read(path, step::Parsing::OnDemand)) {
+    if (!file.read(path, step::Parsing::OnDemand, mappingReads)) {
         const step::Problem& p = file.problems().front();
         error = p.line ? located(path, p) : path + ": " + p.message;
         return false;
@@ -58,6 +58,10 @@ bool loadModelFile(Host& host, const std::string& path, std::string& error,
         return false;
     } catch (const std::exception& e) {
         error = path + ": " + e.what();
+        return false;
+    }
+    if (file.changed()) {
+        error = path + ": the file was shortened while it was read; the model is left as it was";
         return false;
     }
     loaded.path = loaded.sourcePath = win::fromUtf8(absolute.string());

@@ -7,7 +7,10 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -15,6 +18,7 @@
 #endif
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -165,53 +169,105 @@ void prefault(void* at, size_t size) {
 #endif
 }
 
-// Reads [from, to) of the file into the same place of buffer; answers the bytes read, fewer at its end.
-size_t readPart(int fd, char* buffer, size_t from, size_t to) {
-    size_t done = from;
-    while (done < to) {
-        ssize_t n = ::pread(fd, buffer + done, to - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    return done - from;
+// Work is split into a few times more tasks than threads, each thread taking the next task when it has
+// done one: a thread that shares its CPU with another program takes fewer, instead of holding up the rest.
+constexpr unsigned MaxThreads = 8;
+constexpr size_t TasksPerThread = 4;
+
+unsigned workers() {
+    return std::min(MaxThreads, win::usableProcessors());
 }
 
-// A large data section is indexed in parts at once, each by its own thread, when parsing on demand; a
-// large file is read likewise.
-constexpr size_t MinPartBytes = size_t(1) << 20;
-constexpr unsigned MaxParts = 8;
-
-size_t partsFor(size_t size) {
-    unsigned threads = std::min(MaxParts, win::usableProcessors());
-    return std::min<size_t>(threads, size / MinPartBytes);
-}
-
-// Reads the file into buffer, in parts at once when it is large: copying into fresh memory is mostly the
-// cost of clearing its pages, which threads share. Answers the bytes read up to the first that are missing.
-size_t readInParts(int fd, char* buffer, size_t size) {
-    size_t count = partsFor(size);
-    if (count < 2)
-        return readPart(fd, buffer, 0, size);
-    std::vector<size_t> done(count);
-    auto work = [&](size_t i) {
-        done[i] = readPart(fd, buffer, size * i / count, size * (i + 1) / count);
+// Runs work(task, worker) for every task below tasks on up to `threads` threads, this one among them
+// (worker 0).
+template <class Work> void forEachTask(size_t tasks, size_t threads, const Work& work) {
+    std::atomic<size_t> next{0};
+    auto run = [&](size_t worker) {
+        for (size_t task; (task = next.fetch_add(1, std::memory_order_relaxed)) < tasks;)
+            work(task, worker);
     };
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < count; ++i)
-        helpers.emplace_back(work, i);
-    work(0);
+    for (size_t worker = 1; worker < std::min(threads, tasks); ++worker)
+        helpers.emplace_back(run, worker);
+    run(0);
     for (std::thread& helper : helpers)
         helper.join();
-    size_t total = 0;
-    for (size_t i = 0; i < count; ++i) {
-        total += done[i];
-        if (total < size * (i + 1) / count)
-            break; // the file shrank meanwhile
+}
+
+// A large data section is indexed in parts at once when parsing on demand, one part per thread: each part
+// but the first is copied into the file's table, and more parts would hold more of the table twice.
+constexpr size_t MinPartBytes = size_t(1) << 20;
+
+size_t partsFor(size_t size) {
+    return std::min<size_t>(workers(), size / MinPartBytes);
+}
+
+// The files mapped now, for the bus-error handler: the pages of a mapped file that another program
+// shortens fault when read. The handler maps zeros from the lost page to the mapping's end and notes it;
+// any other bus error goes to the handler that was there before.
+constexpr size_t GuardSlots = 64;
+struct Guarded {
+    std::atomic<bool> taken{false};
+    std::atomic<uintptr_t> begin{0}; // 0 while the slot holds no mapping
+    std::atomic<size_t> size{0};
+    std::atomic<bool> lost{false};
+};
+Guarded guarded[GuardSlots];
+struct sigaction previousBusAction;
+uintptr_t pageSize = 4096;
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+    auto at = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (Guarded& g : guarded) {
+        uintptr_t begin = g.begin.load(std::memory_order_acquire);
+        size_t size = g.size.load(std::memory_order_relaxed);
+        if (begin == 0 || at < begin || at >= begin + size)
+            continue;
+        uintptr_t page = at & ~(pageSize - 1);
+        uintptr_t end = (begin + size + pageSize - 1) & ~(pageSize - 1);
+        if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            g.lost.store(true, std::memory_order_release);
+            return; // the read is made again and finds zeros
+        }
     }
-    return total;
+    if ((previousBusAction.sa_flags & SA_SIGINFO) && previousBusAction.sa_sigaction) {
+        previousBusAction.sa_sigaction(signal, info, context);
+    } else if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN) {
+        previousBusAction.sa_handler(signal);
+    } else {
+        ::signal(SIGBUS, SIG_DFL); // the access is made again and ends the process, as without us
+    }
+}
+
+// A free slot, the handler installed once; GuardSlots when none is free.
+size_t guardSlot() {
+    static const bool installed = [] {
+        pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        return ::sigaction(SIGBUS, &action, &previousBusAction) == 0;
+    }();
+    if (!installed)
+        return GuardSlots;
+    for (size_t slot = 0; slot < GuardSlots; ++slot) {
+        bool free = false;
+        if (guarded[slot].taken.compare_exchange_strong(free, true))
+            return slot;
+    }
+    return GuardSlots;
+}
+
+void guard(size_t slot, void* at, size_t size) {
+    guarded[slot].lost.store(false, std::memory_order_relaxed);
+    guarded[slot].size.store(size, std::memory_order_relaxed);
+    guarded[slot].begin.store(reinterpret_cast<uintptr_t>(at), std::memory_order_release);
+}
+
+void releaseSlot(size_t slot) {
+    guarded[slot].taken.store(false, std::memory_order_release);
 }
 
 } // namespace
@@ -225,13 +281,24 @@ std::string instanceName(uint64_t number) {
 }
 
 std::u16string decodeStepString(std::string_view s) {
-    // Most texts are plain ASCII without escapes: widened as they stand.
-    bool plain = true;
-    for (char c : s)
-        plain &= uint8_t(c) < 0x80 && c != '\\' && c != '\'';
-    if (plain)
-        return std::u16string(s.begin(), s.end());
     std::u16string out;
+    decodeStepString(s, out);
+    return out;
+}
+
+void decodeStepString(std::string_view s, std::u16string& out) {
+    // Most texts are plain ASCII without escapes: widened as they stand, in the pass that finds it out.
+    out.resize(s.size());
+    char16_t* wide = out.data();
+    bool plain = true;
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto c = uint8_t(s[i]);
+        plain &= c < 0x80 && c != '\\' && c != '\'';
+        wide[i] = char16_t(c);
+    }
+    if (plain)
+        return;
+    out.clear();
     out.reserve(s.size());
     size_t p = 0;
     while (p < s.size()) {
@@ -276,30 +343,78 @@ std::u16string decodeStepString(std::string_view s) {
             ++p;
         }
     }
-    return out;
 }
 
 // Where the values of parsed instances live: blocks that never move, so that a span handed out stays
-// valid while later instances are parsed.
+// valid while later instances are parsed. The blocks of a file are numbered, so that an instance names its
+// parameters by 32 bits: the block's number and the place in it.
+// Blocks are handed out unfilled: the parser writes every value before it is read, and filling them first
+// would write each twice.
+struct FreeValues {
+    void operator()(Value* values) const { ::operator delete(values); }
+};
+using ValueBlock = std::unique_ptr<Value, FreeValues>;
+
+static ValueBlock unfilledValues(size_t count) {
+    return ValueBlock(static_cast<Value*>(::operator new(count * sizeof(Value))));
+}
+
+struct File::Blocks {
+    static constexpr uint32_t Shift = 14;
+    static constexpr size_t Size = size_t(1) << Shift;
+    static constexpr uint32_t RowShift = 9;
+    std::mutex mutex; // stores on several threads add blocks
+    std::vector<ValueBlock> all;
+    // Where each block is, by its number, in rows that never move: one thread finds a block while another
+    // adds one.
+    std::unique_ptr<Value*[]> rows[size_t(1) << (32 - Shift - RowShift)];
+    Value* at(uint32_t block) const { return rows[block >> RowShift][block & ((1u << RowShift) - 1)]; }
+};
+
 class File::Store {
 public:
+    explicit Store(Blocks& blocks) : blocks_(blocks) {}
     Value* allocate(size_t count) {
-        if (count > room_) {
-            size_t size = std::max(count, BlockSize);
-            blocks_.push_back(std::make_unique<Value[]>(size));
-            next_ = blocks_.back().get();
-            room_ = size;
+        if (count > Blocks::Size) {
+            large_.push_back(unfilledValues(count));
+            return large_.back().get();
         }
+        if (count > room_)
+            fresh();
         Value* at = next_;
         next_ += count;
         room_ -= count;
         return at;
     }
+    // One value and its place, by which the file finds it again.
+    uint32_t place(Value*& value) {
+        if (room_ == 0)
+            fresh();
+        uint32_t at = block_ << Blocks::Shift | uint32_t(Blocks::Size - room_);
+        value = new (next_++) Value();
+        --room_;
+        return at + 1; // 0 names none
+    }
     std::vector<Value> scratch; // the items of the lists being read, reused from instance to instance
 
 private:
-    static constexpr size_t BlockSize = 16384;
-    std::vector<std::unique_ptr<Value[]>> blocks_;
+    void fresh() {
+        ValueBlock block = unfilledValues(Blocks::Size);
+        std::lock_guard lock(blocks_.mutex);
+        if (blocks_.all.size() >= (size_t(1) << (32 - Blocks::Shift)) - 1)
+            throw std::length_error("too many parsed values");
+        block_ = uint32_t(blocks_.all.size());
+        auto& row = blocks_.rows[block_ >> Blocks::RowShift];
+        if (!row)
+            row = std::make_unique<Value*[]>(size_t(1) << Blocks::RowShift);
+        row[block_ & ((1u << Blocks::RowShift) - 1)] = block.get();
+        next_ = block.get();
+        room_ = Blocks::Size;
+        blocks_.all.push_back(std::move(block));
+    }
+    Blocks& blocks_;
+    std::vector<ValueBlock> large_; // lists longer than a block
+    uint32_t block_ = 0;
     Value* next_ = nullptr;
     size_t room_ = 0;
 };
@@ -309,6 +424,12 @@ class Parser {
 public:
     Parser(File::Store& store, const char* begin, const char* end)
         : store_(store), scratch_(store.scratch), p_(begin), end_(end) {}
+    // Reads up to the ';' that ends the text, which ends no sooner than end.
+    static Parser toSemicolon(File::Store& store, const char* begin, const char* end) {
+        Parser parser(store, begin, end);
+        parser.toSemicolon_ = true;
+        return parser;
+    }
 
     // The list that starts here; for a complex instance, the first part's list and the other parts after it.
     bool parameters(Value& out, bool complex);
@@ -330,6 +451,7 @@ private:
     const char* p_;
     const char* end_;
     std::string error_;
+    bool toSemicolon_ = false;
 };
 
 template <class Inside>
@@ -406,7 +528,7 @@ bool Parser::list(Value& out, int depth) {
     }
     size_t count = scratch_.size() - mark;
     Value* items = store_.allocate(count);
-    std::copy(scratch_.begin() + std::ptrdiff_t(mark), scratch_.end(), items);
+    std::uninitialized_copy(scratch_.begin() + std::ptrdiff_t(mark), scratch_.end(), items);
     scratch_.resize(mark);
     out.kind = Kind::List;
     out.items = items;
@@ -508,11 +630,15 @@ bool Parser::value(Value& out, int depth) {
             error_ = "values nested too deeply";
             return false;
         }
-        Value* inner = store_.allocate(1);
-        if (!list(*inner, depth + 1))
+        Value* inner = store_.allocate(2);
+        new (inner) Value();
+        new (inner + 1) Value();
+        inner[0].kind = Kind::Enum; // the name, read as an enumeration's
+        inner[0].text = name.data();
+        inner[0].length = uint32_t(name.size());
+        if (!list(inner[1], depth + 1))
             return false;
         out.kind = Kind::Typed;
-        out.text = name.data();
         out.length = uint32_t(name.size());
         out.items = inner;
         return true;
@@ -547,7 +673,7 @@ bool Parser::parameters(Value& out, bool complex) {
         ++p_;
     }
     skipSpace();
-    if (!atEnd()) {
+    if (toSemicolon_ ? atEnd() || *p_ != ';' : !atEnd()) {
         error_ = "expected ';'";
         return false;
     }
@@ -607,11 +733,43 @@ static const char* endOfKeyword(const char* p, const char* end) {
 }
 #endif
 
+// The ';' that ends the statement at p, past strings and comments, adding the line breaks before it to
+// lines; null at the end.
+static const char* statementEnd(const char* p, const char* end, uint32_t& lines) {
+    for (;;) {
+        p = nextSpecial(p, end);
+        if (p >= end)
+            return nullptr;
+        char c = *p;
+        if (c == ';')
+            return p;
+        if (c == '\n') {
+            ++lines;
+            ++p;
+        } else if (c == '\'') {
+            const char* q = closingQuote(p + 1, end);
+            if (!q)
+                return nullptr;
+            lines += uint32_t(std::count(p + 1, q, '\n'));
+            p = q + 1;
+        } else if (p + 1 < end && p[1] == '*') {
+            std::string_view rest(p + 2, size_t(end - p - 2));
+            size_t close = rest.find("*/");
+            const char* stop = close == std::string_view::npos ? end : p + 2 + close;
+            lines += uint32_t(std::count(p + 2, stop, '\n'));
+            p = close == std::string_view::npos ? end : stop + 2;
+        } else {
+            ++p;
+        }
+    }
+}
+
 // The one pass over the file: the header, and an index entry for every instance of the data section.
 class Indexer {
 public:
-    Indexer(File& file, Parsing parsing)
-        : f_(file), parsing_(parsing), p_(file.text_.data()), end_(p_ + file.text_.size()) {}
+    Indexer(File& file, Parsing parsing, const std::function<bool(std::string_view)>& parseNow)
+        : f_(file), parsing_(parsing), parseNow_(parseNow), store_(file.store_.get()), p_(file.text_.data()),
+          end_(p_ + file.text_.size()) {}
 
     bool run();
 
@@ -643,8 +801,14 @@ private:
     bool skipToSemicolon();
     bool atEnd() const { return p_ >= end_; }
 
+    // Whether instances of that type are parsed as they are indexed.
+    bool parsedNow(uint16_t id, std::string_view name);
+
     File& f_;
     Parsing parsing_;
+    const std::function<bool(std::string_view)>& parseNow_;
+    std::vector<int8_t> parsedNow_; // by type id: -1 not yet asked
+    File::Store* store_;            // where they are parsed to
     const char* p_;
     const char* end_;
     uint32_t line_ = 1;
@@ -713,39 +877,9 @@ bool Indexer::keyword(std::string_view& out) {
 }
 
 const char* Indexer::endOfStatement() {
-    const char* p = p_;
-    for (;;) {
-        p = nextSpecial(p, end_);
-        if (p >= end_)
-            break;
-        char c = *p;
-        if (c == ';') {
-            p_ = p;
-            return p;
-        }
-        if (c == '\n') {
-            ++line_;
-            ++p;
-        } else if (c == '\'') {
-            const char* q = closingQuote(p + 1, end_);
-            if (!q) {
-                p_ = end_;
-                return nullptr;
-            }
-            line_ += uint32_t(std::count(p + 1, q, '\n'));
-            p = q + 1;
-        } else if (p + 1 < end_ && p[1] == '*') {
-            std::string_view rest(p + 2, size_t(end_ - p - 2));
-            size_t close = rest.find("*/");
-            const char* stop = close == std::string_view::npos ? end_ : p + 2 + close;
-            line_ += uint32_t(std::count(p + 2, stop, '\n'));
-            p = close == std::string_view::npos ? end_ : stop + 2;
-        } else {
-            ++p;
-        }
-    }
-    p_ = end_;
-    return nullptr;
+    const char* semicolon = statementEnd(p_, end_, line_);
+    p_ = semicolon ? semicolon : end_;
+    return semicolon;
 }
 
 bool Indexer::skipToSemicolon() {
@@ -768,18 +902,18 @@ bool Indexer::instance() {
     else
         ok = ok && expect("=");
     const char* error = "bad instance name";
+    std::string_view name;
     if (ok) {
         if (p_ < end_ && !isKeywordChar(*p_))
             skipSpace();
         if (p_ < end_ && *p_ == '(') {
             // A complex instance: typed parts without separators; the first part names it.
             ++p_;
-            inst.complex = true;
+            inst.flags = 1;
         }
-        ok = keyword(inst.type);
+        ok = keyword(name);
         error = "expected an entity name";
     }
-    const char* text = p_;
     if (!endOfStatement())
         return false;
     if (!ok) {
@@ -787,14 +921,28 @@ bool Indexer::instance() {
         ++p_;
         return true;
     }
-    inst.length = uint32_t(p_ - text);
-    inst.typeId = typeId(inst.type);
+    size_t offset = size_t(name.data() - f_.text_.data());
+    inst.nameAt = uint32_t(offset);
+    inst.flags |= uint8_t(offset >> 32 << 1);
+    inst.typeId = typeId(name);
     ++p_;
     f_.instances_.push_back(inst);
     f_.highestNumber_ = std::max(f_.highestNumber_, inst.number);
     if (parsing_ == Parsing::Full)
         f_.parseInstance(f_.instances_.back());
+    else if (parseNow_ && parsedNow(inst.typeId, name))
+        (void)f_.parseInto(*store_, f_.instances_.back()); // a damaged one is noted where it is read
     return true;
+}
+
+bool Indexer::parsedNow(uint16_t id, std::string_view name) {
+    if (id == File::ManyTypes)
+        return parseNow_(name);
+    if (parsedNow_.size() <= id)
+        parsedNow_.resize(size_t(id) + 1, -1);
+    if (parsedNow_[id] < 0)
+        parsedNow_[id] = parseNow_(name) ? 1 : 0;
+    return parsedNow_[id] == 1;
 }
 
 void Indexer::instancesUpTo(const char* stop) {
@@ -830,24 +978,29 @@ void Indexer::indexInParts() {
             return;
         parts[i].begin = at;
     }
-    auto work = [&](size_t i) {
+    // What a part parses lives with the file, in a store of the thread that indexes it.
+    size_t threads = workers();
+    std::vector<File::Store*> stores(threads);
+    for (size_t w = 0; w < threads && parseNow_; ++w)
+        stores[w] = f_.aheadStores_.emplace_back(std::make_unique<File::Store>(*f_.blocks_)).get();
+    // The first part goes straight into the file's own table.
+    forEachTask(count, threads, [&](size_t i, size_t worker) {
+        if (i == 0) {
+            instancesUpTo(parts[1].begin);
+            return;
+        }
         Part& part = parts[i];
         part.file.text_ = f_.text_;
         part.file.instances_.reserve(size / count / 32 + 16);
         preferLargePages(part.file.instances_.data(), part.file.instances_.capacity() * sizeof(Instance));
-        Indexer indexer(part.file, Parsing::OnDemand);
+        Indexer indexer(part.file, Parsing::OnDemand, parseNow_);
+        indexer.store_ = stores[worker];
         indexer.p_ = part.begin;
         indexer.line_ = 0;
         indexer.instancesUpTo(i + 1 < count ? parts[i + 1].begin : end_);
         part.stop = indexer.p_;
         part.lines = indexer.line_;
-    };
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < count; ++i)
-        helpers.emplace_back(work, i);
-    instancesUpTo(parts[1].begin); // the first part straight into the file's own table
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
     // Which parts join, where each goes and how its type ids map: one after another, as one pass reads.
     struct Join {
         const Part* part;
@@ -878,21 +1031,14 @@ void Indexer::indexInParts() {
         return;
     // Copied by as many threads: filling fresh memory is most of the cost. The threads fault the table's
     // new pages in first, so that growing it only writes.
-    helpers.clear();
     if (f_.instances_.capacity() >= total) {
-        auto populate = [&](size_t j) {
+        forEachTask(joins.size(), threads, [&](size_t j, size_t) {
             prefault(f_.instances_.data() + joins[j].at,
                      joins[j].part->file.instances_.size() * sizeof(Instance));
-        };
-        for (size_t j = 1; j < joins.size(); ++j)
-            helpers.emplace_back(populate, j);
-        populate(0);
-        for (std::thread& helper : helpers)
-            helper.join();
-        helpers.clear();
+        });
     }
     f_.instances_.resize(total);
-    auto copy = [&](size_t j) {
+    forEachTask(joins.size(), threads, [&](size_t j, size_t) {
         const Join& join = joins[j];
         Instance* out = f_.instances_.data() + join.at;
         for (Instance inst : join.part->file.instances_) {
@@ -901,18 +1047,13 @@ void Indexer::indexInParts() {
                 inst.typeId = join.ids[inst.typeId];
             *out++ = inst;
         }
-    };
-    for (size_t j = 1; j < joins.size(); ++j)
-        helpers.emplace_back(copy, j);
-    copy(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
     // A part of more names than an id holds: the rest are looked up one by one.
     for (const Join& join : joins)
         if (join.part->file.typeNames_.size() >= File::ManyTypes)
             for (size_t k = 0; k < join.part->file.instances_.size(); ++k)
                 if (join.part->file.instances_[k].typeId == File::ManyTypes)
-                    f_.instances_[join.at + k].typeId = typeId(f_.instances_[join.at + k].type);
+                    f_.instances_[join.at + k].typeId = typeId(f_.type(f_.instances_[join.at + k]));
 }
 
 bool Indexer::headerEntry() {
@@ -947,6 +1088,11 @@ bool Indexer::headerEntry() {
 }
 
 bool Indexer::run() {
+    // An instance's offset has 39 bits.
+    if (end_ - p_ >= (int64_t(1) << 39)) {
+        problem(0, "the file is too large to be read");
+        return false;
+    }
     // A byte-order mark is tolerated before the magic word.
     if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
         p_ += 3;
@@ -1020,13 +1166,15 @@ bool Indexer::run() {
     }
 }
 
-File::File() : store_(std::make_unique<Store>()) {}
+File::File() : blocks_(std::make_unique<Blocks>()), store_(std::make_unique<Store>(*blocks_)) {}
 File::~File() = default;
 File::File(File&&) noexcept = default;
 File& File::operator=(File&&) noexcept = default;
 
 void File::Unmap::operator()(char* at) const {
+    guarded[slot].begin.store(0, std::memory_order_release);
     ::munmap(at, size);
+    releaseSlot(slot);
 }
 
 bool File::parse(std::string content, Parsing parsing) {
@@ -1036,33 +1184,38 @@ bool File::parse(std::string content, Parsing parsing) {
     return index(parsing);
 }
 
-bool File::index(Parsing parsing) {
-    bool ok = Indexer(*this, parsing).run();
+bool File::index(Parsing parsing, const std::function<bool(std::string_view)>& parseNow) {
+    bool ok = Indexer(*this, parsing, parseNow).run();
     buildIndex();
     return ok;
 }
 
-bool File::read(const std::string& path, Parsing parsing) {
+bool File::read(const std::string& path, Parsing parsing,
+                const std::function<bool(std::string_view)>& parseNow) {
     *this = File();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
     if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        // The file is copied, not mapped: a file that another program shortens while it is read must not
-        // take the host down. Its buffer asks for large pages, which a file of many megabytes fills fast.
+        // Mapped, not copied: a copy costs clearing as many fresh pages as the file has, on top of the
+        // copying. A file that another program shortens meanwhile cannot take the host down: the lost pages
+        // read as zeros and changed() tells.
         size_t size = size_t(status.st_size);
-        void* at = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (at != MAP_FAILED) {
-            mapped_ = std::unique_ptr<char, Unmap>(static_cast<char*>(at), Unmap{size});
-            preferLargePages(at, size);
-            size_t done = readInParts(fd, mapped_.get(), size); // less when the file shrank meanwhile
-            ::close(fd);
-            text_ = std::string_view(mapped_.get(), done);
-            return index(parsing);
-        }
-    }
-    if (fd >= 0)
+        size_t slot = guardSlot();
+        void* at = slot < GuardSlots ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0)
+                                     : MAP_FAILED;
         ::close(fd);
-    // Not a plain file (or no memory to map): read it as a stream.
+        if (at != MAP_FAILED) {
+            guard(slot, at, size);
+            mapped_ = std::unique_ptr<char, Unmap>(static_cast<char*>(at), Unmap{size, slot});
+            text_ = std::string_view(mapped_.get(), size);
+            return index(parsing, parseNow);
+        }
+        if (slot < GuardSlots)
+            releaseSlot(slot);
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    // Not a plain file (or no mapping to be had): read it as a stream.
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         problems_.push_back({0, "cannot open the file"});
@@ -1072,52 +1225,79 @@ bool File::read(const std::string& path, Parsing parsing) {
     return parse(std::move(content), parsing);
 }
 
-std::string File::parseInto(Store& store, Instance& instance) {
-    const char* text = instance.type.data() + instance.type.size();
-    Parser parser(store, text, text + instance.length);
-    Value parameters;
-    bool ok = parser.parameters(parameters, instance.complex);
+bool File::changed() const {
+    return mapped_ && guarded[mapped_.get_deleter().slot].lost.load(std::memory_order_acquire);
+}
+
+std::string_view File::nameAt(size_t offset) const {
+    const char* start = text_.data() + offset;
+    const char* end = text_.data() + text_.size();
+    return {start, size_t(endOfKeyword(start + (start < end && *start == '!'), end) - start)};
+}
+
+const Value& File::stored(uint32_t place) const {
+    --place;
+    return blocks_->at(place >> Blocks::Shift)[place & (Blocks::Size - 1)];
+}
+
+std::string File::parseInto(Store& store, Instance& instance) const {
+    const char* end = text_.data() + text_.size();
+    const char* text = text_.data() + instance.nameOffset() + type(instance).size();
+    Value* parameters = nullptr;
+    uint32_t place = store.place(parameters);
+    // A sound instance ends at the first ';' past its strings and comments, where the parser stops: it
+    // need not be looked for first. A damaged one is read again up to that ';', for the error that
+    // reading it alone gives.
+    bool ok = Parser::toSemicolon(store, text, end).parameters(*parameters, instance.complex());
     store.scratch.clear();
-    if (!ok)
-        return parser.error().empty() ? "damaged instance" : parser.error();
-    instance.state = Instance::State::Parsed;
-    instance.values = parameters.items;
-    instance.count = parameters.length;
+    if (!ok) {
+        uint32_t lines = 0;
+        const char* semicolon = statementEnd(text, end, lines); // found when it was indexed
+        Parser parser(store, text, semicolon ? semicolon : end);
+        ok = parser.parameters(*parameters, instance.complex());
+        store.scratch.clear();
+        if (!ok)
+            return parser.error().empty() ? "damaged instance" : parser.error();
+    }
+    instance.parameters = place;
+    std::atomic_ref(instance.state).store(Instance::State::Parsed, std::memory_order_release);
     return {};
 }
 
 void File::parseInstance(Instance& instance) const {
     std::string error = parseInto(*store_, instance);
     if (!error.empty()) {
-        instance.state = Instance::State::Damaged;
+        std::atomic_ref(instance.state).store(Instance::State::Damaged, std::memory_order_release);
         problems_.push_back(
             {instance.line,
              instanceName(instance.number).append(": ").append(error).append(", instance skipped")});
     }
 }
 
-void File::parseAhead(const std::vector<bool>& wanted) const {
+std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
+                                       const std::vector<bool>& listed) const {
     size_t total = instances_.size();
-    unsigned threads = std::min(MaxParts, win::usableProcessors());
-    size_t count = std::max<size_t>(1, std::min<size_t>(threads, total / 4096));
-    while (aheadStores_.size() < count)
-        aheadStores_.push_back(std::make_unique<Store>());
-    // Each thread parses its own range of instances into its own store.
-    auto work = [&](size_t i) {
-        Store& store = *aheadStores_[i];
+    size_t threads = workers();
+    size_t count = std::max<size_t>(1, std::min<size_t>(threads * TasksPerThread, total / 4096));
+    while (aheadStores_.size() < threads)
+        aheadStores_.push_back(std::make_unique<Store>(*blocks_));
+    // Each range of instances is parsed into the store of the thread that takes it, and listed apart.
+    std::vector<std::vector<uint32_t>> lists(count);
+    forEachTask(count, threads, [&](size_t i, size_t worker) {
+        Store& store = *aheadStores_[worker];
         for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
             Instance& instance = instances_[at];
-            if (instance.state == Instance::State::Unparsed && instance.typeId < wanted.size() &&
-                wanted[instance.typeId])
+            uint16_t id = instance.typeId;
+            if (id >= listed.size() || listed[id])
+                lists[i].push_back(uint32_t(at));
+            if (instance.state == Instance::State::Unparsed && id < wanted.size() && wanted[id])
                 (void)parseInto(store, instance);
         }
-    };
-    std::vector<std::thread> helpers;
+    });
+    std::vector<uint32_t> positions = std::move(lists[0]);
     for (size_t i = 1; i < count; ++i)
-        helpers.emplace_back(work, i);
-    work(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+        positions.insert(positions.end(), lists[i].begin(), lists[i].end());
+    return positions;
 }
 
 bool File::sound(size_t position) const {
@@ -1129,26 +1309,20 @@ bool File::sound(size_t position) const {
 
 bool File::indexDenseInParts() {
     size_t total = instances_.size();
-    unsigned threads = std::min(MaxParts, win::usableProcessors());
-    size_t count = std::min<size_t>(threads, total / 16384);
-    if (count < 2)
+    size_t threads = workers();
+    if (threads < 2 || total / 16384 < 2)
         return false;
+    size_t count = std::min<size_t>(threads * TasksPerThread, total / 16384);
     dense_.assign(size_t(highestNumber_) + 1, 0);
     std::atomic<bool> twice{false};
-    auto work = [&](size_t i) {
+    forEachTask(count, threads, [&](size_t i, size_t) {
         for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
             uint32_t empty = 0;
             if (!std::atomic_ref<uint32_t>(dense_[size_t(instances_[at].number)])
                      .compare_exchange_strong(empty, uint32_t(at + 1), std::memory_order_relaxed))
                 twice.store(true, std::memory_order_relaxed);
         }
-    };
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < count; ++i)
-        helpers.emplace_back(work, i);
-    work(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    });
     return !twice.load();
 }
 

@@ -3,7 +3,9 @@
 // Texts stay raw views into the buffer; decodeStepString() turns one into UTF-16.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,34 +18,46 @@ namespace pelorin::step {
 enum class Kind : uint8_t { Null, Derived, Integer, Real, String, Enum, Ref, List, Typed, Binary };
 
 // One parameter. A list's items lie together in the file's value store, which never moves them; a typed
-// value holds one list of its parameters. 24 bytes: a large file holds millions of them.
+// value holds two values there: its type name, then the list of its parameters. 16 bytes: a large file
+// holds millions of them.
 struct Value {
     Kind kind = Kind::Null;
-    uint32_t length = 0;        // of text; of a list, its item count
-    const char* text = nullptr; // String (raw, escapes kept), Enum, Typed (the type name), Binary
+    uint32_t length = 0; // of text; of a list, its item count
     union {
         int64_t integer = 0;
         double real;
         uint64_t ref;
-        const Value* items; // List: the first item; Typed: its list
+        const char* text;   // String (raw, escapes kept), Enum, Binary
+        const Value* items; // List: the first item; Typed: its name and its list
     };
-    std::string_view view() const { return {text, length}; }
+    // A String's, an Enum's or a Binary's text; a Typed value's type name.
+    std::string_view view() const {
+        if (kind == Kind::String || kind == Kind::Enum || kind == Kind::Binary)
+            return {text, length};
+        return kind == Kind::Typed ? items[0].view() : std::string_view();
+    }
     bool isNull() const { return kind == Kind::Null || kind == Kind::Derived; }
 };
-static_assert(sizeof(Value) == 24);
+static_assert(sizeof(Value) == 16);
 
+// One instance as the index holds it: 24 bytes, as a large file holds millions. Its entity name and its
+// text are found in the file by the name's offset; its parameters, once parsed, by their place in the
+// file's value store.
 struct Instance {
     enum class State : uint8_t { Unparsed, Parsed, Damaged };
     uint64_t number = 0;
-    std::string_view type;         // upper case, as written
-    const Value* values = nullptr; // its parameters, once parsed
-    uint32_t count = 0;
     uint32_t line = 0;
-    uint32_t length = 0; // of its text after the entity name, up to the ';'
+    uint32_t parameters = 0; // the list of its parameters in the value store, once parsed (0: none)
+    uint32_t nameAt = 0;     // the offset of its entity name in the text: the low 32 bits
+    uint16_t typeId = 0;     // its entity name's place in File::typeNames(), or ManyTypes
     State state = State::Unparsed;
-    bool complex = false; // (A(...)B(...)): the text starts inside the first part
-    uint16_t typeId = 0;  // its entity name's place in File::typeNames(), or ManyTypes
+    uint8_t flags = 0; // bit 0: complex; bits 1 to 7: the offset's next bits
+
+    size_t nameOffset() const { return size_t(flags >> 1) << 32 | nameAt; }
+    // (A(...)B(...)): the text starts inside the first part
+    bool complex() const { return flags & 1; }
 };
+static_assert(sizeof(Instance) == 24);
 
 struct Problem {
     uint32_t line = 0;
@@ -65,8 +79,11 @@ public:
     // Reads the whole text; answers false when it is not a STEP file at all. Damaged parts are skipped
     // and noted in problems(); everything else is kept.
     bool parse(std::string content, Parsing parsing = Parsing::Full);
-    // Reads a file from disk; a file that cannot be opened is a problem on line 0.
-    bool read(const std::string& path, Parsing parsing = Parsing::Full);
+    // Reads a file from disk; a file that cannot be opened is a problem on line 0. When parsing on demand,
+    // the instances whose entity name parseNow takes are parsed while the file is indexed, where their text
+    // is at hand; a damaged one stays unparsed, to be noted where it is read.
+    bool read(const std::string& path, Parsing parsing = Parsing::Full,
+              const std::function<bool(std::string_view)>& parseNow = {});
 
     // Every indexed instance, in file order; a damaged one has no parameters.
     const std::vector<Instance>& instances() const { return instances_; }
@@ -84,18 +101,32 @@ public:
     // Parses the instance at a position when it is not yet; false when it is damaged (noted in problems()).
     bool sound(size_t position) const;
     // Parses now, on several threads, every unparsed instance whose type id is marked in wanted: what a
-    // reader is about to read anyway. A damaged one stays unparsed, to be noted where it is read.
-    void parseAhead(const std::vector<bool>& wanted) const;
+    // reader is about to read anyway. A damaged one stays unparsed, to be noted where it is read. Answers
+    // the positions, in file order, of the instances whose type id is marked in listed or is ManyTypes.
+    std::vector<uint32_t> parseAhead(const std::vector<bool>& wanted, const std::vector<bool>& listed) const;
     std::span<const Value> parameters(const Instance& instance) const {
         if (instance.state == Instance::State::Unparsed)
             sound(size_t(&instance - instances_.data()));
-        return {instance.values, instance.count};
+        if (!instance.parameters)
+            return {};
+        const Value& list = stored(instance.parameters);
+        return {list.items, list.length};
+    }
+    // An instance's state, read while another thread may be parsing it.
+    static Instance::State state(const Instance& instance) {
+        return std::atomic_ref(const_cast<Instance::State&>(instance.state)).load(std::memory_order_acquire);
+    }
+    // The entity name, upper case as written.
+    std::string_view type(const Instance& instance) const {
+        if (instance.typeId != ManyTypes)
+            return typeNames_[instance.typeId];
+        return nameAt(instance.nameOffset());
     }
     static std::span<const Value> items(const Value& value) {
         if (value.kind == Kind::List)
             return {value.items, value.length};
         if (value.kind == Kind::Typed)
-            return {value.items->items, value.items->length};
+            return {value.items[1].items, value.items[1].length};
         return {};
     }
 
@@ -105,6 +136,9 @@ public:
     const std::vector<std::string_view>& schemas() const { return schemas_; }
     uint32_t schemaLine() const { return schemaLine_; }
     bool complete() const { return complete_; } // the end marker was reached
+    // The file read from disk was shortened by another program while it was held: the lost part reads
+    // as zeros, and what was read from it is not the file.
+    bool changed() const;
 
     // What was found damaged so far: with OnDemand parsing, damage in an instance is found when it is read.
     const std::vector<Problem>& problems() const { return problems_; }
@@ -112,28 +146,33 @@ public:
 private:
     friend class Parser;
     friend class Indexer;
-    bool index(Parsing parsing);
+    bool index(Parsing parsing, const std::function<bool(std::string_view)>& parseNow = {});
     void buildIndex();
     // The index by number filled on several threads; false when a number is defined twice, which the
     // single pass then reports.
     bool indexDenseInParts();
     void parseInstance(Instance& instance) const;
+    std::string_view nameAt(size_t offset) const;
 
 public:
     class Store; // where parsed values live
+    struct Blocks;
 
 private:
     // Parses into the given store; the parser's error when the instance is damaged, else empty.
-    static std::string parseInto(Store& store, Instance& instance);
+    std::string parseInto(Store& store, Instance& instance) const;
+    const Value& stored(uint32_t place) const;
 
     struct Unmap {
         size_t size;
+        size_t slot; // where the mapping is known to the handler of bus errors
         void operator()(char* at) const;
     };
-    std::string content_;                                    // the text given to parse()
-    std::unique_ptr<char, Unmap> mapped_{nullptr, Unmap{0}}; // or the text read from a file
-    std::string_view text_;                                  // whichever holds it
+    std::string content_;                                       // the text given to parse()
+    std::unique_ptr<char, Unmap> mapped_{nullptr, Unmap{0, 0}}; // or the file mapped
+    std::string_view text_;                                     // whichever holds it
     mutable std::vector<Instance> instances_;
+    std::unique_ptr<Blocks> blocks_; // the value store's blocks, which every store fills
     std::unique_ptr<Store> store_;
     mutable std::vector<std::unique_ptr<Store>> aheadStores_; // one per thread of parseAhead()
     std::vector<uint32_t> dense_; // position + 1 by number, when the numbers are compact
@@ -153,5 +192,7 @@ std::string instanceName(uint64_t number);
 // Decodes a raw STEP string (the text between its quotes) to UTF-16: '' and \\, the \S\, \X\, \X2\ and
 // \X4\ escapes, and bytes outside ASCII as UTF-8.
 std::u16string decodeStepString(std::string_view raw);
+// The same into out, whose memory is used again.
+void decodeStepString(std::string_view raw, std::u16string& out);
 
 } // namespace pelorin::step

@@ -150,6 +150,50 @@ std::string generatedModel() {
     return ifcText(d.str());
 }
 
+// Objects made in another order than the file's: storeys and walls listed backwards, so that the sets
+// are taken in an order unlike the one they are written in. A damaged property that sets far apart share
+// is reported once, where the first object that takes one of them is made; a set is shared across storeys;
+// a material list that names a missing material is noted for every object that has it.
+std::string reorderedModel() {
+    std::ostringstream d;
+    d << "#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#4=IFCUNITASSIGNMENT((#1));\n"
+         "#5=IFCPROJECT('p',$,'Reordered',$,$,$,$,$,#4);\n#6=IFCBUILDING('b',$,'B',$,$,$,$,$,.ELEMENT.,$,$,$)"
+         ";\n#7=IFCRELAGGREGATES('r',$,$,$,#5,(#6));\n#8=IFCPROPERTYSINGLEVALUE('Broken',$,IFCLABEL(,),$);\n"
+         "#9=IFCPROPERTYSINGLEVALUE('Zone',$,IFCLABEL('North'),$);\n"
+         "#10=IFCPROPERTYSET('z',$,'Pset_Zone',$,(#9,#9999998));\n"
+         "#11=IFCMATERIAL('Brick',$,$);\n#12=IFCMATERIALLIST((#11,#9999997));\n";
+    uint64_t n = 100;
+    std::string storeys, zoned;
+    for (int s = 0; s < 30; ++s) {
+        uint64_t storey = n++;
+        d << "#" << storey << "=IFCBUILDINGSTOREY('s" << s << "',$,'Level " << s << "',$,$,$,$,$,.ELEMENT.,"
+          << s << ".);\n";
+        storeys = "#" + std::to_string(storey) + (storeys.empty() ? "" : ",") + storeys;
+        std::string walls;
+        for (int k = 0; k < 20; ++k) {
+            uint64_t wall = n++, a = n++, set = n++, q = n++, qs = n++;
+            d << "#" << wall << "=IFCWALL('w" << s << "-" << k << "',$,'Wall " << s << "-" << k
+              << "',$,$,$,$,$,.SOLIDWALL.);\n#" << a << "=IFCPROPERTYSINGLEVALUE('Width',$,IFCLENGTHMEASURE("
+              << s * 20 + k << ".25),$);\n#" << set << "=IFCPROPERTYSET('ps" << wall
+              << "',$,'Pset_WallCommon',$,(#" << a << (k % 9 == 4 ? ",#8" : "") << "));\n";
+            d << "#" << n++ << "=IFCRELDEFINESBYPROPERTIES('r',$,$,$,(#" << wall << "),#" << set << ");\n";
+            d << "#" << q << "=IFCQUANTITYAREA('Area',$,$," << (k == 13 ? "$" : "2.5") << ",$);\n#" << qs
+              << "=IFCELEMENTQUANTITY('q" << wall << "',$,'Qto_WallBaseQuantities',$,$,(#" << q << "));\n";
+            d << "#" << n++ << "=IFCRELDEFINESBYPROPERTIES('r',$,$,$,(#" << wall << "),#" << qs << ");\n";
+            walls = "#" + std::to_string(wall) + (walls.empty() ? "" : ",") + walls;
+            if (k == 0)
+                zoned += (zoned.empty() ? "#" : ",#") + std::to_string(wall);
+        }
+        d << "#" << n++ << "=IFCRELCONTAINEDINSPATIALSTRUCTURE('c',$,$,$,(" << walls << "),#" << storey
+          << ");\n";
+        d << "#" << n++ << "=IFCRELASSOCIATESMATERIAL('m',$,$,$,(" << walls << "),#" << (s % 2 ? 11 : 12)
+          << ");\n";
+    }
+    d << "#" << n++ << "=IFCRELDEFINESBYPROPERTIES('z',$,$,$,(" << zoned << "),#10);\n";
+    d << "#" << n++ << "=IFCRELAGGREGATES('a',$,$,$,#6,(" << storeys << "));\n";
+    return ifcText(d.str());
+}
+
 class IfcLoadIdentity : public HostTest {
 protected:
     void TearDown() override {
@@ -174,6 +218,7 @@ TEST_F(IfcLoadIdentity, SameModelOnOneThreadAndOnSeveral) {
     const Case cases[] = {
         {"house", example("house.ifc"), 0x351438b5d7f329f4},
         {"generated", write("generated.ifc", generatedModel()), 0xedbcfca53880b2af},
+        {"reordered", write("reordered.ifc", reorderedModel()), 0x10616965eac51456},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

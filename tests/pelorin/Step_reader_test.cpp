@@ -28,7 +28,7 @@ TEST(StepReader, ReadsEveryKindOfParameter) {
     EXPECT_TRUE(f.complete());
     const Instance* i = f.find(7);
     ASSERT_NE(i, nullptr);
-    EXPECT_EQ(i->type, "IFCTHING");
+    EXPECT_EQ(f.type(*i), "IFCTHING");
     EXPECT_EQ(i->line, 8u);
     auto p = f.parameters(*i);
     ASSERT_EQ(p.size(), 11u);
@@ -142,7 +142,7 @@ TEST(StepReader, ComplexInstanceTakesItsFirstPart) {
     ASSERT_TRUE(f.parse(stepFile("#3=(IFCA(1,2)IFCB('x'));\n")));
     const Instance* i = f.find(3);
     ASSERT_NE(i, nullptr);
-    EXPECT_EQ(i->type, "IFCA");
+    EXPECT_EQ(f.type(*i), "IFCA");
     EXPECT_EQ(f.parameters(*i).size(), 2u);
 }
 
@@ -206,7 +206,7 @@ TEST(StepReader, RefusesWhatIsNoStepFile) {
 TEST(StepReader, KeepsTheFirstOfTwoDefinitions) {
     File f;
     ASSERT_TRUE(f.parse(stepFile("#5=A(1);\n#5=B(2);\n")));
-    EXPECT_EQ(f.find(5)->type, "A");
+    EXPECT_EQ(f.type(*f.find(5)), "A");
     ASSERT_EQ(f.problems().size(), 1u);
     EXPECT_EQ(f.problems()[0].line, 9u);
     EXPECT_EQ(f.instances().size(), 1u);
@@ -215,8 +215,8 @@ TEST(StepReader, KeepsTheFirstOfTwoDefinitions) {
 TEST(StepReader, FindsSparseInstanceNumbers) {
     File f;
     ASSERT_TRUE(f.parse(stepFile("#1=A(1);\n#900000000000=B(2);\n")));
-    EXPECT_EQ(f.find(900000000000)->type, "B");
-    EXPECT_EQ(f.find(1)->type, "A");
+    EXPECT_EQ(f.type(*f.find(900000000000)), "B");
+    EXPECT_EQ(f.type(*f.find(1)), "A");
     EXPECT_EQ(f.find(2), nullptr);
 }
 
@@ -238,8 +238,8 @@ TEST(StepReader, OnDemandParsesOnlyWhatIsAskedFor) {
     // Indexed: every instance with its entity name and line, and no damage found yet.
     EXPECT_TRUE(f.problems().empty());
     ASSERT_EQ(f.instances().size(), 5u);
-    EXPECT_EQ(f.instances()[1].type, "B");
-    EXPECT_EQ(f.instances()[4].type, "F");
+    EXPECT_EQ(f.type(f.instances()[1]), "B");
+    EXPECT_EQ(f.type(f.instances()[4]), "F");
     EXPECT_EQ(f.instances()[4].line, 14u);
     EXPECT_EQ(f.typeNames().size(), 5u); // A, B, C (a complex instance's first part), E, F
     EXPECT_EQ(f.typeNames()[f.instances()[2].typeId], "C");
@@ -299,6 +299,68 @@ TEST(StepReader, ReadsLargeFilesFromDisk) {
     EXPECT_DOUBLE_EQ(f.items(f.parameters(*f.find(60000))[0])[0].real, 60000.0);
 }
 
+// What the reader is told to parse while it indexes (on several threads for a large file) reads as it
+// does when parsed on demand; a damaged one stays unparsed and is reported once, where it is read.
+TEST(StepReader, InstancesParsedWhileIndexedReadAsOnDemand) {
+    std::string data;
+    for (int i = 1; data.size() < (size_t(3) << 20); ++i) {
+        std::string n = std::to_string(i);
+        data += i == 40000 ? "#" + n + "=IFCCARTESIANPOINT((1.,,2.));\n"
+                           : "#" + n + (i % 3 ? "=IFCCARTESIANPOINT((" : "=IFCDIRECTION((") + n + ".,0.));\n";
+    }
+    auto path = std::filesystem::temp_directory_path() / ("step-now-" + std::to_string(::getpid()) + ".ifc");
+    std::ofstream(path, std::ios::binary) << stepFile(data);
+    File now, later;
+    ASSERT_TRUE(now.read(path.string(), Parsing::OnDemand,
+                         [](std::string_view n) { return n == "IFCCARTESIANPOINT"; }));
+    ASSERT_TRUE(later.read(path.string(), Parsing::OnDemand));
+    std::filesystem::remove(path);
+    ASSERT_EQ(now.instances().size(), later.instances().size());
+    EXPECT_TRUE(now.problems().empty());
+    for (size_t i = 0; i < now.instances().size(); ++i) {
+        const Instance& a = now.instances()[i];
+        bool point = now.type(a) == "IFCCARTESIANPOINT" && a.number != 40000;
+        ASSERT_EQ(a.state, point ? Instance::State::Parsed : Instance::State::Unparsed) << a.number;
+        if (a.number % 997 == 0 || a.number == 39999 || a.number == 40001) {
+            const Value* x = now.sound(i) ? &now.items(now.parameters(a)[0])[0] : nullptr;
+            const Value* y =
+                later.sound(i) ? &later.items(later.parameters(later.instances()[i])[0])[0] : nullptr;
+            ASSERT_TRUE(x && y) << a.number;
+            EXPECT_EQ(x->real, y->real) << a.number;
+        }
+    }
+    EXPECT_EQ(now.find(40000), nullptr);
+    EXPECT_EQ(now.find(40000), nullptr);
+    EXPECT_EQ(later.find(40000), nullptr);
+    ASSERT_EQ(now.problems().size(), 1u);
+    ASSERT_EQ(later.problems().size(), 1u);
+    EXPECT_EQ(now.problems()[0].line, later.problems()[0].line);
+    EXPECT_EQ(now.problems()[0].message, later.problems()[0].message);
+}
+
+// The file is mapped, not copied: another program that shortens it while it is held must not end the
+// process. The lost part reads as zeros, so what is parsed from it is damaged, and the file says it changed.
+TEST(StepReader, AFileShortenedWhileHeldIsNoted) {
+    std::string data;
+    for (int i = 1; i <= 3000; ++i)
+        data += "#" + std::to_string(i) + "=IFCLABEL('" + std::string(40, 'x') + "');\n";
+    auto path =
+        std::filesystem::temp_directory_path() / ("step-shortened-" + std::to_string(::getpid()) + ".ifc");
+    std::ofstream(path, std::ios::binary) << stepFile(data);
+    File f;
+    ASSERT_TRUE(f.read(path.string(), Parsing::OnDemand));
+    ASSERT_NE(f.find(1), nullptr);
+    EXPECT_FALSE(f.changed());
+    std::filesystem::resize_file(path, 100);
+    EXPECT_EQ(f.find(3000), nullptr) << "parsed from the lost part";
+    EXPECT_TRUE(f.changed());
+    EXPECT_NE(f.find(1), nullptr) << "parsed before: kept";
+    File other; // a file read afterwards is not taken for changed
+    ASSERT_TRUE(other.read(path.string(), Parsing::OnDemand));
+    EXPECT_FALSE(other.changed());
+    std::filesystem::remove(path);
+}
+
 // A large file is read and indexed in parts at once; the result must be that of one pass, also when a
 // split falls inside a string or a comment that holds what looks like instances.
 TEST(StepReader, LargeFilesIndexedInPartsMatchOnePass) {
@@ -339,9 +401,9 @@ TEST(StepReader, LargeFilesIndexedInPartsMatchOnePass) {
             const Instance &a = parts.instances()[i], &b = one.instances()[i];
             ASSERT_EQ(a.number, b.number) << i;
             ASSERT_EQ(a.line, b.line) << i;
-            ASSERT_EQ(a.type, b.type) << i;
-            ASSERT_EQ(a.length, b.length) << i;
-            ASSERT_EQ(parts.typeNames()[a.typeId], a.type) << i;
+            ASSERT_EQ(parts.type(a), one.type(b)) << i;
+            ASSERT_EQ(a.nameOffset(), b.nameOffset()) << i;
+            ASSERT_EQ(parts.typeNames()[a.typeId], parts.type(a)) << i;
         }
         EXPECT_EQ(parts.typeNames(), one.typeNames());
         ASSERT_EQ(parts.problems().size(), one.problems().size());
