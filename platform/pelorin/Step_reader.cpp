@@ -1,4 +1,5 @@
 #include "platform/pelorin/Step_reader.h"
+#include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -176,22 +177,6 @@ constexpr size_t TasksPerThread = 4;
 
 unsigned workers() {
     return std::min(MaxThreads, win::usableProcessors());
-}
-
-// Runs work(task, worker) for every task below tasks on up to `threads` threads, this one among them
-// (worker 0).
-template <class Work> void forEachTask(size_t tasks, size_t threads, const Work& work) {
-    std::atomic<size_t> next{0};
-    auto run = [&](size_t worker) {
-        for (size_t task; (task = next.fetch_add(1, std::memory_order_relaxed)) < tasks;)
-            work(task, worker);
-    };
-    std::vector<std::thread> helpers;
-    for (size_t worker = 1; worker < std::min(threads, tasks); ++worker)
-        helpers.emplace_back(run, worker);
-    run(0);
-    for (std::thread& helper : helpers)
-        helper.join();
 }
 
 // A large data section is indexed in parts at once when parsing on demand, one part per thread: each part
@@ -984,7 +969,7 @@ void Indexer::indexInParts() {
     for (size_t w = 0; w < threads && parseNow_; ++w)
         stores[w] = f_.aheadStores_.emplace_back(std::make_unique<File::Store>(*f_.blocks_)).get();
     // The first part goes straight into the file's own table.
-    forEachTask(count, threads, [&](size_t i, size_t worker) {
+    win::forEachTask(count, threads, [&](size_t i, size_t worker) {
         if (i == 0) {
             instancesUpTo(parts[1].begin);
             return;
@@ -1032,13 +1017,13 @@ void Indexer::indexInParts() {
     // Copied by as many threads: filling fresh memory is most of the cost. The threads fault the table's
     // new pages in first, so that growing it only writes.
     if (f_.instances_.capacity() >= total) {
-        forEachTask(joins.size(), threads, [&](size_t j, size_t) {
+        win::forEachTask(joins.size(), threads, [&](size_t j, size_t) {
             prefault(f_.instances_.data() + joins[j].at,
                      joins[j].part->file.instances_.size() * sizeof(Instance));
         });
     }
     f_.instances_.resize(total);
-    forEachTask(joins.size(), threads, [&](size_t j, size_t) {
+    win::forEachTask(joins.size(), threads, [&](size_t j, size_t) {
         const Join& join = joins[j];
         Instance* out = f_.instances_.data() + join.at;
         for (Instance inst : join.part->file.instances_) {
@@ -1283,7 +1268,7 @@ std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
         aheadStores_.push_back(std::make_unique<Store>(*blocks_));
     // Each range of instances is parsed into the store of the thread that takes it, and listed apart.
     std::vector<std::vector<uint32_t>> lists(count);
-    forEachTask(count, threads, [&](size_t i, size_t worker) {
+    win::forEachTask(count, threads, [&](size_t i, size_t worker) {
         Store& store = *aheadStores_[worker];
         for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
             Instance& instance = instances_[at];
@@ -1315,7 +1300,7 @@ bool File::indexDenseInParts() {
     size_t count = std::min<size_t>(threads * TasksPerThread, total / 16384);
     dense_.assign(size_t(highestNumber_) + 1, 0);
     std::atomic<bool> twice{false};
-    forEachTask(count, threads, [&](size_t i, size_t) {
+    win::forEachTask(count, threads, [&](size_t i, size_t) {
         for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
             uint32_t empty = 0;
             if (!std::atomic_ref<uint32_t>(dense_[size_t(instances_[at].number)])

@@ -1,16 +1,13 @@
 #include "report/engine/Report_groups.h"
 
+#include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 #include "zk/util/Zkstr.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <exception>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 
 namespace exporter {
@@ -266,33 +263,12 @@ WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk) {
     report.sheet.useStorages(threads);
     for (const auto& [group, number] : groups)
         walked[group].met.resize(walk.summed.size());
-    std::atomic<size_t> next{0};
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    auto walkSome = [&](size_t storage) {
-        try {
-            UnicodeString label;
-            for (size_t i = next++; i < groups.size(); i = next++) {
-                auto [group, number] = groups[i];
-                label = win::fromUtf8(std::to_string(number));
-                WalkedGroup& result = walked.find(group)->second;
-                result.count = walkRows(report, *group, label, walk, result.met, storage);
-            }
-        } catch (...) {
-            std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
-            next = groups.size();
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(walkSome, t);
-    walkSome(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    win::forEachTask(groups.size(), threads, [&](size_t i, size_t worker) {
+        auto [group, number] = groups[i];
+        UnicodeString label = win::fromUtf8(std::to_string(number));
+        WalkedGroup& result = walked.find(group)->second;
+        result.count = walkRows(report, *group, label, walk, result.met, worker);
+    });
     return walked;
 }
 
