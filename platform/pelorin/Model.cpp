@@ -84,7 +84,7 @@ Object& Model::insert(const ObjectSpec& spec) {
     made.layer = texts_.wide(u"");
     Object* parent = spec.parent ? find(spec.parent) : nullptr;
     made.parent = parent ? parent->id : 0;
-    Object& object = objects_.emplace_back(std::move(made));
+    Object& object = *objects_.emplace_back(std::make_unique<Object>(std::move(made)));
     if (parent)
         parent->children.push_back(id);
     else

@@ -5,7 +5,6 @@
 #include "platform/pelorin/Ifc_schema.h"
 #include "platform/pelorin/Pelorin_api.h"
 
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -188,7 +187,9 @@ public:
 
 private:
     TextPool texts_;
-    std::deque<Object> objects_; // creation order; an object never moves
+    // Creation order. One allocation each, so that an object lies beside the property lists made right
+    // after it, which the host's per-object calls read with it (objects packed apart were slower there).
+    std::vector<std::unique_ptr<Object>> objects_;
     std::unordered_map<uint64_t, Object*> byId_;
     std::vector<uint64_t> roots_;
     std::unordered_map<uint32_t, ClassificationItem> classifications_;
