@@ -314,6 +314,23 @@ private:
         return it->second;
     }
 
+    // Asks memory for the instances that a loop over positions will read, a few steps before it reaches
+    // them (see step::File::prefetchRecord()); references: the index entries of what they refer to too.
+    template <class Positions> void prefetch(const Positions& positions, size_t k, bool references) const {
+        constexpr size_t Record = 32, Text = 20, Items = 12, Referred = 6;
+        size_t count = positions.size();
+        if (k + Record < count)
+            f_.prefetchRecord(positionOf(positions[k + Record]));
+        if (k + Text < count)
+            f_.prefetchText(positionOf(positions[k + Text]));
+        if (k + Items < count)
+            f_.prefetchItems(positionOf(positions[k + Items]));
+        if (references && k + Referred < count)
+            f_.prefetchReferences(positionOf(positions[k + Referred]));
+    }
+    static uint32_t positionOf(uint32_t position) { return position; }
+    static uint32_t positionOf(const std::pair<uint32_t, uint64_t>& made) { return made.first; }
+
     void gather();
     void readUnits();
     void relateTree(Category category, size_t relating, size_t related);
@@ -550,7 +567,10 @@ void Mapper::readUnits() {
 }
 
 void Mapper::relateTree(Category category, size_t relating, size_t related) {
-    for (uint32_t at : relations_[size_t(category)]) {
+    const std::vector<uint32_t>& relations = relations_[size_t(category)];
+    for (size_t k = 0; k < relations.size(); ++k) {
+        prefetch(relations, k, true);
+        uint32_t at = relations[k];
         const step::Instance& rel = f_.instances()[at];
         const step::Instance* parent = target(rel, parameter(rel, relating));
         int64_t p = position(parent);
@@ -1160,14 +1180,18 @@ void Mapper::run(std::u16string_view fileName) {
         relateTree(Category::Nests, 4, 5);
         for (Category c : {Category::DefinesByProperties, Category::DefinesByType,
                            Category::AssociatesMaterial, Category::AssociatesClassification})
-            for (uint32_t at : relations_[size_t(c)])
-                linkRelation(f_.instances()[at], c);
+            for (size_t k = 0; k < relations_[size_t(c)].size(); ++k) {
+                prefetch(relations_[size_t(c)], k, true);
+                linkRelation(f_.instances()[relations_[size_t(c)][k]], c);
+            }
         groupSets();
         makeClassifications();
         orderObjects();
         m_.reserve(order_.size());
-        for (auto [at, parent] : order_)
-            makeObject(at, parent);
+        for (size_t k = 0; k < order_.size(); ++k) {
+            prefetch(order_, k, false);
+            makeObject(order_[k].first, order_[k].second);
+        }
     } catch (...) {
         stopReaders(helpers);
         throw;

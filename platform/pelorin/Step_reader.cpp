@@ -41,6 +41,22 @@ constexpr auto keywordChars = [] {
     return table;
 }();
 
+// Whether two texts of that length are the same: compared eight bytes at a time, inline, for the short names
+// that every instance looks up.
+bool sameText(const char* a, const char* b, size_t size) {
+    auto word = [](const char* at) {
+        uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    if (size < 8)
+        return std::memcmp(a, b, size) == 0;
+    for (size_t at = 0; at + 8 < size; at += 8)
+        if (word(a + at) != word(b + at))
+            return false;
+    return word(a + size - 8) == word(b + size - 8);
+}
+
 bool isKeywordChar(char c) {
     return keywordChars[uint8_t(c)];
 }
@@ -807,7 +823,7 @@ uint16_t Indexer::typeId(std::string_view name) {
                    uint8_t(name[name.size() * 3 / 4])) %
                   std::size(recent_);
     auto& [recent, id] = recent_[slot];
-    if (recent.size() == name.size() && std::memcmp(recent.data(), name.data(), name.size()) == 0)
+    if (recent.size() == name.size() && sameText(recent.data(), name.data(), name.size()))
         return id;
     auto it = typeIds_.find(name);
     if (it == typeIds_.end()) {
@@ -911,6 +927,8 @@ bool Indexer::instance() {
     inst.flags |= uint8_t(offset >> 32 << 1);
     inst.typeId = typeId(name);
     ++p_;
+    if (!f_.instances_.empty() && inst.number <= f_.instances_.back().number)
+        f_.ascending_ = false;
     f_.instances_.push_back(inst);
     f_.highestNumber_ = std::max(f_.highestNumber_, inst.number);
     if (parsing_ == Parsing::Full)
@@ -995,6 +1013,8 @@ void Indexer::indexInParts() {
     };
     std::vector<Join> joins;
     size_t total = f_.instances_.size();
+    bool any = total > 0; // the number of the last instance joined so far, if any
+    uint64_t last = any ? f_.instances_.back().number : 0;
     for (Part& part : std::span(parts).subspan(1)) {
         if (part.begin != p_)
             break; // the one before stopped elsewhere: the single pass goes on from there
@@ -1007,6 +1027,11 @@ void Indexer::indexInParts() {
             f_.problems_.push_back(std::move(problem));
         }
         f_.highestNumber_ = std::max(f_.highestNumber_, part.file.highestNumber_);
+        if (const std::vector<Instance>& added = part.file.instances_; !added.empty()) {
+            f_.ascending_ = f_.ascending_ && part.file.ascending_ && (!any || added.front().number > last);
+            last = added.back().number;
+            any = true;
+        }
         p_ = part.stop;
         line_ += part.lines;
         total += part.file.instances_.size();
@@ -1298,7 +1323,8 @@ bool File::indexDenseInParts() {
     if (threads < 2 || total / 16384 < 2)
         return false;
     size_t count = std::min<size_t>(threads * TasksPerThread, total / 16384);
-    dense_.assign(size_t(highestNumber_) + 1, 0);
+    denseSize_ = size_t(highestNumber_) + 1;
+    dense_ = std::make_unique<uint32_t[]>(denseSize_);
     std::atomic<bool> twice{false};
     win::forEachTask(count, threads, [&](size_t i, size_t) {
         for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
@@ -1311,14 +1337,40 @@ bool File::indexDenseInParts() {
     return !twice.load();
 }
 
+void File::indexAscending() {
+    size_t total = instances_.size();
+    size_t count = std::max<size_t>(1, std::min<size_t>(workers() * TasksPerThread, total / 16384));
+    denseSize_ = size_t(highestNumber_) + 1;
+    dense_ = std::make_unique_for_overwrite<uint32_t[]>(denseSize_);
+    uint32_t* dense = dense_.get();
+    // A range of the table owns the numbers from its first instance's up to the next range's first.
+    win::forEachTask(count, workers(), [&](size_t i, size_t) {
+        size_t begin = total * i / count, end = total * (i + 1) / count;
+        uint64_t next = i == 0 ? 0 : instances_[begin].number;
+        for (size_t at = begin; at < end; ++at) {
+            uint64_t number = instances_[at].number;
+            std::fill(dense + next, dense + number, 0u);
+            dense[number] = uint32_t(at + 1);
+            next = number + 1;
+        }
+        std::fill(dense + next, dense + (end < total ? instances_[end].number : denseSize_), 0u);
+    });
+}
+
 void File::buildIndex() {
     uint64_t highest = highestNumber_;
     bool compact = highest <= instances_.size() * 4 + 1024;
+    if (compact && ascending_) {
+        indexAscending();
+        return;
+    }
     if (compact && indexDenseInParts())
         return;
     size_t kept = 0; // duplicates are squeezed out in place: the table can be large
-    if (compact)
-        dense_.assign(size_t(highest) + 1, 0);
+    if (compact) {
+        denseSize_ = size_t(highest) + 1;
+        dense_ = std::make_unique<uint32_t[]>(denseSize_);
+    }
     for (size_t at = 0; at < instances_.size(); ++at) {
         const Instance& i = instances_[at];
         bool taken = compact ? dense_[size_t(i.number)] != 0 : sparse_.count(i.number) != 0;
@@ -1339,8 +1391,8 @@ void File::buildIndex() {
 }
 
 int64_t File::position(uint64_t number) const {
-    if (!dense_.empty() || sparse_.empty()) {
-        if (number >= dense_.size())
+    if (dense_ || sparse_.empty()) {
+        if (number >= denseSize_)
             return -1;
         return int64_t(dense_[size_t(number)]) - 1;
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -412,5 +413,67 @@ TEST(StepReader, LargeFilesIndexedInPartsMatchOnePass) {
             EXPECT_EQ(parts.problems()[i].message, one.problems()[i].message);
         }
         EXPECT_EQ(parts.parameters(*parts.find(5))[0].kind, one.parameters(*one.find(5))[0].kind);
+    }
+}
+
+// The index by number, whatever order the numbers come in and however the file is split into parts: each
+// number finds its instance, a number in a gap or past the end finds none, and a duplicate is reported.
+TEST(StepReader, FindsEveryNumberInAnyOrder) {
+    constexpr uint64_t Count = 120000; // enough text to be indexed in parts
+    struct Case {
+        const char* name;
+        uint64_t (*number)(uint64_t i); // of the i-th instance
+    };
+    const Case cases[] = {
+        {"ascending with gaps",
+         [](uint64_t i) {
+             return 3 * i + 1 + i % 2;
+         }},
+        {"descending",
+         [](uint64_t i) {
+             return 2 * (Count - i);
+         }},
+        {"halves swapped",
+         [](uint64_t i) {
+             return i < Count / 2 ? i + Count / 2 + 1 : i - Count / 2 + 1;
+         }},
+        {"pairs swapped",
+         [](uint64_t i) {
+             return i ^ 1;
+         }},
+        {"ascending, the last defined twice",
+         [](uint64_t i) {
+             return i + 1 < Count ? 2 * i + 1 : 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data;
+        std::vector<uint64_t> numbers;
+        for (uint64_t i = 0; i < Count; ++i) {
+            numbers.push_back(c.number(i));
+            data += "#" + std::to_string(numbers.back()) + "=IFCCARTESIANPOINT((" + std::to_string(i) +
+                    ".,0.,0.));\n";
+        }
+        uint64_t highest = *std::max_element(numbers.begin(), numbers.end());
+        std::vector<int64_t> expected(highest + 3, -1); // the first definition's index, by number
+        for (uint64_t i = numbers.size(); i-- > 0;)
+            expected[numbers[i]] = int64_t(i);
+        File f;
+        ASSERT_TRUE(f.parse(stepFile(data), Parsing::OnDemand));
+        size_t twice = numbers.size() -
+                       std::count_if(expected.begin(), expected.end(), [](int64_t i) { return i >= 0; });
+        ASSERT_EQ(f.problems().size(), twice);
+        ASSERT_EQ(f.instances().size(), numbers.size() - twice);
+        for (uint64_t n = 0; n < expected.size(); ++n) {
+            const Instance* found = f.find(n);
+            if (expected[n] < 0) {
+                ASSERT_EQ(found, nullptr) << n;
+            } else {
+                ASSERT_NE(found, nullptr) << n;
+                ASSERT_EQ(found->number, n);
+                ASSERT_EQ(f.parameters(*found)[0].items[0].real, double(expected[n])) << n;
+            }
+        }
     }
 }
