@@ -933,8 +933,10 @@ bool Indexer::instance() {
     f_.highestNumber_ = std::max(f_.highestNumber_, inst.number);
     if (parsing_ == Parsing::Full)
         f_.parseInstance(f_.instances_.back());
-    else if (parseNow_ && parsedNow(inst.typeId, name))
+    else if (parseNow_ && parsedNow(inst.typeId, name)) {
+        f_.chosen_.push_back(uint32_t(f_.instances_.size() - 1));
         (void)f_.parseInto(*store_, f_.instances_.back()); // a damaged one is noted where it is read
+    }
     return true;
 }
 
@@ -1039,6 +1041,9 @@ void Indexer::indexInParts() {
     }
     if (joins.empty())
         return;
+    for (const Join& join : joins)
+        for (uint32_t at : join.part->file.chosen_)
+            f_.chosen_.push_back(uint32_t(join.at + at));
     // Copied by as many threads: filling fresh memory is most of the cost. The threads fault the table's
     // new pages in first, so that growing it only writes.
     if (f_.instances_.capacity() >= total) {
@@ -1196,6 +1201,13 @@ bool File::parse(std::string content, Parsing parsing) {
 
 bool File::index(Parsing parsing, const std::function<bool(std::string_view)>& parseNow) {
     bool ok = Indexer(*this, parsing, parseNow).run();
+    if (parsing == Parsing::OnDemand && parseNow) {
+        chosenTypes_.resize(typeNames_.size());
+        for (size_t id = 0; id < typeNames_.size(); ++id)
+            chosenTypes_[id] = parseNow(typeNames_[id]);
+        // An instance of a name beyond the ids is listed whatever its name: the list cannot stand in.
+        chosenComplete_ = typeNames_.size() < ManyTypes;
+    }
     buildIndex();
     return ok;
 }
@@ -1286,7 +1298,13 @@ void File::parseInstance(Instance& instance) const {
 
 std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
                                        const std::vector<bool>& listed) const {
-    size_t total = instances_.size();
+    // When every instance asked for was among those chosen while indexing, only those are gone through,
+    // not the whole table.
+    bool chosen = chosenComplete_;
+    for (size_t id = 0; chosen && id < std::max(wanted.size(), listed.size()); ++id)
+        chosen = !((id < wanted.size() && wanted[id]) || (id < listed.size() && listed[id])) ||
+                 (id < chosenTypes_.size() && chosenTypes_[id]);
+    size_t total = chosen ? chosen_.size() : instances_.size();
     size_t threads = workers();
     size_t count = std::max<size_t>(1, std::min<size_t>(threads * TasksPerThread, total / 4096));
     while (aheadStores_.size() < threads)
@@ -1295,7 +1313,8 @@ std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
     std::vector<std::vector<uint32_t>> lists(count);
     win::forEachTask(count, threads, [&](size_t i, size_t worker) {
         Store& store = *aheadStores_[worker];
-        for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
+        for (size_t k = total * i / count; k < total * (i + 1) / count; ++k) {
+            size_t at = chosen ? chosen_[k] : k;
             Instance& instance = instances_[at];
             uint16_t id = instance.typeId;
             if (id >= listed.size() || listed[id])
@@ -1377,6 +1396,7 @@ void File::buildIndex() {
         if (taken) {
             problems_.push_back(
                 {i.line, instanceName(i.number).append(" is defined twice; the first is kept")});
+            chosenComplete_ = false; // the positions move
             continue;
         }
         if (compact)

@@ -224,6 +224,11 @@ private:
     mutable std::vector<Problem> problems_;
     std::vector<std::string_view> typeNames_;
     uint64_t highestNumber_ = 0;
+    // The positions of the instances that parseNow chose while the file was indexed, in file order; which
+    // type ids it chose; whether the list holds every instance of those ids at its position.
+    std::vector<uint32_t> chosen_;
+    std::vector<bool> chosenTypes_;
+    bool chosenComplete_ = false;
     bool ascending_ = true; // every instance's number is above the one's before it, as most writers number
     uint32_t schemaLine_ = 0;
     bool complete_ = false;
