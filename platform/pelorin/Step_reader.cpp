@@ -927,8 +927,10 @@ bool Indexer::instance() {
     inst.flags |= uint8_t(offset >> 32 << 1);
     inst.typeId = typeId(name);
     ++p_;
-    if (!f_.instances_.empty() && inst.number <= f_.instances_.back().number)
-        f_.ascending_ = false;
+    if (inst.number >= f_.nextAscending_ && inst.number != UINT64_MAX)
+        f_.nextAscending_ = inst.number + 1;
+    else
+        f_.outOfOrder_.push_back(uint32_t(f_.instances_.size()));
     f_.instances_.push_back(inst);
     f_.highestNumber_ = std::max(f_.highestNumber_, inst.number);
     if (parsing_ == Parsing::Full)
@@ -1015,8 +1017,6 @@ void Indexer::indexInParts() {
     };
     std::vector<Join> joins;
     size_t total = f_.instances_.size();
-    bool any = total > 0; // the number of the last instance joined so far, if any
-    uint64_t last = any ? f_.instances_.back().number : 0;
     for (Part& part : std::span(parts).subspan(1)) {
         if (part.begin != p_)
             break; // the one before stopped elsewhere: the single pass goes on from there
@@ -1029,10 +1029,12 @@ void Indexer::indexInParts() {
             f_.problems_.push_back(std::move(problem));
         }
         f_.highestNumber_ = std::max(f_.highestNumber_, part.file.highestNumber_);
-        if (const std::vector<Instance>& added = part.file.instances_; !added.empty()) {
-            f_.ascending_ = f_.ascending_ && part.file.ascending_ && (!any || added.front().number > last);
-            last = added.back().number;
-            any = true;
+        // The part's numbers go on ascending where the ones before stopped, or the index is made otherwise.
+        if (!part.file.instances_.empty()) {
+            f_.ascending_ = f_.ascending_ && part.file.instances_.front().number >= f_.nextAscending_;
+            f_.nextAscending_ = std::max(f_.nextAscending_, part.file.nextAscending_);
+            for (uint32_t at : part.file.outOfOrder_)
+                f_.outOfOrder_.push_back(uint32_t(total + at));
         }
         p_ = part.stop;
         line_ += part.lines;
@@ -1356,33 +1358,59 @@ bool File::indexDenseInParts() {
     return !twice.load();
 }
 
-void File::indexAscending() {
+bool File::indexAscending() {
     size_t total = instances_.size();
+    if (outOfOrder_.size() > total / 16)
+        return false; // not worth going round them
     size_t count = std::max<size_t>(1, std::min<size_t>(workers() * TasksPerThread, total / 16384));
     denseSize_ = size_t(highestNumber_) + 1;
     dense_ = std::make_unique_for_overwrite<uint32_t[]>(denseSize_);
     uint32_t* dense = dense_.get();
-    // A range of the table owns the numbers from its first instance's up to the next range's first.
+    // Each range of the table but the first owns the numbers from its first ascending instance's up to the
+    // next range's first (the first range from 0): it writes them, gaps included, and no other range does.
+    auto isOutOfOrder = [&](size_t at) {
+        return std::binary_search(outOfOrder_.begin(), outOfOrder_.end(), at);
+    };
+    std::vector<uint64_t> owned(count + 1, denseSize_); // where each range's numbers start
+    for (size_t i = count; i-- > 0;) {
+        owned[i] = i == 0 ? 0 : owned[i + 1];
+        for (size_t at = total * i / count; i > 0 && at < total * (i + 1) / count; ++at)
+            if (!isOutOfOrder(at)) {
+                owned[i] = instances_[at].number;
+                break;
+            }
+    }
     win::forEachTask(count, workers(), [&](size_t i, size_t) {
         size_t begin = total * i / count, end = total * (i + 1) / count;
-        uint64_t next = i == 0 ? 0 : instances_[begin].number;
+        auto skip = std::lower_bound(outOfOrder_.begin(), outOfOrder_.end(), begin);
+        uint64_t next = owned[i];
         for (size_t at = begin; at < end; ++at) {
+            if (skip != outOfOrder_.end() && *skip == at) {
+                ++skip;
+                continue;
+            }
             uint64_t number = instances_[at].number;
             std::fill(dense + next, dense + number, 0u);
             dense[number] = uint32_t(at + 1);
             next = number + 1;
         }
-        std::fill(dense + next, dense + (end < total ? instances_[end].number : denseSize_), 0u);
+        std::fill(dense + next, dense + std::max(next, owned[i + 1]), 0u);
     });
+    // The few out of order, in file order: one whose number is taken is defined twice.
+    for (uint32_t at : outOfOrder_) {
+        uint32_t& entry = dense[size_t(instances_[at].number)];
+        if (entry != 0)
+            return false;
+        entry = at + 1;
+    }
+    return true;
 }
 
 void File::buildIndex() {
     uint64_t highest = highestNumber_;
     bool compact = highest <= instances_.size() * 4 + 1024;
-    if (compact && ascending_) {
-        indexAscending();
+    if (compact && ascending_ && indexAscending())
         return;
-    }
     if (compact && indexDenseInParts())
         return;
     size_t kept = 0; // duplicates are squeezed out in place: the table can be large

@@ -183,8 +183,10 @@ private:
     // The index by number filled on several threads; false when a number is defined twice, which the
     // single pass then reports.
     bool indexDenseInParts();
-    // The same for numbers that ascend, which no number can be twice.
-    void indexAscending();
+    // The same when the numbers ascend but for a few: none of them can be defined twice but those few,
+    // each range of the table fills a range of the index, and the few are put in after. False when one of
+    // the few is defined twice or they are too many.
+    bool indexAscending();
     void parseInstance(Instance& instance) const;
     std::string_view nameAt(size_t offset) const;
 
@@ -229,7 +231,11 @@ private:
     std::vector<uint32_t> chosen_;
     std::vector<bool> chosenTypes_;
     bool chosenComplete_ = false;
-    bool ascending_ = true; // every instance's number is above the one's before it, as most writers number
+    // Most writers number the instances in ascending order: the instances whose number is not above every
+    // number before them are noted by position, to be put in the index by number apart.
+    bool ascending_ = true; // false when the parts of the table broke that order where they joined
+    uint64_t nextAscending_ = 0;
+    std::vector<uint32_t> outOfOrder_;
     uint32_t schemaLine_ = 0;
     bool complete_ = false;
 };

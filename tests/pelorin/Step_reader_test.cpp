@@ -480,28 +480,18 @@ TEST(StepReader, FindsEveryNumberInAnyOrder) {
         const char* name;
         uint64_t (*number)(uint64_t i); // of the i-th instance
     };
+    // clang-format off
     const Case cases[] = {
-        {"ascending with gaps",
-         [](uint64_t i) {
-             return 3 * i + 1 + i % 2;
-         }},
-        {"descending",
-         [](uint64_t i) {
-             return 2 * (Count - i);
-         }},
-        {"halves swapped",
-         [](uint64_t i) {
-             return i < Count / 2 ? i + Count / 2 + 1 : i - Count / 2 + 1;
-         }},
-        {"pairs swapped",
-         [](uint64_t i) {
-             return i ^ 1;
-         }},
-        {"ascending, the last defined twice",
-         [](uint64_t i) {
-             return i + 1 < Count ? 2 * i + 1 : 1;
-         }},
+        {"ascending with gaps", [](uint64_t i) { return 3 * i + 1 + i % 2; }},
+        {"descending", [](uint64_t i) { return 2 * (Count - i); }},
+        {"halves swapped", [](uint64_t i) { return i < Count / 2 ? i + Count / 2 + 1 : i - Count / 2 + 1; }},
+        {"pairs swapped", [](uint64_t i) { return i ^ 1; }},
+        {"ascending, the last defined twice", [](uint64_t i) { return i + 1 < Count ? 2 * i + 1 : 1; }},
+        {"ascending but a few", [](uint64_t i) { return i % 5000 == 4999 ? i / 5000 * 2 + 1 : 2 * i + 100; }},
+        {"ascending but a few, one defined twice",
+         [](uint64_t i) { return i % 5000 == 4999 ? i / 5000 * 2 + 1 : i == 70000 ? 3 : 2 * i + 100; }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string data;
