@@ -513,7 +513,12 @@ bool Parser::list(Value& out, int depth) {
             Value item;
             if (!value(item, depth + 1))
                 return false;
-            scratch_.push_back(item);
+            // Copied field by field: value() wrote the fields one by one, and one wide read of them
+            // would wait until every write had reached the cache.
+            Value& kept = scratch_.emplace_back();
+            kept.kind = item.kind;
+            kept.length = item.length;
+            kept.integer = item.integer;
             skipSpace();
             if (p_ < end_ && *p_ == ',') {
                 ++p_;
