@@ -936,7 +936,13 @@ bool Indexer::instance() {
         f_.nextAscending_ = inst.number + 1;
     else
         f_.outOfOrder_.push_back(uint32_t(f_.instances_.size()));
-    f_.instances_.push_back(inst);
+    // Written field by field: the record was made so, and copying it whole would read it back first.
+    Instance& kept = f_.instances_.emplace_back();
+    kept.number = inst.number;
+    kept.line = inst.line;
+    kept.nameAt = inst.nameAt;
+    kept.typeId = inst.typeId;
+    kept.flags = inst.flags;
     f_.highestNumber_ = std::max(f_.highestNumber_, inst.number);
     if (parsing_ == Parsing::Full)
         f_.parseInstance(f_.instances_.back());
@@ -1063,11 +1069,14 @@ void Indexer::indexInParts() {
     win::forEachTask(joins.size(), threads, [&](size_t j, size_t) {
         const Join& join = joins[j];
         Instance* out = f_.instances_.data() + join.at;
-        for (Instance inst : join.part->file.instances_) {
-            inst.line += join.base;
+        // Copied whole, then changed in place: a record changed field by field and then copied whole
+        // would be read back before its writes reached the cache.
+        for (const Instance& inst : join.part->file.instances_) {
+            *out = inst;
+            out->line += join.base;
             if (inst.typeId != File::ManyTypes)
-                inst.typeId = join.ids[inst.typeId];
-            *out++ = inst;
+                out->typeId = join.ids[inst.typeId];
+            ++out;
         }
     });
     // A part of more names than an id holds: the rest are looked up one by one.
