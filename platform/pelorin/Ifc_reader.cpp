@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -103,7 +104,7 @@ struct Unit {
 
 struct QuantitySet {
     PropertySet set;
-    std::vector<Quantity> quantities;
+    List<Quantity> quantities;
 };
 
 double prefixFactor(std::string_view prefix) {
@@ -279,7 +280,8 @@ protected:
 // set that no helper has begun when an object wants it is read by the mapping itself.
 struct ReadAhead {
     enum State : uint8_t { Waiting, Reading, Read, Mine };
-    QuantitySet read; // of a property set, its set alone
+    // Of a property set, its set alone. Made in place: its lists stay in the memory of the thread's pool.
+    std::optional<QuantitySet> read;
     std::vector<step::Problem> problems;
     uint32_t uses = 0; // by objects still to be made: the last one takes the set
     bool ready = false;
@@ -782,7 +784,7 @@ const PropertySet* Mapper::propertySet(uint32_t position) {
 
 PropertySet Reader::readPropertySet(uint32_t position) {
     const step::Instance& pset = f_.instances()[position];
-    PropertySet set;
+    PropertySet set(texts_.memory());
     set.name = texts_.wide(scratchText(pset, 2));
     if (const Value* list = parameter(pset, 4)) {
         set.properties.reserve(f_.items(*list).size()); // one allocation, of about the right size
@@ -808,7 +810,7 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
         {"IFCQUANTITYTIME", {Quantity::Time, "TIMEUNIT"}},
         {"IFCQUANTITYCOUNT", {Quantity::Count, ""}}};
     const step::Instance& qset = f_.instances()[position];
-    QuantitySet out;
+    QuantitySet out{PropertySet(texts_.memory()), List<Quantity>(texts_.memory())};
     out.set.name = texts_.wide(scratchText(qset, 2));
     out.set.quantities = true;
     if (const Value* list = parameter(qset, 5)) {
@@ -894,9 +896,9 @@ bool Mapper::readNextAhead(TextPool& pool) {
     Reader reader(f_, pool, a.problems, fileUnits_, true);
     uint32_t at = sets_[i];
     if (f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY")
-        a.read = reader.readQuantitySet(at);
+        a.read.emplace(reader.readQuantitySet(at));
     else
-        a.read.set = reader.readPropertySet(at);
+        a.read.emplace(QuantitySet{reader.readPropertySet(at), {}});
     a.ready = !reader.stuck();
     return true;
 }
@@ -968,10 +970,10 @@ QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
     problems_.insert(problems_.end(), a->problems.begin(), a->problems.end());
     if (a->uses > 1) {
         --a->uses;
-        return a->read;
+        return *a->read;
     }
     a->ready = false; // taken: should it be asked for again, it is read again
-    return std::move(a->read);
+    return std::move(*a->read);
 }
 
 void Mapper::materials(Object& object, const step::Instance& material) {
