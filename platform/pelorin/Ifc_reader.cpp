@@ -859,7 +859,10 @@ std::vector<std::thread> Mapper::readSetsAhead() {
     if (sets_.size() < MinSetsAhead || count < 1)
         return {};
     readAhead_ = std::vector<ReadAhead>(sets_.size());
-    aheadPools_ = std::vector<TextPool>(count);
+    // The mapping lets go of the sets it takes while the helpers fill more in the same pools.
+    aheadPools_.clear();
+    for (size_t part = 0; part < count; ++part)
+        aheadPools_.emplace_back(TextPool::Lists::Sized);
     aheadFailures_.assign(count, nullptr);
     auto work = [this](size_t part) noexcept {
         try {

@@ -42,7 +42,11 @@ void TextPool::adopt(TextPool&& other) {
 
 std::pmr::memory_resource* TextPool::memory() {
     if (!memory_)
-        memory_ = std::make_unique<std::pmr::monotonic_buffer_resource>(size_t(1) << 16);
+        memory_ =
+            lists_ == Lists::Growing
+                ? std::unique_ptr<std::pmr::memory_resource>(new std::pmr::unsynchronized_pool_resource())
+                : std::unique_ptr<std::pmr::memory_resource>(
+                      new std::pmr::monotonic_buffer_resource(size_t(1) << 16));
     return memory_.get();
 }
 

@@ -19,6 +19,12 @@ namespace pelorin {
 // Texts handed to the plug-in stay valid until the model is cleared: the pool never moves them.
 class TextPool {
 public:
+    // Lists that grow item by item, or lists made at their final size by a thread that fills them for
+    // another (a loader's helper): those take their memory one after the other and never give it back
+    // before the pool goes, so that the other thread may let go of them while this one fills more.
+    enum class Lists : uint8_t { Growing, Sized };
+    explicit TextPool(Lists lists = Lists::Growing) : lists_(lists) {}
+
     // A text held once however often it is asked for: names that many objects share.
     const char16_t* wide(std::u16string_view text);
     // A text copied as it is, without the look-up: one object's own texts (ids, names, values).
@@ -30,9 +36,11 @@ public:
     void clear();
     // Memory for the model's objects and their lists (sets, properties, quantities, materials), taken in
     // large blocks and given back all at once when the pool is cleared: a model holds hundreds of
-    // thousands of small lists, whose allocating and freeing one by one took much of a load. Not for use
+    // thousands of small lists, whose allocating and freeing one by one took much of a load. What a list
+    // gives up when it grows is used again for lists of its size, so that lists filled one item at a time
+    // stay close together, near their objects, for the host's per-object calls. Not for use
     // from several threads at once: a thread that fills lists for the model fills them in a pool of its
-    // own, which the model then adopts.
+    // own (Lists::Sized), which the model then adopts.
     std::pmr::memory_resource* memory();
 
 private:
@@ -48,7 +56,8 @@ private:
     std::vector<std::unique_ptr<char16_t[]>> chunks_;
     size_t chunkUsed_ = 0, chunkSize_ = 0;
     std::vector<std::unique_ptr<TextPool>> adopted_;
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> memory_; // its address stays when the pool moves
+    std::unique_ptr<std::pmr::memory_resource> memory_; // its address stays when the pool moves
+    Lists lists_;
 };
 
 struct Property {
