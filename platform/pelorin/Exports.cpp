@@ -24,7 +24,7 @@ template <typename... A> std::string joinArgs(const A&... args) {
     } while (false)
 
 // Count-query protocol A: the count with a null buffer, else at most capacity records.
-template <typename T> int32_t answerList(const std::vector<T>& items, T* buffer, int32_t capacity) {
+template <typename Items, typename T> int32_t answerList(const Items& items, T* buffer, int32_t capacity) {
     if (!buffer || capacity <= 0)
         return int32_t(items.size());
     int32_t n = std::min<int32_t>(capacity, int32_t(items.size()));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -103,7 +104,7 @@ struct Unit {
 
 struct QuantitySet {
     PropertySet set;
-    std::vector<Quantity> quantities;
+    List<Quantity> quantities;
 };
 
 double prefixFactor(std::string_view prefix) {
@@ -279,7 +280,8 @@ protected:
 // set that no helper has begun when an object wants it is read by the mapping itself.
 struct ReadAhead {
     enum State : uint8_t { Waiting, Reading, Read, Mine };
-    QuantitySet read; // of a property set, its set alone
+    // Of a property set, its set alone. Made in place: its lists stay in the memory of the thread's pool.
+    std::optional<QuantitySet> read;
     std::vector<step::Problem> problems;
     uint32_t uses = 0; // by objects still to be made: the last one takes the set
     bool ready = false;
@@ -313,6 +315,23 @@ private:
             it = types_.emplace(t, classify(schema_, t)).first;
         return it->second;
     }
+
+    // Asks memory for the instances that a loop over positions will read, a few steps before it reaches
+    // them (see step::File::prefetchRecord()); references: the index entries of what they refer to too.
+    template <class Positions> void prefetch(const Positions& positions, size_t k, bool references) const {
+        constexpr size_t Record = 32, Text = 20, Items = 12, Referred = 6;
+        size_t count = positions.size();
+        if (k + Record < count)
+            f_.prefetchRecord(positionOf(positions[k + Record]));
+        if (k + Text < count)
+            f_.prefetchText(positionOf(positions[k + Text]));
+        if (k + Items < count)
+            f_.prefetchItems(positionOf(positions[k + Items]));
+        if (references && k + Referred < count)
+            f_.prefetchReferences(positionOf(positions[k + Referred]));
+    }
+    static uint32_t positionOf(uint32_t position) { return position; }
+    static uint32_t positionOf(const std::pair<uint32_t, uint64_t>& made) { return made.first; }
 
     void gather();
     void readUnits();
@@ -550,7 +569,10 @@ void Mapper::readUnits() {
 }
 
 void Mapper::relateTree(Category category, size_t relating, size_t related) {
-    for (uint32_t at : relations_[size_t(category)]) {
+    const std::vector<uint32_t>& relations = relations_[size_t(category)];
+    for (size_t k = 0; k < relations.size(); ++k) {
+        prefetch(relations, k, true);
+        uint32_t at = relations[k];
         const step::Instance& rel = f_.instances()[at];
         const step::Instance* parent = target(rel, parameter(rel, relating));
         int64_t p = position(parent);
@@ -762,7 +784,7 @@ const PropertySet* Mapper::propertySet(uint32_t position) {
 
 PropertySet Reader::readPropertySet(uint32_t position) {
     const step::Instance& pset = f_.instances()[position];
-    PropertySet set;
+    PropertySet set(texts_.memory());
     set.name = texts_.wide(scratchText(pset, 2));
     if (const Value* list = parameter(pset, 4)) {
         set.properties.reserve(f_.items(*list).size()); // one allocation, of about the right size
@@ -788,7 +810,7 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
         {"IFCQUANTITYTIME", {Quantity::Time, "TIMEUNIT"}},
         {"IFCQUANTITYCOUNT", {Quantity::Count, ""}}};
     const step::Instance& qset = f_.instances()[position];
-    QuantitySet out;
+    QuantitySet out{PropertySet(texts_.memory()), List<Quantity>(texts_.memory())};
     out.set.name = texts_.wide(scratchText(qset, 2));
     out.set.quantities = true;
     if (const Value* list = parameter(qset, 5)) {
@@ -837,7 +859,10 @@ std::vector<std::thread> Mapper::readSetsAhead() {
     if (sets_.size() < MinSetsAhead || count < 1)
         return {};
     readAhead_ = std::vector<ReadAhead>(sets_.size());
-    aheadPools_ = std::vector<TextPool>(count);
+    // The mapping lets go of the sets it takes while the helpers fill more in the same pools.
+    aheadPools_.clear();
+    for (size_t part = 0; part < count; ++part)
+        aheadPools_.emplace_back(TextPool::Lists::Sized);
     aheadFailures_.assign(count, nullptr);
     auto work = [this](size_t part) noexcept {
         try {
@@ -874,9 +899,9 @@ bool Mapper::readNextAhead(TextPool& pool) {
     Reader reader(f_, pool, a.problems, fileUnits_, true);
     uint32_t at = sets_[i];
     if (f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY")
-        a.read = reader.readQuantitySet(at);
+        a.read.emplace(reader.readQuantitySet(at));
     else
-        a.read.set = reader.readPropertySet(at);
+        a.read.emplace(QuantitySet{reader.readPropertySet(at), {}});
     a.ready = !reader.stuck();
     return true;
 }
@@ -948,10 +973,10 @@ QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
     problems_.insert(problems_.end(), a->problems.begin(), a->problems.end());
     if (a->uses > 1) {
         --a->uses;
-        return a->read;
+        return *a->read;
     }
     a->ready = false; // taken: should it be asked for again, it is read again
-    return std::move(a->read);
+    return std::move(*a->read);
 }
 
 void Mapper::materials(Object& object, const step::Instance& material) {
@@ -1160,14 +1185,18 @@ void Mapper::run(std::u16string_view fileName) {
         relateTree(Category::Nests, 4, 5);
         for (Category c : {Category::DefinesByProperties, Category::DefinesByType,
                            Category::AssociatesMaterial, Category::AssociatesClassification})
-            for (uint32_t at : relations_[size_t(c)])
-                linkRelation(f_.instances()[at], c);
+            for (size_t k = 0; k < relations_[size_t(c)].size(); ++k) {
+                prefetch(relations_[size_t(c)], k, true);
+                linkRelation(f_.instances()[relations_[size_t(c)][k]], c);
+            }
         groupSets();
         makeClassifications();
         orderObjects();
         m_.reserve(order_.size());
-        for (auto [at, parent] : order_)
-            makeObject(at, parent);
+        for (size_t k = 0; k < order_.size(); ++k) {
+            prefetch(order_, k, false);
+            makeObject(order_[k].first, order_[k].second);
+        }
     } catch (...) {
         stopReaders(helpers);
         throw;

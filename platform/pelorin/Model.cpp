@@ -40,12 +40,50 @@ void TextPool::adopt(TextPool&& other) {
     adopted_.push_back(std::make_unique<TextPool>(std::move(other)));
 }
 
+std::pmr::memory_resource* TextPool::memory() {
+    if (!memory_)
+        memory_ =
+            lists_ == Lists::Growing
+                ? std::unique_ptr<std::pmr::memory_resource>(new std::pmr::unsynchronized_pool_resource())
+                : std::unique_ptr<std::pmr::memory_resource>(
+                      new std::pmr::monotonic_buffer_resource(size_t(1) << 16));
+    return memory_.get();
+}
+
 void TextPool::clear() {
+    memory_.reset();
     adopted_.clear();
     wide_.clear();
     narrow_.clear();
     chunks_.clear();
     chunkUsed_ = chunkSize_ = 0;
+}
+
+ObjectList& ObjectList::operator=(ObjectList&& other) noexcept {
+    if (this != &other) {
+        clear();
+        objects_ = std::move(other.objects_);
+    }
+    return *this;
+}
+
+Object& ObjectList::add(std::pmr::memory_resource* memory) {
+    if (objects_.size() == objects_.capacity())
+        objects_.reserve(std::max<size_t>(64, objects_.size() * 2));
+    Object* object = new (memory->allocate(sizeof(Object), alignof(Object))) Object(memory);
+    objects_.push_back(object);
+    return *object;
+}
+
+void ObjectList::reserve(size_t more) {
+    objects_.reserve(objects_.size() + more);
+}
+
+void ObjectList::clear() {
+    // The memory goes with the model's text pool: only what the objects hold elsewhere is freed here.
+    for (Object* object : objects_)
+        object->~Object();
+    objects_.clear();
 }
 
 void Model::clear() {
@@ -72,7 +110,7 @@ Object& Model::insert(const ObjectSpec& spec) {
         throw std::invalid_argument("object id used twice");
     if (id >= nextId_)
         nextId_ = id + 1;
-    Object made;
+    Object& made = objects_.add(texts_.memory());
     made.id = id;
     made.kind = spec.kind;
     made.entity = texts_.wide(spec.entity);
@@ -84,7 +122,7 @@ Object& Model::insert(const ObjectSpec& spec) {
     made.layer = texts_.wide(u"");
     Object* parent = spec.parent ? find(spec.parent) : nullptr;
     made.parent = parent ? parent->id : 0;
-    Object& object = *objects_.emplace_back(std::make_unique<Object>(std::move(made)));
+    Object& object = made;
     if (parent)
         parent->children.push_back(id);
     else
@@ -155,7 +193,7 @@ PropertySet& Model::addPropertySet(uint64_t object, std::u16string_view name, bo
     Object* o = find(object);
     if (!o)
         throw std::invalid_argument("no such object");
-    PropertySet set;
+    PropertySet set(texts_.memory());
     set.name = texts_.wide(name);
     set.quantities = quantities;
     o->propertySets.push_back(std::move(set));

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,12 @@ namespace pelorin {
 // Texts handed to the plug-in stay valid until the model is cleared: the pool never moves them.
 class TextPool {
 public:
+    // Lists that grow item by item, or lists made at their final size by a thread that fills them for
+    // another (a loader's helper): those take their memory one after the other and never give it back
+    // before the pool goes, so that the other thread may let go of them while this one fills more.
+    enum class Lists : uint8_t { Growing, Sized };
+    explicit TextPool(Lists lists = Lists::Growing) : lists_(lists) {}
+
     // A text held once however often it is asked for: names that many objects share.
     const char16_t* wide(std::u16string_view text);
     // A text copied as it is, without the look-up: one object's own texts (ids, names, values).
@@ -27,6 +34,14 @@ public:
     // model without being copied again.
     void adopt(TextPool&& other);
     void clear();
+    // Memory for the model's objects and their lists (sets, properties, quantities, materials), taken in
+    // large blocks and given back all at once when the pool is cleared: a model holds hundreds of
+    // thousands of small lists, whose allocating and freeing one by one took much of a load. What a list
+    // gives up when it grows is used again for lists of its size, so that lists filled one item at a time
+    // stay close together, near their objects, for the host's per-object calls. Not for use
+    // from several threads at once: a thread that fills lists for the model fills them in a pool of its
+    // own (Lists::Sized), which the model then adopts.
+    std::pmr::memory_resource* memory();
 
 private:
     // Looked up by view, so that a text already held costs no allocation.
@@ -41,6 +56,8 @@ private:
     std::vector<std::unique_ptr<char16_t[]>> chunks_;
     size_t chunkUsed_ = 0, chunkSize_ = 0;
     std::vector<std::unique_ptr<TextPool>> adopted_;
+    std::unique_ptr<std::pmr::memory_resource> memory_; // its address stays when the pool moves
+    Lists lists_;
 };
 
 struct Property {
@@ -51,10 +68,16 @@ struct Property {
     const char* unit = nullptr;
 };
 
+// The lists of the model's objects live in the model's memory (TextPool::memory()) when the loader made
+// them; those made otherwise on the heap.
+template <typename T> using List = std::pmr::vector<T>;
+
 struct PropertySet {
+    PropertySet() = default;
+    explicit PropertySet(std::pmr::memory_resource* memory) : properties(memory) {}
     const char16_t* name = u"";
     bool quantities = false; // a quantity set
-    std::vector<Property> properties;
+    List<Property> properties;
 };
 
 struct Material {
@@ -71,6 +94,10 @@ struct Quantity {
 };
 
 struct Object {
+    Object() = default;
+    explicit Object(std::pmr::memory_resource* memory)
+        : children(memory), propertySets(memory), materials(memory), quantities(memory),
+          classificationReferences(memory) {}
     uint64_t id = 0;
     int32_t kind = 0; // 1 for a project object
     const char16_t* entity = u"";
@@ -81,11 +108,11 @@ struct Object {
     const char16_t* tag = u"";
     const char16_t* layer = u"";
     uint64_t parent = 0; // 0: under the model's root
-    std::vector<uint64_t> children;
-    std::vector<PropertySet> propertySets;
-    std::vector<Material> materials;
-    std::vector<Quantity> quantities;
-    std::vector<uint32_t> classificationReferences;
+    List<uint64_t> children;
+    List<PropertySet> propertySets;
+    List<Material> materials;
+    List<Quantity> quantities;
+    List<uint32_t> classificationReferences;
     bool hasGeometry = false;
     double volume = 0.0;
     bool visible = true;
@@ -127,21 +154,46 @@ struct PropertyChange {
     std::string unit;
 };
 
+// The model's objects in creation order, each made in the model's memory, where it never moves.
+class ObjectList {
+public:
+    ObjectList() = default;
+    ObjectList(const ObjectList&) = delete;
+    ObjectList& operator=(const ObjectList&) = delete;
+    ObjectList(ObjectList&& other) noexcept : objects_(std::move(other.objects_)) {}
+    // The objects held go first, while the memory they live in is still there.
+    ObjectList& operator=(ObjectList&& other) noexcept;
+    ~ObjectList() { clear(); }
+    Object& add(std::pmr::memory_resource* memory);
+    void reserve(size_t more);
+    void clear();
+    size_t size() const { return objects_.size(); }
+
+private:
+    std::vector<Object*> objects_;
+};
+
 class Model {
 public:
     Model() = default;
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
-    // A moved model keeps its texts where they were: the pointers handed out stay valid.
+    // A moved model keeps its texts and objects where they were: the pointers handed out stay valid. The
+    // objects are declared before the memory they live in, so that a model assigned to lets go of its
+    // objects first.
     Model(Model&&) = default;
     Model& operator=(Model&&) = default;
+    ~Model() { objects_.clear(); }
 
     void clear();
     TextPool& texts() { return texts_; }
 
     // Room for that many more objects: a loader that knows how many it adds spares the look-up table's
     // growth.
-    void reserve(size_t objects) { byId_.reserve(byId_.size() + objects); }
+    void reserve(size_t objects) {
+        byId_.reserve(byId_.size() + objects);
+        objects_.reserve(objects);
+    }
     // Adds an object under its parent (0: a root of the model); answers it, or its id.
     Object& insert(const ObjectSpec& spec);
     uint64_t add(const ObjectSpec& spec) { return insert(spec).id; }
@@ -186,10 +238,8 @@ public:
     ifc::Schema schema = ifc::Schema::Ifc4; // of the loaded file: idsOfType follows its hierarchy
 
 private:
+    ObjectList objects_;
     TextPool texts_;
-    // Creation order. One allocation each, so that an object lies beside the property lists made right
-    // after it, which the host's per-object calls read with it (objects packed apart were slower there).
-    std::vector<std::unique_ptr<Object>> objects_;
     std::unordered_map<uint64_t, Object*> byId_;
     std::vector<uint64_t> roots_;
     std::unordered_map<uint32_t, ClassificationItem> classifications_;

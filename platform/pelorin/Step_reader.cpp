@@ -41,6 +41,22 @@ constexpr auto keywordChars = [] {
     return table;
 }();
 
+// Whether two texts of that length are the same: compared eight bytes at a time, inline, for the short names
+// that every instance looks up.
+bool sameText(const char* a, const char* b, size_t size) {
+    auto word = [](const char* at) {
+        uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    if (size < 8)
+        return std::memcmp(a, b, size) == 0;
+    for (size_t at = 0; at + 8 < size; at += 8)
+        if (word(a + at) != word(b + at))
+            return false;
+    return word(a + size - 8) == word(b + size - 8);
+}
+
 bool isKeywordChar(char c) {
     return keywordChars[uint8_t(c)];
 }
@@ -497,7 +513,12 @@ bool Parser::list(Value& out, int depth) {
             Value item;
             if (!value(item, depth + 1))
                 return false;
-            scratch_.push_back(item);
+            // Copied field by field: value() wrote the fields one by one, and one wide read of them
+            // would wait until every write had reached the cache.
+            Value& kept = scratch_.emplace_back();
+            kept.kind = item.kind;
+            kept.length = item.length;
+            kept.integer = item.integer;
             skipSpace();
             if (p_ < end_ && *p_ == ',') {
                 ++p_;
@@ -807,7 +828,7 @@ uint16_t Indexer::typeId(std::string_view name) {
                    uint8_t(name[name.size() * 3 / 4])) %
                   std::size(recent_);
     auto& [recent, id] = recent_[slot];
-    if (recent.size() == name.size() && std::memcmp(recent.data(), name.data(), name.size()) == 0)
+    if (recent.size() == name.size() && sameText(recent.data(), name.data(), name.size()))
         return id;
     auto it = typeIds_.find(name);
     if (it == typeIds_.end()) {
@@ -911,12 +932,24 @@ bool Indexer::instance() {
     inst.flags |= uint8_t(offset >> 32 << 1);
     inst.typeId = typeId(name);
     ++p_;
-    f_.instances_.push_back(inst);
+    if (inst.number >= f_.nextAscending_ && inst.number != UINT64_MAX)
+        f_.nextAscending_ = inst.number + 1;
+    else
+        f_.outOfOrder_.push_back(uint32_t(f_.instances_.size()));
+    // Written field by field: the record was made so, and copying it whole would read it back first.
+    Instance& kept = f_.instances_.emplace_back();
+    kept.number = inst.number;
+    kept.line = inst.line;
+    kept.nameAt = inst.nameAt;
+    kept.typeId = inst.typeId;
+    kept.flags = inst.flags;
     f_.highestNumber_ = std::max(f_.highestNumber_, inst.number);
     if (parsing_ == Parsing::Full)
         f_.parseInstance(f_.instances_.back());
-    else if (parseNow_ && parsedNow(inst.typeId, name))
+    else if (parseNow_ && parsedNow(inst.typeId, name)) {
+        f_.chosen_.push_back(uint32_t(f_.instances_.size() - 1));
         (void)f_.parseInto(*store_, f_.instances_.back()); // a damaged one is noted where it is read
+    }
     return true;
 }
 
@@ -1007,6 +1040,13 @@ void Indexer::indexInParts() {
             f_.problems_.push_back(std::move(problem));
         }
         f_.highestNumber_ = std::max(f_.highestNumber_, part.file.highestNumber_);
+        // The part's numbers go on ascending where the ones before stopped, or the index is made otherwise.
+        if (!part.file.instances_.empty()) {
+            f_.ascending_ = f_.ascending_ && part.file.instances_.front().number >= f_.nextAscending_;
+            f_.nextAscending_ = std::max(f_.nextAscending_, part.file.nextAscending_);
+            for (uint32_t at : part.file.outOfOrder_)
+                f_.outOfOrder_.push_back(uint32_t(total + at));
+        }
         p_ = part.stop;
         line_ += part.lines;
         total += part.file.instances_.size();
@@ -1014,6 +1054,9 @@ void Indexer::indexInParts() {
     }
     if (joins.empty())
         return;
+    for (const Join& join : joins)
+        for (uint32_t at : join.part->file.chosen_)
+            f_.chosen_.push_back(uint32_t(join.at + at));
     // Copied by as many threads: filling fresh memory is most of the cost. The threads fault the table's
     // new pages in first, so that growing it only writes.
     if (f_.instances_.capacity() >= total) {
@@ -1026,11 +1069,14 @@ void Indexer::indexInParts() {
     win::forEachTask(joins.size(), threads, [&](size_t j, size_t) {
         const Join& join = joins[j];
         Instance* out = f_.instances_.data() + join.at;
-        for (Instance inst : join.part->file.instances_) {
-            inst.line += join.base;
+        // Copied whole, then changed in place: a record changed field by field and then copied whole
+        // would be read back before its writes reached the cache.
+        for (const Instance& inst : join.part->file.instances_) {
+            *out = inst;
+            out->line += join.base;
             if (inst.typeId != File::ManyTypes)
-                inst.typeId = join.ids[inst.typeId];
-            *out++ = inst;
+                out->typeId = join.ids[inst.typeId];
+            ++out;
         }
     });
     // A part of more names than an id holds: the rest are looked up one by one.
@@ -1171,6 +1217,13 @@ bool File::parse(std::string content, Parsing parsing) {
 
 bool File::index(Parsing parsing, const std::function<bool(std::string_view)>& parseNow) {
     bool ok = Indexer(*this, parsing, parseNow).run();
+    if (parsing == Parsing::OnDemand && parseNow) {
+        chosenTypes_.resize(typeNames_.size());
+        for (size_t id = 0; id < typeNames_.size(); ++id)
+            chosenTypes_[id] = parseNow(typeNames_[id]);
+        // An instance of a name beyond the ids is listed whatever its name: the list cannot stand in.
+        chosenComplete_ = typeNames_.size() < ManyTypes;
+    }
     buildIndex();
     return ok;
 }
@@ -1261,7 +1314,13 @@ void File::parseInstance(Instance& instance) const {
 
 std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
                                        const std::vector<bool>& listed) const {
-    size_t total = instances_.size();
+    // When every instance asked for was among those chosen while indexing, only those are gone through,
+    // not the whole table.
+    bool chosen = chosenComplete_;
+    for (size_t id = 0; chosen && id < std::max(wanted.size(), listed.size()); ++id)
+        chosen = !((id < wanted.size() && wanted[id]) || (id < listed.size() && listed[id])) ||
+                 (id < chosenTypes_.size() && chosenTypes_[id]);
+    size_t total = chosen ? chosen_.size() : instances_.size();
     size_t threads = workers();
     size_t count = std::max<size_t>(1, std::min<size_t>(threads * TasksPerThread, total / 4096));
     while (aheadStores_.size() < threads)
@@ -1270,7 +1329,8 @@ std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
     std::vector<std::vector<uint32_t>> lists(count);
     win::forEachTask(count, threads, [&](size_t i, size_t worker) {
         Store& store = *aheadStores_[worker];
-        for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
+        for (size_t k = total * i / count; k < total * (i + 1) / count; ++k) {
+            size_t at = chosen ? chosen_[k] : k;
             Instance& instance = instances_[at];
             uint16_t id = instance.typeId;
             if (id >= listed.size() || listed[id])
@@ -1298,7 +1358,8 @@ bool File::indexDenseInParts() {
     if (threads < 2 || total / 16384 < 2)
         return false;
     size_t count = std::min<size_t>(threads * TasksPerThread, total / 16384);
-    dense_.assign(size_t(highestNumber_) + 1, 0);
+    denseSize_ = size_t(highestNumber_) + 1;
+    dense_ = std::make_unique<uint32_t[]>(denseSize_);
     std::atomic<bool> twice{false};
     win::forEachTask(count, threads, [&](size_t i, size_t) {
         for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
@@ -1311,20 +1372,73 @@ bool File::indexDenseInParts() {
     return !twice.load();
 }
 
+bool File::indexAscending() {
+    size_t total = instances_.size();
+    if (outOfOrder_.size() > total / 16)
+        return false; // not worth going round them
+    size_t count = std::max<size_t>(1, std::min<size_t>(workers() * TasksPerThread, total / 16384));
+    denseSize_ = size_t(highestNumber_) + 1;
+    dense_ = std::make_unique_for_overwrite<uint32_t[]>(denseSize_);
+    uint32_t* dense = dense_.get();
+    // Each range of the table but the first owns the numbers from its first ascending instance's up to the
+    // next range's first (the first range from 0): it writes them, gaps included, and no other range does.
+    auto isOutOfOrder = [&](size_t at) {
+        return std::binary_search(outOfOrder_.begin(), outOfOrder_.end(), at);
+    };
+    std::vector<uint64_t> owned(count + 1, denseSize_); // where each range's numbers start
+    for (size_t i = count; i-- > 0;) {
+        owned[i] = i == 0 ? 0 : owned[i + 1];
+        for (size_t at = total * i / count; i > 0 && at < total * (i + 1) / count; ++at)
+            if (!isOutOfOrder(at)) {
+                owned[i] = instances_[at].number;
+                break;
+            }
+    }
+    win::forEachTask(count, workers(), [&](size_t i, size_t) {
+        size_t begin = total * i / count, end = total * (i + 1) / count;
+        auto skip = std::lower_bound(outOfOrder_.begin(), outOfOrder_.end(), begin);
+        uint64_t next = owned[i];
+        for (size_t at = begin; at < end; ++at) {
+            if (skip != outOfOrder_.end() && *skip == at) {
+                ++skip;
+                continue;
+            }
+            uint64_t number = instances_[at].number;
+            std::fill(dense + next, dense + number, 0u);
+            dense[number] = uint32_t(at + 1);
+            next = number + 1;
+        }
+        std::fill(dense + next, dense + std::max(next, owned[i + 1]), 0u);
+    });
+    // The few out of order, in file order: one whose number is taken is defined twice.
+    for (uint32_t at : outOfOrder_) {
+        uint32_t& entry = dense[size_t(instances_[at].number)];
+        if (entry != 0)
+            return false;
+        entry = at + 1;
+    }
+    return true;
+}
+
 void File::buildIndex() {
     uint64_t highest = highestNumber_;
     bool compact = highest <= instances_.size() * 4 + 1024;
+    if (compact && ascending_ && indexAscending())
+        return;
     if (compact && indexDenseInParts())
         return;
     size_t kept = 0; // duplicates are squeezed out in place: the table can be large
-    if (compact)
-        dense_.assign(size_t(highest) + 1, 0);
+    if (compact) {
+        denseSize_ = size_t(highest) + 1;
+        dense_ = std::make_unique<uint32_t[]>(denseSize_);
+    }
     for (size_t at = 0; at < instances_.size(); ++at) {
         const Instance& i = instances_[at];
         bool taken = compact ? dense_[size_t(i.number)] != 0 : sparse_.count(i.number) != 0;
         if (taken) {
             problems_.push_back(
                 {i.line, instanceName(i.number).append(" is defined twice; the first is kept")});
+            chosenComplete_ = false; // the positions move
             continue;
         }
         if (compact)
@@ -1339,8 +1453,8 @@ void File::buildIndex() {
 }
 
 int64_t File::position(uint64_t number) const {
-    if (!dense_.empty() || sparse_.empty()) {
-        if (number >= dense_.size())
+    if (dense_ || sparse_.empty()) {
+        if (number >= denseSize_)
             return -1;
         return int64_t(dense_[size_t(number)]) - 1;
     }

@@ -3,6 +3,7 @@
 // Texts stay raw views into the buffer; decodeStepString() turns one into UTF-16.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -112,6 +113,37 @@ public:
         const Value& list = stored(instance.parameters);
         return {list.items, list.length};
     }
+    // Asks memory for what reading an instance will touch, a few steps before it is read: a reader that goes
+    // through instances scattered over a large file would otherwise wait for memory at each. In the order
+    // a loop reaches them: the record; then its text and its parameter list; then the list's items; then
+    // the index entries of the instances its first items refer to. Never parses.
+    void prefetchRecord(size_t position) const { __builtin_prefetch(&instances_[position]); }
+    void prefetchText(size_t position) const {
+        const Instance& instance = instances_[position];
+        const char* text = text_.data() + instance.nameOffset();
+        __builtin_prefetch(text);
+        __builtin_prefetch(text + 64);
+        if (const Value* list = parsedList(instance))
+            __builtin_prefetch(list);
+    }
+    void prefetchItems(size_t position) const {
+        if (const Value* list = parsedList(instances_[position])) {
+            __builtin_prefetch(list->items);
+            __builtin_prefetch(list->items + 4);
+        }
+    }
+    void prefetchReferences(size_t position) const {
+        const Value* list = parsedList(instances_[position]);
+        if (!list || !dense_)
+            return;
+        for (const Value& item : std::span(list->items, std::min<size_t>(list->length, 8))) {
+            for (const Value& ref : item.kind == Kind::List
+                                        ? std::span(item.items, std::min<size_t>(item.length, 4))
+                                        : std::span(&item, 1))
+                if (ref.kind == Kind::Ref && ref.ref < denseSize_)
+                    __builtin_prefetch(&dense_[size_t(ref.ref)]);
+        }
+    }
     // An instance's state, read while another thread may be parsing it.
     static Instance::State state(const Instance& instance) {
         return std::atomic_ref(const_cast<Instance::State&>(instance.state)).load(std::memory_order_acquire);
@@ -151,6 +183,10 @@ private:
     // The index by number filled on several threads; false when a number is defined twice, which the
     // single pass then reports.
     bool indexDenseInParts();
+    // The same when the numbers ascend but for a few: none of them can be defined twice but those few,
+    // each range of the table fills a range of the index, and the few are put in after. False when one of
+    // the few is defined twice or they are too many.
+    bool indexAscending();
     void parseInstance(Instance& instance) const;
     std::string_view nameAt(size_t offset) const;
 
@@ -162,6 +198,11 @@ private:
     // Parses into the given store; the parser's error when the instance is damaged, else empty.
     std::string parseInto(Store& store, Instance& instance) const;
     const Value& stored(uint32_t place) const;
+    const Value* parsedList(const Instance& instance) const {
+        return state(instance) == Instance::State::Parsed && instance.parameters
+                   ? &stored(instance.parameters)
+                   : nullptr;
+    }
 
     struct Unmap {
         size_t size;
@@ -175,13 +216,26 @@ private:
     std::unique_ptr<Blocks> blocks_; // the value store's blocks, which every store fills
     std::unique_ptr<Store> store_;
     mutable std::vector<std::unique_ptr<Store>> aheadStores_; // one per thread of parseAhead()
-    std::vector<uint32_t> dense_; // position + 1 by number, when the numbers are compact
+    // Position + 1 by number, when the numbers are compact. Filled without being cleared first when the
+    // numbers ascend: each range of the table then writes its own range of numbers, gaps included.
+    std::unique_ptr<uint32_t[]> dense_;
+    size_t denseSize_ = 0;
     std::unordered_map<uint64_t, uint32_t> sparse_;
     std::string_view headerName_, headerTimeStamp_;
     std::vector<std::string_view> schemas_;
     mutable std::vector<Problem> problems_;
     std::vector<std::string_view> typeNames_;
     uint64_t highestNumber_ = 0;
+    // The positions of the instances that parseNow chose while the file was indexed, in file order; which
+    // type ids it chose; whether the list holds every instance of those ids at its position.
+    std::vector<uint32_t> chosen_;
+    std::vector<bool> chosenTypes_;
+    bool chosenComplete_ = false;
+    // Most writers number the instances in ascending order: the instances whose number is not above every
+    // number before them are noted by position, to be put in the index by number apart.
+    bool ascending_ = true; // false when the parts of the table broke that order where they joined
+    uint64_t nextAscending_ = 0;
+    std::vector<uint32_t> outOfOrder_;
     uint32_t schemaLine_ = 0;
     bool complete_ = false;
 };

@@ -717,7 +717,8 @@ TEST_F(IfcModel, RailwayFileOfIfc4x3ReadsAsIfc4Does) {
     EXPECT_DOUBLE_EQ(host().model.find(id(34))->volume, 12.5);
     EXPECT_DOUBLE_EQ(property(id(30), u"Pset_TrackElementTypeSleeper", u"Length").numberValue, 2.6);
     EXPECT_EQ(materials(id(33)), (std::vector<std::pair<std::u16string, double>>{{u"Rail steel R260", 0.0}}));
-    EXPECT_EQ(host().model.find(id(31))->classificationReferences, std::vector<uint32_t>{53});
+    const auto& references = host().model.find(id(31))->classificationReferences;
+    EXPECT_EQ(std::vector<uint32_t>(references.begin(), references.end()), std::vector<uint32_t>{53});
 }
 
 TEST_F(IfcModel, SchemasAreKnownByTheirWholeName) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -338,6 +339,62 @@ TEST(StepReader, InstancesParsedWhileIndexedReadAsOnDemand) {
     EXPECT_EQ(now.problems()[0].message, later.problems()[0].message);
 }
 
+// Parsing ahead lists and parses the same instances whether the reader chose some while it indexed (it then
+// goes through those alone) or not: also when asked for a type it did not choose, and when a number defined
+// twice moved the positions.
+TEST(StepReader, ParsingAheadGivesTheSameWhateverWasChosenWhileIndexing) {
+    struct Case {
+        const char* name;
+        bool twice;
+        std::vector<std::string_view> wanted, listed;
+    };
+    const Case cases[] = {
+        {"within the chosen", false, {"IFCCARTESIANPOINT", "IFCDIRECTION"}, {"IFCDIRECTION"}},
+        {"a type not chosen", false, {"IFCCARTESIANPOINT", "IFCLINE"}, {"IFCLINE"}},
+        {"a number twice", true, {"IFCDIRECTION"}, {"IFCCARTESIANPOINT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data;
+        for (int i = 1; data.size() < (size_t(3) << 20); ++i) {
+            std::string n = std::to_string(i);
+            const char* type = i % 7 == 0 ? "IFCLINE" : i % 3 ? "IFCCARTESIANPOINT" : "IFCDIRECTION";
+            data += "#" + n + "=" + type + "((" + n + (i == 5000 ? ".,,0.));\n" : ".,0.));\n");
+            if (c.twice && i == 20000)
+                data += "#7=IFCDIRECTION((7.,0.));\n";
+        }
+        auto path =
+            std::filesystem::temp_directory_path() / ("step-ahead-" + std::to_string(::getpid()) + ".ifc");
+        std::ofstream(path, std::ios::binary) << stepFile(data);
+        File chose, none;
+        ASSERT_TRUE(chose.read(path.string(), Parsing::OnDemand, [](std::string_view n) {
+            return n == "IFCCARTESIANPOINT" || n == "IFCDIRECTION";
+        }));
+        ASSERT_TRUE(none.read(path.string(), Parsing::OnDemand));
+        std::filesystem::remove(path);
+        auto marks = [](const File& f, const std::vector<std::string_view>& names) {
+            std::vector<bool> marked(f.typeNames().size());
+            for (size_t id = 0; id < marked.size(); ++id)
+                marked[id] = std::find(names.begin(), names.end(), f.typeNames()[id]) != names.end();
+            return marked;
+        };
+        std::vector<uint32_t> a = chose.parseAhead(marks(chose, c.wanted), marks(chose, c.listed));
+        std::vector<uint32_t> b = none.parseAhead(marks(none, c.wanted), marks(none, c.listed));
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(a, b);
+        ASSERT_EQ(chose.instances().size(), none.instances().size());
+        for (size_t i = 0; i < chose.instances().size(); ++i) {
+            const Instance &x = chose.instances()[i], &y = none.instances()[i];
+            bool asked = std::find(c.wanted.begin(), c.wanted.end(), chose.type(x)) != c.wanted.end();
+            if (asked)
+                ASSERT_EQ(x.state, y.state) << x.number;
+            ASSERT_EQ(x.state, asked && x.number != 5000 ? Instance::State::Parsed : x.state) << x.number;
+        }
+        EXPECT_EQ(chose.problems().size(),
+                  none.problems().size()); // the damaged one is noted where it is read
+    }
+}
+
 // The file is mapped, not copied: another program that shortens it while it is held must not end the
 // process. The lost part reads as zeros, so what is parsed from it is damaged, and the file says it changed.
 TEST(StepReader, AFileShortenedWhileHeldIsNoted) {
@@ -412,5 +469,57 @@ TEST(StepReader, LargeFilesIndexedInPartsMatchOnePass) {
             EXPECT_EQ(parts.problems()[i].message, one.problems()[i].message);
         }
         EXPECT_EQ(parts.parameters(*parts.find(5))[0].kind, one.parameters(*one.find(5))[0].kind);
+    }
+}
+
+// The index by number, whatever order the numbers come in and however the file is split into parts: each
+// number finds its instance, a number in a gap or past the end finds none, and a duplicate is reported.
+TEST(StepReader, FindsEveryNumberInAnyOrder) {
+    constexpr uint64_t Count = 120000; // enough text to be indexed in parts
+    struct Case {
+        const char* name;
+        uint64_t (*number)(uint64_t i); // of the i-th instance
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"ascending with gaps", [](uint64_t i) { return 3 * i + 1 + i % 2; }},
+        {"descending", [](uint64_t i) { return 2 * (Count - i); }},
+        {"halves swapped", [](uint64_t i) { return i < Count / 2 ? i + Count / 2 + 1 : i - Count / 2 + 1; }},
+        {"pairs swapped", [](uint64_t i) { return i ^ 1; }},
+        {"ascending, the last defined twice", [](uint64_t i) { return i + 1 < Count ? 2 * i + 1 : 1; }},
+        {"ascending but a few", [](uint64_t i) { return i % 5000 == 4999 ? i / 5000 * 2 + 1 : 2 * i + 100; }},
+        {"ascending but a few, one defined twice",
+         [](uint64_t i) { return i % 5000 == 4999 ? i / 5000 * 2 + 1 : i == 70000 ? 3 : 2 * i + 100; }},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data;
+        std::vector<uint64_t> numbers;
+        for (uint64_t i = 0; i < Count; ++i) {
+            numbers.push_back(c.number(i));
+            data += "#" + std::to_string(numbers.back()) + "=IFCCARTESIANPOINT((" + std::to_string(i) +
+                    ".,0.,0.));\n";
+        }
+        uint64_t highest = *std::max_element(numbers.begin(), numbers.end());
+        std::vector<int64_t> expected(highest + 3, -1); // the first definition's index, by number
+        for (uint64_t i = numbers.size(); i-- > 0;)
+            expected[numbers[i]] = int64_t(i);
+        File f;
+        ASSERT_TRUE(f.parse(stepFile(data), Parsing::OnDemand));
+        size_t twice = numbers.size() -
+                       std::count_if(expected.begin(), expected.end(), [](int64_t i) { return i >= 0; });
+        ASSERT_EQ(f.problems().size(), twice);
+        ASSERT_EQ(f.instances().size(), numbers.size() - twice);
+        for (uint64_t n = 0; n < expected.size(); ++n) {
+            const Instance* found = f.find(n);
+            if (expected[n] < 0) {
+                ASSERT_EQ(found, nullptr) << n;
+            } else {
+                ASSERT_NE(found, nullptr) << n;
+                ASSERT_EQ(found->number, n);
+                ASSERT_EQ(f.parameters(*found)[0].items[0].real, double(expected[n])) << n;
+            }
+        }
     }
 }
