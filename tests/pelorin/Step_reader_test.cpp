@@ -386,8 +386,9 @@ TEST(StepReader, ParsingAheadGivesTheSameWhateverWasChosenWhileIndexing) {
         for (size_t i = 0; i < chose.instances().size(); ++i) {
             const Instance &x = chose.instances()[i], &y = none.instances()[i];
             bool asked = std::find(c.wanted.begin(), c.wanted.end(), chose.type(x)) != c.wanted.end();
-            if (asked)
+            if (asked) {
                 ASSERT_EQ(x.state, y.state) << x.number;
+            }
             ASSERT_EQ(x.state, asked && x.number != 5000 ? Instance::State::Parsed : x.state) << x.number;
         }
         EXPECT_EQ(chose.problems().size(),
