@@ -109,21 +109,12 @@ struct Run::Fetched {
         uint64_t id = 0;
         uint32_t recordCount = 0, layerCount = 0;
     };
-    // A property or set record.
-    struct Record {
-        const char16_t* name;
-        const char16_t* text;
-        double number;
-        const char* unit;
-        int32_t kind;
-        int32_t valueKind;
-    };
     struct Layer {
         const char16_t* name;
         double thickness;
     };
     std::vector<Object> objects;
-    std::vector<Record> records;
+    std::vector<PropertyAnswer> records; // the set records and those that a column may show
     std::vector<Layer> layers;
     std::vector<xls::Row*> rows; // one per object, once built
     size_t sequence = 0;         // the order in which the batches were filled
@@ -138,16 +129,13 @@ struct Run::Fetched {
 
 struct Run::Builder {
     Builder(Exporter& report, const ColumnMap& map, size_t storage)
-        : columnMap(map), values(report, columnMap), walker(objects::info().pluginId), storage(storage) {
+        : columnMap(map), values(report, columnMap), storage(storage) {
         values.startTexts(report.sheet, storage);
     }
     ColumnMap columnMap; // a copy: its cache of names is the thread's own
     CellValues values;
-    property::FastIterator walker;
     size_t storage;
-    // An object's records and layers as Pelorin gives them, for the cells to read.
-    std::vector<viewer::PropertySetData> records;
-    std::vector<viewer::Material3> layers;
+    std::vector<viewer::Material3> layers; // an object's layers, for the cells to read
 };
 
 namespace {
@@ -155,6 +143,16 @@ namespace {
 // Objects a batch: enough that handing batches over costs little, few enough that the threads start
 // at once.
 constexpr size_t batchObjects = 256;
+
+// A builder read the batch's memory last: its lines a little past the end of a list are asked for
+// ahead of the asking thread's writes, which then need not wait for the builder's core to let them go.
+template <class T> void prefetchForWriting(const std::vector<T>& list, size_t lines) {
+    constexpr size_t ahead = 2048;
+    const char* start = reinterpret_cast<const char*>(list.data() + list.size()) + ahead;
+    const char* end = reinterpret_cast<const char*>(list.data() + list.capacity());
+    for (size_t line = 0; line < lines && start + line * 64 < end; ++line)
+        _m_prefetchw(start + line * 64);
+}
 
 // Threads that build besides the calling one: the rows take somewhat longer to build than Pelorin takes
 // to answer, so two keep up with it; more would only split the pools of texts further.
@@ -388,15 +386,26 @@ void Run::fetch(Fetched& batch, uint64_t id, bool withMaterials) {
         propertyReader.pluginId = pluginId;
         propertyReader.load(id);
         size_t before = batch.records.size();
+        prefetchForWriting(batch.records, 10); // about as many as an object adds
         for (int32_t i = 0; i < propertyReader.count; ++i) {
             const viewer::PropertySetData& r = propertyReader.records[size_t(i)];
             if (r.kind == viewer::PropertySetRecord ||
-                (r.kind == viewer::PropertyRecord && columnMap.mayShow(r.name)))
-                batch.records.push_back({r.name, r.textValue, r.numberValue, r.unit, r.kind, r.valueKind});
+                (r.kind == viewer::PropertyRecord && columnMap.mayShow(r.name))) {
+                PropertyAnswer& answer = batch.records.emplace_back();
+                answer.name = r.name;
+                if (r.valueKind == viewer::ValueText)
+                    answer.text = r.textValue;
+                else
+                    answer.number = r.numberValue;
+                answer.unit = r.unit;
+                answer.kind = r.kind;
+                answer.valueKind = r.valueKind;
+            }
         }
         object.recordCount = uint32_t(batch.records.size() - before);
     }
     if (withMaterials) {
+        prefetchForWriting(batch.layers, 1);
         layerReader.clear();
         objects::appendList(layerReader, [&](viewer::Material3* buffer, int32_t capacity) {
             return get_object_materials3(pluginId, id, buffer, capacity);
@@ -405,31 +414,21 @@ void Run::fetch(Fetched& batch, uint64_t id, bool withMaterials) {
             batch.layers.push_back({layer.name, layer.thickness});
         object.layerCount = uint32_t(layerReader.size());
     }
+    prefetchForWriting(batch.objects, 1);
     batch.objects.push_back(object);
 }
 
 void Run::buildFetchedRows(Fetched& batch, Builder& builder) {
     batch.rows.reserve(batch.objects.size());
-    const Fetched::Record* record = batch.records.data();
+    const PropertyAnswer* record = batch.records.data();
     const Fetched::Layer* layer = batch.layers.data();
     for (const Fetched::Object& object : batch.objects) {
         xls::Row* row = newRow(report, builder.storage);
         batch.rows.push_back(row);
         row->objectId = object.id;
         colors.applyObjectColor(*row, object.id);
-        builder.records.resize(object.recordCount);
-        for (viewer::PropertySetData& r : builder.records) {
-            r = viewer::PropertySetData{};
-            r.kind = record->kind;
-            r.name = record->name;
-            r.valueKind = record->valueKind;
-            r.textValue = record->text;
-            r.numberValue = record->number;
-            r.unit = record->unit;
-            ++record;
-        }
-        builder.walker.show(builder.records.data(), int32_t(object.recordCount));
-        builder.values.fillPropertyCells(builder.walker, *row);
+        builder.values.fillPropertyCells(std::span(record, object.recordCount), *row);
+        record += object.recordCount;
         builder.layers.resize(object.layerCount);
         for (viewer::Material3& l : builder.layers) {
             l = viewer::Material3{};
