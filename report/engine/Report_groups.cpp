@@ -257,7 +257,7 @@ WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk) {
         if (child->firstChildRow())
             groups.emplace_back(child, k);
     }
-    size_t threads = std::min<size_t>({win::usableProcessors(), 4, groups.size()});
+    size_t threads = std::min<size_t>(win::usableProcessors(), groups.size());
     if (threads < 2)
         return walked;
     report.sheet.useStorages(threads);

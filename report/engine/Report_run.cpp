@@ -311,10 +311,12 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
         }
     } join{handoff, workers};
     for (size_t k = 1; k <= threads; ++k)
-        workers.emplace_back([&, builder = builders[k].get()] {
+        workers.emplace_back([&, k, builder = builders[k].get()] {
             try {
                 while (Fetched* batch = handoff.next(true))
                     build(batch, *builder);
+                // Its pools go while the other builders let go of theirs.
+                builders[k].reset();
             } catch (...) {
                 std::lock_guard lock(failureMutex);
                 if (!failure)
@@ -344,23 +346,33 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     bool cancelled = false;
     size_t total = report.objectIds.size();
     Fetched* batch = nextFree();
+    const Asked* waiting = nullptr; // asked for, not yet passed
     for (size_t i = 0; i < total && batch; ++i) {
-        fetch(*batch, report.objectIds[i], withMaterials);
-        if (batch->objects.size() == batchObjects) {
-            handoff.submit(batch);
-            batch = nextFree();
+        Asked& now = asked[i % 2];
+        ask(now, report.objectIds[i], withMaterials);
+        if (waiting) {
+            pass(*waiting, *batch, withMaterials);
+            if (batch->objects.size() == batchObjects) {
+                handoff.submit(batch);
+                batch = nextFree();
+            }
         }
+        waiting = &now;
         if (progress && !progress(int32_t(uint64_t(i) * 100 / total))) {
             // The rows so far are grouped and shown; the report stays due for regeneration.
             cancelled = true;
             break;
         }
     }
-    if (batch)
+    if (batch) {
+        if (waiting)
+            pass(*waiting, *batch, withMaterials);
         handoff.submit(batch);
+    }
     while (!handoff.allPlaced() && help(true)) {
     }
     handoff.finish(false);
+    builders[0].reset();
     for (std::thread& worker : workers)
         worker.join();
     if (failure)
@@ -376,19 +388,30 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     return cancelled;
 }
 
-void Run::fetch(Fetched& batch, uint64_t id, bool withMaterials) {
+void Run::ask(Asked& into, uint64_t id, bool withMaterials) {
     int32_t pluginId = objects::info().pluginId;
-    Fetched::Object object;
-    object.id = id;
+    into.id = id;
     if (columnMap.hasPropertyColumns()) {
-        // Pelorin writes into a buffer that stays with this thread; only the set records and the
-        // records that a column may show go to the builders.
-        propertyReader.pluginId = pluginId;
-        propertyReader.load(id);
+        into.properties.pluginId = pluginId;
+        into.properties.load(id);
+    }
+    into.layers.clear();
+    if (withMaterials)
+        objects::appendList(into.layers, [&](viewer::Material3* buffer, int32_t capacity) {
+            return get_object_materials3(pluginId, id, buffer, capacity);
+        });
+}
+
+// Only the set records and the records that a column may show go to the builders.
+void Run::pass(const Asked& from, Fetched& batch, bool withMaterials) {
+    Fetched::Object object;
+    object.id = from.id;
+    if (columnMap.hasPropertyColumns()) {
         size_t before = batch.records.size();
         prefetchForWriting(batch.records, 10); // about as many as an object adds
-        for (int32_t i = 0; i < propertyReader.count; ++i) {
-            const viewer::PropertySetData& r = propertyReader.records[size_t(i)];
+        const property::FastIterator& properties = from.properties;
+        for (int32_t i = 0; i < properties.count; ++i) {
+            const viewer::PropertySetData& r = properties.walked[i];
             if (r.kind == viewer::PropertySetRecord ||
                 (r.kind == viewer::PropertyRecord && columnMap.mayShow(r.name))) {
                 PropertyAnswer& answer = batch.records.emplace_back();
@@ -406,13 +429,9 @@ void Run::fetch(Fetched& batch, uint64_t id, bool withMaterials) {
     }
     if (withMaterials) {
         prefetchForWriting(batch.layers, 1);
-        layerReader.clear();
-        objects::appendList(layerReader, [&](viewer::Material3* buffer, int32_t capacity) {
-            return get_object_materials3(pluginId, id, buffer, capacity);
-        });
-        for (const viewer::Material3& layer : layerReader)
+        for (const viewer::Material3& layer : from.layers)
             batch.layers.push_back({layer.name, layer.thickness});
-        object.layerCount = uint32_t(layerReader.size());
+        object.layerCount = uint32_t(from.layers.size());
     }
     prefetchForWriting(batch.objects, 1);
     batch.objects.push_back(object);
