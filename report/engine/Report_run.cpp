@@ -154,11 +154,12 @@ template <class T> void prefetchForWriting(const std::vector<T>& list, size_t li
         _m_prefetchw(start + line * 64);
 }
 
-// Threads that build besides the calling one: the rows take somewhat longer to build than Pelorin takes
-// to answer, so two keep up with it; more would only split the pools of texts further.
+// Threads that build besides the calling one: one, which nearly keeps up with Pelorin's answers while
+// the calling thread builds a batch whenever it would otherwise wait. A second one would keep up alone,
+// but the memory that two builders fill at once slows the asking, on which everything waits, by more
+// than it saves.
 size_t builderThreads() {
-    unsigned usable = win::usableProcessors();
-    return usable < 2 ? 0 : std::min<size_t>(usable - 1, 2);
+    return win::usableProcessors() < 2 ? 0 : 1;
 }
 
 // The batches passed between the thread that asks Pelorin and the builders. A batch is free, then
@@ -441,7 +442,25 @@ void Run::buildFetchedRows(Fetched& batch, Builder& builder) {
     batch.rows.reserve(batch.objects.size());
     const PropertyAnswer* record = batch.records.data();
     const Fetched::Layer* layer = batch.layers.data();
+    // An object's own texts (names, descriptions) lie where Pelorin keeps them, mostly out of the cache:
+    // they are asked for while the rows of the objects before it are built.
+    size_t ahead = 0;
+    const PropertyAnswer* aheadRecord = record;
+    auto askAhead = [&] {
+        if (ahead == batch.objects.size())
+            return;
+        for (const PropertyAnswer* end = aheadRecord + batch.objects[ahead++].recordCount; aheadRecord != end;
+             ++aheadRecord)
+            if (aheadRecord->kind == viewer::PropertyRecord && aheadRecord->valueKind == viewer::ValueText &&
+                aheadRecord->text) {
+                PreFetchCacheLine(PF_TEMPORAL_LEVEL_1, aheadRecord->text);
+                PreFetchCacheLine(PF_TEMPORAL_LEVEL_1, reinterpret_cast<const char*>(aheadRecord->text) + 64);
+            }
+    };
+    askAhead();
+    askAhead();
     for (const Fetched::Object& object : batch.objects) {
+        askAhead();
         xls::Row* row = newRow(report, builder.storage);
         batch.rows.push_back(row);
         row->objectId = object.id;

@@ -19,7 +19,7 @@ namespace exporter {
 // The state of one run of a report, kept by the report until its next run.
 //
 // Threads: a run asks Pelorin on the calling thread and builds the rows of the objects, a batch at a
-// time, on builders (buildRows): a few threads of their own and the calling thread itself whenever it
+// time, on builders (buildRows): a thread of their own and the calling thread itself whenever it
 // would otherwise wait. Each builder owns its copy of the column map (with its name cache), its cell
 // values with their pools of texts and its storage of the sheet, where it makes its rows and places its
 // texts; a row's texts are changed only by the builder that made them. The calling thread owns the
