@@ -61,7 +61,7 @@ bool Run::run(const Exporter::ProgressCallback& progress) {
     bool cancelled = buildRows(progress);
     values.dropTexts();
     groups.arrangeGroups();
-    groups.finishRows();
+    groups.finishRows(walkStorage);
     groups.clear();
     mapRowsById();
     return cancelled;
@@ -280,11 +280,12 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     idsAscending = std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<uint64_t>()) == ids.end();
     rowsById.clear();
 
-    // Storage 0 is this thread's, builder thread k builds in storage k, and the group rows made while
-    // rows are placed go to the last one.
+    // Storage 0 is this thread's, builder thread k builds in storage k, the group rows made while rows
+    // are placed go to the next one, and the walk that numbers the rows uses those after it.
     const size_t threads = builderThreads();
     report.sheet.useStorages(threads + 2);
     groups.placeIn(threads + 1);
+    walkStorage = threads + 2;
     std::vector<std::unique_ptr<Builder>> builders;
     for (size_t k = 0; k <= threads; ++k)
         builders.push_back(std::make_unique<Builder>(report, columnMap, k));

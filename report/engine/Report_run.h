@@ -76,6 +76,7 @@ private:
     // The ids' rows when the ids do not ascend; an ascending list is searched in the object rows.
     IdMap<xls::Row*> rowsById;
     bool idsAscending = true;
+    size_t walkStorage = 0; // the first storage of the sheet where no rows are built
 };
 
 } // namespace exporter
