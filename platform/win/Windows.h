@@ -66,6 +66,8 @@ struct SIZE {
 // Asks for the cache line of an address ahead of its use.
 #define PF_TEMPORAL_LEVEL_1 1
 #define PreFetchCacheLine(level, address) __builtin_prefetch((address), 0, 3)
+// Asks for the cache line of an address that is about to be written, to be held for writing.
+#define _m_prefetchw(address) __builtin_prefetch((address), 1, 3)
 
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1

@@ -1,10 +1,15 @@
 #include "report/engine/Report_columns.h"
 
+#include "report/model/Cell_text.h"
+
 #include <algorithm>
 
 namespace exporter {
 
 namespace {
+
+// Places of the cache of names by address: a power of two.
+constexpr size_t namesSeen = 256;
 
 bool byName(const ColumnMap::NamedColumn& a, const ColumnMap::NamedColumn& b) {
     return a.name < b.name;
@@ -48,29 +53,34 @@ void ColumnMap::mapColumns(const Columns& columns) {
         }
     }
     std::stable_sort(propertyColumns.begin(), propertyColumns.end(), byName);
-    propertyNamesSeen.assign(256, NameSeen{});
+    propertyNamesSeen.assign(namesSeen, NameSeen{});
 }
 
-std::pair<const ColumnMap::NamedColumn*, const ColumnMap::NamedColumn*>
-ColumnMap::propertyColumnsNamed(const char16_t* name) {
-    const NamedColumn* begin = propertyColumns.data();
-    NameSeen* seen = nullptr;
-    if (!propertyNamesSeen.empty()) {
-        seen = &propertyNamesSeen[(reinterpret_cast<uintptr_t>(name) >> 3) % propertyNamesSeen.size()];
-        if (seen->address == name && xls::sameText(name, begin[seen->first].name))
-            return {begin + seen->first, begin + seen->last};
+std::pair<uint32_t, uint32_t> ColumnMap::propertyColumnsNamed(const char16_t* name) {
+    if (propertyNamesSeen.empty())
+        propertyNamesSeen.assign(namesSeen, NameSeen{});
+    NameSeen& seen = propertyNamesSeen[(reinterpret_cast<uintptr_t>(name) >> 3) & (namesSeen - 1)];
+    if (seen.address == name) {
+        std::u16string_view known = seen.first != seen.last ? propertyColumns[seen.first].name : seen.name;
+        if (xls::sameText(name, known))
+            return {seen.first, seen.last};
     }
     std::u16string_view text(name);
-    if (!(propertyNameLengths >> (text.size() % 64) & 1))
-        return {};
-    auto [first, last] =
-        std::equal_range(propertyColumns.begin(), propertyColumns.end(), NamedColumn{text, 0}, byName);
+    uint32_t first = 0, last = 0;
+    if (propertyNameLengths >> (text.size() % 64) & 1) {
+        auto range =
+            std::equal_range(propertyColumns.begin(), propertyColumns.end(), NamedColumn{text, 0}, byName);
+        first = uint32_t(range.first - propertyColumns.begin());
+        last = uint32_t(range.second - propertyColumns.begin());
+    }
+    seen.address = name;
+    seen.first = first;
+    seen.last = last;
     if (first == last)
-        return {};
-    if (seen)
-        *seen = NameSeen{name, uint32_t(first - propertyColumns.begin()),
-                         uint32_t(last - propertyColumns.begin())};
-    return {&*first, &*first + (last - first)};
+        seen.name.assign(text);
+    else
+        seen.name.clear();
+    return {first, last};
 }
 
 } // namespace exporter

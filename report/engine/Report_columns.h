@@ -5,6 +5,7 @@
 #include "report/model/Exporter.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,9 +22,11 @@ public:
 
     void mapColumns(const Columns& columns);
 
-    // The property columns of the name, in column order. Pelorin hands the same text for the same name
-    // again, so the answer is kept by the text's address; the text is still compared.
-    std::pair<const NamedColumn*, const NamedColumn*> propertyColumnsNamed(const char16_t* name);
+    // The property columns of the name, in column order, as positions in the list of property columns
+    // (first == last for none). Pelorin hands the same text for the same name again, so the answer,
+    // also a name that no column shows, is kept by the text's address; the text is still compared.
+    std::pair<uint32_t, uint32_t> propertyColumnsNamed(const char16_t* name);
+    const NamedColumn& propertyColumn(uint32_t position) const { return propertyColumns[position]; }
     // Whether some property column may show a record of the name: most of Pelorin's records are shown
     // by no column and are passed over before any name is compared.
     bool mayShow(const char16_t* name) const { return propertyNameStarts >> ((name ? name[0] : 0) % 64) & 1; }
@@ -39,6 +42,7 @@ private:
     struct NameSeen {
         const char16_t* address = nullptr;
         uint32_t first = 0, last = 0; // in propertyColumns
+        std::u16string name;          // the text seen when no column has the name
     };
 
     std::vector<NamedColumn> propertyColumns; // by name, then in column order

@@ -240,10 +240,10 @@ int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const Ro
 }
 
 // The groups below the root are walked at once, a thread to a group at a time, each thread with a
-// storage of its own. The rows of one group are only its own; duplicates folded below an object row
-// would have that row's sum set, which may drop a text shared with a row of another group, so a
+// storage of its own, from `firstStorage` on. The rows of one group are only its own; duplicates folded below
+// an object row would have that row's sum set, which may drop a text shared with a row of another group, so a
 // distinct report is walked on one thread.
-WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk) {
+WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk, size_t firstStorage) {
     WalkedGroups walked;
     if (report.Distinct)
         return walked;
@@ -257,17 +257,17 @@ WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk) {
         if (child->firstChildRow())
             groups.emplace_back(child, k);
     }
-    size_t threads = std::min<size_t>({win::usableProcessors(), 4, groups.size()});
+    size_t threads = std::min<size_t>(win::usableProcessors(), groups.size());
     if (threads < 2)
         return walked;
-    report.sheet.useStorages(threads);
+    report.sheet.useStorages(firstStorage + threads);
     for (const auto& [group, number] : groups)
         walked[group].met.resize(walk.summed.size());
     win::forEachTask(groups.size(), threads, [&](size_t i, size_t worker) {
         auto [group, number] = groups[i];
         UnicodeString label = win::fromUtf8(std::to_string(number));
         WalkedGroup& result = walked.find(group)->second;
-        result.count = walkRows(report, *group, label, walk, result.met, worker);
+        result.count = walkRows(report, *group, label, walk, result.met, firstStorage + worker);
     });
     return walked;
 }
@@ -377,7 +377,7 @@ void Groups::arrangeGroup(GroupNode& node, size_t level) {
         parent.spacingRow = static_cast<xls::Row*>(parent.append_child(newRow(report)));
 }
 
-void Groups::finishRows() {
+void Groups::finishRows(size_t firstStorage) {
     RowWalk walk;
     walk.count = true;
     for (size_t i = 0; i < report.columns.size(); ++i)
@@ -399,8 +399,9 @@ void Groups::finishRows() {
     }
     std::vector<bool> met(walk.summed.size());
     UnicodeString label;
-    WalkedGroups walked = walkGroupsAhead(report, walk);
-    walkRows(report, report.sheet.root, label, walk, met, 0, &walked);
+    report.sheet.useStorages(firstStorage + 1);
+    WalkedGroups walked = walkGroupsAhead(report, walk, firstStorage);
+    walkRows(report, report.sheet.root, label, walk, met, firstStorage, &walked);
     Borders none;
     setRowTheme(report.sheet.root, report.SummaryOnTop ? summaryColor : white, none);
     if (report.sheet.root.summaryRow)

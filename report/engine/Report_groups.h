@@ -30,8 +30,10 @@ public:
     // Puts the groups in key order and folds duplicate rows when the report is distinct.
     void arrangeGroups();
     // Counts, aggregates and numbers the rows below the root in one walk, and colours the root row and
-    // its summary row.
-    void finishRows();
+    // its summary row. The numbers and the summary rows go to the sheet's storages from `firstStorage`
+    // on, one per thread of the walk: storages where no rows were built, whose rows of an earlier run
+    // the walk would otherwise destroy first.
+    void finishRows(size_t firstStorage = 0);
     // Forgets the groups; the rows stay in the sheet.
     void clear();
 

@@ -61,7 +61,7 @@ bool Run::run(const Exporter::ProgressCallback& progress) {
     bool cancelled = buildRows(progress);
     values.dropTexts();
     groups.arrangeGroups();
-    groups.finishRows();
+    groups.finishRows(walkStorage);
     groups.clear();
     mapRowsById();
     return cancelled;
@@ -109,21 +109,12 @@ struct Run::Fetched {
         uint64_t id = 0;
         uint32_t recordCount = 0, layerCount = 0;
     };
-    // A property or set record.
-    struct Record {
-        const char16_t* name;
-        const char16_t* text;
-        double number;
-        const char* unit;
-        int32_t kind;
-        int32_t valueKind;
-    };
     struct Layer {
         const char16_t* name;
         double thickness;
     };
     std::vector<Object> objects;
-    std::vector<Record> records;
+    std::vector<PropertyAnswer> records; // the set records and those that a column may show
     std::vector<Layer> layers;
     std::vector<xls::Row*> rows; // one per object, once built
     size_t sequence = 0;         // the order in which the batches were filled
@@ -138,16 +129,13 @@ struct Run::Fetched {
 
 struct Run::Builder {
     Builder(Exporter& report, const ColumnMap& map, size_t storage)
-        : columnMap(map), values(report, columnMap), walker(objects::info().pluginId), storage(storage) {
+        : columnMap(map), values(report, columnMap), storage(storage) {
         values.startTexts(report.sheet, storage);
     }
     ColumnMap columnMap; // a copy: its cache of names is the thread's own
     CellValues values;
-    property::FastIterator walker;
     size_t storage;
-    // An object's records and layers as Pelorin gives them, for the cells to read.
-    std::vector<viewer::PropertySetData> records;
-    std::vector<viewer::Material3> layers;
+    std::vector<viewer::Material3> layers; // an object's layers, for the cells to read
 };
 
 namespace {
@@ -156,11 +144,22 @@ namespace {
 // at once.
 constexpr size_t batchObjects = 256;
 
-// Threads that build besides the calling one: the rows take somewhat longer to build than Pelorin takes
-// to answer, so two keep up with it; more would only split the pools of texts further.
+// A builder read the batch's memory last: its lines a little past the end of a list are asked for
+// ahead of the asking thread's writes, which then need not wait for the builder's core to let them go.
+template <class T> void prefetchForWriting(const std::vector<T>& list, size_t lines) {
+    constexpr size_t ahead = 2048;
+    const char* start = reinterpret_cast<const char*>(list.data() + list.size()) + ahead;
+    const char* end = reinterpret_cast<const char*>(list.data() + list.capacity());
+    for (size_t line = 0; line < lines && start + line * 64 < end; ++line)
+        _m_prefetchw(start + line * 64);
+}
+
+// Threads that build besides the calling one: one, which nearly keeps up with Pelorin's answers while
+// the calling thread builds a batch whenever it would otherwise wait. A second one would keep up alone,
+// but the memory that two builders fill at once slows the asking, on which everything waits, by more
+// than it saves.
 size_t builderThreads() {
-    unsigned usable = win::usableProcessors();
-    return usable < 2 ? 0 : std::min<size_t>(usable - 1, 2);
+    return win::usableProcessors() < 2 ? 0 : 1;
 }
 
 // The batches passed between the thread that asks Pelorin and the builders. A batch is free, then
@@ -281,11 +280,12 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     idsAscending = std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<uint64_t>()) == ids.end();
     rowsById.clear();
 
-    // Storage 0 is this thread's, builder thread k builds in storage k, and the group rows made while
-    // rows are placed go to the last one.
+    // Storage 0 is this thread's, builder thread k builds in storage k, the group rows made while rows
+    // are placed go to the next one, and the walk that numbers the rows uses those after it.
     const size_t threads = builderThreads();
     report.sheet.useStorages(threads + 2);
     groups.placeIn(threads + 1);
+    walkStorage = threads + 2;
     std::vector<std::unique_ptr<Builder>> builders;
     for (size_t k = 0; k <= threads; ++k)
         builders.push_back(std::make_unique<Builder>(report, columnMap, k));
@@ -313,10 +313,12 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
         }
     } join{handoff, workers};
     for (size_t k = 1; k <= threads; ++k)
-        workers.emplace_back([&, builder = builders[k].get()] {
+        workers.emplace_back([&, k, builder = builders[k].get()] {
             try {
                 while (Fetched* batch = handoff.next(true))
                     build(batch, *builder);
+                // Its pools go while the other builders let go of theirs.
+                builders[k].reset();
             } catch (...) {
                 std::lock_guard lock(failureMutex);
                 if (!failure)
@@ -346,23 +348,33 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     bool cancelled = false;
     size_t total = report.objectIds.size();
     Fetched* batch = nextFree();
+    const Asked* waiting = nullptr; // asked for, not yet passed
     for (size_t i = 0; i < total && batch; ++i) {
-        fetch(*batch, report.objectIds[i], withMaterials);
-        if (batch->objects.size() == batchObjects) {
-            handoff.submit(batch);
-            batch = nextFree();
+        Asked& now = asked[i % 2];
+        ask(now, report.objectIds[i], withMaterials);
+        if (waiting) {
+            pass(*waiting, *batch, withMaterials);
+            if (batch->objects.size() == batchObjects) {
+                handoff.submit(batch);
+                batch = nextFree();
+            }
         }
+        waiting = &now;
         if (progress && !progress(int32_t(uint64_t(i) * 100 / total))) {
             // The rows so far are grouped and shown; the report stays due for regeneration.
             cancelled = true;
             break;
         }
     }
-    if (batch)
+    if (batch) {
+        if (waiting)
+            pass(*waiting, *batch, withMaterials);
         handoff.submit(batch);
+    }
     while (!handoff.allPlaced() && help(true)) {
     }
     handoff.finish(false);
+    builders[0].reset();
     for (std::thread& worker : workers)
         worker.join();
     if (failure)
@@ -378,58 +390,84 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     return cancelled;
 }
 
-void Run::fetch(Fetched& batch, uint64_t id, bool withMaterials) {
+void Run::ask(Asked& into, uint64_t id, bool withMaterials) {
     int32_t pluginId = objects::info().pluginId;
-    Fetched::Object object;
-    object.id = id;
+    into.id = id;
     if (columnMap.hasPropertyColumns()) {
-        // Pelorin writes into a buffer that stays with this thread; only the set records and the
-        // records that a column may show go to the builders.
-        propertyReader.pluginId = pluginId;
-        propertyReader.load(id);
+        into.properties.pluginId = pluginId;
+        into.properties.load(id);
+    }
+    into.layers.clear();
+    if (withMaterials)
+        objects::appendList(into.layers, [&](viewer::Material3* buffer, int32_t capacity) {
+            return get_object_materials3(pluginId, id, buffer, capacity);
+        });
+}
+
+// Only the set records and the records that a column may show go to the builders.
+void Run::pass(const Asked& from, Fetched& batch, bool withMaterials) {
+    Fetched::Object object;
+    object.id = from.id;
+    if (columnMap.hasPropertyColumns()) {
         size_t before = batch.records.size();
-        for (int32_t i = 0; i < propertyReader.count; ++i) {
-            const viewer::PropertySetData& r = propertyReader.records[size_t(i)];
+        prefetchForWriting(batch.records, 10); // about as many as an object adds
+        const property::FastIterator& properties = from.properties;
+        for (int32_t i = 0; i < properties.count; ++i) {
+            const viewer::PropertySetData& r = properties.walked[i];
             if (r.kind == viewer::PropertySetRecord ||
-                (r.kind == viewer::PropertyRecord && columnMap.mayShow(r.name)))
-                batch.records.push_back({r.name, r.textValue, r.numberValue, r.unit, r.kind, r.valueKind});
+                (r.kind == viewer::PropertyRecord && columnMap.mayShow(r.name))) {
+                PropertyAnswer& answer = batch.records.emplace_back();
+                answer.name = r.name;
+                if (r.valueKind == viewer::ValueText)
+                    answer.text = r.textValue;
+                else
+                    answer.number = r.numberValue;
+                answer.unit = r.unit;
+                answer.kind = r.kind;
+                answer.valueKind = r.valueKind;
+            }
         }
         object.recordCount = uint32_t(batch.records.size() - before);
     }
     if (withMaterials) {
-        layerReader.clear();
-        objects::appendList(layerReader, [&](viewer::Material3* buffer, int32_t capacity) {
-            return get_object_materials3(pluginId, id, buffer, capacity);
-        });
-        for (const viewer::Material3& layer : layerReader)
+        prefetchForWriting(batch.layers, 1);
+        for (const viewer::Material3& layer : from.layers)
             batch.layers.push_back({layer.name, layer.thickness});
-        object.layerCount = uint32_t(layerReader.size());
+        object.layerCount = uint32_t(from.layers.size());
     }
+    prefetchForWriting(batch.objects, 1);
     batch.objects.push_back(object);
 }
 
 void Run::buildFetchedRows(Fetched& batch, Builder& builder) {
     batch.rows.reserve(batch.objects.size());
-    const Fetched::Record* record = batch.records.data();
+    const PropertyAnswer* record = batch.records.data();
     const Fetched::Layer* layer = batch.layers.data();
+    // An object's own texts (names, descriptions) lie where Pelorin keeps them, mostly out of the cache:
+    // they are asked for while the rows of the objects before it are built.
+    size_t ahead = 0;
+    const PropertyAnswer* aheadRecord = record;
+    auto askAhead = [&] {
+        if (ahead == batch.objects.size())
+            return;
+        for (const PropertyAnswer* end = aheadRecord + batch.objects[ahead++].recordCount; aheadRecord != end;
+             ++aheadRecord)
+            if (aheadRecord->kind == viewer::PropertyRecord && aheadRecord->valueKind == viewer::ValueText &&
+                aheadRecord->text) {
+                PreFetchCacheLine(PF_TEMPORAL_LEVEL_1, aheadRecord->text);
+                PreFetchCacheLine(PF_TEMPORAL_LEVEL_1, reinterpret_cast<const char*>(aheadRecord->text) + 64);
+            }
+    };
+    askAhead();
+    askAhead();
     for (const Fetched::Object& object : batch.objects) {
+        askAhead();
         xls::Row* row = newRow(report, builder.storage);
         batch.rows.push_back(row);
         row->objectId = object.id;
         colors.applyObjectColor(*row, object.id);
-        builder.records.resize(object.recordCount);
-        for (viewer::PropertySetData& r : builder.records) {
-            r = viewer::PropertySetData{};
-            r.kind = record->kind;
-            r.name = record->name;
-            r.valueKind = record->valueKind;
-            r.textValue = record->text;
-            r.numberValue = record->number;
-            r.unit = record->unit;
-            ++record;
-        }
-        builder.walker.show(builder.records.data(), int32_t(object.recordCount));
-        builder.values.fillPropertyCells(builder.walker, *row);
+        builder.values.fillPropertyCells(std::span(record, object.recordCount), *row);
+        record += object.recordCount;
         builder.layers.resize(object.layerCount);
         for (viewer::Material3& l : builder.layers) {
             l = viewer::Material3{};

@@ -19,7 +19,7 @@ namespace exporter {
 // The state of one run of a report, kept by the report until its next run.
 //
 // Threads: a run asks Pelorin on the calling thread and builds the rows of the objects, a batch at a
-// time, on builders (buildRows): a few threads of their own and the calling thread itself whenever it
+// time, on builders (buildRows): a thread of their own and the calling thread itself whenever it
 // would otherwise wait. Each builder owns its copy of the column map (with its name cache), its cell
 // values with their pools of texts and its storage of the sheet, where it makes its rows and places its
 // texts; a row's texts are changed only by the builder that made them. The calling thread owns the
@@ -51,7 +51,16 @@ public:
 private:
     void prepareSheetColumns();
     bool buildRows(const Exporter::ProgressCallback& progress); // true when cancelled
-    void fetch(Fetched& batch, uint64_t id, bool withMaterials);
+    // Pelorin's answers for one object, read into buffers that stay with the asking thread. Two take
+    // turns: an object's answers are passed on once the next object's are asked for, when Pelorin's
+    // writes of them have long reached the cache and reading them waits for nothing.
+    struct Asked {
+        property::FastIterator properties;
+        std::vector<viewer::Material3> layers;
+        uint64_t id = 0;
+    };
+    void ask(Asked& into, uint64_t id, bool withMaterials);
+    void pass(const Asked& from, Fetched& batch, bool withMaterials);
     void buildFetchedRows(Fetched& batch, Builder& builder);
     void placeFetchedRows(const Fetched& batch);
     void mapRowsById();
@@ -61,14 +70,13 @@ private:
     RowColors colors;
     CellValues values{report, columnMap};
     Groups groups{report, values};
-    // Pelorin's answers for one object, read again into the same buffer for every object. Written for
-    // each object while a builder writes its rows: kept off the builders' cache lines.
-    alignas(64) property::FastIterator propertyReader;
-    std::vector<viewer::Material3> layerReader; // an object's layers, read the same way
+    // Written for each object while a builder writes its rows: kept off the builders' cache lines.
+    alignas(64) Asked asked[2];
     alignas(64) std::vector<xls::Row*> objectRows_;
     // The ids' rows when the ids do not ascend; an ascending list is searched in the object rows.
     IdMap<xls::Row*> rowsById;
     bool idsAscending = true;
+    size_t walkStorage = 0; // the first storage of the sheet where no rows are built
 };
 
 } // namespace exporter

@@ -121,27 +121,31 @@ void CellValues::startTexts(xls::Sheet& sheet, size_t storage) {
     pools.assign(report.columns.size(), xls::TextPool(&sheet.textStorage(storage)));
 }
 
-void CellValues::fillPropertyCells(property::FastIterator& it, xls::Row& row) {
+void CellValues::fillPropertyCells(std::span<const PropertyAnswer> answers, xls::Row& row) {
     if (!columnMap.hasPropertyColumns())
         return;
-    for (it.first(); !it.atEnd(); it.next()) {
-        const viewer::PropertySetData& record = it.record();
-        const char16_t* name = record.name ? record.name : u"";
-        if (!columnMap.mayShow(name))
+    const char16_t* setName = u""; // of the values before the first set
+    for (const PropertyAnswer& answer : answers) {
+        if (answer.kind == viewer::PropertySetRecord) {
+            setName = answer.name ? answer.name : u"";
+            continue;
+        }
+        const char16_t* name = answer.name ? answer.name : u"";
+        if (answer.kind != viewer::PropertyRecord || !columnMap.mayShow(name))
             continue;
         auto [first, last] = columnMap.propertyColumnsNamed(name);
-        std::string_view unit = record.unit ? record.unit : "";
-        for (const ColumnMap::NamedColumn* named = first; named != last; ++named) {
-            const ColumnMap::NamedColumn& entry = *named;
-            const Column& column = report.columns[entry.number];
-            if (!column.Set.empty() && column.Set != std::u16string_view(it.setName() ? it.setName() : u""))
+        std::string_view unit = answer.unit ? answer.unit : "";
+        for (uint32_t position = first; position != last; ++position) {
+            uint32_t number = columnMap.propertyColumn(position).number;
+            const Column& column = report.columns[number];
+            if (!column.Set.empty() && column.Set != std::u16string_view(setName))
                 continue;
-            xls::Value& value = row.cells[entry.number].value;
-            xls::TextPool& texts = pools[entry.number];
+            xls::Value& value = row.cells[number].value;
+            xls::TextPool& texts = pools[number];
             double factor = unit.empty() ? 1.0 : unitFactor(column, unit);
-            switch (record.valueKind) {
+            switch (answer.valueKind) {
             case viewer::ValueText: {
-                const char16_t* text = record.textValue ? record.textValue : u"";
+                const char16_t* text = answer.text ? answer.text : u"";
                 // A first value is found by its address; a further one is joined.
                 if (value.kind == xls::Value::Empty)
                     setText(value, text, &texts);
@@ -151,10 +155,10 @@ void CellValues::fillPropertyCells(property::FastIterator& it, xls::Row& row) {
             }
             case viewer::ValueReal:
             case viewer::ValueInteger:
-                Exporter::accumulateNumber(value, record.numberValue * factor, &texts);
+                Exporter::accumulateNumber(value, answer.number * factor, &texts);
                 break;
             case viewer::ValueBoolean:
-                Exporter::accumulateBool(value, record.numberValue != 0, &texts);
+                Exporter::accumulateBool(value, answer.number != 0, &texts);
                 break;
             default:
                 continue;
@@ -164,7 +168,7 @@ void CellValues::fillPropertyCells(property::FastIterator& it, xls::Row& row) {
             if (!unit.empty() && column.unit.OriginalName != unit)
                 setText(value, value.displayText() + u" " + UnicodeString(unit.begin(), unit.end()), &texts);
             if (column.gradient.hasColors())
-                RowColors::applyGradientColor(row, entry.number, column.gradient);
+                RowColors::applyGradientColor(row, number, column.gradient);
         }
     }
 }

@@ -15,12 +15,25 @@
 
 namespace exporter {
 
+// A record of an object's properties as the asking thread passes it to a builder: a property value that
+// a column may show, or the start of a property set.
+struct PropertyAnswer {
+    const char16_t* name; // of the property, or of the set; may be null
+    union {
+        const char16_t* text; // of a text value; may be null
+        double number;        // of the other kinds
+    };
+    const char* unit;  // may be null
+    int32_t kind;      // viewer::PropertyRecord or viewer::PropertySetRecord
+    int32_t valueKind; // viewer::ValueText, ValueReal...
+};
+
 class CellValues {
 public:
     CellValues(const Exporter& report, ColumnMap& columnMap) : report(report), columnMap(columnMap) {}
 
-    // From the object's records as the iterator walks them.
-    void fillPropertyCells(property::FastIterator& it, xls::Row& row);
+    // From an object's property records, in Pelorin's order.
+    void fillPropertyCells(std::span<const PropertyAnswer> answers, xls::Row& row);
     // The materials, named material and layer columns, from the object's material layers.
     void fillMaterialCells(xls::Row& row, std::span<const viewer::Material3> layers);
     // The cells that ask Pelorin while they are filled: volumes, object links and classifications.

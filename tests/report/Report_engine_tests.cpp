@@ -597,6 +597,34 @@ TEST_F(ReportEngineTest, HeavyReportsByCellsOrVolume) {
     EXPECT_TRUE(report.isHeavy());
 }
 
+// Pelorin may give another name at an address it gave before: the columns are those of the text found
+// there now, whether or not a column had the name seen there before.
+TEST(ColumnMapTest, ANameAtAnAddressSeenBeforeIsTheTextFoundThereNow) {
+    exporter::Exporter report;
+    for (const char16_t* name : {u"Area", u"Height", u"Area"})
+        report.columns.append(std::make_unique<Column>(name, u"", Column::PropertyColumn));
+    exporter::ColumnMap map;
+    map.mapColumns(report.columns);
+    struct Case {
+        std::u16string_view name;
+        std::vector<uint32_t> columns;
+    };
+    const Case cases[] = {{u"Width", {}},   {u"Area", {0, 2}}, {u"Height", {1}}, {u"Heigh", {}},
+                          {u"Heights", {}}, {u"Width", {}},    {u"Area", {0, 2}}};
+    char16_t place[16] = {};
+    for (const Case& c : cases) {
+        std::fill(std::begin(place), std::end(place), u'\0');
+        std::copy(c.name.begin(), c.name.end(), place);
+        for (int asked = 0; asked < 2; ++asked) { // the second time from what was kept of the first
+            auto [first, last] = map.propertyColumnsNamed(place);
+            std::vector<uint32_t> columns;
+            for (uint32_t position = first; position != last; ++position)
+                columns.push_back(map.propertyColumn(position).number);
+            EXPECT_EQ(columns, c.columns) << std::string(c.name.begin(), c.name.end()) << " asked " << asked;
+        }
+    }
+}
+
 class ReportColorsTest : public ReportEngineTest {
 protected:
     predicate::Predicate& nameRule(const char16_t* name, predicate::ColorWord colour,
