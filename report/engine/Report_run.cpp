@@ -109,13 +109,9 @@ struct Run::Fetched {
         uint64_t id = 0;
         uint32_t recordCount = 0, layerCount = 0;
     };
-    struct Layer {
-        const char16_t* name;
-        double thickness;
-    };
     std::vector<Object> objects;
     std::vector<PropertyAnswer> records; // the set records and those that a column may show
-    std::vector<Layer> layers;
+    std::vector<MaterialAnswer> layers;
     std::vector<xls::Row*> rows; // one per object, once built
     size_t sequence = 0;         // the order in which the batches were filled
 
@@ -135,7 +131,6 @@ struct Run::Builder {
     ColumnMap columnMap; // a copy: its cache of names is the thread's own
     CellValues values;
     size_t storage;
-    std::vector<viewer::Material3> layers; // an object's layers, for the cells to read
 };
 
 namespace {
@@ -442,7 +437,7 @@ void Run::pass(const Asked& from, Fetched& batch, bool withMaterials) {
 void Run::buildFetchedRows(Fetched& batch, Builder& builder) {
     batch.rows.reserve(batch.objects.size());
     const PropertyAnswer* record = batch.records.data();
-    const Fetched::Layer* layer = batch.layers.data();
+    const MaterialAnswer* layer = batch.layers.data();
     // An object's own texts (names, descriptions) lie where Pelorin keeps them, mostly out of the cache:
     // they are asked for while the rows of the objects before it are built.
     size_t ahead = 0;
@@ -468,14 +463,8 @@ void Run::buildFetchedRows(Fetched& batch, Builder& builder) {
         colors.applyObjectColor(*row, object.id);
         builder.values.fillPropertyCells(std::span(record, object.recordCount), *row);
         record += object.recordCount;
-        builder.layers.resize(object.layerCount);
-        for (viewer::Material3& l : builder.layers) {
-            l = viewer::Material3{};
-            l.name = layer->name;
-            l.thickness = layer->thickness;
-            ++layer;
-        }
-        builder.values.fillMaterialCells(*row, builder.layers);
+        builder.values.fillMaterialCells(*row, std::span(layer, object.layerCount));
+        layer += object.layerCount;
     }
 }
 

@@ -23,10 +23,12 @@ namespace exporter {
 // would otherwise wait. Each builder owns its copy of the column map (with its name cache), its cell
 // values with their pools of texts and its storage of the sheet, where it makes its rows and places its
 // texts; a row's texts are changed only by the builder that made them. The calling thread owns the
-// property reader, the batch it fills, the groups and the object rows: it places the built rows in the
-// order of the objects, copying the group keys' texts. Batches pass between the threads only through
-// the handoff. Once the builders have joined, everything is the calling thread's again; the cells that
-// ask Pelorin while they are filled (volumes, object links, classifications) are filled then.
+// property readers and the batch it fills. The groups and the object rows belong to whichever builder
+// places: the one that finishes the batch next in order places it and those built after it, in the
+// order of the objects, copying the group keys' texts, one builder at a time. Batches pass between the
+// threads only through the handoff. Once the builders have joined, everything is the calling thread's
+// again; the cells that ask Pelorin while they are filled (volumes, object links, classifications) are
+// filled then.
 class Run {
 public:
     explicit Run(Exporter& report);

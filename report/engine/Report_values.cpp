@@ -205,9 +205,9 @@ void CellValues::fillHostCells(xls::Row& row, classification::Iterator& classifi
         fillClassificationCells(classifications, row, id);
 }
 
-std::u16string_view CellValues::materialsText(std::span<const viewer::Material3> layers) {
+std::u16string_view CellValues::materialsText(std::span<const MaterialAnswer> layers) {
     textBuffer.clear();
-    for (const viewer::Material3& record : layers) {
+    for (const MaterialAnswer& record : layers) {
         if (!textBuffer.empty())
             textBuffer += u"; ";
         textBuffer += record.name ? record.name : u"";
@@ -239,7 +239,7 @@ void CellValues::fillClassificationCells(classification::Iterator& it, xls::Row&
     }
 }
 
-void CellValues::fillMaterialCells(xls::Row& row, std::span<const viewer::Material3> layers) {
+void CellValues::fillMaterialCells(xls::Row& row, std::span<const MaterialAnswer> layers) {
     const xls::Value* materials = nullptr; // of the first materials column, which the others copy
     for (uint32_t number : columnMap.otherColumns()) {
         const Column& column = report.columns[number];
@@ -255,7 +255,7 @@ void CellValues::fillMaterialCells(xls::Row& row, std::span<const viewer::Materi
         if (column.gradient.hasColors())
             RowColors::applyGradientColor(row, number, column.gradient);
     }
-    for (const viewer::Material3& layer : layers) {
+    for (const MaterialAnswer& layer : layers) {
         auto [begin, end] =
             columnMap.materialColumns().equal_range(std::u16string_view(layer.name ? layer.name : u""));
         for (auto entry = begin; entry != end; ++entry) {
@@ -282,7 +282,7 @@ void CellValues::fillMaterialCells(xls::Row& row, std::span<const viewer::Materi
         const Column& column = report.columns[number];
         if (column.Index < 0 || size_t(column.Index) >= layers.size())
             continue;
-        const viewer::Material3& layer = layers[size_t(column.Index)];
+        const MaterialAnswer& layer = layers[size_t(column.Index)];
         xls::Cell& cell = row.cells[number];
         if (column.Type == Column::LayerColumn)
             setText(cell.value, layer.name ? layer.name : u"", &pools[number]);

@@ -28,6 +28,12 @@ struct PropertyAnswer {
     int32_t valueKind; // viewer::ValueText, ValueReal...
 };
 
+// A material layer of an object as the asking thread passes it to a builder.
+struct MaterialAnswer {
+    const char16_t* name; // may be null
+    double thickness;     // metres
+};
+
 class CellValues {
 public:
     CellValues(const Exporter& report, ColumnMap& columnMap) : report(report), columnMap(columnMap) {}
@@ -35,7 +41,7 @@ public:
     // From an object's property records, in Pelorin's order.
     void fillPropertyCells(std::span<const PropertyAnswer> answers, xls::Row& row);
     // The materials, named material and layer columns, from the object's material layers.
-    void fillMaterialCells(xls::Row& row, std::span<const viewer::Material3> layers);
+    void fillMaterialCells(xls::Row& row, std::span<const MaterialAnswer> layers);
     // The cells that ask Pelorin while they are filled: volumes, object links and classifications.
     void fillHostCells(xls::Row& row, classification::Iterator& classifications);
     void fillClassificationCells(classification::Iterator& it, xls::Row& row, uint64_t id);
@@ -55,7 +61,7 @@ public:
 
 private:
     // The materials' names joined, in a buffer kept for the next row.
-    std::u16string_view materialsText(std::span<const viewer::Material3> layers);
+    std::u16string_view materialsText(std::span<const MaterialAnswer> layers);
 
     const Exporter& report;
     ColumnMap& columnMap;
