@@ -68,8 +68,6 @@ ObjectList& ObjectList::operator=(ObjectList&& other) noexcept {
 }
 
 Object& ObjectList::add(std::pmr::memory_resource* memory) {
-    if (objects_.size() == objects_.capacity())
-        objects_.reserve(std::max<size_t>(64, objects_.size() * 2));
     Object* object = new (memory->allocate(sizeof(Object), alignof(Object))) Object(memory);
     objects_.push_back(object);
     return *object;
@@ -110,19 +108,18 @@ Object& Model::insert(const ObjectSpec& spec) {
         throw std::invalid_argument("object id used twice");
     if (id >= nextId_)
         nextId_ = id + 1;
-    Object& made = objects_.add(texts_.memory());
-    made.id = id;
-    made.kind = spec.kind;
-    made.entity = texts_.wide(spec.entity);
-    made.name = texts_.store(spec.name);
-    made.description = texts_.store(spec.description);
-    made.globalId = texts_.store(spec.globalId);
-    made.objectType = texts_.store(spec.objectType);
-    made.tag = texts_.store(spec.tag);
-    made.layer = texts_.wide(u"");
+    Object& object = objects_.add(texts_.memory());
+    object.id = id;
+    object.kind = spec.kind;
+    object.entity = texts_.wide(spec.entity);
+    object.name = texts_.store(spec.name);
+    object.description = texts_.store(spec.description);
+    object.globalId = texts_.store(spec.globalId);
+    object.objectType = texts_.store(spec.objectType);
+    object.tag = texts_.store(spec.tag);
+    object.layer = texts_.wide(u"");
     Object* parent = spec.parent ? find(spec.parent) : nullptr;
-    made.parent = parent ? parent->id : 0;
-    Object& object = made;
+    object.parent = parent ? parent->id : 0;
     if (parent)
         parent->children.push_back(id);
     else
