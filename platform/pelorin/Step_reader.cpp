@@ -171,21 +171,6 @@ void preferLargePages(void* at, size_t size) {
 #endif
 }
 
-// Faults in the pages of memory that is about to be written, without changing what it holds.
-void prefault(void* at, size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    constexpr uintptr_t Page = 4096;
-    uintptr_t begin = reinterpret_cast<uintptr_t>(at) & ~(Page - 1);
-    uintptr_t end = reinterpret_cast<uintptr_t>(at) + size;
-    if (size > 0)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin,
-                  MADV_POPULATE_WRITE); // a hint: errors are harmless
-#else
-    (void)at;
-    (void)size;
-#endif
-}
-
 // Work is split into a few times more tasks than threads, each thread taking the next task when it has
 // done one: a thread that shares its CPU with another program takes fewer, instead of holding up the rest.
 constexpr unsigned MaxThreads = 8;
@@ -195,13 +180,11 @@ unsigned workers() {
     return std::min(MaxThreads, win::usableProcessors());
 }
 
-// A large data section is indexed in parts at once when parsing on demand, one part per thread: each part
-// but the first is copied into the file's table, and more parts would hold more of the table twice.
+// A data section of at least two of these is indexed in parts at once when parsing on demand. A part is
+// small, so that what it indexed is still in the cache when it is copied into the file's table and the
+// threads that index it hold little besides that table.
 constexpr size_t MinPartBytes = size_t(1) << 20;
-
-size_t partsFor(size_t size) {
-    return std::min<size_t>(workers(), size / MinPartBytes);
-}
+constexpr size_t PartBytes = size_t(512) << 10;
 
 // The files mapped now, for the bus-error handler: the pages of a mapped file that another program
 // shortens fault when read. The handler maps zeros from the lost page to the mapping's end and notes it;
@@ -272,6 +255,31 @@ void releaseSlot(size_t slot) {
 }
 
 } // namespace
+
+namespace pages {
+
+void* take(size_t bytes) {
+    void* at =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED)
+        throw std::bad_alloc();
+    preferLargePages(at, bytes);
+    return at;
+}
+
+void* grow(void* at, size_t from, size_t to) {
+    void* moved = ::mremap(at, from, to, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED)
+        throw std::bad_alloc();
+    preferLargePages(moved, to);
+    return moved;
+}
+
+void giveBack(void* at, size_t bytes) {
+    ::munmap(at, bytes);
+}
+
+} // namespace pages
 
 std::string instanceName(uint64_t number) {
     char digits[24];
@@ -780,13 +788,19 @@ public:
     bool run();
 
 private:
-    // One part of the data section indexed on its own: its own instance table, type names and problems,
-    // lines counted from its start.
+    // One part of the data section, indexed on its own into a scratch file (its instances, type names and
+    // problems, lines counted from its start), then joined in file order and copied into the file's table.
     struct Part {
-        File file;
         const char* begin = nullptr;
+        File* scratch = nullptr;    // what was indexed, until it is copied
         const char* stop = nullptr; // where its indexing stopped: the next part must start right there
         uint32_t lines = 0;         // line breaks from begin to stop
+        bool indexed = false;
+        // Once joined: where it goes in the table, its first line, and its type ids in the file's.
+        size_t at = 0;
+        uint32_t base = 0;
+        std::vector<uint16_t> ids;
+        bool idsFinal = false; // a part of more names than an id holds: its ids were made the file's
     };
     // Indexes the instances from p_ up to the first that starts at or after stop, or to anything else.
     void instancesUpTo(const char* stop);
@@ -794,6 +808,9 @@ private:
     // only when the one before it stopped exactly where it starts (a split inside a string or a comment
     // does not), so the result is that of one pass; what is not kept is left to it.
     void indexInParts();
+    // Puts a part after those joined so far, as one pass would have met it; false when it cannot be.
+    bool join(Part& part, size_t at);
+    void copy(const Part& part);
 
     void problem(uint32_t line, std::string message) { f_.problems_.push_back({line, std::move(message)}); }
     void skipSpace();
@@ -980,9 +997,10 @@ void Indexer::instancesUpTo(const char* stop) {
 
 void Indexer::indexInParts() {
     size_t size = size_t(end_ - p_);
-    size_t count = partsFor(size);
-    if (count < 2)
+    size_t threads = workers();
+    if (threads < 2 || size < 2 * MinPartBytes)
         return;
+    size_t count = std::max<size_t>(2, size / PartBytes);
     std::vector<Part> parts(count);
     parts[0].begin = p_;
     for (size_t i = 1; i < count; ++i) {
@@ -992,99 +1010,135 @@ void Indexer::indexInParts() {
             const char* newline = static_cast<const char*>(std::memchr(at, '\n', size_t(end_ - at)));
             at = newline ? newline + 1 : end_;
         }
-        if (at <= parts[i - 1].begin || at >= end_)
-            return;
+        if (at <= parts[i - 1].begin || at >= end_) {
+            count = i;
+            break;
+        }
         parts[i].begin = at;
     }
+    if (count < 2)
+        return;
+    parts.resize(count);
     // What a part parses lives with the file, in a store of the thread that indexes it.
-    size_t threads = workers();
     std::vector<File::Store*> stores(threads);
     for (size_t w = 0; w < threads && parseNow_; ++w)
         stores[w] = f_.aheadStores_.emplace_back(std::make_unique<File::Store>(*f_.blocks_)).get();
-    // The first part goes straight into the file's own table.
+    // Each part is joined as soon as those before it are, by the thread that finds it can be, and copied
+    // into the table by the thread that joined it; its scratch file then indexes another part. A thread
+    // never waits for another: a part indexed before the one before it keeps its scratch until joined.
+    std::mutex mutex;
+    std::vector<std::unique_ptr<File>> scratches;
+    std::vector<File*> idle;
+    size_t joined = 0; // the parts joined so far
+    bool stopped = false;
+    size_t total = f_.instances_.size(); // what the table will hold
     win::forEachTask(count, threads, [&](size_t i, size_t worker) {
-        if (i == 0) {
-            instancesUpTo(parts[1].begin);
-            return;
+        File* scratch = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            if (stopped)
+                return;
+            if (idle.empty()) {
+                scratches.push_back(std::make_unique<File>());
+                scratches.back()->instances_.reserve(PartBytes / 16);
+                idle.push_back(scratches.back().get());
+            }
+            scratch = idle.back();
+            idle.pop_back();
         }
+        scratch->text_ = f_.text_;
+        scratch->instances_.clear();
+        scratch->typeNames_.clear();
+        scratch->problems_.clear();
+        scratch->chosen_.clear();
+        scratch->outOfOrder_.clear();
+        scratch->highestNumber_ = 0;
+        scratch->nextAscending_ = 0;
         Part& part = parts[i];
-        part.file.text_ = f_.text_;
-        part.file.instances_.reserve(size / count / 32 + 16);
-        preferLargePages(part.file.instances_.data(), part.file.instances_.capacity() * sizeof(Instance));
-        Indexer indexer(part.file, Parsing::OnDemand, parseNow_);
+        Indexer indexer(*scratch, Parsing::OnDemand, parseNow_);
         indexer.store_ = stores[worker];
         indexer.p_ = part.begin;
         indexer.line_ = 0;
         indexer.instancesUpTo(i + 1 < count ? parts[i + 1].begin : end_);
-        part.stop = indexer.p_;
-        part.lines = indexer.line_;
+        std::vector<Part*> joining;
+        {
+            std::lock_guard lock(mutex);
+            part.scratch = scratch;
+            part.stop = indexer.p_;
+            part.lines = indexer.line_;
+            part.indexed = true;
+            while (!stopped && joined < count && parts[joined].indexed) {
+                if (!join(parts[joined], total)) {
+                    stopped = true;
+                    break;
+                }
+                total += parts[joined].scratch->instances_.size();
+                joining.push_back(&parts[joined++]);
+            }
+            if (stopped) // what was indexed past the stop is left to the single pass
+                for (size_t k = joined; k < count; ++k)
+                    if (parts[k].scratch)
+                        idle.push_back(std::exchange(parts[k].scratch, nullptr));
+        }
+        for (Part* done : joining) {
+            copy(*done);
+            std::lock_guard lock(mutex);
+            idle.push_back(std::exchange(done->scratch, nullptr));
+        }
     });
-    // Which parts join, where each goes and how its type ids map: one after another, as one pass reads.
-    struct Join {
-        const Part* part;
-        size_t at;
-        uint32_t base;
-        std::vector<uint16_t> ids;
-    };
-    std::vector<Join> joins;
-    size_t total = f_.instances_.size();
-    for (Part& part : std::span(parts).subspan(1)) {
-        if (part.begin != p_)
-            break; // the one before stopped elsewhere: the single pass goes on from there
-        Join join{&part, total, line_, {}};
-        join.ids.reserve(part.file.typeNames_.size());
-        for (std::string_view name : part.file.typeNames_)
-            join.ids.push_back(typeId(name));
-        for (Problem& problem : part.file.problems_) {
-            problem.line += line_;
-            f_.problems_.push_back(std::move(problem));
-        }
-        f_.highestNumber_ = std::max(f_.highestNumber_, part.file.highestNumber_);
-        // The part's numbers go on ascending where the ones before stopped, or the index is made otherwise.
-        if (!part.file.instances_.empty()) {
-            f_.ascending_ = f_.ascending_ && part.file.instances_.front().number >= f_.nextAscending_;
-            f_.nextAscending_ = std::max(f_.nextAscending_, part.file.nextAscending_);
-            for (uint32_t at : part.file.outOfOrder_)
-                f_.outOfOrder_.push_back(uint32_t(total + at));
-        }
-        p_ = part.stop;
-        line_ += part.lines;
-        total += part.file.instances_.size();
-        joins.push_back(std::move(join));
-    }
-    if (joins.empty())
-        return;
-    for (const Join& join : joins)
-        for (uint32_t at : join.part->file.chosen_)
-            f_.chosen_.push_back(uint32_t(join.at + at));
-    // Copied by as many threads: filling fresh memory is most of the cost. The threads fault the table's
-    // new pages in first, so that growing it only writes.
-    if (f_.instances_.capacity() >= total) {
-        win::forEachTask(joins.size(), threads, [&](size_t j, size_t) {
-            prefault(f_.instances_.data() + joins[j].at,
-                     joins[j].part->file.instances_.size() * sizeof(Instance));
-        });
-    }
     f_.instances_.resize(total);
-    win::forEachTask(joins.size(), threads, [&](size_t j, size_t) {
-        const Join& join = joins[j];
-        Instance* out = f_.instances_.data() + join.at;
-        // Copied whole, then changed in place: a record changed field by field and then copied whole
-        // would be read back before its writes reached the cache.
-        for (const Instance& inst : join.part->file.instances_) {
-            *out = inst;
-            out->line += join.base;
-            if (inst.typeId != File::ManyTypes)
-                out->typeId = join.ids[inst.typeId];
-            ++out;
+}
+
+bool Indexer::join(Part& part, size_t at) {
+    File& scratch = *part.scratch;
+    if (part.begin != p_)
+        return false; // the one before stopped elsewhere: the single pass goes on from there
+    if (at + scratch.instances_.size() > f_.instances_.capacity())
+        return false; // no room without moving the table that others are writing to
+    part.at = at;
+    part.base = line_;
+    part.ids.clear();
+    for (std::string_view name : scratch.typeNames_)
+        part.ids.push_back(typeId(name));
+    // A part of more names than an id holds: the rest are looked up by name, here, where ids are given.
+    if (scratch.typeNames_.size() >= File::ManyTypes) {
+        for (size_t k = 0; k < scratch.instances_.size(); ++k) {
+            Instance& inst = scratch.instances_[k];
+            inst.typeId = inst.typeId == File::ManyTypes ? typeId(scratch.type(inst)) : part.ids[inst.typeId];
         }
-    });
-    // A part of more names than an id holds: the rest are looked up one by one.
-    for (const Join& join : joins)
-        if (join.part->file.typeNames_.size() >= File::ManyTypes)
-            for (size_t k = 0; k < join.part->file.instances_.size(); ++k)
-                if (join.part->file.instances_[k].typeId == File::ManyTypes)
-                    f_.instances_[join.at + k].typeId = typeId(f_.type(f_.instances_[join.at + k]));
+        part.idsFinal = true;
+    }
+    for (Problem& problem : scratch.problems_) {
+        problem.line += line_;
+        f_.problems_.push_back(std::move(problem));
+    }
+    f_.highestNumber_ = std::max(f_.highestNumber_, scratch.highestNumber_);
+    // The part's numbers go on ascending where the ones before stopped, or the index is made otherwise.
+    if (!scratch.instances_.empty()) {
+        f_.ascending_ = f_.ascending_ && scratch.instances_[0].number >= f_.nextAscending_;
+        f_.nextAscending_ = std::max(f_.nextAscending_, scratch.nextAscending_);
+        for (uint32_t k : scratch.outOfOrder_)
+            f_.outOfOrder_.push_back(uint32_t(at + k));
+    }
+    for (uint32_t k : scratch.chosen_)
+        f_.chosen_.push_back(uint32_t(at + k));
+    p_ = part.stop;
+    line_ += part.lines;
+    return true;
+}
+
+void Indexer::copy(const Part& part) {
+    const File& scratch = *part.scratch;
+    Instance* out = f_.instances_.data() + part.at;
+    // Copied whole, then changed in place: a record changed field by field and then copied whole would be
+    // read back before its writes reached the cache.
+    for (const Instance& inst : scratch.instances_.all()) {
+        *out = inst;
+        out->line += part.base;
+        if (!part.idsFinal && inst.typeId != File::ManyTypes)
+            out->typeId = part.ids[inst.typeId];
+        ++out;
+    }
 }
 
 bool Indexer::headerEntry() {
@@ -1131,10 +1185,9 @@ bool Indexer::run() {
         problem(line_, "not a STEP file: it does not start with ISO-10303-21;");
         return false;
     }
-    // Room for more instances than a file of this size holds as a rule (about 50 bytes each), so that the
-    // table seldom moves while it grows: only the part that is written takes memory.
-    f_.instances_.reserve(f_.text_.size() / 32 + 16);
-    preferLargePages(f_.instances_.data(), f_.instances_.capacity() * sizeof(Instance));
+    // Room for more instances than a file holds as a rule (about 50 bytes each), so that the parts indexed
+    // at once can be copied in without the table moving: only what is written takes memory.
+    f_.instances_.reserve(f_.text_.size() / 16 + 16);
     while (true) {
         skipSpace();
         if (atEnd()) {
@@ -1352,14 +1405,18 @@ bool File::sound(size_t position) const {
     return instance.state == Instance::State::Parsed;
 }
 
+void File::freshDense() {
+    dense_ = Table<uint32_t>(); // zeros: a failed attempt may have filled the last one
+    dense_.resize(size_t(highestNumber_) + 1);
+}
+
 bool File::indexDenseInParts() {
     size_t total = instances_.size();
     size_t threads = workers();
     if (threads < 2 || total / 16384 < 2)
         return false;
     size_t count = std::min<size_t>(threads * TasksPerThread, total / 16384);
-    denseSize_ = size_t(highestNumber_) + 1;
-    dense_ = std::make_unique<uint32_t[]>(denseSize_);
+    freshDense();
     std::atomic<bool> twice{false};
     win::forEachTask(count, threads, [&](size_t i, size_t) {
         for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
@@ -1377,38 +1434,19 @@ bool File::indexAscending() {
     if (outOfOrder_.size() > total / 16)
         return false; // not worth going round them
     size_t count = std::max<size_t>(1, std::min<size_t>(workers() * TasksPerThread, total / 16384));
-    denseSize_ = size_t(highestNumber_) + 1;
-    dense_ = std::make_unique_for_overwrite<uint32_t[]>(denseSize_);
-    uint32_t* dense = dense_.get();
-    // Each range of the table but the first owns the numbers from its first ascending instance's up to the
-    // next range's first (the first range from 0): it writes them, gaps included, and no other range does.
-    auto isOutOfOrder = [&](size_t at) {
-        return std::binary_search(outOfOrder_.begin(), outOfOrder_.end(), at);
-    };
-    std::vector<uint64_t> owned(count + 1, denseSize_); // where each range's numbers start
-    for (size_t i = count; i-- > 0;) {
-        owned[i] = i == 0 ? 0 : owned[i + 1];
-        for (size_t at = total * i / count; i > 0 && at < total * (i + 1) / count; ++at)
-            if (!isOutOfOrder(at)) {
-                owned[i] = instances_[at].number;
-                break;
-            }
-    }
+    freshDense();
+    uint32_t* dense = dense_.data();
+    // The instances in order have distinct numbers: each range of the table writes its own entries.
     win::forEachTask(count, workers(), [&](size_t i, size_t) {
         size_t begin = total * i / count, end = total * (i + 1) / count;
         auto skip = std::lower_bound(outOfOrder_.begin(), outOfOrder_.end(), begin);
-        uint64_t next = owned[i];
         for (size_t at = begin; at < end; ++at) {
             if (skip != outOfOrder_.end() && *skip == at) {
                 ++skip;
                 continue;
             }
-            uint64_t number = instances_[at].number;
-            std::fill(dense + next, dense + number, 0u);
-            dense[number] = uint32_t(at + 1);
-            next = number + 1;
+            dense[size_t(instances_[at].number)] = uint32_t(at + 1);
         }
-        std::fill(dense + next, dense + std::max(next, owned[i + 1]), 0u);
     });
     // The few out of order, in file order: one whose number is taken is defined twice.
     for (uint32_t at : outOfOrder_) {
@@ -1428,10 +1466,8 @@ void File::buildIndex() {
     if (compact && indexDenseInParts())
         return;
     size_t kept = 0; // duplicates are squeezed out in place: the table can be large
-    if (compact) {
-        denseSize_ = size_t(highest) + 1;
-        dense_ = std::make_unique<uint32_t[]>(denseSize_);
-    }
+    if (compact)
+        freshDense();
     for (size_t at = 0; at < instances_.size(); ++at) {
         const Instance& i = instances_[at];
         bool taken = compact ? dense_[size_t(i.number)] != 0 : sparse_.count(i.number) != 0;
@@ -1453,8 +1489,8 @@ void File::buildIndex() {
 }
 
 int64_t File::position(uint64_t number) const {
-    if (dense_ || sparse_.empty()) {
-        if (number >= denseSize_)
+    if (!dense_.empty() || sparse_.empty()) {
+        if (number >= dense_.size())
             return -1;
         return int64_t(dense_[size_t(number)]) - 1;
     }

@@ -11,10 +11,84 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace pelorin::step {
+
+// Memory taken from the system in whole pages and given back whole: a large file's tables must not stay
+// behind in the allocator's free lists once the file goes (a next load would find them taken), and they
+// grow without being copied. Fresh pages read as zeros. Throws std::bad_alloc when there is none.
+namespace pages {
+void* take(size_t bytes);
+void* grow(void* at, size_t from, size_t to); // may move the pages
+void giveBack(void* at, size_t bytes);
+} // namespace pages
+
+// A table of records that are copied as bytes and whose default is all zeros, in pages of its own. Room
+// reserved ahead costs no memory until it is written: threads may write records there through data(), each
+// into its own range, and the table then takes them with resize().
+template <class T> class Table {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    Table() = default;
+    Table(Table&& other) noexcept
+        : at_(std::exchange(other.at_, nullptr)), size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    Table& operator=(Table&& other) noexcept {
+        if (this != &other) {
+            release();
+            at_ = std::exchange(other.at_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+            capacity_ = std::exchange(other.capacity_, 0);
+        }
+        return *this;
+    }
+    ~Table() { release(); }
+
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    bool empty() const { return size_ == 0; }
+    T* data() { return at_; }
+    const T* data() const { return at_; }
+    T& operator[](size_t i) { return at_[i]; }
+    const T& operator[](size_t i) const { return at_[i]; }
+    T& back() { return at_[size_ - 1]; }
+    std::span<const T> all() const { return {at_, size_}; }
+
+    void reserve(size_t count) {
+        if (count <= capacity_)
+            return;
+        at_ = static_cast<T*>(at_ ? pages::grow(at_, bytes(capacity_), bytes(count))
+                                  : pages::take(bytes(count)));
+        capacity_ = bytes(count) / sizeof(T);
+    }
+    T& emplace_back() {
+        if (size_ == capacity_)
+            reserve(std::max<size_t>(capacity_ * 2, 1024));
+        return *new (at_ + size_++) T();
+    }
+    // Shrinks the table, or takes the records written past its end (zeros where none was written).
+    void resize(size_t count) {
+        reserve(count);
+        size_ = count;
+    }
+    void clear() { size_ = 0; }
+
+private:
+    static size_t bytes(size_t count) { return (count * sizeof(T) + 4095) & ~size_t(4095); }
+    void release() {
+        if (at_)
+            pages::giveBack(at_, bytes(capacity_));
+        at_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+    T* at_ = nullptr;
+    size_t size_ = 0, capacity_ = 0;
+};
 
 enum class Kind : uint8_t { Null, Derived, Integer, Real, String, Enum, Ref, List, Typed, Binary };
 
@@ -87,7 +161,7 @@ public:
               const std::function<bool(std::string_view)>& parseNow = {});
 
     // Every indexed instance, in file order; a damaged one has no parameters.
-    const std::vector<Instance>& instances() const { return instances_; }
+    std::span<const Instance> instances() const { return instances_.all(); }
     // Every distinct entity name, in the order first met: a reader classifies each once, not per instance.
     // A file of more names than an id holds gives the rest ManyTypes.
     static constexpr uint16_t ManyTypes = 0xFFFF;
@@ -134,13 +208,13 @@ public:
     }
     void prefetchReferences(size_t position) const {
         const Value* list = parsedList(instances_[position]);
-        if (!list || !dense_)
+        if (!list || dense_.empty())
             return;
         for (const Value& item : std::span(list->items, std::min<size_t>(list->length, 8))) {
             for (const Value& ref : item.kind == Kind::List
                                         ? std::span(item.items, std::min<size_t>(item.length, 4))
                                         : std::span(&item, 1))
-                if (ref.kind == Kind::Ref && ref.ref < denseSize_)
+                if (ref.kind == Kind::Ref && ref.ref < dense_.size())
                     __builtin_prefetch(&dense_[size_t(ref.ref)]);
         }
     }
@@ -183,6 +257,7 @@ private:
     // The index by number filled on several threads; false when a number is defined twice, which the
     // single pass then reports.
     bool indexDenseInParts();
+    void freshDense(); // an index by number of zeros, up to the highest number
     // The same when the numbers ascend but for a few: none of them can be defined twice but those few,
     // each range of the table fills a range of the index, and the few are put in after. False when one of
     // the few is defined twice or they are too many.
@@ -212,14 +287,12 @@ private:
     std::string content_;                                       // the text given to parse()
     std::unique_ptr<char, Unmap> mapped_{nullptr, Unmap{0, 0}}; // or the file mapped
     std::string_view text_;                                     // whichever holds it
-    mutable std::vector<Instance> instances_;
+    mutable Table<Instance> instances_;
     std::unique_ptr<Blocks> blocks_; // the value store's blocks, which every store fills
     std::unique_ptr<Store> store_;
     mutable std::vector<std::unique_ptr<Store>> aheadStores_; // one per thread of parseAhead()
-    // Position + 1 by number, when the numbers are compact. Filled without being cleared first when the
-    // numbers ascend: each range of the table then writes its own range of numbers, gaps included.
-    std::unique_ptr<uint32_t[]> dense_;
-    size_t denseSize_ = 0;
+    // Position + 1 by number, when the numbers are compact; fresh pages, so gaps need no clearing.
+    Table<uint32_t> dense_;
     std::unordered_map<uint64_t, uint32_t> sparse_;
     std::string_view headerName_, headerTimeStamp_;
     std::vector<std::string_view> schemas_;
