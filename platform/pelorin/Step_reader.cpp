@@ -359,17 +359,21 @@ void decodeStepString(std::string_view s, std::u16string& out) {
 // parameters by 32 bits: the block's number and the place in it.
 // Blocks are handed out unfilled: the parser writes every value before it is read, and filling them first
 // would write each twice.
+// Blocks are pages of their own: given back whole when the file goes, and what is never written of the last
+// block of each store takes no memory.
 struct FreeValues {
-    void operator()(Value* values) const { ::operator delete(values); }
+    size_t bytes = 0;
+    void operator()(Value* values) const { pages::giveBack(values, bytes); }
 };
 using ValueBlock = std::unique_ptr<Value, FreeValues>;
 
 static ValueBlock unfilledValues(size_t count) {
-    return ValueBlock(static_cast<Value*>(::operator new(count * sizeof(Value))));
+    size_t bytes = (count * sizeof(Value) + 4095) & ~size_t(4095);
+    return ValueBlock(static_cast<Value*>(pages::take(bytes)), FreeValues{bytes});
 }
 
 struct File::Blocks {
-    static constexpr uint32_t Shift = 14;
+    static constexpr uint32_t Shift = 16;
     static constexpr size_t Size = size_t(1) << Shift;
     static constexpr uint32_t RowShift = 9;
     std::mutex mutex; // stores on several threads add blocks
