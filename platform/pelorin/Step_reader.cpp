@@ -41,20 +41,11 @@ constexpr auto keywordChars = [] {
     return table;
 }();
 
-// Whether two texts of that length are the same: compared eight bytes at a time, inline, for the short names
-// that every instance looks up.
-bool sameText(const char* a, const char* b, size_t size) {
-    auto word = [](const char* at) {
-        uint64_t w;
-        std::memcpy(&w, at, sizeof w);
-        return w;
-    };
-    if (size < 8)
-        return std::memcmp(a, b, size) == 0;
-    for (size_t at = 0; at + 8 < size; at += 8)
-        if (word(a + at) != word(b + at))
-            return false;
-    return word(a + size - 8) == word(b + size - 8);
+// Eight bytes of a text, as one number.
+uint64_t word(const char* at) {
+    uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
 }
 
 bool isKeywordChar(char c) {
@@ -839,18 +830,33 @@ private:
     const char* p_;
     const char* end_;
     uint32_t line_ = 1;
-    // Names met so far: a small cache in front of the table spares hashing the whole name each time.
+    // Names met so far. A small cache in front of the table spares hashing the whole name each time: it
+    // knows a name by its length and its first and last eight bytes, which cover most names whole.
     std::unordered_map<std::string_view, uint16_t> typeIds_;
-    std::pair<std::string_view, uint16_t> recent_[251] = {};
+    struct Recent {
+        uint64_t head = 0, tail = 0;
+        const char* text = nullptr;
+        size_t size = 0;
+        uint16_t id = 0;
+    };
+    Recent recent_[256] = {};
 };
 
 uint16_t Indexer::typeId(std::string_view name) {
-    size_t slot = (name.size() * 131 + uint8_t(name.back()) * 31 + uint8_t(name[name.size() / 2]) * 7 +
-                   uint8_t(name[name.size() * 3 / 4])) %
-                  std::size(recent_);
-    auto& [recent, id] = recent_[slot];
-    if (recent.size() == name.size() && sameText(recent.data(), name.data(), name.size()))
-        return id;
+    const char* text = name.data();
+    size_t size = name.size();
+    Recent* recent = nullptr;
+    if (size >= 8) {
+        uint64_t head = word(text), tail = word(text + size - 8);
+        recent = &recent_[((head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ size) >> 56];
+        if (recent->size == size && recent->head == head && recent->tail == tail) {
+            bool same = true;
+            for (size_t at = 8; same && at + 8 < size; at += 8)
+                same = word(recent->text + at) == word(text + at);
+            if (same)
+                return recent->id;
+        }
+    }
     auto it = typeIds_.find(name);
     if (it == typeIds_.end()) {
         uint16_t next =
@@ -859,7 +865,8 @@ uint16_t Indexer::typeId(std::string_view name) {
             f_.typeNames_.push_back(name);
         it = typeIds_.emplace(name, next).first;
     }
-    recent_[slot] = {name, it->second};
+    if (recent)
+        *recent = {word(text), word(text + size - 8), text, size, it->second};
     return it->second;
 }
 
