@@ -48,6 +48,33 @@ uint64_t word(const char* at) {
     return w;
 }
 
+// The unsigned number at p and where it ends, or null when there is none or it is too large. Instance
+// numbers of up to seven digits, as most are, are read eight bytes at once.
+const char* readNumber(const char* p, const char* end, uint64_t& number) {
+    constexpr uint64_t Ones = 0x0101010101010101u, High = 0xF0 * Ones, Zeros = '0' * Ones;
+    if (end - p >= 8) {
+        uint64_t w = word(p);
+        // A byte that is no digit: its high half is not 3, or adding 6 makes it so (":" to "?"). A carry out
+        // of a byte past the first that is no digit is of no matter.
+        uint64_t other = ((w & High) ^ Zeros) | (((w + 6 * Ones) & High) ^ Zeros);
+        if (other) {
+            int digits = __builtin_ctzll(other) / 8;
+            if (digits == 0)
+                return nullptr;
+            // The digits to the top, zeros before them, then added up in pairs, fours and eights.
+            uint64_t v = (w - Zeros) << (64 - 8 * digits);
+            v = v * 10 + (v >> 8);
+            v = ((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32)) +
+                 ((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))) >>
+                32;
+            number = v;
+            return p + digits;
+        }
+    }
+    auto [next, ec] = std::from_chars(p, end, number);
+    return ec == std::errc() && next != p ? next : nullptr;
+}
+
 bool isKeywordChar(char c) {
     return keywordChars[uint8_t(c)];
 }
@@ -928,8 +955,8 @@ bool Indexer::instance() {
     ++p_; // '#'
     Instance inst;
     inst.line = line;
-    auto [next, ec] = std::from_chars(p_, end_, inst.number);
-    bool ok = ec == std::errc() && next != p_;
+    const char* next = readNumber(p_, end_, inst.number);
+    bool ok = next != nullptr;
     p_ = ok ? next : p_;
     if (ok && p_ < end_ && *p_ == '=')
         ++p_; // as most writers put it: no space before the '='
