@@ -842,6 +842,9 @@ private:
     const char* endOfStatement();
     bool instance();
     uint16_t typeId(std::string_view name);
+    // The entity name at p_ when it was met before and '(' follows it, as in most instances: found by the
+    // '(' and known by the cache of names, without being read a byte at a time. Moves p_ past it.
+    bool knownName(std::string_view& name, uint16_t& id);
     bool headerEntry();
     bool skipToSemicolon();
     bool atEnd() const { return p_ >= end_; }
@@ -865,25 +868,35 @@ private:
         const char* text = nullptr;
         size_t size = 0;
         uint16_t id = 0;
+        static Recent of(const char* text, size_t size) {
+            Recent key{0, 0, text, size, 0};
+            if (size >= 8) {
+                key.head = word(text);
+                key.tail = word(text + size - 8);
+            } else {
+                std::memcpy(&key.head, text, size);
+            }
+            return key;
+        }
+        bool holds(const Recent& key) const {
+            bool same = size == key.size && head == key.head && tail == key.tail;
+            for (size_t at = 8; same && at + 8 < size; at += 8)
+                same = word(text + at) == word(key.text + at);
+            return same;
+        }
     };
+    Recent& recent(const Recent& key) {
+        return recent_[((key.head * 0x9E3779B97F4A7C15u) ^ (key.tail * 0xC2B2AE3D27D4EB4Fu) ^ key.size) >>
+                       56];
+    }
     Recent recent_[256] = {};
 };
 
 uint16_t Indexer::typeId(std::string_view name) {
-    const char* text = name.data();
-    size_t size = name.size();
-    Recent* recent = nullptr;
-    if (size >= 8) {
-        uint64_t head = word(text), tail = word(text + size - 8);
-        recent = &recent_[((head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ size) >> 56];
-        if (recent->size == size && recent->head == head && recent->tail == tail) {
-            bool same = true;
-            for (size_t at = 8; same && at + 8 < size; at += 8)
-                same = word(recent->text + at) == word(text + at);
-            if (same)
-                return recent->id;
-        }
-    }
+    Recent key = Recent::of(name.data(), name.size());
+    Recent& cached = recent(key);
+    if (cached.holds(key))
+        return cached.id;
     auto it = typeIds_.find(name);
     if (it == typeIds_.end()) {
         uint16_t next =
@@ -892,9 +905,41 @@ uint16_t Indexer::typeId(std::string_view name) {
             f_.typeNames_.push_back(name);
         it = typeIds_.emplace(name, next).first;
     }
-    if (recent)
-        *recent = {word(text), word(text + size - 8), text, size, it->second};
+    cached = key;
+    cached.id = it->second;
     return it->second;
+}
+
+bool Indexer::knownName(std::string_view& name, uint16_t& id) {
+    constexpr size_t Reach = 32; // longer names are read a byte at a time
+    if (size_t(end_ - p_) < Reach)
+        return false;
+#if defined(__SSE2__)
+    const __m128i paren = _mm_set1_epi8('(');
+    unsigned found = unsigned(_mm_movemask_epi8(
+                         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p_)), paren))) |
+                     unsigned(_mm_movemask_epi8(
+                         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p_ + 16)), paren)))
+                         << 16;
+    if (found == 0)
+        return false;
+    size_t size = size_t(__builtin_ctz(found));
+#else
+    const void* at = std::memchr(p_, '(', Reach);
+    if (!at)
+        return false;
+    size_t size = size_t(static_cast<const char*>(at) - p_);
+#endif
+    if (size == 0)
+        return false;
+    Recent key = Recent::of(p_, size);
+    const Recent& cached = recent(key);
+    if (!cached.holds(key))
+        return false;
+    name = std::string_view(p_, size);
+    id = cached.id;
+    p_ += size;
+    return true;
 }
 
 void Indexer::skipSpace() {
@@ -964,6 +1009,8 @@ bool Indexer::instance() {
         ok = ok && expect("=");
     const char* error = "bad instance name";
     std::string_view name;
+    uint16_t id = 0;
+    bool known = false;
     if (ok) {
         if (p_ < end_ && !isKeywordChar(*p_))
             skipSpace();
@@ -972,7 +1019,8 @@ bool Indexer::instance() {
             ++p_;
             inst.flags = 1;
         }
-        ok = keyword(name);
+        known = knownName(name, id);
+        ok = known || keyword(name);
         error = "expected an entity name";
     }
     if (!endOfStatement())
@@ -985,7 +1033,7 @@ bool Indexer::instance() {
     size_t offset = size_t(name.data() - f_.text_.data());
     inst.nameAt = uint32_t(offset);
     inst.flags |= uint8_t(offset >> 32 << 1);
-    inst.typeId = typeId(name);
+    inst.typeId = known ? id : typeId(name);
     ++p_;
     if (inst.number >= f_.nextAscending_ && inst.number != UINT64_MAX)
         f_.nextAscending_ = inst.number + 1;
