@@ -179,6 +179,40 @@ TEST(StepReader, DamagedInstancesAreSkippedWithTheirLine) {
         }
 }
 
+// Instance numbers of any length, read a word at a time or digit by digit: the longest that fits 64 bits is
+// read, a longer one is a damaged name.
+TEST(StepReader, ReadsInstanceNumbersOfAnyLength) {
+    struct Case {
+        const char* written;
+        uint64_t number; // 0: damaged
+    } cases[] = {
+        {"7", 7},
+        {"0042", 42},
+        {"1234567", 1234567},
+        {"12345678", 12345678},
+        {"123456789012", 123456789012},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", 0},
+        {"12 ", 12}, // a space before the '='
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        File f;
+        ASSERT_TRUE(f.parse(stepFile(std::string("#") + c.written + "=IFCLABEL('x');\n#3=B(1);\n")));
+        if (c.number == 0) {
+            ASSERT_EQ(f.problems().size(), 1u);
+            EXPECT_NE(f.problems()[0].message.find("bad instance name"), std::string::npos);
+            EXPECT_EQ(f.instances().size(), 1u);
+            continue;
+        }
+        EXPECT_TRUE(f.problems().empty());
+        ASSERT_EQ(f.instances().size(), 2u);
+        EXPECT_EQ(f.instances()[0].number, c.number);
+        ASSERT_NE(f.find(c.number), nullptr);
+        EXPECT_EQ(f.type(*f.find(c.number)), "IFCLABEL");
+    }
+}
+
 TEST(StepReader, TruncatedFileKeepsWhatWasRead) {
     std::string text = stepFile("#1=A(1);\n#2=B('abc');\n#3=C(1,2,3);\n");
     for (size_t cut : {text.find("#3=C(1,") + 6, text.find("#2=B('a") + 7, text.find("ENDSEC;\nEND")}) {
@@ -422,25 +456,35 @@ TEST(StepReader, AFileShortenedWhileHeldIsNoted) {
 // A large file is read and indexed in parts at once; the result must be that of one pass, also when a
 // split falls inside a string or a comment that holds what looks like instances.
 TEST(StepReader, LargeFilesIndexedInPartsMatchOnePass) {
+    enum class Shape {
+        Plain,
+        InsideStrings, // strings and comments of many lines that look like instances
+        Tiny,          // more instances than the room kept for a file of that size, of names short and long
+    };
     struct Case {
         const char* name;
-        bool tricky; // strings and comments of many lines that look like instances
+        Shape shape;
     };
-    for (const Case& c : {Case{"plain", false}, Case{"instances inside strings", true}}) {
+    for (const Case& c : {Case{"plain", Shape::Plain}, Case{"instances inside strings", Shape::InsideStrings},
+                          Case{"tiny instances", Shape::Tiny}}) {
         SCOPED_TRACE(c.name);
         std::string data;
         for (int i = 1; data.size() < (size_t(6) << 20); ++i) {
             std::string n = std::to_string(i);
-            if (c.tricky) {
+            if (c.shape == Shape::InsideStrings) {
                 data += "#" + n + "=IFCLABEL('a\n";
                 for (int k = 0; k < 40; ++k)
                     data += "#" + std::to_string(k + 1) + "=IFCFAKE(1);\n";
                 data += "');\n/* a comment\n#3=IFCFAKE();\n*/\n";
+            } else if (c.shape == Shape::Tiny) {
+                const char* names[] = {"A", "B (", "C", "D", "IFCFACE", "E", "F"};
+                std::string name = i % 97 ? names[i % 7] : "IFCRELASSOCIATESWITHAVERYLONGNAMEINDEED";
+                data += "#" + n + "=" + name + (name.back() == '(' ? "1);" : "(1);") + (i % 3 ? "" : "\n");
             } else {
                 data += "#" + n + "=IFCCARTESIANPOINT((" + n + ".,0.,0.));\n";
             }
-            if (i % (c.tricky ? 500 : 50000) == 0)
-                data += "#" + n + "x=IFCWALL();\n"; // damaged: reported with its line
+            if (i % (c.shape == Shape::InsideStrings ? 500 : 50000) == 0)
+                data += "\n#" + n + "x=IFCWALL();\n"; // damaged: reported with its line
         }
         data += "#5=IFCWALL('twice');\n"; // defined twice: the first is kept
         std::string content = stepFile(data);
