@@ -1072,6 +1072,7 @@ void Indexer::instancesUpTo(const char* stop) {
         if (p_ >= stop || *p_ != '#')
             return;
         const char* at = p_;
+        __builtin_prefetch(at + 1024); // the text a few instances on: each one is read only once
         uint32_t line = line_;
         if (!instance()) { // truncated: left for the single pass to report
             p_ = at;
