@@ -286,10 +286,11 @@ void* take(size_t bytes) {
 }
 
 void* grow(void* at, size_t from, size_t to) {
-    void* moved = ::mremap(at, from, to, MREMAP_MAYMOVE);
-    if (moved == MAP_FAILED)
-        throw std::bad_alloc();
-    preferLargePages(moved, to);
+    // Copied, not remapped: the thread sanitizer does not see a remapping, and would take the pages that
+    // are left and later handed out again for pages that another thread wrote.
+    void* moved = take(to);
+    std::memcpy(moved, at, from);
+    giveBack(at, from);
     return moved;
 }
 

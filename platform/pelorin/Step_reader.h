@@ -19,11 +19,11 @@
 namespace pelorin::step {
 
 // Memory taken from the system in whole pages and given back whole: a large file's tables must not stay
-// behind in the allocator's free lists once the file goes (a next load would find them taken), and they
-// grow without being copied. Fresh pages read as zeros. Throws std::bad_alloc when there is none.
+// behind in the allocator's free lists once the file goes (a next load would find them taken). Fresh pages
+// read as zeros. Throws std::bad_alloc when there is none.
 namespace pages {
 void* take(size_t bytes);
-void* grow(void* at, size_t from, size_t to); // may move the pages
+void* grow(void* at, size_t from, size_t to); // moves what it holds
 void giveBack(void* at, size_t bytes);
 } // namespace pages
 
