@@ -298,6 +298,15 @@ void giveBack(void* at, size_t bytes) {
     ::munmap(at, bytes);
 }
 
+void faultIn(void* at, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(at, bytes, MADV_POPULATE_WRITE); // a hint: errors are harmless
+#else
+    (void)at;
+    (void)bytes;
+#endif
+}
+
 } // namespace pages
 
 std::string instanceName(uint64_t number) {
@@ -416,6 +425,8 @@ public:
         Value* at = next_;
         next_ += count;
         room_ -= count;
+        if (next_ > faulted_)
+            faultAhead();
         return at;
     }
     // One value and its place, by which the file finds it again.
@@ -423,6 +434,8 @@ public:
         if (room_ == 0)
             fresh();
         uint32_t at = block_ << Blocks::Shift | uint32_t(Blocks::Size - room_);
+        if (next_ + 1 > faulted_)
+            faultAhead();
         value = new (next_++) Value();
         --room_;
         return at + 1; // 0 names none
@@ -440,14 +453,23 @@ private:
         if (!row)
             row = std::make_unique<Value*[]>(size_t(1) << Blocks::RowShift);
         row[block_ & ((1u << Blocks::RowShift) - 1)] = block.get();
-        next_ = block.get();
+        next_ = faulted_ = block.get();
         room_ = Blocks::Size;
         blocks_.all.push_back(std::move(block));
+    }
+    // The block's fresh pages are faulted in a few at once, ahead of the values written to them: a fault
+    // for each page costs more than clearing it.
+    void faultAhead() {
+        constexpr size_t Step = (size_t(64) << 10) / sizeof(Value);
+        Value* to = std::min(next_ + room_, std::max(next_, faulted_ + Step));
+        pages::faultIn(faulted_, size_t(to - faulted_) * sizeof(Value));
+        faulted_ = to;
     }
     Blocks& blocks_;
     std::vector<ValueBlock> large_; // lists longer than a block
     uint32_t block_ = 0;
     Value* next_ = nullptr;
+    Value* faulted_ = nullptr; // up to where the block's pages are faulted in
     size_t room_ = 0;
 };
 

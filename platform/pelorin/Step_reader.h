@@ -25,6 +25,7 @@ namespace pages {
 void* take(size_t bytes);
 void* grow(void* at, size_t from, size_t to); // moves what it holds
 void giveBack(void* at, size_t bytes);
+void faultIn(void* at, size_t bytes); // at and bytes in whole pages: their pages faulted in at once
 } // namespace pages
 
 // A table of records that are copied as bytes and whose default is all zeros, in pages of its own. Room
