@@ -72,7 +72,7 @@ public:
             reserve(std::max<size_t>(capacity_ * 2, 1024));
         return *new (at_ + size_++) T();
     }
-    // Shrinks the table, or takes the records written past its end (zeros where none was written).
+    // Shrinks the table, or takes the records written past its end (zeros where nothing was ever written).
     void resize(size_t count) {
         reserve(count);
         size_ = count;
