@@ -42,7 +42,7 @@ struct Comparison {
     double coldGoal = 0;
     double warmGoal = 0;
     double bytes = 0;
-    // The most memory the work may add to what the process held before it, in MB (0: no goal).
+    // The most memory the work may add to what the process held before it, in MiB (0: no goal).
     double peakGoalMb = 0;
 };
 
@@ -134,10 +134,11 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
         else
             filters.emplace_back(argv[i]);
     }
-    std::printf("usable CPUs: %u; repetitions: %d; times in ms by wall clock; peak: MB added by one side\n",
+    std::printf("usable CPUs: %u; repetitions: %d; times in ms by wall clock; peak: MiB added by one side; "
+                "MB/s: 10^6 bytes a second\n",
                 win::usableProcessors(), repetitions);
     std::printf("  %-5s %-44s %9s %9s %9s  | %9s %9s %9s  | %8s\n", "", "", "cold med", "min", "max",
-                "warm med", "min", "max", "peak MB");
+                "warm med", "min", "max", "peak MiB");
     for (const Comparison& c : comparisons) {
         if (!filters.empty() && std::none_of(filters.begin(), filters.end(), [&](const std::string& f) {
                 return c.name.find(f) != std::string::npos;
@@ -166,15 +167,18 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
                     detail::summarise(work.warmCpu).median, detail::summarise(floor.warmCpu).median,
                     detail::summarise(work.warmCpu).median / detail::summarise(floor.warmCpu).median);
         if (c.peakGoalMb > 0)
-            std::printf("  peak added by the work: %.0f MB (goal: at most %.0f MB, %s)\n", work.peakMb,
+            std::printf("  peak added by the work: %.0f MiB (goal: at most %.0f MiB, %s)\n", work.peakMb,
                         c.peakGoalMb, work.peakMb <= c.peakGoalMb ? "met" : "NOT met");
-        if (c.bytes > 0)
+        if (c.bytes > 0) {
             std::printf("  throughput: %.0f MB/s cold, %.0f MB/s warm (floor %.0f MB/s warm)\n",
                         c.bytes / 1e3 / coldWork, c.bytes / 1e3 / warmWork,
                         c.bytes / 1e3 / detail::summarise(floor.warm).median);
+            std::printf("  peak added by the work: %.2f times the bytes read\n",
+                        work.peakMb * 1048576.0 / c.bytes);
+        }
         std::fflush(stdout);
     }
-    std::printf("process peak: %.0f MB\n",
+    std::printf("process peak: %.0f MiB\n",
                 double(std::max(detail::processPeakKb, detail::statusKb("VmHWM"))) / 1024.0);
     return 0;
 }
