@@ -43,6 +43,8 @@ struct TypeInfo {
     Category category = Category::Other;
     const ifc::EntityType* entity = nullptr;
     std::u16string name; // as the model names an object of it: the schema's spelling when it knows it
+    // The name in the model's texts, once an object of it is made: the next ones are spared the look-up.
+    mutable const char16_t* pooled = nullptr;
 };
 
 TypeInfo classify(ifc::Schema schema, std::string_view upper) {
@@ -275,6 +277,16 @@ protected:
     mutable std::u16string scratch_;
 };
 
+// An object's own texts, decoded ahead by a helper into its pool: they note nothing, so that who decodes
+// them does not matter.
+struct ObjectTexts {
+    const char16_t* globalId;
+    const char16_t* name;
+    const char16_t* description;
+    const char16_t* objectType;
+    const char16_t* tag; // of an element; else left to the mapping
+};
+
 // A set read ahead: used where the mapping reads the set, with the problems noted while reading it.
 // Helpers read the sets in file order while the relations are gone through and the objects are made; a
 // set that no helper has begun when an object wants it is read by the mapping itself.
@@ -365,6 +377,18 @@ private:
     void stopReaders(std::vector<std::thread>& helpers);
     // Reads the next set that no one has begun, as a helper does; false when every set is begun.
     bool readNextAhead(TextPool& pool);
+    // A helper's next step: the next set or the texts of the next objects, whichever comes first in the
+    // file, so that both are ready about where the mapping makes objects; false when all are begun.
+    bool workAhead(TextPool& pool);
+    // Decodes the texts of the next objects that no one has begun into the pool; false when all are begun.
+    bool prepareNextTexts(TextPool& pool);
+    // The texts of the object of that links index as a helper decoded them, or null: the mapping then
+    // decodes them itself.
+    const struct ObjectTexts* preparedTexts(int32_t link);
+    // Asks memory for what reading the sets after the k-th will touch, each a few sets before it is
+    // read: the sets and their properties lie all over the file, and reading them waited for memory
+    // at nearly every step.
+    void prefetchSets(size_t k) const;
     void joinReaders(std::vector<std::thread>& helpers);
     // The set at that position as reading it now would give it, with the same problems noted: read
     // ahead when it could be, else read now.
@@ -418,6 +442,14 @@ private:
     std::vector<uint32_t> sets_;       // the positions of the property and quantity sets, in file order
     std::vector<ReadAhead> readAhead_; // by sets_, or none
     std::atomic<size_t> aheadNext_{0}; // the next for a helper to read
+    // Objects' texts decoded ahead, by links index, in runs of TextsRun objects that a helper or the
+    // mapping takes whole (ReadAhead's states).
+    static constexpr size_t TextsRun = 64;
+    std::vector<ObjectTexts> objectTexts_;
+    std::unique_ptr<std::atomic<uint8_t>[]> textsState_;
+    size_t textsRuns_ = 0;
+    std::atomic<size_t> textsNext_{0};
+    std::vector<bool> elementType_;    // by the file's type id: whether an object of it has a tag
     std::vector<TextPool> aheadPools_; // one per helper
     std::vector<std::exception_ptr> aheadFailures_; // out of memory, most likely: the load fails
     std::unordered_map<uint32_t, PropertySet> propertySets_;
@@ -859,6 +891,12 @@ std::vector<std::thread> Mapper::readSetsAhead() {
     if (sets_.size() < MinSetsAhead || count < 1)
         return {};
     readAhead_ = std::vector<ReadAhead>(sets_.size());
+    textsRuns_ = (linked_.size() + TextsRun - 1) / TextsRun;
+    objectTexts_.resize(linked_.size());
+    textsState_ = std::make_unique<std::atomic<uint8_t>[]>(textsRuns_);
+    elementType_.resize(f_.typeNames().size());
+    for (size_t id = 0; id < elementType_.size(); ++id)
+        elementType_[id] = ifc::isA(named(f_.typeNames()[id]).entity, element_);
     // The mapping lets go of the sets it takes while the helpers fill more in the same pools.
     aheadPools_.clear();
     for (size_t part = 0; part < count; ++part)
@@ -866,7 +904,7 @@ std::vector<std::thread> Mapper::readSetsAhead() {
     aheadFailures_.assign(count, nullptr);
     auto work = [this](size_t part) noexcept {
         try {
-            while (readNextAhead(aheadPools_[part])) {
+            while (workAhead(aheadPools_[part])) {
             }
         } catch (...) {
             aheadFailures_[part] = std::current_exception();
@@ -884,10 +922,101 @@ std::vector<std::thread> Mapper::readSetsAhead() {
     return helpers;
 }
 
+void Mapper::prefetchSets(size_t k) const {
+    // The set's own record, text and parameters first; then the list of its properties (its last
+    // parameter), their index entries, their records, and at last their text and parameters.
+    constexpr size_t Record = 24, Text = 16, Items = 12, List = 8, Entries = 6, Referred = 4, Near = 2;
+    size_t count = sets_.size();
+    if (k + Record < count)
+        f_.prefetchRecord(sets_[k + Record]);
+    if (k + Text < count)
+        f_.prefetchText(sets_[k + Text]);
+    if (k + Items < count)
+        f_.prefetchItems(sets_[k + Items]);
+    // Only what is parsed is looked at: another thread may be parsing the rest.
+    auto properties = [&](size_t at) -> std::span<const Value> {
+        const step::Instance& set = f_.instances()[sets_[at]];
+        if (step::File::state(set) != step::Instance::State::Parsed)
+            return {};
+        std::span<const Value> p = f_.parameters(set);
+        return p.empty() || p.back().kind != Kind::List ? std::span<const Value>() : f_.items(p.back());
+    };
+    constexpr size_t MostReferred = 16;
+    if (k + List < count)
+        if (std::span<const Value> items = properties(k + List); !items.empty()) {
+            __builtin_prefetch(items.data());
+            __builtin_prefetch(items.data() + 4);
+        }
+    auto eachReferred = [&](size_t at, auto f) {
+        std::span<const Value> items = properties(at);
+        for (size_t n = 0; n < std::min(items.size(), MostReferred); ++n)
+            if (items[n].kind == Kind::Ref)
+                f(items[n].ref);
+    };
+    if (k + Entries < count)
+        eachReferred(k + Entries, [&](uint64_t number) { f_.prefetchPosition(number); });
+    auto eachPosition = [&](size_t at, auto f) {
+        eachReferred(at, [&](uint64_t number) {
+            if (int64_t position = f_.position(number); position >= 0)
+                f(size_t(position));
+        });
+    };
+    if (k + Referred < count)
+        eachPosition(k + Referred, [&](size_t position) { f_.prefetchRecord(position); });
+    if (k + Near < count)
+        eachPosition(k + Near, [&](size_t position) { f_.prefetchText(position); });
+    if (k + 1 < count)
+        eachPosition(k + 1, [&](size_t position) { f_.prefetchItems(position); });
+}
+
+bool Mapper::workAhead(TextPool& pool) {
+    size_t set = aheadNext_.load(std::memory_order_relaxed), run = textsNext_.load(std::memory_order_relaxed);
+    if (run < textsRuns_ && (set >= sets_.size() || linked_[run * TextsRun] < sets_[set]))
+        return prepareNextTexts(pool) || readNextAhead(pool);
+    return readNextAhead(pool) || prepareNextTexts(pool);
+}
+
+bool Mapper::prepareNextTexts(TextPool& pool) {
+    size_t run = textsNext_.fetch_add(1, std::memory_order_relaxed);
+    if (run >= textsRuns_)
+        return false;
+    uint8_t waiting = ReadAhead::Waiting;
+    if (!textsState_[run].compare_exchange_strong(waiting, ReadAhead::Reading, std::memory_order_acquire))
+        return true; // the mapping came first
+    // The objects were parsed while they were listed: nothing here parses or notes.
+    std::u16string scratch;
+    auto pooled = [&](const step::Instance& i, size_t index) {
+        text(i, index, scratch);
+        return pool.store(scratch);
+    };
+    size_t end = std::min(linked_.size(), (run + 1) * TextsRun);
+    for (size_t link = run * TextsRun; link < end; ++link) {
+        if (link + 8 < end)
+            f_.prefetchText(linked_[link + 8]);
+        const step::Instance& i = f_.instances()[linked_[link]];
+        bool element = i.typeId == step::File::ManyTypes || elementType_[i.typeId];
+        objectTexts_[link] = {pooled(i, 0), pooled(i, 2), pooled(i, 3), pooled(i, 4),
+                              element ? pooled(i, 7) : u""};
+    }
+    textsState_[run].store(ReadAhead::Read, std::memory_order_release);
+    return true;
+}
+
+const ObjectTexts* Mapper::preparedTexts(int32_t link) {
+    if (!textsState_)
+        return nullptr;
+    std::atomic<uint8_t>& state = textsState_[size_t(link) / TextsRun];
+    uint8_t now = state.load(std::memory_order_acquire);
+    if (now == ReadAhead::Waiting && state.compare_exchange_strong(now, ReadAhead::Mine))
+        return nullptr;
+    return now == ReadAhead::Read ? &objectTexts_[size_t(link)] : nullptr;
+}
+
 bool Mapper::readNextAhead(TextPool& pool) {
     size_t i = aheadNext_.fetch_add(1, std::memory_order_relaxed);
     if (i >= readAhead_.size())
         return false;
+    prefetchSets(i);
     ReadAhead& a = readAhead_[i];
     uint8_t waiting = ReadAhead::Waiting;
     if (!a.state.compare_exchange_strong(waiting, ReadAhead::Reading, std::memory_order_acquire))
@@ -911,6 +1040,7 @@ void Mapper::stopReaders(std::vector<std::thread>& helpers) {
         uint8_t waiting = ReadAhead::Waiting;
         a.state.compare_exchange_strong(waiting, ReadAhead::Mine);
     }
+    textsNext_ = textsRuns_;
     for (std::thread& helper : helpers)
         helper.join();
 }
@@ -943,14 +1073,22 @@ void Mapper::groupSets() {
         links.sets = 0;
     }
     objectSets_.resize(linkedSets_.size());
+    // The relations mostly give the sets in file order: the one after the last found is tried first.
+    size_t next = 0;
     for (const auto& [link, set] : linkedSets_) {
         Links& links = links_[link];
         Links::Set& placed = objectSets_[links.firstSet + links.sets++];
         placed = set;
-        if (ReadAhead* a = readAhead(set.position)) {
-            ++a->uses;
-            placed.readAhead = uint32_t(a - readAhead_.data());
+        if (readAhead_.empty())
+            continue;
+        if (next >= sets_.size() || sets_[next] != set.position) {
+            auto it = std::lower_bound(sets_.begin(), sets_.end(), set.position);
+            if (it == sets_.end() || *it != set.position)
+                continue;
+            next = size_t(it - sets_.begin());
         }
+        ++readAhead_[next].uses;
+        placed.readAhead = uint32_t(next++);
     }
     linkedSets_ = {};
 }
@@ -1029,17 +1167,37 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
     ObjectSpec& spec = spec_; // its texts' memory is used again
     spec.id = (uint64_t(fileIndex_) << 32) | inst.number;
     spec.kind = project ? 1 : 0;
-    spec.entity = type.name;
-    text(inst, 0, spec.globalId);
-    text(inst, 2, spec.name);
-    text(inst, 3, spec.description);
-    text(inst, 4, spec.objectType);
-    if (ifc::isA(type.entity, element_))
-        text(inst, 7, spec.tag);
+    if (type.pooled)
+        spec.entity.clear();
     else
-        spec.tag.clear();
+        spec.entity = type.name;
+    const ObjectTexts* texts = preparedTexts(li);
+    if (texts) {
+        for (std::u16string* t : {&spec.globalId, &spec.name, &spec.description, &spec.objectType, &spec.tag})
+            t->clear();
+    } else {
+        text(inst, 0, spec.globalId);
+        text(inst, 2, spec.name);
+        text(inst, 3, spec.description);
+        text(inst, 4, spec.objectType);
+        if (ifc::isA(type.entity, element_))
+            text(inst, 7, spec.tag);
+        else
+            spec.tag.clear();
+    }
     spec.parent = parent;
     Object& object = m_.insert(spec);
+    if (type.pooled)
+        object.entity = type.pooled;
+    else
+        type.pooled = object.entity;
+    if (texts) {
+        object.globalId = texts->globalId;
+        object.name = texts->name;
+        object.description = texts->description;
+        object.objectType = texts->objectType;
+        object.tag = ifc::isA(type.entity, element_) ? texts->tag : u"";
+    }
     uint64_t id = object.id;
     const Links& links = links_[size_t(li)];
 

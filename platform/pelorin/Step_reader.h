@@ -144,6 +144,11 @@ public:
                     __builtin_prefetch(&dense_[size_t(ref.ref)]);
         }
     }
+    // The index entry of an instance number, a step before position() is asked for it.
+    void prefetchPosition(uint64_t number) const {
+        if (dense_ && number < denseSize_)
+            __builtin_prefetch(&dense_[size_t(number)]);
+    }
     // An instance's state, read while another thread may be parsing it.
     static Instance::State state(const Instance& instance) {
         return std::atomic_ref(const_cast<Instance::State&>(instance.state)).load(std::memory_order_acquire);
