@@ -10,7 +10,6 @@
 #include <cmath>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -292,9 +291,10 @@ struct ObjectTexts {
 // set that no helper has begun when an object wants it is read by the mapping itself.
 struct ReadAhead {
     enum State : uint8_t { Waiting, Reading, Read, Mine };
-    // Of a property set, its set alone. Made in place: its lists stay in the memory of the thread's pool.
-    std::optional<QuantitySet> read;
-    std::vector<step::Problem> problems;
+    // Of a property set, its set alone. Made in the memory of the reading thread's pool, as its lists
+    // are, and given back with the pool: never destroyed, as whoever takes it moves its lists away.
+    QuantitySet* read = nullptr;
+    std::unique_ptr<std::vector<step::Problem>> problems; // null when none were noted
     uint32_t uses = 0; // by objects still to be made: the last one takes the set
     bool ready = false;
     std::atomic<uint8_t> state{Waiting};
@@ -445,7 +445,7 @@ private:
     // Objects' texts decoded ahead, by links index, in runs of TextsRun objects that a helper or the
     // mapping takes whole (ReadAhead's states).
     static constexpr size_t TextsRun = 64;
-    std::vector<ObjectTexts> objectTexts_;
+    std::unique_ptr<ObjectTexts[]> objectTexts_; // filled by whoever takes a run
     std::unique_ptr<std::atomic<uint8_t>[]> textsState_;
     size_t textsRuns_ = 0;
     std::atomic<size_t> textsNext_{0};
@@ -892,7 +892,7 @@ std::vector<std::thread> Mapper::readSetsAhead() {
         return {};
     readAhead_ = std::vector<ReadAhead>(sets_.size());
     textsRuns_ = (linked_.size() + TextsRun - 1) / TextsRun;
-    objectTexts_.resize(linked_.size());
+    objectTexts_ = std::make_unique_for_overwrite<ObjectTexts[]>(linked_.size());
     textsState_ = std::make_unique<std::atomic<uint8_t>[]>(textsRuns_);
     elementType_.resize(f_.typeNames().size());
     for (size_t id = 0; id < elementType_.size(); ++id)
@@ -1025,12 +1025,16 @@ bool Mapper::readNextAhead(TextPool& pool) {
         ReadAhead& a;
         ~Done() { a.state.store(ReadAhead::Read, std::memory_order_release); } // not ready should it throw
     } done{a};
-    Reader reader(f_, pool, a.problems, fileUnits_, true);
+    std::vector<step::Problem> problems;
+    Reader reader(f_, pool, problems, fileUnits_, true);
     uint32_t at = sets_[i];
-    if (f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY")
-        a.read.emplace(reader.readQuantitySet(at));
-    else
-        a.read.emplace(QuantitySet{reader.readPropertySet(at), {}});
+    QuantitySet read = f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY"
+                           ? reader.readQuantitySet(at)
+                           : QuantitySet{reader.readPropertySet(at), {}};
+    a.read =
+        new (pool.memory()->allocate(sizeof(QuantitySet), alignof(QuantitySet))) QuantitySet(std::move(read));
+    if (!problems.empty())
+        a.problems = std::make_unique<std::vector<step::Problem>>(std::move(problems));
     a.ready = !reader.stuck();
     return true;
 }
@@ -1108,7 +1112,8 @@ QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
             return readQuantitySet(position);
         return {readPropertySet(position), {}};
     }
-    problems_.insert(problems_.end(), a->problems.begin(), a->problems.end());
+    if (a->problems)
+        problems_.insert(problems_.end(), a->problems->begin(), a->problems->end());
     if (a->uses > 1) {
         --a->uses;
         return *a->read;
