@@ -331,7 +331,7 @@ private:
     // Asks memory for the instances that a loop over positions will read, a few steps before it reaches
     // them (see step::File::prefetchRecord()); references: the index entries of what they refer to too.
     template <class Positions> void prefetch(const Positions& positions, size_t k, bool references) const {
-        constexpr size_t Record = 32, Text = 20, Items = 12, Referred = 6;
+        constexpr size_t Record = 32, Text = 20, Items = 12, Referred = 6, ReferredRecord = 3;
         size_t count = positions.size();
         if (k + Record < count)
             f_.prefetchRecord(positionOf(positions[k + Record]));
@@ -341,6 +341,18 @@ private:
             f_.prefetchItems(positionOf(positions[k + Items]));
         if (references && k + Referred < count)
             f_.prefetchReferences(positionOf(positions[k + Referred]));
+        if (references && k + ReferredRecord < count)
+            f_.prefetchReferredRecords(positionOf(positions[k + ReferredRecord]));
+    }
+    // In a relation's list of the instances it relates, what the n-th item's successors refer to: beyond
+    // the few that prefetch() reached.
+    void prefetchItem(std::span<const Value> items, size_t n) const {
+        constexpr size_t Entry = 8, Record = 4;
+        if (n + Entry < items.size() && items[n + Entry].kind == Kind::Ref)
+            f_.prefetchPosition(items[n + Entry].ref);
+        if (n + Record < items.size() && items[n + Record].kind == Kind::Ref)
+            if (int64_t at = f_.position(items[n + Record].ref); at >= 0)
+                f_.prefetchRecord(size_t(at));
     }
     static uint32_t positionOf(uint32_t position) { return position; }
     static uint32_t positionOf(const std::pair<uint32_t, uint64_t>& made) { return made.first; }
@@ -618,7 +630,9 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
         const Value* list = parameter(rel, related);
         std::span<const Value> items =
             list && list->kind == Kind::List ? f_.items(*list) : std::span<const Value>(list, list ? 1 : 0);
-        for (const Value& v : items) {
+        for (size_t n = 0; n < items.size(); ++n) {
+            prefetchItem(items, n);
+            const Value& v = items[n];
             const step::Instance* child = target(rel, &v);
             int64_t c = position(child);
             if (c < 0)
@@ -696,7 +710,10 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
         return;
     }
     bool shared = f_.items(*related).size() > 1;
-    for (const Value& v : f_.items(*related)) {
+    std::span<const Value> items = f_.items(*related);
+    for (size_t n = 0; n < items.size(); ++n) {
+        prefetchItem(items, n);
+        const Value& v = items[n];
         const step::Instance* object = target(rel, &v);
         if (!object)
             continue;
