@@ -310,6 +310,12 @@ public:
     void run(std::u16string_view fileName);
 
 private:
+    struct Made {
+        uint32_t position;
+        int32_t link;    // into links_
+        uint64_t parent; // the parent's id
+    };
+
     // Every instance of a file is classified by its entity name: once per name that the file uses.
     const TypeInfo& info(const step::Instance& i) {
         if (i.typeId != step::File::ManyTypes) {
@@ -355,7 +361,11 @@ private:
                 f_.prefetchRecord(size_t(at));
     }
     static uint32_t positionOf(uint32_t position) { return position; }
-    static uint32_t positionOf(const std::pair<uint32_t, uint64_t>& made) { return made.first; }
+    static uint32_t positionOf(const Made& made) { return made.position; }
+    // Asks memory for what making the objects after the k-th takes from the helpers, which wrote it on
+    // other cores: the object's links, its sets' entries, the sets read ahead and their quantities, its
+    // decoded texts.
+    void prefetchMade(size_t k) const;
 
     void gather();
     void readUnits();
@@ -370,7 +380,7 @@ private:
     void notAnObject(const step::Instance& rel, const step::Instance& named, bool anyObjectDefinition);
     void reportUnknownEntities();
     void linkRelation(const step::Instance& rel, Category category);
-    void makeObject(uint32_t position, uint64_t parent);
+    void makeObject(uint32_t position, int32_t link, uint64_t parent);
     // The objects in the order they are made: the projects' trees first, then whatever no project holds,
     // in file order; each tree in pre-order.
     void orderObjects();
@@ -466,7 +476,7 @@ private:
     std::vector<std::exception_ptr> aheadFailures_; // out of memory, most likely: the load fails
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
-    std::vector<std::pair<uint32_t, uint64_t>> order_; // the objects to make, with their parent's id
+    std::vector<Made> order_; // the objects to make
     std::vector<uint32_t> definitions_;
     std::vector<std::pair<uint32_t, Links::Set>> linkedSets_; // by links index, as the relations give them
     std::vector<Links::Set> objectSets_;                      // grouped by object
@@ -1019,6 +1029,42 @@ bool Mapper::prepareNextTexts(TextPool& pool) {
     return true;
 }
 
+void Mapper::prefetchMade(size_t k) const {
+    constexpr size_t Link = 12, Sets = 8, Entries = 6, Read = 3, Quantities = 1;
+    size_t count = order_.size();
+    if (k + Link < count)
+        __builtin_prefetch(&links_[size_t(order_[k + Link].link)]);
+    auto sets = [&](size_t at) {
+        const Links& links = links_[size_t(order_[at].link)];
+        return std::span<const Links::Set>(objectSets_.data() + links.firstSet, links.sets);
+    };
+    if (k + Sets < count) {
+        __builtin_prefetch(objectSets_.data() + links_[size_t(order_[k + Sets].link)].firstSet);
+        if (textsState_)
+            __builtin_prefetch(&objectTexts_[size_t(order_[k + Sets].link)]);
+    }
+    if (k + Entries < count)
+        for (const Links::Set& set : sets(k + Entries))
+            if (set.readAhead < readAhead_.size())
+                __builtin_prefetch(&readAhead_[set.readAhead]);
+    // What a helper has read is looked at only once it says so.
+    auto eachRead = [&](size_t at, auto f) {
+        for (const Links::Set& set : sets(at))
+            if (set.readAhead < readAhead_.size()) {
+                const ReadAhead& a = readAhead_[set.readAhead];
+                if (a.state.load(std::memory_order_acquire) == ReadAhead::Read && a.read)
+                    f(*a.read);
+            }
+    };
+    if (k + Read < count)
+        eachRead(k + Read, [](const QuantitySet& set) { __builtin_prefetch(&set); });
+    if (k + Quantities < count)
+        eachRead(k + Quantities, [](const QuantitySet& set) {
+            if (set.set.quantities)
+                __builtin_prefetch(set.quantities.data());
+        });
+}
+
 const ObjectTexts* Mapper::preparedTexts(int32_t link) {
     if (!textsState_)
         return nullptr;
@@ -1181,9 +1227,8 @@ void Mapper::materials(Object& object, const step::Instance& material) {
     }
 }
 
-void Mapper::makeObject(uint32_t at, uint64_t parent) {
+void Mapper::makeObject(uint32_t at, int32_t li, uint64_t parent) {
     const step::Instance& inst = f_.instances()[at];
-    int32_t li = linkIndex(at);
     const TypeInfo& type = info(inst);
     bool project = type.category == Category::Project;
     ObjectSpec& spec = spec_; // its texts' memory is used again
@@ -1255,6 +1300,8 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
             }
         }
     }
+    size_t quantitySets =
+        size_t(std::count_if(sets.begin(), sets.end(), [](const Links::Set& q) { return q.quantities; }));
     for (const Links::Set& q : sets) {
         if (!q.quantities)
             continue;
@@ -1265,11 +1312,17 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
         } else {
             QuantitySet set = takeSet(q, true);
             object.propertySets.push_back(std::move(set.set));
-            if (object.quantities.empty())
-                object.quantities = std::move(set.quantities);
-            else
+            if (quantitySets == 1) {
+                // Its only list of quantities is taken as it is, in the memory it was read into (which the
+                // model keeps as long as its objects): assigning it would copy it, as the two memories
+                // differ. A list that more were added to would grow in the memory of a helper still
+                // filling it.
+                std::destroy_at(&object.quantities);
+                std::construct_at(&object.quantities, std::move(set.quantities));
+            } else {
                 object.quantities.insert(object.quantities.end(), set.quantities.begin(),
                                          set.quantities.end());
+            }
         }
     }
     if (const Quantity* v = Model::quantity(object, Quantity::Volume, {u"NetVolume", u"GrossVolume"}))
@@ -1318,7 +1371,7 @@ void Mapper::orderObjects() {
             pending.pop_back();
             auto li = size_t(linkIndex(at));
             ordered[li] = true;
-            order_.emplace_back(at, parent);
+            order_.push_back({at, int32_t(li), parent});
             uint64_t id = (uint64_t(fileIndex_) << 32) | f_.instances()[at].number;
             for (auto it = children_[li].rbegin(); it != children_[li].rend(); ++it)
                 pending.emplace_back(*it, id);
@@ -1375,7 +1428,8 @@ void Mapper::run(std::u16string_view fileName) {
         m_.reserve(order_.size());
         for (size_t k = 0; k < order_.size(); ++k) {
             prefetch(order_, k, false);
-            makeObject(order_[k].first, order_[k].second);
+            prefetchMade(k);
+            makeObject(order_[k].position, order_[k].link, order_[k].parent);
         }
     } catch (...) {
         stopReaders(helpers);
