@@ -506,7 +506,10 @@ void Mapper::gather() {
         wanted[id] = listed[id] || readAlong(name);
     }
     std::vector<uint32_t> starts = f_.parseAhead(wanted, listed);
-    for (uint32_t at : starts) {
+    for (size_t k = 0; k < starts.size(); ++k) {
+        if (k + 16 < starts.size())
+            f_.prefetchRecord(starts[k + 16]);
+        uint32_t at = starts[k];
         Category c = info(instances[at]).category;
         if (c == Category::Other) {
             if (isSet(f_.type(instances[at])))
@@ -1373,8 +1376,10 @@ void Mapper::orderObjects() {
             ordered[li] = true;
             order_.push_back({at, int32_t(li), parent});
             uint64_t id = (uint64_t(fileIndex_) << 32) | f_.instances()[at].number;
-            for (auto it = children_[li].rbegin(); it != children_[li].rend(); ++it)
+            for (auto it = children_[li].rbegin(); it != children_[li].rend(); ++it) {
+                f_.prefetchRecord(*it); // its number is read when it is taken
                 pending.emplace_back(*it, id);
+            }
         }
     };
     for (uint32_t at : projects_)
