@@ -1046,6 +1046,12 @@ void Mapper::prefetchMade(size_t k) const {
         if (textsState_)
             __builtin_prefetch(&objectTexts_[size_t(order_[k + Sets].link)]);
     }
+    if (k + Entries < count) {
+        // Whether it has geometry: an object's seventh parameter, beyond what prefetch() asked for.
+        std::span<const Value> parameters = f_.parameters(f_.instances()[order_[k + Entries].position]);
+        if (parameters.size() > 6)
+            __builtin_prefetch(&parameters[6]);
+    }
     if (k + Entries < count)
         for (const Links::Set& set : sets(k + Entries))
             if (set.readAhead < readAhead_.size())
