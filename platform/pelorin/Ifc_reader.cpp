@@ -196,9 +196,14 @@ using Units = std::unordered_map<std::string_view, Unit>; // by unit type, as th
 // in the file: such a set is read again on the main thread, in order.
 class Reader {
 public:
+    // The names pooled in a pool so far, by their text as written (a view of the file's): a name met again
+    // is neither decoded nor looked up wide. One per pool.
+    using Names = std::unordered_map<std::string_view, const char16_t*>;
+
     Reader(const step::File& file, TextPool& texts, std::vector<step::Problem>& problems, const Units& units,
-           bool ahead)
-        : f_(file), texts_(texts), problems_(problems), units_(&units), ahead_(ahead) {}
+           bool ahead, Names* names = nullptr)
+        : f_(file), texts_(texts), problems_(problems), units_(&units), ahead_(ahead),
+          names_(names ? names : &ownNames_) {}
 
     PropertySet readPropertySet(uint32_t position);
     QuantitySet readQuantitySet(uint32_t position);
@@ -230,6 +235,20 @@ protected:
             step::decodeStepString(v->view(), out);
         else
             out.clear();
+    }
+    // A text that many instances share (set and property names), pooled.
+    const char16_t* name(const step::Instance& i, size_t index) {
+        const Value* v = parameter(i, index);
+        if (v && v->kind == Kind::Typed && f_.items(*v).size() == 1)
+            v = &f_.items(*v)[0];
+        if (!v || v->kind != Kind::String)
+            return texts_.wide(u"");
+        auto [at, added] = names_->try_emplace(v->view(), nullptr);
+        if (added) {
+            step::decodeStepString(v->view(), scratch_);
+            at->second = texts_.wide(scratch_);
+        }
+        return at->second;
     }
     // Valid up to the next call: a text that is pooled at once.
     std::u16string_view scratchText(const step::Instance& i, size_t index) const {
@@ -274,6 +293,8 @@ protected:
     bool ahead_;
     mutable bool stuck_ = false;
     mutable std::u16string scratch_;
+    Names ownNames_;
+    Names* names_;
 };
 
 // An object's own texts, decoded ahead by a helper into its pool: they note nothing, so that who decodes
@@ -398,10 +419,10 @@ private:
     // Stops the helpers at once, leaving every set not begun to the mapping.
     void stopReaders(std::vector<std::thread>& helpers);
     // Reads the next set that no one has begun, as a helper does; false when every set is begun.
-    bool readNextAhead(TextPool& pool);
+    bool readNextAhead(TextPool& pool, Names& names);
     // A helper's next step: the next set or the texts of the next objects, whichever comes first in the
     // file, so that both are ready about where the mapping makes objects; false when all are begun.
-    bool workAhead(TextPool& pool);
+    bool workAhead(TextPool& pool, Names& names);
     // Decodes the texts of the next objects that no one has begun into the pool; false when all are begun.
     bool prepareNextTexts(TextPool& pool);
     // The texts of the object of that links index as a helper decoded them, or null: the mapping then
@@ -473,6 +494,7 @@ private:
     std::atomic<size_t> textsNext_{0};
     std::vector<bool> elementType_;    // by the file's type id: whether an object of it has a tag
     std::vector<TextPool> aheadPools_; // one per helper
+    std::vector<Names> aheadNames_;    // by aheadPools_
     std::vector<std::exception_ptr> aheadFailures_; // out of memory, most likely: the load fails
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
@@ -820,7 +842,7 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
 
 Property Reader::property(const step::Instance& p) {
     Property out;
-    out.name = texts_.wide(scratchText(p, 0));
+    out.name = name(p, 0);
     auto params = parameters(p);
     std::string_view type = f_.type(p);
     if (type == "IFCPROPERTYSINGLEVALUE" && params.size() >= 3) {
@@ -847,7 +869,7 @@ const PropertySet* Mapper::propertySet(uint32_t position) {
 PropertySet Reader::readPropertySet(uint32_t position) {
     const step::Instance& pset = f_.instances()[position];
     PropertySet set(texts_.memory());
-    set.name = texts_.wide(scratchText(pset, 2));
+    set.name = name(pset, 2);
     if (const Value* list = parameter(pset, 4)) {
         set.properties.reserve(f_.items(*list).size()); // one allocation, of about the right size
         for (const Value& v : f_.items(*list))
@@ -873,7 +895,7 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
         {"IFCQUANTITYCOUNT", {Quantity::Count, ""}}};
     const step::Instance& qset = f_.instances()[position];
     QuantitySet out{PropertySet(texts_.memory()), List<Quantity>(texts_.memory())};
-    out.set.name = texts_.wide(scratchText(qset, 2));
+    out.set.name = name(qset, 2);
     out.set.quantities = true;
     if (const Value* list = parameter(qset, 5)) {
         out.set.properties.reserve(f_.items(*list).size());
@@ -887,7 +909,7 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
             if (kind == std::end(kinds))
                 continue;
             Property p;
-            p.name = texts_.wide(scratchText(*q, 0));
+            p.name = name(*q, 0);
             const Value* value = parameter(*q, 3);
             double number = value && value->kind == Kind::Real      ? value->real
                             : value && value->kind == Kind::Integer ? double(value->integer)
@@ -929,12 +951,13 @@ std::vector<std::thread> Mapper::readSetsAhead() {
         elementType_[id] = ifc::isA(named(f_.typeNames()[id]).entity, element_);
     // The mapping lets go of the sets it takes while the helpers fill more in the same pools.
     aheadPools_.clear();
+    aheadNames_.assign(count, {});
     for (size_t part = 0; part < count; ++part)
         aheadPools_.emplace_back(TextPool::Lists::Sized);
     aheadFailures_.assign(count, nullptr);
     auto work = [this](size_t part) noexcept {
         try {
-            while (workAhead(aheadPools_[part])) {
+            while (workAhead(aheadPools_[part], aheadNames_[part])) {
             }
         } catch (...) {
             aheadFailures_[part] = std::current_exception();
@@ -999,11 +1022,11 @@ void Mapper::prefetchSets(size_t k) const {
         eachPosition(k + 1, [&](size_t position) { f_.prefetchItems(position); });
 }
 
-bool Mapper::workAhead(TextPool& pool) {
+bool Mapper::workAhead(TextPool& pool, Names& names) {
     size_t set = aheadNext_.load(std::memory_order_relaxed), run = textsNext_.load(std::memory_order_relaxed);
     if (run < textsRuns_ && (set >= sets_.size() || linked_[run * TextsRun] < sets_[set]))
-        return prepareNextTexts(pool) || readNextAhead(pool);
-    return readNextAhead(pool) || prepareNextTexts(pool);
+        return prepareNextTexts(pool) || readNextAhead(pool, names);
+    return readNextAhead(pool, names) || prepareNextTexts(pool);
 }
 
 bool Mapper::prepareNextTexts(TextPool& pool) {
@@ -1084,7 +1107,7 @@ const ObjectTexts* Mapper::preparedTexts(int32_t link) {
     return now == ReadAhead::Read ? &objectTexts_[size_t(link)] : nullptr;
 }
 
-bool Mapper::readNextAhead(TextPool& pool) {
+bool Mapper::readNextAhead(TextPool& pool, Names& names) {
     size_t i = aheadNext_.fetch_add(1, std::memory_order_relaxed);
     if (i >= readAhead_.size())
         return false;
@@ -1098,7 +1121,7 @@ bool Mapper::readNextAhead(TextPool& pool) {
         ~Done() { a.state.store(ReadAhead::Read, std::memory_order_release); } // not ready should it throw
     } done{a};
     std::vector<step::Problem> problems;
-    Reader reader(f_, pool, problems, fileUnits_, true);
+    Reader reader(f_, pool, problems, fileUnits_, true, &names);
     uint32_t at = sets_[i];
     QuantitySet read = f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY"
                            ? reader.readQuantitySet(at)
@@ -1175,7 +1198,7 @@ QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
         a->state.compare_exchange_strong(state, ReadAhead::Mine, std::memory_order_acquire))
         state = ReadAhead::Mine;
     while (state == ReadAhead::Reading) { // meanwhile the mapping reads ahead as a helper does
-        if (!readNextAhead(m_.texts()))
+        if (!readNextAhead(m_.texts(), *names_))
             std::this_thread::yield();
         state = a->state.load(std::memory_order_acquire);
     }
