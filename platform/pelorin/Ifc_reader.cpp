@@ -1044,8 +1044,12 @@ bool Mapper::prepareNextTexts(TextPool& pool) {
     };
     size_t end = std::min(linked_.size(), (run + 1) * TextsRun);
     for (size_t link = run * TextsRun; link < end; ++link) {
-        if (link + 8 < end)
+        if (link + 16 < linked_.size())
+            f_.prefetchRecord(linked_[link + 16]);
+        if (link + 8 < linked_.size())
             f_.prefetchText(linked_[link + 8]);
+        if (link + 4 < linked_.size())
+            f_.prefetchItems(linked_[link + 4]);
         const step::Instance& i = f_.instances()[linked_[link]];
         bool element = i.typeId == step::File::ManyTypes || elementType_[i.typeId];
         objectTexts_[link] = {pooled(i, 0), pooled(i, 2), pooled(i, 3), pooled(i, 4),
