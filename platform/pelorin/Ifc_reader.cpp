@@ -471,7 +471,10 @@ private:
     }
     std::vector<Links> links_;
     std::vector<int64_t> parent_; // by links index: the parent's position
-    std::vector<std::vector<uint32_t>> children_;
+    // The tree's links as the relations give them (the parent's links index, the child's position), in
+    // relation order; put in order by parent when the objects are ordered: one list for all, not one
+    // allocation per parent.
+    std::vector<std::pair<uint32_t, uint32_t>> childLinks_;
     struct TreeSet {
         int32_t up;   // the next link towards the set's representative
         int32_t size; // of the set, at its representative
@@ -572,7 +575,6 @@ void Mapper::gather() {
         firstLinked_[run] = i;
     }
     parent_.assign(links_.size(), -1);
-    children_.resize(links_.size());
     treeSet_.resize(links_.size());
     for (size_t i = 0; i < treeSet_.size(); ++i)
         treeSet_[i] = {int32_t(i), 1, int32_t(i)};
@@ -689,7 +691,7 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
             }
             joinTrees(parentTree, treeOf(ci));
             parent_[size_t(ci)] = p;
-            children_[size_t(pi)].push_back(uint32_t(c));
+            childLinks_.emplace_back(uint32_t(pi), uint32_t(c));
         }
     }
 }
@@ -1398,6 +1400,18 @@ void Mapper::makeObject(uint32_t at, int32_t li, uint64_t parent) {
 }
 
 void Mapper::orderObjects() {
+    // Each parent's children, in relation order: counted, then placed.
+    std::vector<uint32_t> firstChild(links_.size() + 1), children(childLinks_.size());
+    for (const auto& [parent, child] : childLinks_)
+        ++firstChild[parent + 1];
+    for (size_t i = 1; i < firstChild.size(); ++i)
+        firstChild[i] += firstChild[i - 1];
+    {
+        std::vector<uint32_t> placed(firstChild.begin(), firstChild.end() - 1);
+        for (const auto& [parent, child] : childLinks_)
+            children[placed[parent]++] = child;
+    }
+    childLinks_ = {};
     std::vector<bool> ordered(links_.size());
     std::vector<std::pair<uint32_t, uint64_t>> pending; // a deep tree must not exhaust the stack
     auto tree = [&](uint32_t root) {
@@ -1409,9 +1423,9 @@ void Mapper::orderObjects() {
             ordered[li] = true;
             order_.push_back({at, int32_t(li), parent});
             uint64_t id = (uint64_t(fileIndex_) << 32) | f_.instances()[at].number;
-            for (auto it = children_[li].rbegin(); it != children_[li].rend(); ++it) {
-                f_.prefetchRecord(*it); // its number is read when it is taken
-                pending.emplace_back(*it, id);
+            for (size_t k = firstChild[li + 1]; k-- > firstChild[li];) {
+                f_.prefetchRecord(children[k]); // its number is read when it is taken
+                pending.emplace_back(children[k], id);
             }
         }
     };
@@ -1423,7 +1437,6 @@ void Mapper::orderObjects() {
             tree(at);
     // The trees are in the order now: what made them is let go before the objects take memory.
     parent_ = {};
-    children_ = {};
     treeSet_ = {};
 }
 
