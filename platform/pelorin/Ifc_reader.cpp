@@ -10,7 +10,6 @@
 #include <cmath>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -43,6 +42,8 @@ struct TypeInfo {
     Category category = Category::Other;
     const ifc::EntityType* entity = nullptr;
     std::u16string name; // as the model names an object of it: the schema's spelling when it knows it
+    // The name in the model's texts, once an object of it is made: the next ones are spared the look-up.
+    mutable const char16_t* pooled = nullptr;
 };
 
 TypeInfo classify(ifc::Schema schema, std::string_view upper) {
@@ -195,9 +196,14 @@ using Units = std::unordered_map<std::string_view, Unit>; // by unit type, as th
 // in the file: such a set is read again on the main thread, in order.
 class Reader {
 public:
+    // The names pooled in a pool so far, by their text as written (a view of the file's): a name met again
+    // is neither decoded nor looked up wide. One per pool.
+    using Names = std::unordered_map<std::string_view, const char16_t*>;
+
     Reader(const step::File& file, TextPool& texts, std::vector<step::Problem>& problems, const Units& units,
-           bool ahead)
-        : f_(file), texts_(texts), problems_(problems), units_(&units), ahead_(ahead) {}
+           bool ahead, Names* names = nullptr)
+        : f_(file), texts_(texts), problems_(problems), units_(&units), ahead_(ahead),
+          names_(names ? names : &ownNames_) {}
 
     PropertySet readPropertySet(uint32_t position);
     QuantitySet readQuantitySet(uint32_t position);
@@ -229,6 +235,20 @@ protected:
             step::decodeStepString(v->view(), out);
         else
             out.clear();
+    }
+    // A text that many instances share (set and property names), pooled.
+    const char16_t* name(const step::Instance& i, size_t index) {
+        const Value* v = parameter(i, index);
+        if (v && v->kind == Kind::Typed && f_.items(*v).size() == 1)
+            v = &f_.items(*v)[0];
+        if (!v || v->kind != Kind::String)
+            return texts_.wide(u"");
+        auto [at, added] = names_->try_emplace(v->view(), nullptr);
+        if (added) {
+            step::decodeStepString(v->view(), scratch_);
+            at->second = texts_.wide(scratch_);
+        }
+        return at->second;
     }
     // Valid up to the next call: a text that is pooled at once.
     std::u16string_view scratchText(const step::Instance& i, size_t index) const {
@@ -273,6 +293,18 @@ protected:
     bool ahead_;
     mutable bool stuck_ = false;
     mutable std::u16string scratch_;
+    Names ownNames_;
+    Names* names_;
+};
+
+// An object's own texts, decoded ahead by a helper into its pool: they note nothing, so that who decodes
+// them does not matter.
+struct ObjectTexts {
+    const char16_t* globalId;
+    const char16_t* name;
+    const char16_t* description;
+    const char16_t* objectType;
+    const char16_t* tag; // of an element; else left to the mapping
 };
 
 // A set read ahead: used where the mapping reads the set, with the problems noted while reading it.
@@ -280,9 +312,10 @@ protected:
 // set that no helper has begun when an object wants it is read by the mapping itself.
 struct ReadAhead {
     enum State : uint8_t { Waiting, Reading, Read, Mine };
-    // Of a property set, its set alone. Made in place: its lists stay in the memory of the thread's pool.
-    std::optional<QuantitySet> read;
-    std::vector<step::Problem> problems;
+    // Of a property set, its set alone. Made in the memory of the reading thread's pool, as its lists
+    // are, and given back with the pool: never destroyed, as whoever takes it moves its lists away.
+    QuantitySet* read = nullptr;
+    std::unique_ptr<std::vector<step::Problem>> problems; // null when none were noted
     uint32_t uses = 0; // by objects still to be made: the last one takes the set
     bool ready = false;
     std::atomic<uint8_t> state{Waiting};
@@ -298,6 +331,12 @@ public:
     void run(std::u16string_view fileName);
 
 private:
+    struct Made {
+        uint32_t position;
+        int32_t link;    // into links_
+        uint64_t parent; // the parent's id
+    };
+
     // Every instance of a file is classified by its entity name: once per name that the file uses.
     const TypeInfo& info(const step::Instance& i) {
         if (i.typeId != step::File::ManyTypes) {
@@ -319,7 +358,7 @@ private:
     // Asks memory for the instances that a loop over positions will read, a few steps before it reaches
     // them (see step::File::prefetchRecord()); references: the index entries of what they refer to too.
     template <class Positions> void prefetch(const Positions& positions, size_t k, bool references) const {
-        constexpr size_t Record = 32, Text = 20, Items = 12, Referred = 6;
+        constexpr size_t Record = 32, Text = 20, Items = 12, Referred = 6, ReferredRecord = 3;
         size_t count = positions.size();
         if (k + Record < count)
             f_.prefetchRecord(positionOf(positions[k + Record]));
@@ -329,9 +368,25 @@ private:
             f_.prefetchItems(positionOf(positions[k + Items]));
         if (references && k + Referred < count)
             f_.prefetchReferences(positionOf(positions[k + Referred]));
+        if (references && k + ReferredRecord < count)
+            f_.prefetchReferredRecords(positionOf(positions[k + ReferredRecord]));
+    }
+    // In a relation's list of the instances it relates, what the n-th item's successors refer to: beyond
+    // the few that prefetch() reached.
+    void prefetchItem(std::span<const Value> items, size_t n) const {
+        constexpr size_t Entry = 8, Record = 4;
+        if (n + Entry < items.size() && items[n + Entry].kind == Kind::Ref)
+            f_.prefetchPosition(items[n + Entry].ref);
+        if (n + Record < items.size() && items[n + Record].kind == Kind::Ref)
+            if (int64_t at = f_.position(items[n + Record].ref); at >= 0)
+                f_.prefetchRecord(size_t(at));
     }
     static uint32_t positionOf(uint32_t position) { return position; }
-    static uint32_t positionOf(const std::pair<uint32_t, uint64_t>& made) { return made.first; }
+    static uint32_t positionOf(const Made& made) { return made.position; }
+    // Asks memory for what making the objects after the k-th takes from the helpers, which wrote it on
+    // other cores: the object's links, its sets' entries, the sets read ahead and their quantities, its
+    // decoded texts.
+    void prefetchMade(size_t k) const;
 
     void gather();
     void readUnits();
@@ -346,7 +401,7 @@ private:
     void notAnObject(const step::Instance& rel, const step::Instance& named, bool anyObjectDefinition);
     void reportUnknownEntities();
     void linkRelation(const step::Instance& rel, Category category);
-    void makeObject(uint32_t position, uint64_t parent);
+    void makeObject(uint32_t position, int32_t link, uint64_t parent);
     // The objects in the order they are made: the projects' trees first, then whatever no project holds,
     // in file order; each tree in pre-order.
     void orderObjects();
@@ -364,7 +419,19 @@ private:
     // Stops the helpers at once, leaving every set not begun to the mapping.
     void stopReaders(std::vector<std::thread>& helpers);
     // Reads the next set that no one has begun, as a helper does; false when every set is begun.
-    bool readNextAhead(TextPool& pool);
+    bool readNextAhead(TextPool& pool, Names& names);
+    // A helper's next step: the next set or the texts of the next objects, whichever comes first in the
+    // file, so that both are ready about where the mapping makes objects; false when all are begun.
+    bool workAhead(TextPool& pool, Names& names);
+    // Decodes the texts of the next objects that no one has begun into the pool; false when all are begun.
+    bool prepareNextTexts(TextPool& pool);
+    // The texts of the object of that links index as a helper decoded them, or null: the mapping then
+    // decodes them itself.
+    const struct ObjectTexts* preparedTexts(int32_t link);
+    // Asks memory for what reading the sets after the k-th will touch, each a few sets before it is
+    // read: the sets and their properties lie all over the file, and reading them waited for memory
+    // at nearly every step.
+    void prefetchSets(size_t k) const;
     void joinReaders(std::vector<std::thread>& helpers);
     // The set at that position as reading it now would give it, with the same problems noted: read
     // ahead when it could be, else read now.
@@ -404,7 +471,10 @@ private:
     }
     std::vector<Links> links_;
     std::vector<int64_t> parent_; // by links index: the parent's position
-    std::vector<std::vector<uint32_t>> children_;
+    // The tree's links as the relations give them (the parent's links index, the child's position), in
+    // relation order; put in order by parent when the objects are ordered: one list for all, not one
+    // allocation per parent.
+    std::vector<std::pair<uint32_t, uint32_t>> childLinks_;
     struct TreeSet {
         int32_t up;   // the next link towards the set's representative
         int32_t size; // of the set, at its representative
@@ -418,11 +488,20 @@ private:
     std::vector<uint32_t> sets_;       // the positions of the property and quantity sets, in file order
     std::vector<ReadAhead> readAhead_; // by sets_, or none
     std::atomic<size_t> aheadNext_{0}; // the next for a helper to read
+    // Objects' texts decoded ahead, by links index, in runs of TextsRun objects that a helper or the
+    // mapping takes whole (ReadAhead's states).
+    static constexpr size_t TextsRun = 64;
+    std::unique_ptr<ObjectTexts[]> objectTexts_; // filled by whoever takes a run
+    std::unique_ptr<std::atomic<uint8_t>[]> textsState_;
+    size_t textsRuns_ = 0;
+    std::atomic<size_t> textsNext_{0};
+    std::vector<bool> elementType_;    // by the file's type id: whether an object of it has a tag
     std::vector<TextPool> aheadPools_; // one per helper
+    std::vector<Names> aheadNames_;    // by aheadPools_
     std::vector<std::exception_ptr> aheadFailures_; // out of memory, most likely: the load fails
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
-    std::vector<std::pair<uint32_t, uint64_t>> order_; // the objects to make, with their parent's id
+    std::vector<Made> order_; // the objects to make
     std::vector<uint32_t> definitions_;
     std::vector<std::pair<uint32_t, Links::Set>> linkedSets_; // by links index, as the relations give them
     std::vector<Links::Set> objectSets_;                      // grouped by object
@@ -452,7 +531,10 @@ void Mapper::gather() {
         wanted[id] = listed[id] || readAlong(name);
     }
     std::vector<uint32_t> starts = f_.parseAhead(wanted, listed);
-    for (uint32_t at : starts) {
+    for (size_t k = 0; k < starts.size(); ++k) {
+        if (k + 16 < starts.size())
+            f_.prefetchRecord(starts[k + 16]);
+        uint32_t at = starts[k];
         Category c = info(instances[at]).category;
         if (c == Category::Other) {
             if (isSet(f_.type(instances[at])))
@@ -493,7 +575,6 @@ void Mapper::gather() {
         firstLinked_[run] = i;
     }
     parent_.assign(links_.size(), -1);
-    children_.resize(links_.size());
     treeSet_.resize(links_.size());
     for (size_t i = 0; i < treeSet_.size(); ++i)
         treeSet_[i] = {int32_t(i), 1, int32_t(i)};
@@ -586,7 +667,9 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
         const Value* list = parameter(rel, related);
         std::span<const Value> items =
             list && list->kind == Kind::List ? f_.items(*list) : std::span<const Value>(list, list ? 1 : 0);
-        for (const Value& v : items) {
+        for (size_t n = 0; n < items.size(); ++n) {
+            prefetchItem(items, n);
+            const Value& v = items[n];
             const step::Instance* child = target(rel, &v);
             int64_t c = position(child);
             if (c < 0)
@@ -608,7 +691,7 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
             }
             joinTrees(parentTree, treeOf(ci));
             parent_[size_t(ci)] = p;
-            children_[size_t(pi)].push_back(uint32_t(c));
+            childLinks_.emplace_back(uint32_t(pi), uint32_t(c));
         }
     }
 }
@@ -664,7 +747,10 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
         return;
     }
     bool shared = f_.items(*related).size() > 1;
-    for (const Value& v : f_.items(*related)) {
+    std::span<const Value> items = f_.items(*related);
+    for (size_t n = 0; n < items.size(); ++n) {
+        prefetchItem(items, n);
+        const Value& v = items[n];
         const step::Instance* object = target(rel, &v);
         if (!object)
             continue;
@@ -758,7 +844,7 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
 
 Property Reader::property(const step::Instance& p) {
     Property out;
-    out.name = texts_.wide(scratchText(p, 0));
+    out.name = name(p, 0);
     auto params = parameters(p);
     std::string_view type = f_.type(p);
     if (type == "IFCPROPERTYSINGLEVALUE" && params.size() >= 3) {
@@ -785,7 +871,7 @@ const PropertySet* Mapper::propertySet(uint32_t position) {
 PropertySet Reader::readPropertySet(uint32_t position) {
     const step::Instance& pset = f_.instances()[position];
     PropertySet set(texts_.memory());
-    set.name = texts_.wide(scratchText(pset, 2));
+    set.name = name(pset, 2);
     if (const Value* list = parameter(pset, 4)) {
         set.properties.reserve(f_.items(*list).size()); // one allocation, of about the right size
         for (const Value& v : f_.items(*list))
@@ -811,7 +897,7 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
         {"IFCQUANTITYCOUNT", {Quantity::Count, ""}}};
     const step::Instance& qset = f_.instances()[position];
     QuantitySet out{PropertySet(texts_.memory()), List<Quantity>(texts_.memory())};
-    out.set.name = texts_.wide(scratchText(qset, 2));
+    out.set.name = name(qset, 2);
     out.set.quantities = true;
     if (const Value* list = parameter(qset, 5)) {
         out.set.properties.reserve(f_.items(*list).size());
@@ -825,7 +911,7 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
             if (kind == std::end(kinds))
                 continue;
             Property p;
-            p.name = texts_.wide(scratchText(*q, 0));
+            p.name = name(*q, 0);
             const Value* value = parameter(*q, 3);
             double number = value && value->kind == Kind::Real      ? value->real
                             : value && value->kind == Kind::Integer ? double(value->integer)
@@ -859,14 +945,21 @@ std::vector<std::thread> Mapper::readSetsAhead() {
     if (sets_.size() < MinSetsAhead || count < 1)
         return {};
     readAhead_ = std::vector<ReadAhead>(sets_.size());
+    textsRuns_ = (linked_.size() + TextsRun - 1) / TextsRun;
+    objectTexts_ = std::make_unique_for_overwrite<ObjectTexts[]>(linked_.size());
+    textsState_ = std::make_unique<std::atomic<uint8_t>[]>(textsRuns_);
+    elementType_.resize(f_.typeNames().size());
+    for (size_t id = 0; id < elementType_.size(); ++id)
+        elementType_[id] = ifc::isA(named(f_.typeNames()[id]).entity, element_);
     // The mapping lets go of the sets it takes while the helpers fill more in the same pools.
     aheadPools_.clear();
+    aheadNames_.assign(count, {});
     for (size_t part = 0; part < count; ++part)
         aheadPools_.emplace_back(TextPool::Lists::Sized);
     aheadFailures_.assign(count, nullptr);
     auto work = [this](size_t part) noexcept {
         try {
-            while (readNextAhead(aheadPools_[part])) {
+            while (workAhead(aheadPools_[part], aheadNames_[part])) {
             }
         } catch (...) {
             aheadFailures_[part] = std::current_exception();
@@ -884,10 +977,147 @@ std::vector<std::thread> Mapper::readSetsAhead() {
     return helpers;
 }
 
-bool Mapper::readNextAhead(TextPool& pool) {
+void Mapper::prefetchSets(size_t k) const {
+    // The set's own record, text and parameters first; then the list of its properties (its last
+    // parameter), their index entries, their records, and at last their text and parameters.
+    constexpr size_t Record = 24, Text = 16, Items = 12, List = 8, Entries = 6, Referred = 4, Near = 2;
+    size_t count = sets_.size();
+    if (k + Record < count)
+        f_.prefetchRecord(sets_[k + Record]);
+    if (k + Text < count)
+        f_.prefetchText(sets_[k + Text]);
+    if (k + Items < count)
+        f_.prefetchItems(sets_[k + Items]);
+    // Only what is parsed is looked at: another thread may be parsing the rest.
+    auto properties = [&](size_t at) -> std::span<const Value> {
+        const step::Instance& set = f_.instances()[sets_[at]];
+        if (step::File::state(set) != step::Instance::State::Parsed)
+            return {};
+        std::span<const Value> p = f_.parameters(set);
+        return p.empty() || p.back().kind != Kind::List ? std::span<const Value>() : f_.items(p.back());
+    };
+    constexpr size_t MostReferred = 16;
+    if (k + List < count)
+        if (std::span<const Value> items = properties(k + List); !items.empty()) {
+            __builtin_prefetch(items.data());
+            __builtin_prefetch(items.data() + 4);
+        }
+    auto eachReferred = [&](size_t at, auto f) {
+        std::span<const Value> items = properties(at);
+        for (size_t n = 0; n < std::min(items.size(), MostReferred); ++n)
+            if (items[n].kind == Kind::Ref)
+                f(items[n].ref);
+    };
+    if (k + Entries < count)
+        eachReferred(k + Entries, [&](uint64_t number) { f_.prefetchPosition(number); });
+    auto eachPosition = [&](size_t at, auto f) {
+        eachReferred(at, [&](uint64_t number) {
+            if (int64_t position = f_.position(number); position >= 0)
+                f(size_t(position));
+        });
+    };
+    if (k + Referred < count)
+        eachPosition(k + Referred, [&](size_t position) { f_.prefetchRecord(position); });
+    if (k + Near < count)
+        eachPosition(k + Near, [&](size_t position) { f_.prefetchText(position); });
+    if (k + 1 < count)
+        eachPosition(k + 1, [&](size_t position) { f_.prefetchItems(position); });
+}
+
+bool Mapper::workAhead(TextPool& pool, Names& names) {
+    size_t set = aheadNext_.load(std::memory_order_relaxed), run = textsNext_.load(std::memory_order_relaxed);
+    if (run < textsRuns_ && (set >= sets_.size() || linked_[run * TextsRun] < sets_[set]))
+        return prepareNextTexts(pool) || readNextAhead(pool, names);
+    return readNextAhead(pool, names) || prepareNextTexts(pool);
+}
+
+bool Mapper::prepareNextTexts(TextPool& pool) {
+    size_t run = textsNext_.fetch_add(1, std::memory_order_relaxed);
+    if (run >= textsRuns_)
+        return false;
+    uint8_t waiting = ReadAhead::Waiting;
+    if (!textsState_[run].compare_exchange_strong(waiting, ReadAhead::Reading, std::memory_order_acquire))
+        return true; // the mapping came first
+    // The objects were parsed while they were listed: nothing here parses or notes.
+    std::u16string scratch;
+    auto pooled = [&](const step::Instance& i, size_t index) {
+        text(i, index, scratch);
+        return pool.store(scratch);
+    };
+    size_t end = std::min(linked_.size(), (run + 1) * TextsRun);
+    for (size_t link = run * TextsRun; link < end; ++link) {
+        if (link + 16 < linked_.size())
+            f_.prefetchRecord(linked_[link + 16]);
+        if (link + 8 < linked_.size())
+            f_.prefetchText(linked_[link + 8]);
+        if (link + 4 < linked_.size())
+            f_.prefetchItems(linked_[link + 4]);
+        const step::Instance& i = f_.instances()[linked_[link]];
+        bool element = i.typeId == step::File::ManyTypes || elementType_[i.typeId];
+        objectTexts_[link] = {pooled(i, 0), pooled(i, 2), pooled(i, 3), pooled(i, 4),
+                              element ? pooled(i, 7) : u""};
+    }
+    textsState_[run].store(ReadAhead::Read, std::memory_order_release);
+    return true;
+}
+
+void Mapper::prefetchMade(size_t k) const {
+    constexpr size_t Link = 12, Sets = 8, Entries = 6, Read = 3, Quantities = 1;
+    size_t count = order_.size();
+    if (k + Link < count)
+        __builtin_prefetch(&links_[size_t(order_[k + Link].link)]);
+    auto sets = [&](size_t at) {
+        const Links& links = links_[size_t(order_[at].link)];
+        return std::span<const Links::Set>(objectSets_.data() + links.firstSet, links.sets);
+    };
+    if (k + Sets < count) {
+        __builtin_prefetch(objectSets_.data() + links_[size_t(order_[k + Sets].link)].firstSet);
+        if (textsState_)
+            __builtin_prefetch(&objectTexts_[size_t(order_[k + Sets].link)]);
+    }
+    if (k + Entries < count) {
+        // Whether it has geometry: an object's seventh parameter, beyond what prefetch() asked for.
+        std::span<const Value> parameters = f_.parameters(f_.instances()[order_[k + Entries].position]);
+        if (parameters.size() > 6)
+            __builtin_prefetch(&parameters[6]);
+    }
+    if (k + Entries < count)
+        for (const Links::Set& set : sets(k + Entries))
+            if (set.readAhead < readAhead_.size())
+                __builtin_prefetch(&readAhead_[set.readAhead]);
+    // What a helper has read is looked at only once it says so.
+    auto eachRead = [&](size_t at, auto f) {
+        for (const Links::Set& set : sets(at))
+            if (set.readAhead < readAhead_.size()) {
+                const ReadAhead& a = readAhead_[set.readAhead];
+                if (a.state.load(std::memory_order_acquire) == ReadAhead::Read && a.read)
+                    f(*a.read);
+            }
+    };
+    if (k + Read < count)
+        eachRead(k + Read, [](const QuantitySet& set) { __builtin_prefetch(&set); });
+    if (k + Quantities < count)
+        eachRead(k + Quantities, [](const QuantitySet& set) {
+            if (set.set.quantities)
+                __builtin_prefetch(set.quantities.data());
+        });
+}
+
+const ObjectTexts* Mapper::preparedTexts(int32_t link) {
+    if (!textsState_)
+        return nullptr;
+    std::atomic<uint8_t>& state = textsState_[size_t(link) / TextsRun];
+    uint8_t now = state.load(std::memory_order_acquire);
+    if (now == ReadAhead::Waiting && state.compare_exchange_strong(now, ReadAhead::Mine))
+        return nullptr;
+    return now == ReadAhead::Read ? &objectTexts_[size_t(link)] : nullptr;
+}
+
+bool Mapper::readNextAhead(TextPool& pool, Names& names) {
     size_t i = aheadNext_.fetch_add(1, std::memory_order_relaxed);
     if (i >= readAhead_.size())
         return false;
+    prefetchSets(i);
     ReadAhead& a = readAhead_[i];
     uint8_t waiting = ReadAhead::Waiting;
     if (!a.state.compare_exchange_strong(waiting, ReadAhead::Reading, std::memory_order_acquire))
@@ -896,12 +1126,16 @@ bool Mapper::readNextAhead(TextPool& pool) {
         ReadAhead& a;
         ~Done() { a.state.store(ReadAhead::Read, std::memory_order_release); } // not ready should it throw
     } done{a};
-    Reader reader(f_, pool, a.problems, fileUnits_, true);
+    std::vector<step::Problem> problems;
+    Reader reader(f_, pool, problems, fileUnits_, true, &names);
     uint32_t at = sets_[i];
-    if (f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY")
-        a.read.emplace(reader.readQuantitySet(at));
-    else
-        a.read.emplace(QuantitySet{reader.readPropertySet(at), {}});
+    QuantitySet read = f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY"
+                           ? reader.readQuantitySet(at)
+                           : QuantitySet{reader.readPropertySet(at), {}};
+    a.read =
+        new (pool.memory()->allocate(sizeof(QuantitySet), alignof(QuantitySet))) QuantitySet(std::move(read));
+    if (!problems.empty())
+        a.problems = std::make_unique<std::vector<step::Problem>>(std::move(problems));
     a.ready = !reader.stuck();
     return true;
 }
@@ -911,6 +1145,7 @@ void Mapper::stopReaders(std::vector<std::thread>& helpers) {
         uint8_t waiting = ReadAhead::Waiting;
         a.state.compare_exchange_strong(waiting, ReadAhead::Mine);
     }
+    textsNext_ = textsRuns_;
     for (std::thread& helper : helpers)
         helper.join();
 }
@@ -943,14 +1178,22 @@ void Mapper::groupSets() {
         links.sets = 0;
     }
     objectSets_.resize(linkedSets_.size());
+    // The relations mostly give the sets in file order: the one after the last found is tried first.
+    size_t next = 0;
     for (const auto& [link, set] : linkedSets_) {
         Links& links = links_[link];
         Links::Set& placed = objectSets_[links.firstSet + links.sets++];
         placed = set;
-        if (ReadAhead* a = readAhead(set.position)) {
-            ++a->uses;
-            placed.readAhead = uint32_t(a - readAhead_.data());
+        if (readAhead_.empty())
+            continue;
+        if (next >= sets_.size() || sets_[next] != set.position) {
+            auto it = std::lower_bound(sets_.begin(), sets_.end(), set.position);
+            if (it == sets_.end() || *it != set.position)
+                continue;
+            next = size_t(it - sets_.begin());
         }
+        ++readAhead_[next].uses;
+        placed.readAhead = uint32_t(next++);
     }
     linkedSets_ = {};
 }
@@ -961,7 +1204,7 @@ QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
         a->state.compare_exchange_strong(state, ReadAhead::Mine, std::memory_order_acquire))
         state = ReadAhead::Mine;
     while (state == ReadAhead::Reading) { // meanwhile the mapping reads ahead as a helper does
-        if (!readNextAhead(m_.texts()))
+        if (!readNextAhead(m_.texts(), *names_))
             std::this_thread::yield();
         state = a->state.load(std::memory_order_acquire);
     }
@@ -970,7 +1213,8 @@ QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
             return readQuantitySet(position);
         return {readPropertySet(position), {}};
     }
-    problems_.insert(problems_.end(), a->problems.begin(), a->problems.end());
+    if (a->problems)
+        problems_.insert(problems_.end(), a->problems->begin(), a->problems->end());
     if (a->uses > 1) {
         --a->uses;
         return *a->read;
@@ -1021,25 +1265,44 @@ void Mapper::materials(Object& object, const step::Instance& material) {
     }
 }
 
-void Mapper::makeObject(uint32_t at, uint64_t parent) {
+void Mapper::makeObject(uint32_t at, int32_t li, uint64_t parent) {
     const step::Instance& inst = f_.instances()[at];
-    int32_t li = linkIndex(at);
     const TypeInfo& type = info(inst);
     bool project = type.category == Category::Project;
     ObjectSpec& spec = spec_; // its texts' memory is used again
     spec.id = (uint64_t(fileIndex_) << 32) | inst.number;
     spec.kind = project ? 1 : 0;
-    spec.entity = type.name;
-    text(inst, 0, spec.globalId);
-    text(inst, 2, spec.name);
-    text(inst, 3, spec.description);
-    text(inst, 4, spec.objectType);
-    if (ifc::isA(type.entity, element_))
-        text(inst, 7, spec.tag);
+    if (type.pooled)
+        spec.entity.clear();
     else
-        spec.tag.clear();
+        spec.entity = type.name;
+    const ObjectTexts* texts = preparedTexts(li);
+    if (texts) {
+        for (std::u16string* t : {&spec.globalId, &spec.name, &spec.description, &spec.objectType, &spec.tag})
+            t->clear();
+    } else {
+        text(inst, 0, spec.globalId);
+        text(inst, 2, spec.name);
+        text(inst, 3, spec.description);
+        text(inst, 4, spec.objectType);
+        if (ifc::isA(type.entity, element_))
+            text(inst, 7, spec.tag);
+        else
+            spec.tag.clear();
+    }
     spec.parent = parent;
     Object& object = m_.insert(spec);
+    if (type.pooled)
+        object.entity = type.pooled;
+    else
+        type.pooled = object.entity;
+    if (texts) {
+        object.globalId = texts->globalId;
+        object.name = texts->name;
+        object.description = texts->description;
+        object.objectType = texts->objectType;
+        object.tag = ifc::isA(type.entity, element_) ? texts->tag : u"";
+    }
     uint64_t id = object.id;
     const Links& links = links_[size_t(li)];
 
@@ -1075,6 +1338,8 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
             }
         }
     }
+    size_t quantitySets =
+        size_t(std::count_if(sets.begin(), sets.end(), [](const Links::Set& q) { return q.quantities; }));
     for (const Links::Set& q : sets) {
         if (!q.quantities)
             continue;
@@ -1085,11 +1350,17 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
         } else {
             QuantitySet set = takeSet(q, true);
             object.propertySets.push_back(std::move(set.set));
-            if (object.quantities.empty())
-                object.quantities = std::move(set.quantities);
-            else
+            if (quantitySets == 1) {
+                // Its only list of quantities is taken as it is, in the memory it was read into (which the
+                // model keeps as long as its objects): assigning it would copy it, as the two memories
+                // differ. A list that more were added to would grow in the memory of a helper still
+                // filling it.
+                std::destroy_at(&object.quantities);
+                std::construct_at(&object.quantities, std::move(set.quantities));
+            } else {
                 object.quantities.insert(object.quantities.end(), set.quantities.begin(),
                                          set.quantities.end());
+            }
         }
     }
     if (const Quantity* v = Model::quantity(object, Quantity::Volume, {u"NetVolume", u"GrossVolume"}))
@@ -1129,6 +1400,18 @@ void Mapper::makeObject(uint32_t at, uint64_t parent) {
 }
 
 void Mapper::orderObjects() {
+    // Each parent's children, in relation order: counted, then placed.
+    std::vector<uint32_t> firstChild(links_.size() + 1), children(childLinks_.size());
+    for (const auto& [parent, child] : childLinks_)
+        ++firstChild[parent + 1];
+    for (size_t i = 1; i < firstChild.size(); ++i)
+        firstChild[i] += firstChild[i - 1];
+    {
+        std::vector<uint32_t> placed(firstChild.begin(), firstChild.end() - 1);
+        for (const auto& [parent, child] : childLinks_)
+            children[placed[parent]++] = child;
+    }
+    childLinks_ = {};
     std::vector<bool> ordered(links_.size());
     std::vector<std::pair<uint32_t, uint64_t>> pending; // a deep tree must not exhaust the stack
     auto tree = [&](uint32_t root) {
@@ -1138,10 +1421,12 @@ void Mapper::orderObjects() {
             pending.pop_back();
             auto li = size_t(linkIndex(at));
             ordered[li] = true;
-            order_.emplace_back(at, parent);
+            order_.push_back({at, int32_t(li), parent});
             uint64_t id = (uint64_t(fileIndex_) << 32) | f_.instances()[at].number;
-            for (auto it = children_[li].rbegin(); it != children_[li].rend(); ++it)
-                pending.emplace_back(*it, id);
+            for (size_t k = firstChild[li + 1]; k-- > firstChild[li];) {
+                f_.prefetchRecord(children[k]); // its number is read when it is taken
+                pending.emplace_back(children[k], id);
+            }
         }
     };
     for (uint32_t at : projects_)
@@ -1152,7 +1437,6 @@ void Mapper::orderObjects() {
             tree(at);
     // The trees are in the order now: what made them is let go before the objects take memory.
     parent_ = {};
-    children_ = {};
     treeSet_ = {};
 }
 
@@ -1195,7 +1479,8 @@ void Mapper::run(std::u16string_view fileName) {
         m_.reserve(order_.size());
         for (size_t k = 0; k < order_.size(); ++k) {
             prefetch(order_, k, false);
-            makeObject(order_[k].first, order_[k].second);
+            prefetchMade(k);
+            makeObject(order_[k].position, order_[k].link, order_[k].parent);
         }
     } catch (...) {
         stopReaders(helpers);

@@ -104,11 +104,19 @@ Object& Model::insert(const ObjectSpec& spec) {
     uint64_t id = spec.id ? spec.id : nextId_;
     if (id <= 1 || id == AllObjectsId || id == SelectionId)
         throw std::invalid_argument("object id reserved by the host");
-    if (byId_.count(id))
+    // One look-up: the entry is made first, and taken back should the object not be made.
+    auto [entry, added] = byId_.try_emplace(id, nullptr);
+    if (!added)
         throw std::invalid_argument("object id used twice");
+    try {
+        entry->second = &objects_.add(texts_.memory());
+    } catch (...) {
+        byId_.erase(entry);
+        throw;
+    }
     if (id >= nextId_)
         nextId_ = id + 1;
-    Object& object = objects_.add(texts_.memory());
+    Object& object = *entry->second;
     object.id = id;
     object.kind = spec.kind;
     object.entity = texts_.wide(spec.entity);
@@ -124,7 +132,6 @@ Object& Model::insert(const ObjectSpec& spec) {
         parent->children.push_back(id);
     else
         roots_.push_back(id);
-    byId_[id] = &object;
     return object;
 }
 

@@ -208,16 +208,19 @@ public:
         }
     }
     void prefetchReferences(size_t position) const {
-        const Value* list = parsedList(instances_[position]);
-        if (!list || dense_.empty())
-            return;
-        for (const Value& item : std::span(list->items, std::min<size_t>(list->length, 8))) {
-            for (const Value& ref : item.kind == Kind::List
-                                        ? std::span(item.items, std::min<size_t>(item.length, 4))
-                                        : std::span(&item, 1))
-                if (ref.kind == Kind::Ref && ref.ref < dense_.size())
-                    __builtin_prefetch(&dense_[size_t(ref.ref)]);
-        }
+        eachReferred(position, [&](uint64_t number) { __builtin_prefetch(&dense_[size_t(number)]); });
+    }
+    // Then, once their index entries are at hand, the records of those instances.
+    void prefetchReferredRecords(size_t position) const {
+        eachReferred(position, [&](uint64_t number) {
+            if (uint32_t at = dense_[size_t(number)])
+                __builtin_prefetch(&instances_[at - 1]);
+        });
+    }
+    // The index entry of an instance number, a step before position() is asked for it.
+    void prefetchPosition(uint64_t number) const {
+        if (number < dense_.size())
+            __builtin_prefetch(&dense_[size_t(number)]);
     }
     // An instance's state, read while another thread may be parsing it.
     static Instance::State state(const Instance& instance) {
@@ -274,6 +277,19 @@ private:
     // Parses into the given store; the parser's error when the instance is damaged, else empty.
     std::string parseInto(Store& store, Instance& instance) const;
     const Value& stored(uint32_t place) const;
+    // The numbers that the first items of a parsed instance refer to, where the index by number is dense.
+    template <class F> void eachReferred(size_t position, const F& f) const {
+        const Value* list = parsedList(instances_[position]);
+        if (!list || dense_.empty())
+            return;
+        for (const Value& item : std::span(list->items, std::min<size_t>(list->length, 8))) {
+            for (const Value& ref : item.kind == Kind::List
+                                        ? std::span(item.items, std::min<size_t>(item.length, 4))
+                                        : std::span(&item, 1))
+                if (ref.kind == Kind::Ref && ref.ref < dense_.size())
+                    f(ref.ref);
+        }
+    }
     const Value* parsedList(const Instance& instance) const {
         return state(instance) == Instance::State::Parsed && instance.parameters
                    ? &stored(instance.parameters)

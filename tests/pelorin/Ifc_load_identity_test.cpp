@@ -194,6 +194,40 @@ std::string reorderedModel() {
     return ifcText(d.str());
 }
 
+// Objects whose own texts helpers may decode while the mapping makes others: names with escapes and quotes,
+// elements with and without tags, storeys and spaces whose eighth attribute is a long name (no tag), made in
+// another order than the file's, with enough sets that helpers run.
+std::string textsModel() {
+    std::ostringstream d;
+    d << "#1=IFCPROJECT('p',$,'Texts',$,$,$,$,$,$);\n#2=IFCBUILDING('b',$,'B',$,$,$,$,$,.ELEMENT.,$,$,$);\n"
+         "#3=IFCRELAGGREGATES('r',$,$,$,#1,(#2));\n";
+    uint64_t n = 100;
+    std::string storeys;
+    for (int s = 0; s < 12; ++s) {
+        uint64_t storey = n++, space = n++;
+        d << "#" << storey << "=IFCBUILDINGSTOREY('s" << s << "',$,'Level " << s
+          << "',$,$,$,$,'Storey \\X2\\00DC\\X0\\ber " << s << "',.ELEMENT.,$);\n#" << space << "=IFCSPACE('r"
+          << s << "',$,'Room " << s << "',$,$,$,$,'Long ''room''',.ELEMENT.,.INTERNAL.,$);\n#" << n++
+          << "=IFCRELAGGREGATES('a',$,$,$,#" << storey << ",(#" << space << "));\n";
+        storeys = "#" + std::to_string(storey) + (storeys.empty() ? "" : ",") + storeys;
+        std::string walls;
+        for (int k = 0; k < 50; ++k) {
+            uint64_t wall = n++, value = n++, set = n++;
+            d << "#" << wall << "=IFCWALL('w" << s << "-" << k << "',$,'Wall ''" << k
+              << "''','Au\\X2\\00DF\\X0\\en " << s << "','Basic " << k % 3 << "',$,$,"
+              << (k % 4 ? "'T" + std::to_string(k) + "'" : "$") << ",.SOLIDWALL.);\n#" << value
+              << "=IFCPROPERTYSINGLEVALUE('Mark',$,IFCLABEL('M" << k << "'),$);\n#" << set
+              << "=IFCPROPERTYSET('ps" << wall << "',$,'Pset_Marks',$,(#" << value << "));\n#" << n++
+              << "=IFCRELDEFINESBYPROPERTIES('d',$,$,$,(#" << wall << "),#" << set << ");\n";
+            walls = "#" + std::to_string(wall) + (walls.empty() ? "" : ",") + walls;
+        }
+        d << "#" << n++ << "=IFCRELCONTAINEDINSPATIALSTRUCTURE('c',$,$,$,(" << walls << "),#" << space
+          << ");\n";
+    }
+    d << "#" << n++ << "=IFCRELAGGREGATES('a',$,$,$,#2,(" << storeys << "));\n";
+    return ifcText(d.str());
+}
+
 class IfcLoadIdentity : public HostTest {
 protected:
     void TearDown() override {
@@ -219,6 +253,7 @@ TEST_F(IfcLoadIdentity, SameModelOnOneThreadAndOnSeveral) {
         {"house", example("house.ifc"), 0x351438b5d7f329f4},
         {"generated", write("generated.ifc", generatedModel()), 0xedbcfca53880b2af},
         {"reordered", write("reordered.ifc", reorderedModel()), 0x10616965eac51456},
+        {"texts", write("texts.ifc", textsModel()), 0x0ba17aad10a2293b},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
