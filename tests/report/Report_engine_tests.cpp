@@ -625,6 +625,27 @@ TEST(ColumnMapTest, ANameAtAnAddressSeenBeforeIsTheTextFoundThereNow) {
     }
 }
 
+// The quick test before any name is compared: it must let through every name that a column shows,
+// and passes over names that differ from all of them in their first two characters.
+TEST(ColumnMapTest, NamesThatNoColumnMayShowArePassedOver) {
+    exporter::Exporter report;
+    for (const char16_t* name : {u"Area", u"Height", u"W"})
+        report.columns.append(std::make_unique<Column>(name, u"", Column::PropertyColumn));
+    exporter::ColumnMap map;
+    map.mapColumns(report.columns);
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"Area", true},   {u"Height", true},  {u"W", true}, {u"AcousticRate", false}, {u"Hx", false},
+        {u"Width", false}, {u"Length", false}, {u"", false}, {nullptr, false},
+    };
+    for (auto [name, may] : cases)
+        EXPECT_EQ(map.mayShow(name), may)
+            << (name ? std::string(name, name + std::char_traits<char16_t>::length(name)) : "null");
+    EXPECT_FALSE(map.setsMatter());
+    report.columns.append(std::make_unique<Column>(u"Area", u"Pset_Wall", Column::PropertyColumn));
+    map.mapColumns(report.columns);
+    EXPECT_TRUE(map.setsMatter());
+}
+
 class ReportColorsTest : public ReportEngineTest {
 protected:
     predicate::Predicate& nameRule(const char16_t* name, predicate::ColorWord colour,
