@@ -351,6 +351,27 @@ TEST_F(ReportEngineTest, SummaryRowsBelowWithSpacingAndRedAggregatesInEveryGroup
     EXPECT_DOUBLE_EQ(root.count.value.number, 4);
 }
 
+// Volumes are asked for only once the rows are placed in their groups: their sums still count them.
+TEST_F(ReportEngineTest, GroupsSumCellsFilledAfterTheRowsArePlaced) {
+    uint64_t a = object(u"a"), b = object(u"a"), c = object(u"b");
+    for (auto [id, volume] : {std::pair{a, 1.5}, std::pair{b, 2.0}, std::pair{c, 4.0}}) {
+        model().find(id)->hasGeometry = true;
+        model().find(id)->volume = volume;
+        model().addReal(set(id, u"P"), u"Cost", volume * 10);
+    }
+    column(u"Name").Grouping = true;
+    column(u"", Column::VolumeColumn).Aggregation = true;
+    column(u"Cost").Aggregation = true;
+    run();
+    auto groups = children(report.sheet.root);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_DOUBLE_EQ(groups[0]->cells[1].value.number, 3.5);
+    EXPECT_DOUBLE_EQ(groups[1]->cells[1].value.number, 4);
+    EXPECT_DOUBLE_EQ(groups[0]->cells[2].value.number, 35);
+    EXPECT_DOUBLE_EQ(report.sheet.root.cells[1].value.number, 7.5);
+    EXPECT_DOUBLE_EQ(report.sheet.root.cells[2].value.number, 75);
+}
+
 TEST_F(ReportEngineTest, SummaryOnTopKeepsSpacingOnlyAtTheInnermostLevel) {
     object(u"a");
     object(u"b");
