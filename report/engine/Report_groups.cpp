@@ -206,7 +206,7 @@ int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const Ro
     const std::vector<uint32_t>& readAhead = summedAlready ? noColumns : walk.summed;
     for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
         if (ahead)
-            prefetchLeaf(size_t(k) + 8 < ahead->size() ? (*ahead)[size_t(k) + 8] : nullptr, readAhead);
+            prefetchLeaf(size_t(k) + 24 < ahead->size() ? (*ahead)[size_t(k) + 24] : nullptr, readAhead);
         else
             prefetchRow(child->nextRow());
         if (isExtraRow(row, child))
