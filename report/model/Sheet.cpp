@@ -1,7 +1,6 @@
 #include "report/model/Sheet.h"
 
 #include "platform/vcl/Sysutils.h"
-#include "platform/win/Windows.h"
 #include "zk/util/Zkstr.h"
 
 #include <algorithm>
@@ -57,8 +56,6 @@ double shown(double number) {
 
 // Big enough that a report of many rows takes few blocks, small enough for a report of a few rows.
 constexpr size_t blockSize = size_t(1) << 20;
-// The blocks after the first: whole huge pages.
-constexpr size_t pagesBlockSize = size_t(8) << 20;
 
 std::atomic<int64_t> heapRowCount{0};
 
@@ -153,26 +150,12 @@ void* RowStorage::do_allocate(size_t bytes, size_t alignment) {
             return block.data.get() + start;
         }
     }
-    size_t size = std::max(blocks.empty() ? blockSize : pagesBlockSize, bytes + alignment);
-    if (blocks.empty()) {
-        blocks.push_back(Block{{new std::byte[size], FreeRowBlock{size, false}}, size});
-    } else {
-        auto* pages = static_cast<std::byte*>(win::allocatePages(size));
-        if (!pages)
-            throw std::bad_alloc();
-        blocks.push_back(Block{{pages, FreeRowBlock{size, true}}, size});
-    }
+    size_t size = std::max(blockSize, bytes + alignment);
+    blocks.push_back(Block{std::unique_ptr<std::byte[]>(new std::byte[size]), size});
     STORAGE_POISON(blocks.back().data.get(), size);
     current = blocks.size() - 1;
     used = 0;
     return do_allocate(bytes, alignment);
-}
-
-void FreeRowBlock::operator()(std::byte* data) const noexcept {
-    if (pages)
-        win::freePages(data, bytes);
-    else
-        delete[] data;
 }
 
 void Row::operator delete(Row* row, std::destroying_delete_t) {

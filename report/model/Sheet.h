@@ -71,16 +71,6 @@ struct Cell {
 
 class Row;
 
-// Lets go of a block of a RowStorage. The first block of a storage comes from the heap, so that a small
-// report costs little; the later ones are pages of their own, on huge pages where the system gives them:
-// the rows of a group lie far apart, and with small pages nearly every row a walk reads would miss the
-// address cache.
-struct FreeRowBlock {
-    size_t bytes = 0;
-    bool pages = false;
-    void operator()(std::byte* data) const noexcept;
-};
-
 // The memory of a sheet's rows and cells, handed out in order from large blocks, so that a report of
 // many rows costs few allocations. The storage also destroys the rows made in it: a rewind leaves them
 // where they are, and each is destroyed only when a row of the next run takes its memory, which that
@@ -113,7 +103,7 @@ private:
     void destroyBefore(Position end);
 
     struct Block {
-        std::unique_ptr<std::byte[], FreeRowBlock> data;
+        std::unique_ptr<std::byte[]> data;
         size_t size = 0;
     };
     struct Made {
