@@ -105,8 +105,9 @@ private:
     // with the sheet's rows, with no count of sharers to keep.
     void share(const CellText& pooled) {
         if (pooled.stored()) {
+            uintptr_t shared = pooled.bits; // read before letting go, should it be this text
             release();
-            bits = pooled.bits;
+            bits = shared;
         } else {
             *this = pooled;
         }
