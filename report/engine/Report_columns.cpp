@@ -19,7 +19,8 @@ bool byName(const ColumnMap::NamedColumn& a, const ColumnMap::NamedColumn& b) {
 
 void ColumnMap::mapColumns(const Columns& columns) {
     propertyColumns.clear();
-    propertyNameLengths = propertyNameStarts = 0;
+    propertyNameLengths = propertyNameStarts = propertyNameSeconds = 0;
+    setsMatter_ = false;
     classificationColumns_.clear();
     materialColumns_.clear();
     otherColumns_.clear();
@@ -32,6 +33,8 @@ void ColumnMap::mapColumns(const Columns& columns) {
             propertyColumns.push_back({column.Name, number});
             propertyNameLengths |= uint64_t(1) << (column.Name.size() % 64);
             propertyNameStarts |= uint64_t(1) << ((column.Name.empty() ? 0 : column.Name[0]) % 64);
+            propertyNameSeconds |= uint64_t(1) << ((column.Name.size() < 2 ? 0 : column.Name[1]) % 64);
+            setsMatter_ = setsMatter_ || !column.Set.empty();
             break;
         case Column::ClassificationColumn:
             classificationColumns_.emplace(column.displayName(), number);

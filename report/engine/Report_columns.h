@@ -28,8 +28,17 @@ public:
     std::pair<uint32_t, uint32_t> propertyColumnsNamed(const char16_t* name);
     const NamedColumn& propertyColumn(uint32_t position) const { return propertyColumns[position]; }
     // Whether some property column may show a record of the name: most of Pelorin's records are shown
-    // by no column and are passed over before any name is compared.
-    bool mayShow(const char16_t* name) const { return propertyNameStarts >> ((name ? name[0] : 0) % 64) & 1; }
+    // by no column and are passed over, by their first two characters, before any name is compared.
+    bool mayShow(const char16_t* name) const {
+        char16_t first = name ? name[0] : 0;
+        if (!(propertyNameStarts >> (first % 64) & 1))
+            return false;
+        char16_t second = first ? name[1] : 0;
+        return propertyNameSeconds >> (second % 64) & 1;
+    }
+    // Whether some property column takes its values from a set of a given name only: else the records
+    // that start the sets need not be read.
+    bool setsMatter() const { return setsMatter_; }
 
     bool hasPropertyColumns() const { return !propertyColumns.empty(); }
     const ColumnNoMap& classificationColumns() const { return classificationColumns_; }
@@ -50,6 +59,8 @@ private:
     // Bits by first character and by length (both modulo 64) of the property columns' names.
     uint64_t propertyNameLengths = 0;
     uint64_t propertyNameStarts = 0;
+    uint64_t propertyNameSeconds = 0; // by second character, 0 for a name shorter than two
+    bool setsMatter_ = false;
     ColumnNoMap classificationColumns_;
     ColumnNoMap materialColumns_;
     std::vector<uint32_t> otherColumns_;

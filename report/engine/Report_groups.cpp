@@ -115,13 +115,25 @@ bool isExtraRow(const xls::Row& parent, const xls::Row* child) {
     return child == parent.summaryRow || child == parent.spacingRow;
 }
 
+} // namespace
+
+// The object rows placed below a group row, in order, and, when they could be summed as they came, the
+// sums of the aggregated columns over them and whether a text or boolean was met in each.
+struct PlacedRows {
+    std::vector<xls::Row*> rows;
+    std::vector<double> sums;
+    std::vector<bool> met;
+};
+
+namespace {
+
 // How a walk over the rows goes: whether it counts, which columns it sums, where the sums go, and the
 // object rows below a row, in their order, where a list of them is at hand.
 struct RowWalk {
     bool count = false;
     std::vector<uint32_t> summed;
     bool onTop = true;
-    std::unordered_map<const xls::Row*, const std::vector<xls::Row*>*> rowsBelow;
+    std::unordered_map<const xls::Row*, const PlacedRows*> rowsBelow;
 };
 
 // A group below the root walked ahead on a thread of its own: its count and whether a text or boolean
@@ -186,10 +198,15 @@ int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const Ro
     int32_t count = 0, k = 0;
     char digits[12];
     auto below = walk.rowsBelow.find(&row);
-    const std::vector<xls::Row*>* ahead = below == walk.rowsBelow.end() ? nullptr : below->second;
+    const PlacedRows* placed = below == walk.rowsBelow.end() ? nullptr : below->second;
+    const std::vector<xls::Row*>* ahead = placed ? &placed->rows : nullptr;
+    // Summed while they were placed: the object rows' cells need not be read again.
+    bool summedAlready = placed && n != 0 && placed->sums.size() == n;
+    static const std::vector<uint32_t> noColumns;
+    const std::vector<uint32_t>& readAhead = summedAlready ? noColumns : walk.summed;
     for (xls::Row* child = row.firstChildRow(); child; child = child->nextRow()) {
         if (ahead)
-            prefetchLeaf(size_t(k) + 8 < ahead->size() ? (*ahead)[size_t(k) + 8] : nullptr, walk.summed);
+            prefetchLeaf(size_t(k) + 24 < ahead->size() ? (*ahead)[size_t(k) + 24] : nullptr, readAhead);
         else
             prefetchRow(child->nextRow());
         if (isExtraRow(row, child))
@@ -203,8 +220,9 @@ int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const Ro
             count += 1;
             if (walk.count && child->childrenHidden())
                 setSum(child->count, 1); // a holder without duplicates counts itself
-            for (size_t c = 0; c < n; ++c)
-                met[c] = addToAggregate(*child, walk.summed[c], sums[c]) || met[c];
+            if (!summedAlready)
+                for (size_t c = 0; c < n; ++c)
+                    met[c] = addToAggregate(*child, walk.summed[c], sums[c]) || met[c];
         } else {
             // Every child group is aggregated, also after a text was met in an earlier one.
             auto ahead = walked ? walked->find(child) : WalkedGroups::const_iterator();
@@ -223,6 +241,11 @@ int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const Ro
         label.resize(stem);
     }
     label.resize(length);
+    if (summedAlready) {
+        // Only object rows lie below a group whose rows were summed as they came, in the same order.
+        sums = placed->sums;
+        met = placed->met;
+    }
     if (row.childrenHidden()) {
         count += 1;
         for (size_t c = 0; c < n; ++c) {
@@ -277,7 +300,7 @@ WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk, size_t first
 struct Groups::GroupNode {
     xls::Row* row = nullptr;
     std::unordered_map<xls::Value, std::unique_ptr<GroupNode>, KeyHash, SameKey> children;
-    std::vector<xls::Row*> rows; // the object rows placed below the row, in order
+    PlacedRows placed;
 };
 
 Groups::Groups(Exporter& report, const CellValues& values) : report(report), values(values) {}
@@ -297,6 +320,21 @@ xls::Row* newRow(Exporter& report, size_t storage) {
 
 void Groups::startGroups(std::vector<uint32_t> columns) {
     groupingColumns = std::move(columns);
+    // The rows' sums are taken as they are placed, while their cells are at hand, unless duplicates are
+    // to be folded or a summed cell is filled only after the rows are placed.
+    summedAsPlaced.clear();
+    bool sumAsPlaced = !report.Distinct;
+    for (size_t i = 0; i < report.columns.size(); ++i) {
+        const Column& column = report.columns[i];
+        if (!column.Aggregation)
+            continue;
+        summedAsPlaced.push_back(uint32_t(i));
+        if (column.Type == Column::VolumeColumn || column.Type == Column::ObjectLinkColumn ||
+            column.Type == Column::ClassificationColumn)
+            sumAsPlaced = false;
+    }
+    if (!sumAsPlaced)
+        summedAsPlaced.clear();
     root = std::make_unique<GroupNode>();
     root->row = &report.sheet.root;
     size_t levels = groupingColumns.size();
@@ -345,7 +383,17 @@ void Groups::placeRow(xls::Row* row) {
         node = found->second.get();
     }
     node->row->append_child(row);
-    node->rows.push_back(row);
+    node->placed.rows.push_back(row);
+    if (!summedAsPlaced.empty()) {
+        PlacedRows& placed = node->placed;
+        if (placed.sums.empty()) {
+            placed.sums.assign(summedAsPlaced.size(), 0.0);
+            placed.met.assign(summedAsPlaced.size(), false);
+        }
+        for (size_t c = 0; c < summedAsPlaced.size(); ++c)
+            if (addToAggregate(*row, summedAsPlaced[c], placed.sums[c]))
+                placed.met[c] = true;
+    }
 }
 
 void Groups::arrangeGroups() {
@@ -391,8 +439,8 @@ void Groups::finishRows(size_t firstStorage) {
         while (!nodes.empty()) {
             const GroupNode* node = nodes.back();
             nodes.pop_back();
-            if (!node->rows.empty())
-                walk.rowsBelow.emplace(node->row, &node->rows);
+            if (!node->placed.rows.empty())
+                walk.rowsBelow.emplace(node->row, &node->placed);
             for (const auto& [key, child] : node->children)
                 nodes.push_back(child.get());
         }

@@ -53,6 +53,7 @@ private:
     std::vector<uint32_t> groupingColumns;
     std::unique_ptr<GroupNode> root;
     std::vector<Theme> themes;
+    std::vector<uint32_t> summedAsPlaced; // the aggregated columns, when summed as rows are placed
     size_t storage_ = 0;
 };
 

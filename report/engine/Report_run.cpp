@@ -110,7 +110,7 @@ struct Run::Fetched {
         uint32_t recordCount = 0, layerCount = 0;
     };
     std::vector<Object> objects;
-    std::vector<PropertyAnswer> records; // the set records and those that a column may show
+    std::vector<PropertyAnswer> records; // those that a column may show (and the set records)
     std::vector<MaterialAnswer> layers;
     std::vector<xls::Row*> rows; // one per object, once built
     size_t sequence = 0;         // the order in which the batches were filled
@@ -399,7 +399,8 @@ void Run::ask(Asked& into, uint64_t id, bool withMaterials) {
         });
 }
 
-// Only the set records and the records that a column may show go to the builders.
+// Only the records that a column may show go to the builders, with the set records when a column
+// asks for a set.
 void Run::pass(const Asked& from, Fetched& batch, bool withMaterials) {
     Fetched::Object object;
     object.id = from.id;
@@ -407,9 +408,10 @@ void Run::pass(const Asked& from, Fetched& batch, bool withMaterials) {
         size_t before = batch.records.size();
         prefetchForWriting(batch.records, 10); // about as many as an object adds
         const property::FastIterator& properties = from.properties;
+        bool sets = columnMap.setsMatter();
         for (int32_t i = 0; i < properties.count; ++i) {
             const viewer::PropertySetData& r = properties.walked[i];
-            if (r.kind == viewer::PropertySetRecord ||
+            if ((r.kind == viewer::PropertySetRecord && sets) ||
                 (r.kind == viewer::PropertyRecord && columnMap.mayShow(r.name))) {
                 PropertyAnswer& answer = batch.records.emplace_back();
                 answer.name = r.name;

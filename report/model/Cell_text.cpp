@@ -9,13 +9,9 @@
 
 namespace xls {
 
-namespace {
-
-size_t hashOf(std::u16string_view text) {
+size_t CellText::hashOf(std::u16string_view text) {
     return std::hash<std::u16string_view>()(text);
 }
-
-} // namespace
 
 size_t CellText::emptyHash() {
     static const size_t hash = hashOf({});
@@ -36,7 +32,7 @@ void CellText::placeIn(std::pmr::memory_resource& storage, std::u16string_view t
     // Copied before the present text goes, which the new one may be read from.
     if (!text.empty())
         placed = reinterpret_cast<uintptr_t>(
-                     makeBody(storage.allocate(bodyBytes(text.size()), alignof(Body)), text, hashOf(text))) |
+                     makeBody(storage.allocate(bodyBytes(text.size()), alignof(Body)), text, unknownHash)) |
                  Stored;
     release();
     bits = placed;
@@ -55,13 +51,10 @@ CellText::Body* CellText::makeBody(void* memory, std::u16string_view text, size_
     return made;
 }
 
-void CellText::release() noexcept {
-    if (bits && !stored()) {
-        Body* b = body();
-        if (--b->references == 0)
-            ::operator delete(b);
-    }
-    bits = 0;
+void CellText::releaseCounted() noexcept {
+    Body* b = body();
+    if (--b->references == 0)
+        ::operator delete(b);
 }
 
 bool sameText(const char16_t* text, std::u16string_view view) {
@@ -71,9 +64,7 @@ bool sameText(const char16_t* text, std::u16string_view view) {
     return text[view.size()] == 0;
 }
 
-CellText TextPool::intern(std::u16string_view text) {
-    if (text.empty())
-        return {};
+const CellText& TextPool::pooled(std::u16string_view text) {
     // At most half full, so that probes stay short.
     if ((count + 1) * 2 > slots.size()) {
         std::vector<Slot> old(std::max<size_t>(64, slots.size() * 2));
@@ -84,17 +75,34 @@ CellText TextPool::intern(std::u16string_view text) {
                 size_t i = held.hash & mask;
                 while (!slots[i].text.empty())
                     i = (i + 1) & mask;
-                slots[i] = std::move(held);
+                slots[i].hash = held.hash;
+                slots[i].text.swap(held.text); // a text in the storage moves as it is
             }
     }
-    size_t hash = hashOf(text), mask = slots.size() - 1;
+    size_t hash = CellText::hashOf(text), mask = slots.size() - 1;
     size_t i = hash & mask;
     for (; !slots[i].text.empty(); i = (i + 1) & mask)
         if (slots[i].hash == hash && slots[i].text.view() == text)
             return slots[i].text;
-    slots[i] = Slot{hash, CellText(text, hash)};
+    slots[i].hash = hash;
+    if (storage) {
+        CellText::checkLength(text.size());
+        slots[i].text.bits =
+            reinterpret_cast<uintptr_t>(CellText::makeBody(
+                storage->allocate(CellText::bodyBytes(text.size()), alignof(CellText::Body)), text, hash)) |
+            CellText::Stored;
+    } else {
+        slots[i].text = CellText(text, hash);
+    }
     ++count;
     return slots[i].text;
+}
+
+CellText TextPool::intern(std::u16string_view text) {
+    CellText shared;
+    if (!text.empty())
+        shared.share(pooled(text));
+    return shared;
 }
 
 namespace {
@@ -127,7 +135,7 @@ void TextPool::set(CellText& target, std::u16string_view text) {
         }
     } else {
         size_t before = count;
-        target = intern(text);
+        target.share(pooled(text));
         tally(count != before);
     }
 }
@@ -144,14 +152,14 @@ void TextPool::set(CellText& target, const char16_t* text) {
         seen.resize(places);
     Seen& entry = seen[(reinterpret_cast<uintptr_t>(text) >> 3) % places];
     if (entry.address == text && sameText(text, entry.text.view())) {
-        target = entry.text;
+        target.share(entry.text);
         tally(false);
         return;
     }
     size_t before = count;
     entry.address = text;
-    entry.text = intern(std::u16string_view(text));
-    target = entry.text;
+    entry.text.share(pooled(std::u16string_view(text)));
+    target.share(entry.text);
     tally(count != before);
 }
 

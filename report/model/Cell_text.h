@@ -58,11 +58,24 @@ public:
     std::u16string_view view() const { return {data(), size()}; }
     operator std::u16string_view() const { return view(); }
     UnicodeString str() const { return UnicodeString(view()); }
-    // Of the code units; kept with the text, so that group keys and pools hash a text once.
-    size_t hash() const { return bits ? body()->hash : emptyHash(); }
+    // Of the code units; kept with a pooled text, so that group keys and pools hash it once. A text
+    // placed in a sheet's storage is mostly never hashed, so its hash is formed when asked for.
+    size_t hash() const {
+        if (!bits)
+            return emptyHash();
+        size_t known = body()->hash;
+        return known != unknownHash ? known : hashOf(view());
+    }
 
     friend bool operator==(const CellText& a, const CellText& b) {
-        return a.bits == b.bits || (a.hash() == b.hash() && a.view() == b.view());
+        if (a.bits == b.bits)
+            return true;
+        if (a.size() != b.size())
+            return false;
+        if (a.bits && b.bits && a.body()->hash != unknownHash && b.body()->hash != unknownHash &&
+            a.body()->hash != b.body()->hash)
+            return false;
+        return a.view() == b.view();
     }
     friend bool operator==(const CellText& a, std::u16string_view b) { return a.view() == b; }
     friend bool operator==(const CellText& a, const char16_t* b) {
@@ -79,7 +92,7 @@ private:
     struct Body {
         uint32_t references; // not counted for a text in a sheet's storage
         uint32_t length;
-        size_t hash;
+        size_t hash; // unknownHash when not formed; a text whose hash it is forms it again when asked
         char16_t* chars() { return reinterpret_cast<char16_t*>(this + 1); }
     };
     // The lowest bit of the body's address marks a text in a sheet's storage, so that letting it go
@@ -88,11 +101,31 @@ private:
     Body* body() const { return reinterpret_cast<Body*>(bits & ~Stored); }
     bool stored() const { return bits & Stored; }
     uintptr_t take() { return std::exchange(bits, 0); }
+    // Becomes the pool's text: a text in a sheet's storage is shared by its address alone, as it goes
+    // with the sheet's rows, with no count of sharers to keep.
+    void share(const CellText& pooled) {
+        if (pooled.stored()) {
+            uintptr_t shared = pooled.bits; // read before letting go, should it be this text
+            release();
+            bits = shared;
+        } else {
+            *this = pooled;
+        }
+    }
+    static constexpr size_t unknownHash = 0;
+    static size_t hashOf(std::u16string_view text);
     static size_t emptyHash();
     static size_t bodyBytes(size_t length) { return sizeof(Body) + (length + 1) * sizeof(char16_t); }
     static void checkLength(size_t length);
     static Body* makeBody(void* memory, std::u16string_view text, size_t hash);
-    void release() noexcept;
+    // Most texts of a report lie in a sheet's storage and are let go without a count: only a text of
+    // its own goes through the call.
+    void release() noexcept {
+        if (bits && !stored())
+            releaseCounted();
+        bits = 0;
+    }
+    void releaseCounted() noexcept;
 
     uintptr_t bits = 0;
 };
@@ -121,6 +154,9 @@ public:
     void clear();
 
 private:
+    // The pool's own text; a pool given a storage keeps its texts there, so that the cells that share
+    // them hold no counts and their rows go without touching them.
+    const CellText& pooled(std::u16string_view text);
     // Counts a text asked for, and after a span of them decides whether the next ones are placed.
     void tally(bool isNew);
 

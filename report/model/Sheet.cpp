@@ -1,6 +1,7 @@
 #include "report/model/Sheet.h"
 
 #include "platform/vcl/Sysutils.h"
+#include "platform/win/Windows.h"
 #include "zk/util/Zkstr.h"
 
 #include <algorithm>
@@ -128,8 +129,19 @@ void RowStorage::rewind() {
 }
 
 void RowStorage::destroyBefore(Position end) {
-    while (nextEarlier < earlier.size() && earlier[nextEarlier].start < end)
+    while (nextEarlier < earlier.size() && earlier[nextEarlier].start < end) {
+        // The rows of earlier runs lie out of the cache, each on lines of its own: a row a few ahead is
+        // asked for while this one goes and a new row is filled, so that destroying it waits for less.
+        constexpr size_t ahead = 2;
+        if (nextEarlier + ahead + 1 < earlier.size()) {
+            const auto* from = reinterpret_cast<const char*>(earlier[nextEarlier + ahead].row);
+            const auto* to = reinterpret_cast<const char*>(earlier[nextEarlier + ahead + 1].row);
+            size_t bytes = to > from ? std::min<size_t>(size_t(to - from), 1024) : 512;
+            for (size_t line = 0; line < bytes; line += 64)
+                PreFetchCacheLine(PF_TEMPORAL_LEVEL_1, from + line);
+        }
         destroyInPlace(earlier[nextEarlier++].row);
+    }
     if (nextEarlier == earlier.size() && nextEarlier != 0) {
         earlier.clear();
         nextEarlier = 0;

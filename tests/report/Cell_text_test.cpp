@@ -56,6 +56,23 @@ TEST(CellTextTest, APlacedTextMayBeFormedFromTheTextItReplaces) {
     EXPECT_EQ(text, u"Storey");
 }
 
+// A placed text forms its hash only when asked: it still keys and compares as the same text of the heap.
+TEST(CellTextTest, APlacedTextHashesAndComparesAsTheSameTextOfItsOwn) {
+    std::pmr::monotonic_buffer_resource storage;
+    CellText placed, other;
+    placed.placeIn(storage, u"REI 60");
+    other.placeIn(storage, u"REI 90");
+    CellText own(u"REI 60");
+    EXPECT_EQ(placed, own);
+    EXPECT_EQ(own, placed);
+    EXPECT_EQ(placed.hash(), own.hash());
+    EXPECT_FALSE(placed == other);
+    EXPECT_FALSE(own == other);
+    CellText copy = placed;
+    EXPECT_NE(copy.data(), placed.data()); // a text of its own
+    EXPECT_EQ(copy.hash(), own.hash());
+}
+
 TEST(CellTextTest, AZeroEndedTextEqualsAViewOnlyWhenBothEndTogether) {
     struct Case {
         const char16_t* text;
@@ -110,8 +127,12 @@ TEST(TextPoolTest, DistinctTextsArePlacedAndRepeatedOnesShared) {
     std::vector<CellText> cells(6000);
     for (int i = 0; i < 1000; ++i)
         pool.set(cells[size_t(i)], numbered(u"Basic Wall:Interior ", i));
-    EXPECT_GT(storage.placed, 600); // decided after a few hundred
-    EXPECT_LT(storage.placed, 1000);
+    EXPECT_GE(storage.placed, 1000); // pooled or placed, each new text is kept in the storage
+    // Decided after a few hundred: a text met again is now placed again, not looked up.
+    CellText again;
+    pool.set(again, numbered(u"Basic Wall:Interior ", 999));
+    EXPECT_EQ(again, cells[999]);
+    EXPECT_NE(again.data(), cells[999].data());
     int placedBefore = storage.placed;
     // The texts given by address: repeated ones come at one address, which the pool keeps apart from a
     // text of the same address that changed.
@@ -125,6 +146,9 @@ TEST(TextPoolTest, DistinctTextsArePlacedAndRepeatedOnesShared) {
         pool.set(cells[size_t(i)], rating.c_str());
     EXPECT_EQ(storage.placed, placedAfter);
     EXPECT_EQ(cells[5998].data(), cells[5999].data());
+    // The pool keeps its texts in the storage too: a text pooled there is shared as it is, and a copy
+    // of it is a text of its own that outlives the storage's rows.
+    EXPECT_EQ(pool.intern(u"REI 60").data(), cells[5999].data());
     rating = u"EI 30";
     CellText changed;
     pool.set(changed, rating.c_str());

@@ -351,6 +351,27 @@ TEST_F(ReportEngineTest, SummaryRowsBelowWithSpacingAndRedAggregatesInEveryGroup
     EXPECT_DOUBLE_EQ(root.count.value.number, 4);
 }
 
+// Volumes are asked for only once the rows are placed in their groups: their sums still count them.
+TEST_F(ReportEngineTest, GroupsSumCellsFilledAfterTheRowsArePlaced) {
+    uint64_t a = object(u"a"), b = object(u"a"), c = object(u"b");
+    for (auto [id, volume] : {std::pair{a, 1.5}, std::pair{b, 2.0}, std::pair{c, 4.0}}) {
+        model().find(id)->hasGeometry = true;
+        model().find(id)->volume = volume;
+        model().addReal(set(id, u"P"), u"Cost", volume * 10);
+    }
+    column(u"Name").Grouping = true;
+    column(u"", Column::VolumeColumn).Aggregation = true;
+    column(u"Cost").Aggregation = true;
+    run();
+    auto groups = children(report.sheet.root);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_DOUBLE_EQ(groups[0]->cells[1].value.number, 3.5);
+    EXPECT_DOUBLE_EQ(groups[1]->cells[1].value.number, 4);
+    EXPECT_DOUBLE_EQ(groups[0]->cells[2].value.number, 35);
+    EXPECT_DOUBLE_EQ(report.sheet.root.cells[1].value.number, 7.5);
+    EXPECT_DOUBLE_EQ(report.sheet.root.cells[2].value.number, 75);
+}
+
 TEST_F(ReportEngineTest, SummaryOnTopKeepsSpacingOnlyAtTheInnermostLevel) {
     object(u"a");
     object(u"b");
@@ -623,6 +644,27 @@ TEST(ColumnMapTest, ANameAtAnAddressSeenBeforeIsTheTextFoundThereNow) {
             EXPECT_EQ(columns, c.columns) << std::string(c.name.begin(), c.name.end()) << " asked " << asked;
         }
     }
+}
+
+// The quick test before any name is compared: it must let through every name that a column shows,
+// and passes over names that differ from all of them in their first two characters.
+TEST(ColumnMapTest, NamesThatNoColumnMayShowArePassedOver) {
+    exporter::Exporter report;
+    for (const char16_t* name : {u"Area", u"Height", u"W"})
+        report.columns.append(std::make_unique<Column>(name, u"", Column::PropertyColumn));
+    exporter::ColumnMap map;
+    map.mapColumns(report.columns);
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"Area", true},   {u"Height", true},  {u"W", true}, {u"AcousticRate", false}, {u"Hx", false},
+        {u"Width", false}, {u"Length", false}, {u"", false}, {nullptr, false},
+    };
+    for (auto [name, may] : cases)
+        EXPECT_EQ(map.mayShow(name), may)
+            << (name ? std::string(name, name + std::char_traits<char16_t>::length(name)) : "null");
+    EXPECT_FALSE(map.setsMatter());
+    report.columns.append(std::make_unique<Column>(u"Area", u"Pset_Wall", Column::PropertyColumn));
+    map.mapColumns(report.columns);
+    EXPECT_TRUE(map.setsMatter());
 }
 
 class ReportColorsTest : public ReportEngineTest {
