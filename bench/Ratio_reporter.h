@@ -44,6 +44,8 @@ struct Comparison {
     double bytes = 0;
     // The most memory the work may add to what the process held before it, in MiB (0: no goal).
     double peakGoalMb = 0;
+    // The same as a multiple of the bytes one run reads (0: no goal).
+    double peakGoalPerByte = 0;
 };
 
 namespace detail {
@@ -173,8 +175,11 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
             std::printf("  throughput: %.0f MB/s cold, %.0f MB/s warm (floor %.0f MB/s warm)\n",
                         c.bytes / 1e3 / coldWork, c.bytes / 1e3 / warmWork,
                         c.bytes / 1e3 / detail::summarise(floor.warm).median);
-            std::printf("  peak added by the work: %.2f times the bytes read\n",
-                        work.peakMb * 1048576.0 / c.bytes);
+            if (c.peakGoalPerByte > 0) {
+                double times = work.peakMb * 1048576.0 / c.bytes;
+                std::printf("  peak added by the work: %.2f times the bytes read (goal: at most %.2f, %s)\n",
+                            times, c.peakGoalPerByte, times <= c.peakGoalPerByte ? "met" : "NOT met");
+            }
         }
         std::fflush(stdout);
     }
