@@ -173,6 +173,45 @@ private:
     std::vector<Object*> objects_;
 };
 
+// The objects by id: one flat table probed in place. A load adds a few hundred thousand ids; a node each
+// (as a standard map makes) cost an allocation to add and a free to let go, and a cache miss to find.
+class ObjectIndex {
+public:
+    Object* find(uint64_t id) const {
+        if (entries_.empty())
+            return nullptr;
+        for (size_t at = home(id);; at = (at + 1) & mask()) {
+            if (entries_[at].id == id)
+                return entries_[at].object;
+            if (entries_[at].id == 0)
+                return nullptr;
+        }
+    }
+    // The entry of a new id, its object null; null when the id is there already. Ids 0 and 1 are never
+    // objects. Only the id added last may be taken back, as nothing was probed past its entry since.
+    Object** add(uint64_t id);
+    void removeLast(uint64_t id);
+    void reserve(size_t count);
+    void clear() {
+        entries_.clear();
+        size_ = 0;
+    }
+    size_t size() const { return size_; }
+
+private:
+    struct Entry {
+        uint64_t id = 0; // 0: free
+        Object* object = nullptr;
+    };
+    size_t mask() const { return entries_.size() - 1; }
+    // Ids of a load are dense: a multiplicative hash spreads runs of them over the whole table.
+    size_t home(uint64_t id) const { return size_t((id * 0x9E3779B97F4A7C15ull) >> shift_); }
+    void rehash(size_t capacity);
+    std::vector<Entry> entries_; // a power of two long, at most half full
+    size_t size_ = 0;
+    unsigned shift_ = 64;
+};
+
 class Model {
 public:
     Model() = default;
@@ -240,7 +279,7 @@ public:
 private:
     ObjectList objects_;
     TextPool texts_;
-    std::unordered_map<uint64_t, Object*> byId_;
+    ObjectIndex byId_;
     std::vector<uint64_t> roots_;
     std::unordered_map<uint32_t, ClassificationItem> classifications_;
     std::vector<uint32_t> classificationOrder_;
