@@ -192,6 +192,11 @@ public:
     Object** add(uint64_t id);
     void removeLast(uint64_t id);
     void reserve(size_t count);
+    // Asks memory for where an id's entry will be, a few objects before it is added or found.
+    void prefetch(uint64_t id) const {
+        if (!entries_.empty())
+            __builtin_prefetch(&entries_[home(id)]);
+    }
     void clear() {
         entries_.clear();
         size_ = 0;
@@ -235,6 +240,7 @@ public:
     }
     // Adds an object under its parent (0: a root of the model); answers it, or its id.
     Object& insert(const ObjectSpec& spec);
+    void prefetch(uint64_t id) const { byId_.prefetch(id); } // a few objects before inserting or finding it
     uint64_t add(const ObjectSpec& spec) { return insert(spec).id; }
     Object* find(uint64_t id);
     const Object* find(uint64_t id) const;
