@@ -209,8 +209,12 @@ private:
         Object* object = nullptr;
     };
     size_t mask() const { return entries_.size() - 1; }
-    // Ids of a load are dense: a multiplicative hash spreads runs of them over the whole table.
-    size_t home(uint64_t id) const { return size_t((id * 0x9E3779B97F4A7C15ull) >> shift_); }
+    // Ids are mostly dense and looked up in about the order they were made: their low bits place them, so
+    // that neighbours share cache lines; the bits above the table's own are mixed in, so that ids far
+    // apart or a power of two apart do not all meet in one place.
+    size_t home(uint64_t id) const {
+        return size_t(id ^ (((id >> (64 - shift_)) * 0x9E3779B97F4A7C15ull) >> shift_)) & mask();
+    }
     void rehash(size_t capacity);
     std::vector<Entry> entries_; // a power of two long, at most half full
     size_t size_ = 0;
