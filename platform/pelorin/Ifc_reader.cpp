@@ -1076,6 +1076,7 @@ void Mapper::prefetchMade(size_t k) const {
             __builtin_prefetch(&objectTexts_[size_t(order_[k + Sets].link)]);
     }
     if (k + Entries < count) {
+        m_.prefetch((uint64_t(fileIndex_) << 32) | f_.instances()[order_[k + Entries].position].number);
         // Whether it has geometry: an object's seventh parameter, beyond what prefetch() asked for.
         std::span<const Value> parameters = f_.parameters(f_.instances()[order_[k + Entries].position]);
         if (parameters.size() > 6)

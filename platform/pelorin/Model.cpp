@@ -1,9 +1,11 @@
 #include "platform/pelorin/Model.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace pelorin {
 
@@ -84,6 +86,49 @@ void ObjectList::clear() {
     objects_.clear();
 }
 
+Object** ObjectIndex::add(uint64_t id) {
+    if (2 * (size_ + 1) > entries_.size())
+        rehash(std::max<size_t>(entries_.size() * 2, 64));
+    size_t at = home(id);
+    for (; entries_[at].id != 0; at = (at + 1) & mask())
+        if (entries_[at].id == id)
+            return nullptr;
+    entries_[at].id = id;
+    ++size_;
+    return &entries_[at].object;
+}
+
+void ObjectIndex::removeLast(uint64_t id) {
+    for (size_t at = home(id); entries_[at].id != 0; at = (at + 1) & mask()) {
+        if (entries_[at].id == id) {
+            entries_[at] = Entry();
+            --size_;
+            return;
+        }
+    }
+}
+
+void ObjectIndex::reserve(size_t count) {
+    size_t capacity = 64;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    if (capacity > entries_.size())
+        rehash(capacity);
+}
+
+void ObjectIndex::rehash(size_t capacity) {
+    std::vector<Entry> old = std::exchange(entries_, std::vector<Entry>(capacity));
+    shift_ = 64 - unsigned(std::countr_zero(capacity));
+    for (const Entry& e : old) {
+        if (e.id == 0)
+            continue;
+        size_t at = home(e.id);
+        while (entries_[at].id != 0)
+            at = (at + 1) & mask();
+        entries_[at] = e;
+    }
+}
+
 void Model::clear() {
     objects_.clear();
     byId_.clear();
@@ -105,18 +150,18 @@ Object& Model::insert(const ObjectSpec& spec) {
     if (id <= 1 || id == AllObjectsId || id == SelectionId)
         throw std::invalid_argument("object id reserved by the host");
     // One look-up: the entry is made first, and taken back should the object not be made.
-    auto [entry, added] = byId_.try_emplace(id, nullptr);
-    if (!added)
+    Object** entry = byId_.add(id);
+    if (!entry)
         throw std::invalid_argument("object id used twice");
     try {
-        entry->second = &objects_.add(texts_.memory());
+        *entry = &objects_.add(texts_.memory());
     } catch (...) {
-        byId_.erase(entry);
+        byId_.removeLast(id);
         throw;
     }
     if (id >= nextId_)
         nextId_ = id + 1;
-    Object& object = *entry->second;
+    Object& object = **entry;
     object.id = id;
     object.kind = spec.kind;
     object.entity = texts_.wide(spec.entity);
@@ -136,13 +181,11 @@ Object& Model::insert(const ObjectSpec& spec) {
 }
 
 Object* Model::find(uint64_t id) {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    return byId_.find(id);
 }
 
 const Object* Model::find(uint64_t id) const {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    return byId_.find(id);
 }
 
 const Quantity* Model::quantity(const Object& object, Quantity::Kind kind,

@@ -173,6 +173,54 @@ private:
     std::vector<Object*> objects_;
 };
 
+// The objects by id: one flat table probed in place. A load adds a few hundred thousand ids; a node each
+// (as a standard map makes) cost an allocation to add and a free to let go, and a cache miss to find.
+class ObjectIndex {
+public:
+    Object* find(uint64_t id) const {
+        if (entries_.empty())
+            return nullptr;
+        for (size_t at = home(id);; at = (at + 1) & mask()) {
+            if (entries_[at].id == id)
+                return entries_[at].object;
+            if (entries_[at].id == 0)
+                return nullptr;
+        }
+    }
+    // The entry of a new id, its object null; null when the id is there already. Ids 0 and 1 are never
+    // objects. Only the id added last may be taken back, as nothing was probed past its entry since.
+    Object** add(uint64_t id);
+    void removeLast(uint64_t id);
+    void reserve(size_t count);
+    // Asks memory for where an id's entry will be, a few objects before it is added or found.
+    void prefetch(uint64_t id) const {
+        if (!entries_.empty())
+            __builtin_prefetch(&entries_[home(id)]);
+    }
+    void clear() {
+        entries_.clear();
+        size_ = 0;
+    }
+    size_t size() const { return size_; }
+
+private:
+    struct Entry {
+        uint64_t id = 0; // 0: free
+        Object* object = nullptr;
+    };
+    size_t mask() const { return entries_.size() - 1; }
+    // Ids are mostly dense and looked up in about the order they were made: their low bits place them, so
+    // that neighbours share cache lines; the bits above the table's own are mixed in, so that ids far
+    // apart or a power of two apart do not all meet in one place.
+    size_t home(uint64_t id) const {
+        return size_t(id ^ (((id >> (64 - shift_)) * 0x9E3779B97F4A7C15ull) >> shift_)) & mask();
+    }
+    void rehash(size_t capacity);
+    std::vector<Entry> entries_; // a power of two long, at most half full
+    size_t size_ = 0;
+    unsigned shift_ = 64;
+};
+
 class Model {
 public:
     Model() = default;
@@ -196,6 +244,7 @@ public:
     }
     // Adds an object under its parent (0: a root of the model); answers it, or its id.
     Object& insert(const ObjectSpec& spec);
+    void prefetch(uint64_t id) const { byId_.prefetch(id); } // a few objects before inserting or finding it
     uint64_t add(const ObjectSpec& spec) { return insert(spec).id; }
     Object* find(uint64_t id);
     const Object* find(uint64_t id) const;
@@ -240,7 +289,7 @@ public:
 private:
     ObjectList objects_;
     TextPool texts_;
-    std::unordered_map<uint64_t, Object*> byId_;
+    ObjectIndex byId_;
     std::vector<uint64_t> roots_;
     std::unordered_map<uint32_t, ClassificationItem> classifications_;
     std::vector<uint32_t> classificationOrder_;

@@ -298,6 +298,10 @@ void giveBack(void* at, size_t bytes) {
     ::munmap(at, bytes);
 }
 
+void release(void* at, size_t bytes) {
+    ::madvise(at, bytes, MADV_DONTNEED); // a hint: memory kept is only memory
+}
+
 void faultIn(void* at, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
     ::madvise(at, bytes, MADV_POPULATE_WRITE); // a hint: errors are harmless
@@ -401,7 +405,9 @@ static ValueBlock unfilledValues(size_t count) {
 }
 
 struct File::Blocks {
-    static constexpr uint32_t Shift = 16;
+    // A block is one large page where the system gives them: its pages are then faulted in, cleared and
+    // given back at once instead of 512 times (a fault per small page cost more than clearing it).
+    static constexpr uint32_t Shift = 17;
     static constexpr size_t Size = size_t(1) << Shift;
     static constexpr uint32_t RowShift = 9;
     std::mutex mutex; // stores on several threads add blocks
@@ -441,6 +447,16 @@ public:
         return at + 1; // 0 names none
     }
     std::vector<Value> scratch; // the items of the lists being read, reused from instance to instance
+    // The pages of the block past the last value, given back; they are faulted in again when written.
+    void trim() {
+        constexpr uintptr_t Page = 4096;
+        uintptr_t from = (reinterpret_cast<uintptr_t>(next_) + Page - 1) & ~(Page - 1);
+        uintptr_t to = reinterpret_cast<uintptr_t>(next_ + room_);
+        if (!next_ || to <= from)
+            return;
+        pages::release(reinterpret_cast<void*>(from), to - from);
+        faulted_ = std::min(faulted_, reinterpret_cast<Value*>(from));
+    }
 
 private:
     void fresh() {
@@ -1388,7 +1404,14 @@ bool File::index(Parsing parsing, const std::function<bool(std::string_view)>& p
         chosenComplete_ = typeNames_.size() < ManyTypes;
     }
     buildIndex();
+    trimStores();
     return ok;
+}
+
+void File::trimStores() const {
+    store_->trim();
+    for (const std::unique_ptr<Store>& store : aheadStores_)
+        store->trim();
 }
 
 bool File::read(const std::string& path, Parsing parsing,
@@ -1502,6 +1525,7 @@ std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
                 (void)parseInto(store, instance);
         }
     });
+    trimStores();
     std::vector<uint32_t> positions = std::move(lists[0]);
     for (size_t i = 1; i < count; ++i)
         positions.insert(positions.end(), lists[i].begin(), lists[i].end());

@@ -26,6 +26,7 @@ void* take(size_t bytes);
 void* grow(void* at, size_t from, size_t to); // moves what it holds
 void giveBack(void* at, size_t bytes);
 void faultIn(void* at, size_t bytes); // at and bytes in whole pages: their pages faulted in at once
+void release(void* at, size_t bytes); // at and bytes in whole pages: their memory given back, zeros again
 } // namespace pages
 
 // A table of records that are copied as bytes and whose default is all zeros, in pages of its own. Room
@@ -266,6 +267,9 @@ private:
     // each range of the table fills a range of the index, and the few are put in after. False when one of
     // the few is defined twice or they are too many.
     bool indexAscending();
+    // Gives back the room of the stores' last blocks that nothing was written to: a block is a large
+    // page, taken whole when first written, and a store keeps it for values that may never come.
+    void trimStores() const;
     void parseInstance(Instance& instance) const;
     std::string_view nameAt(size_t offset) const;
 

@@ -751,6 +751,43 @@ TEST_F(IfcModel, SchemasAreKnownByTheirWholeName) {
     }
 }
 
+// Ids are found through a flat table that grows while objects are added: ids that share their low bits,
+// ids far apart and ids added under a parent must all be found after it grew, and an id used twice is
+// refused without losing the first object.
+TEST(ModelIds, FoundAfterTheTableGrowsAndRefusedTwice) {
+    auto spec = [](uint64_t id, std::u16string name, uint64_t parent = 0) {
+        pelorin::ObjectSpec s;
+        s.id = id;
+        s.name = std::move(name);
+        s.parent = parent;
+        return s;
+    };
+    pelorin::Model model;
+    std::vector<uint64_t> ids;
+    for (uint64_t i = 1; i <= 300; ++i)
+        ids.push_back(i << 20); // the same low bits
+    for (uint64_t i = 2; i < 200; ++i)
+        ids.push_back(i);
+    ids.push_back(uint64_t(1) << 62);
+    for (size_t i = 0; i < ids.size(); ++i)
+        model.add(spec(ids[i], u"o", i % 3 ? ids[i / 2] : 0));
+    ASSERT_EQ(model.size(), ids.size());
+    for (uint64_t id : ids) {
+        ASSERT_NE(model.find(id), nullptr) << id;
+        EXPECT_EQ(model.find(id)->id, id);
+    }
+    for (uint64_t missing : {uint64_t(0), uint64_t(1), uint64_t(200), uint64_t(301) << 20})
+        EXPECT_EQ(model.find(missing), nullptr) << missing;
+    EXPECT_THROW(model.add(spec(5 << 20, u"again")), std::invalid_argument);
+    EXPECT_EQ(model.size(), ids.size());
+    EXPECT_EQ(model.find(5 << 20)->name, std::u16string_view(u"o"));
+    pelorin::Model moved = std::move(model);
+    EXPECT_EQ(moved.find(ids.back())->id, ids.back());
+    moved.clear();
+    EXPECT_EQ(moved.find(ids.front()), nullptr);
+    EXPECT_EQ(moved.add(spec(0, u"new")), 2u);
+}
+
 // The progress bar as the host draws it on a terminal: the caption, thirty cells, the percentage; a
 // position outside 0 to 100 draws as the nearest end.
 TEST(HostProgressBar, DrawsItsCaptionCellsAndPercentage) {

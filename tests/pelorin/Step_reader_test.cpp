@@ -430,6 +430,31 @@ TEST(StepReader, ParsingAheadGivesTheSameWhateverWasChosenWhileIndexing) {
     }
 }
 
+// The stores give back the room of their last blocks after indexing and after parsing ahead: what was
+// parsed before stays, and what is parsed after (ahead on threads, then on demand) reads right.
+TEST(StepReader, ValuesParsedAroundTheStoresGivingBackRoomReadRight) {
+    std::string data;
+    for (int i = 1; data.size() < (size_t(3) << 20); ++i) {
+        const char* type = i % 7 == 0 ? "IFCLINE" : i % 3 ? "IFCCARTESIANPOINT" : "IFCDIRECTION";
+        data += "#" + std::to_string(i) + "=" + type + "((" + std::to_string(i) + ".,0.));\n";
+    }
+    auto path = std::filesystem::temp_directory_path() / ("step-room-" + std::to_string(::getpid()) + ".ifc");
+    std::ofstream(path, std::ios::binary) << stepFile(data);
+    File f;
+    ASSERT_TRUE(f.read(path.string(), Parsing::OnDemand,
+                       [](std::string_view n) { return n == "IFCCARTESIANPOINT"; }));
+    std::filesystem::remove(path);
+    std::vector<bool> directions(f.typeNames().size());
+    for (size_t id = 0; id < directions.size(); ++id)
+        directions[id] = f.typeNames()[id] == "IFCDIRECTION";
+    (void)f.parseAhead(directions, {});
+    for (size_t i = 0; i < f.instances().size(); ++i) {
+        const Instance& instance = f.instances()[i];
+        ASSERT_TRUE(f.sound(i)) << instance.number;
+        EXPECT_EQ(f.items(f.parameters(instance)[0])[0].real, double(instance.number)) << instance.number;
+    }
+}
+
 // The file is mapped, not copied: another program that shortens it while it is held must not end the
 // process. The lost part reads as zeros, so what is parsed from it is damaged, and the file says it changed.
 TEST(StepReader, AFileShortenedWhileHeldIsNoted) {
