@@ -451,10 +451,8 @@ void Run::buildFetchedRows(Fetched& batch, Builder& builder) {
              ++aheadRecord)
             if (aheadRecord->kind == viewer::PropertyRecord && aheadRecord->valueKind == viewer::ValueText &&
                 aheadRecord->text) {
-                // Names and descriptions run over two to four lines.
-                const char* text = reinterpret_cast<const char*>(aheadRecord->text);
-                for (size_t line = 0; line < 4; ++line)
-                    PreFetchCacheLine(PF_TEMPORAL_LEVEL_1, text + line * 64);
+                PreFetchCacheLine(PF_TEMPORAL_LEVEL_1, aheadRecord->text);
+                PreFetchCacheLine(PF_TEMPORAL_LEVEL_1, reinterpret_cast<const char*>(aheadRecord->text) + 64);
             }
     };
     askAhead();
