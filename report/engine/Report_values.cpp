@@ -66,6 +66,29 @@ void join(xls::Value& value, std::u16string_view text, xls::TextPool* pool) {
     setText(value, std::u16string_view(joined, length), pool);
 }
 
+// A further text that Pelorin gives, ended by a zero, to a cell that shows a text: compared and joined
+// as it is read, since a long text (a description) would otherwise be gone through once to measure it,
+// once to compare it and once to copy it.
+void joinHostText(xls::Value& value, const char16_t* text, xls::TextPool& pool) {
+    std::u16string_view present = value.text.view();
+    if (xls::sameText(text, present))
+        return;
+    char16_t local[512];
+    if (present.size() + 2 < std::size(local)) {
+        size_t length = present.size() + 2;
+        std::copy(present.begin(), present.end(), local);
+        std::copy_n(u"; ", 2, local + present.size());
+        const char16_t* from = text;
+        while (*from && length < std::size(local))
+            local[length++] = *from++;
+        if (!*from) {
+            setText(value, std::u16string_view(local, length), &pool);
+            return;
+        }
+    }
+    join(value, text, &pool);
+}
+
 void setNumber(xls::Value& value, double number) {
     value.kind = xls::Value::Number;
     value.text.clear();
@@ -149,6 +172,8 @@ void CellValues::fillPropertyCells(std::span<const PropertyAnswer> answers, xls:
                 // A first value is found by its address; a further one is joined.
                 if (value.kind == xls::Value::Empty)
                     setText(value, text, &texts);
+                else if (value.kind == xls::Value::Text)
+                    joinHostText(value, text, texts);
                 else
                     Exporter::accumulateText(value, text, &texts);
                 break;
@@ -205,16 +230,6 @@ void CellValues::fillHostCells(xls::Row& row, classification::Iterator& classifi
         fillClassificationCells(classifications, row, id);
 }
 
-std::u16string_view CellValues::materialsText(std::span<const MaterialAnswer> layers) {
-    textBuffer.clear();
-    for (const MaterialAnswer& record : layers) {
-        if (!textBuffer.empty())
-            textBuffer += u"; ";
-        textBuffer += record.name ? record.name : u"";
-    }
-    return textBuffer;
-}
-
 UnicodeString CellValues::objectLinkText(uint64_t id) const {
     return objects::info().identifierText(id);
 }
@@ -249,7 +264,13 @@ void CellValues::fillMaterialCells(xls::Row& row, std::span<const MaterialAnswer
         if (materials) {
             setText(value, materials->text);
         } else {
-            setText(value, materialsText(layers), &pools[number]);
+            // The materials' names joined; an object's few layers are mostly named alike elsewhere.
+            names.clear();
+            for (const MaterialAnswer& layer : layers)
+                names.push_back(layer.name ? layer.name : u"");
+            value.kind = xls::Value::Text;
+            value.number = 0;
+            pools[number].setJoined(value.text, names, u"; ");
             materials = &value;
         }
         if (column.gradient.hasColors())

@@ -60,13 +60,10 @@ public:
     void dropTexts() { pools.clear(); }
 
 private:
-    // The materials' names joined, in a buffer kept for the next row.
-    std::u16string_view materialsText(std::span<const MaterialAnswer> layers);
-
     const Exporter& report;
     ColumnMap& columnMap;
-    std::vector<xls::TextPool> pools; // by column
-    UnicodeString textBuffer;
+    std::vector<xls::TextPool> pools;   // by column
+    std::vector<const char16_t*> names; // of an object's material layers, kept for the next row
 };
 
 } // namespace exporter

@@ -163,11 +163,78 @@ void TextPool::set(CellText& target, const char16_t* text) {
     tally(count != before);
 }
 
+namespace {
+
+// Whether the text is the parts joined as TextPool::setJoined joins them.
+bool sameJoined(std::u16string_view text, std::span<const char16_t* const> parts,
+                std::u16string_view separator) {
+    size_t at = 0;
+    for (const char16_t* part : parts) {
+        if (!*part)
+            continue;
+        if (at != 0) {
+            if (text.substr(at, separator.size()) != separator)
+                return false;
+            at += separator.size();
+        }
+        for (const char16_t* c = part; *c; ++c, ++at)
+            if (at == text.size() || text[at] != *c)
+                return false;
+    }
+    return at == text.size();
+}
+
+} // namespace
+
+void TextPool::setJoined(CellText& target, std::span<const char16_t* const> parts,
+                         std::u16string_view separator) {
+    auto join = [&] {
+        joining.clear();
+        for (const char16_t* part : parts) {
+            if (!*part)
+                continue;
+            if (!joining.empty())
+                joining += separator;
+            joining += part;
+        }
+        return std::u16string_view(joining);
+    };
+    if (placing || parts.size() > joinedParts)
+        return set(target, join());
+    constexpr size_t places = 1024;
+    if (joined.empty())
+        joined.resize(places);
+    uint64_t key = parts.size();
+    for (const char16_t* part : parts)
+        key = (key ^ reinterpret_cast<uintptr_t>(part)) * 0x9E3779B97F4A7C15ull;
+    Joined& entry = joined[(key >> 40) % places];
+    if (!entry.text.empty() && entry.count == parts.size() &&
+        std::equal(parts.begin(), parts.end(), entry.parts.begin()) &&
+        sameJoined(entry.text.view(), parts, separator)) {
+        target.share(entry.text);
+        tally(false);
+        return;
+    }
+    std::u16string_view text = join();
+    if (text.empty()) {
+        target.clear();
+        return;
+    }
+    size_t before = count;
+    entry.count = parts.size();
+    std::copy(parts.begin(), parts.end(), entry.parts.begin());
+    entry.text.share(pooled(text));
+    target.share(entry.text);
+    tally(count != before);
+}
+
 void TextPool::clear() {
     slots.clear();
     slots.shrink_to_fit();
     seen.clear();
     seen.shrink_to_fit();
+    joined.clear();
+    joined.shrink_to_fit();
     count = 0;
     placing = false;
     asked = added = 0;

@@ -6,9 +6,12 @@
 
 #include "platform/vcl/Ustring.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -149,6 +152,10 @@ public:
     // A text that Pelorin gives, ended by a zero. Pelorin hands out one text at one address again and
     // again, so a cache by address finds it without hashing; the text found is still compared.
     void set(CellText& target, const char16_t* text);
+    // The texts that Pelorin gives, ended by zeros, joined with the separator between the non-empty
+    // text so far and the next. The same few texts come joined again and again (an object's materials),
+    // so the joined text is found by their addresses without joining or hashing; it is still compared.
+    void setJoined(CellText& target, std::span<const char16_t* const> parts, std::u16string_view separator);
     // Always the pool's text, for a text that several cells share.
     CellText intern(std::u16string_view text);
     void clear();
@@ -171,6 +178,15 @@ private:
     std::vector<Slot> slots; // open addressing; a power of two in size
     size_t count = 0;
     std::vector<Seen> seen; // by address, one entry a place
+    // Joined texts by the addresses of their parts, one entry a place; only for a few parts.
+    static constexpr size_t joinedParts = 4;
+    struct Joined {
+        std::array<const char16_t*, joinedParts> parts{};
+        size_t count = 0;
+        CellText text;
+    };
+    std::vector<Joined> joined;
+    std::u16string joining;
     std::pmr::memory_resource* storage = nullptr;
     bool placing = false;
     uint32_t asked = 0, added = 0; // since the last decision

@@ -163,6 +163,42 @@ TEST(TextPoolTest, DistinctTextsArePlacedAndRepeatedOnesShared) {
     EXPECT_TRUE(copy.empty());
 }
 
+// Joined texts are found again by their parts' addresses, but their texts are still what counts: a part
+// changed at the same address, empty parts and more parts than are looked up by address.
+TEST(TextPoolTest, JoinedTextsFollowTheirPartsWhereverTheyAre) {
+    std::u16string brick = u"Brick", plaster = u"Plaster", empty;
+    struct Case {
+        std::vector<const char16_t*> parts;
+        std::u16string joined;
+    } cases[] = {
+        {{brick.c_str(), plaster.c_str()}, u"Brick; Plaster"},
+        {{empty.c_str(), brick.c_str(), empty.c_str(), plaster.c_str()}, u"Brick; Plaster"},
+        {{brick.c_str()}, u"Brick"},
+        {{empty.c_str(), empty.c_str()}, u""},
+        {{}, u""},
+        {{brick.c_str(), plaster.c_str(), brick.c_str(), plaster.c_str(), brick.c_str()},
+         u"Brick; Plaster; Brick; Plaster; Brick"},
+    };
+    CountingStorage storage;
+    xls::TextPool pool(&storage);
+    for (const Case& c : cases) {
+        CellText first, again;
+        pool.setJoined(first, c.parts, u"; ");
+        pool.setJoined(again, c.parts, u"; ");
+        EXPECT_EQ(first, c.joined);
+        EXPECT_EQ(again, c.joined);
+        EXPECT_EQ(first.data(), again.data()) << "shared, not joined twice";
+    }
+    CellText before;
+    std::vector<const char16_t*> parts{brick.c_str(), plaster.c_str()};
+    pool.setJoined(before, parts, u"; ");
+    plaster[0] = u'F'; // the same address, another text
+    CellText after;
+    pool.setJoined(after, parts, u"; ");
+    EXPECT_EQ(after, u"Brick; Flaster");
+    EXPECT_EQ(before, u"Brick; Plaster");
+}
+
 TEST(IdMapTest, SetFindOverwriteAndGrow) {
     exporter::IdMap<int> map;
     EXPECT_EQ(map.find(7), nullptr);

@@ -245,6 +245,31 @@ TEST_F(ReportEngineTest, ManyDistinctTextsKeepTheirValuesAcrossRuns) {
     EXPECT_EQ(kept.text, u"Element 999; Generated element 999");
 }
 
+// Texts joined from Pelorin's answers are read as they are joined: lengths on either side of what a join
+// holds without the heap, and a text met again unjoined.
+TEST_F(ReportEngineTest, JoinedTextsOfEveryLengthKeepAllTheirCharacters) {
+    struct Case {
+        size_t first, second;
+    } cases[] = {{1, 1}, {200, 308}, {200, 309}, {200, 310}, {509, 1}, {510, 1}, {511, 3}, {40, 2000}};
+    std::vector<std::pair<uint64_t, std::u16string>> expected;
+    for (const Case& c : cases) {
+        pelorin::ObjectSpec spec;
+        spec.entity = u"IfcWall";
+        spec.description = std::u16string(c.first, u'a');
+        uint64_t id = model().add(spec);
+        auto& properties = set(id, u"Pset_Wall");
+        std::u16string second(c.second, u'b');
+        second.back() = u'z';
+        model().addText(properties, u"Description", spec.description); // the same: not joined
+        model().addText(properties, u"Description", second);
+        expected.emplace_back(id, spec.description + u"; " + second);
+    }
+    column(u"Description");
+    run();
+    for (const auto& [id, text] : expected)
+        EXPECT_EQ(rowOf(id).cells[0].value.text, text) << text.size();
+}
+
 TEST_F(ReportEngineTest, GroupsInKeyOrderWithBoldKeysCountsAndNumbers) {
     uint64_t x = object(u"b"), y = object(u"a"), z = object(u"b");
     column(u"Name").Grouping = true;
