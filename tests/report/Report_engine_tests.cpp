@@ -643,14 +643,22 @@ TEST_F(ReportEngineTest, HeavyReportsByCellsOrVolume) {
     EXPECT_TRUE(report.isHeavy());
 }
 
+// A report of property columns of the given names, and its column map.
+struct MappedColumns {
+    exporter::Exporter report;
+    exporter::ColumnMap map;
+    explicit MappedColumns(std::initializer_list<const char16_t*> names) {
+        for (const char16_t* name : names)
+            report.columns.append(std::make_unique<Column>(name, u"", Column::PropertyColumn));
+        map.mapColumns(report.columns);
+    }
+};
+
 // Pelorin may give another name at an address it gave before: the columns are those of the text found
 // there now, whether or not a column had the name seen there before.
 TEST(ColumnMapTest, ANameAtAnAddressSeenBeforeIsTheTextFoundThereNow) {
-    exporter::Exporter report;
-    for (const char16_t* name : {u"Area", u"Height", u"Area"})
-        report.columns.append(std::make_unique<Column>(name, u"", Column::PropertyColumn));
-    exporter::ColumnMap map;
-    map.mapColumns(report.columns);
+    MappedColumns mapped{u"Area", u"Height", u"Area"};
+    exporter::ColumnMap& map = mapped.map;
     struct Case {
         std::u16string_view name;
         std::vector<uint32_t> columns;
@@ -674,11 +682,8 @@ TEST(ColumnMapTest, ANameAtAnAddressSeenBeforeIsTheTextFoundThereNow) {
 // The quick test before any name is compared: it must let through every name that a column shows,
 // and passes over names that differ from all of them in their first two characters.
 TEST(ColumnMapTest, NamesThatNoColumnMayShowArePassedOver) {
-    exporter::Exporter report;
-    for (const char16_t* name : {u"Area", u"Height", u"W"})
-        report.columns.append(std::make_unique<Column>(name, u"", Column::PropertyColumn));
-    exporter::ColumnMap map;
-    map.mapColumns(report.columns);
+    MappedColumns mapped{u"Area", u"Height", u"W"};
+    auto& [report, map] = mapped;
     const std::pair<const char16_t*, bool> cases[] = {
         {u"Area", true},   {u"Height", true},  {u"W", true}, {u"AcousticRate", false}, {u"Hx", false},
         {u"Width", false}, {u"Length", false}, {u"", false}, {nullptr, false},
