@@ -27,12 +27,16 @@ CellText::CellText(std::u16string_view text, size_t hash) {
 }
 
 void CellText::placeIn(std::pmr::memory_resource& storage, std::u16string_view text) {
+    placeIn(storage, text, unknownHash);
+}
+
+void CellText::placeIn(std::pmr::memory_resource& storage, std::u16string_view text, size_t hash) {
     checkLength(text.size());
     uintptr_t placed = 0;
     // Copied before the present text goes, which the new one may be read from.
     if (!text.empty())
         placed = reinterpret_cast<uintptr_t>(
-                     makeBody(storage.allocate(bodyBytes(text.size()), alignof(Body)), text, unknownHash)) |
+                     makeBody(storage.allocate(bodyBytes(text.size()), alignof(Body)), text, hash)) |
                  Stored;
     release();
     bits = placed;
@@ -85,15 +89,10 @@ const CellText& TextPool::pooled(std::u16string_view text) {
         if (slots[i].hash == hash && slots[i].text.view() == text)
             return slots[i].text;
     slots[i].hash = hash;
-    if (storage) {
-        CellText::checkLength(text.size());
-        slots[i].text.bits =
-            reinterpret_cast<uintptr_t>(CellText::makeBody(
-                storage->allocate(CellText::bodyBytes(text.size()), alignof(CellText::Body)), text, hash)) |
-            CellText::Stored;
-    } else {
+    if (storage)
+        slots[i].text.placeIn(*storage, text, hash);
+    else
         slots[i].text = CellText(text, hash);
-    }
     ++count;
     return slots[i].text;
 }

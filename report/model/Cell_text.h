@@ -115,6 +115,8 @@ private:
             *this = pooled;
         }
     }
+    // With the hash known, as a pool knows it.
+    void placeIn(std::pmr::memory_resource& storage, std::u16string_view text, size_t hash);
     static constexpr size_t unknownHash = 0;
     static size_t hashOf(std::u16string_view text);
     static size_t emptyHash();
