@@ -115,6 +115,15 @@ bool isExtraRow(const xls::Row& parent, const xls::Row* child) {
     return child == parent.summaryRow || child == parent.spacingRow;
 }
 
+// The columns whose cells a group sums over its rows.
+std::vector<uint32_t> summedColumns(const Exporter& report) {
+    std::vector<uint32_t> summed;
+    for (size_t i = 0; i < report.columns.size(); ++i)
+        if (report.columns[i].Aggregation)
+            summed.push_back(uint32_t(i));
+    return summed;
+}
+
 } // namespace
 
 // The object rows placed below a group row, in order, and, when they could be summed as they came, the
@@ -322,15 +331,12 @@ void Groups::startGroups(std::vector<uint32_t> columns) {
     groupingColumns = std::move(columns);
     // The rows' sums are taken as they are placed, while their cells are at hand, unless duplicates are
     // to be folded or a summed cell is filled only after the rows are placed.
-    summedAsPlaced.clear();
+    summedAsPlaced = summedColumns(report);
     bool sumAsPlaced = !report.Distinct;
-    for (size_t i = 0; i < report.columns.size(); ++i) {
-        const Column& column = report.columns[i];
-        if (!column.Aggregation)
-            continue;
-        summedAsPlaced.push_back(uint32_t(i));
-        if (column.Type == Column::VolumeColumn || column.Type == Column::ObjectLinkColumn ||
-            column.Type == Column::ClassificationColumn)
+    for (uint32_t number : summedAsPlaced) {
+        int32_t type = report.columns[number].Type;
+        if (type == Column::VolumeColumn || type == Column::ObjectLinkColumn ||
+            type == Column::ClassificationColumn)
             sumAsPlaced = false;
     }
     if (!sumAsPlaced)
@@ -428,9 +434,7 @@ void Groups::arrangeGroup(GroupNode& node, size_t level) {
 void Groups::finishRows(size_t firstStorage) {
     RowWalk walk;
     walk.count = true;
-    for (size_t i = 0; i < report.columns.size(); ++i)
-        if (report.columns[i].Aggregation)
-            walk.summed.push_back(uint32_t(i));
+    walk.summed = summedColumns(report);
     walk.onTop = report.SummaryOnTop;
     // Unless duplicates were folded, the object rows below a group are the rows placed in it, in order:
     // a list that the walk can read ahead in.
