@@ -307,34 +307,32 @@ void Model::addMaterial(uint64_t object, std::u16string_view name, double thickn
 }
 
 uint32_t Model::addClassification(std::u16string_view name, std::u16string_view edition, uint32_t handle) {
-    if (!handle)
-        handle = nextHandle_;
-    if (handle >= nextHandle_)
-        nextHandle_ = handle + 1;
     ClassificationItem item;
-    item.handle = handle;
     item.isClassification = true;
     item.name = texts_.wide(name);
     item.edition = texts_.wide(edition);
     item.identification = texts_.wide(u"");
-    classifications_[handle] = item;
-    classificationOrder_.push_back(handle);
-    return handle;
+    return placeClassificationItem(std::move(item), handle);
 }
 
 uint32_t Model::addReference(uint32_t parent, std::u16string_view identification, std::u16string_view name,
                              uint32_t handle) {
-    if (!handle)
-        handle = nextHandle_;
-    if (handle >= nextHandle_)
-        nextHandle_ = handle + 1;
     ClassificationItem item;
-    item.handle = handle;
     item.parent = parent;
     item.identification = texts_.wide(identification);
     item.name = texts_.wide(name);
     item.edition = texts_.wide(u"");
-    classifications_[handle] = item;
+    return placeClassificationItem(std::move(item), handle);
+}
+
+// A handle of 0 asks for the next free one; a given handle moves the next free one past it.
+uint32_t Model::placeClassificationItem(ClassificationItem item, uint32_t handle) {
+    if (!handle)
+        handle = nextHandle_;
+    if (handle >= nextHandle_)
+        nextHandle_ = handle + 1;
+    item.handle = handle;
+    classifications_[handle] = std::move(item);
     classificationOrder_.push_back(handle);
     return handle;
 }

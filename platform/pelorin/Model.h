@@ -287,6 +287,8 @@ public:
     ifc::Schema schema = ifc::Schema::Ifc4; // of the loaded file: idsOfType follows its hierarchy
 
 private:
+    uint32_t placeClassificationItem(ClassificationItem item, uint32_t handle);
+
     ObjectList objects_;
     TextPool texts_;
     ObjectIndex byId_;
