@@ -26,6 +26,11 @@ predicate::ColorWord colorOfThickness(const predicate::Gradient& gradient, doubl
     return gradient.colorOfText(value.text());
 }
 
+// An object's material layer counted from the first, or none when it has fewer layers.
+const viewer::Material3* layerOf(const material::Iterator& it, int32_t layer) {
+    return layer >= 0 && size_t(layer) < it.records.size() ? &it.records[size_t(layer)] : nullptr;
+}
+
 } // namespace
 
 template <class ColorOf> void Info::colorObjects(const std::vector<uint64_t>& ids, ColorOf colorOf) {
@@ -49,9 +54,8 @@ void Info::colorByLayerMaterial(int32_t layer, const std::vector<uint64_t>& ids,
     material::Iterator it(pluginId);
     colorObjects(ids, [&](uint64_t id) {
         it.load(id);
-        if (layer < 0 || size_t(layer) >= it.records.size())
-            return predicate::NoColor;
-        return gradient.colorOfText(it.records[size_t(layer)].name);
+        const viewer::Material3* record = layerOf(it, layer);
+        return record ? gradient.colorOfText(record->name) : predicate::NoColor;
     });
 }
 
@@ -72,9 +76,8 @@ void Info::colorByLayerThickness(int32_t layer, const std::vector<uint64_t>& ids
     material::Iterator it(pluginId);
     colorObjects(ids, [&](uint64_t id) {
         it.load(id);
-        if (layer < 0 || size_t(layer) >= it.records.size())
-            return predicate::NoColor;
-        return colorOfThickness(gradient, it.records[size_t(layer)].thickness);
+        const viewer::Material3* record = layerOf(it, layer);
+        return record ? colorOfThickness(gradient, record->thickness) : predicate::NoColor;
     });
 }
 

@@ -89,6 +89,16 @@ int32_t Gradient::kindFromName(const UnicodeString& name) {
 }
 
 ColorWord Gradient::continuousColor(double x) const {
+    return colorBetweenPoints(x, true);
+}
+
+ColorWord Gradient::discreteColor(double x) const {
+    return colorBetweenPoints(x, false);
+}
+
+// Beyond the first and the last point their colours hold; between two points a continuous gradient
+// mixes their colours and a discrete one takes the upper point's.
+ColorWord Gradient::colorBetweenPoints(double x, bool mix) const {
     size_t n = points.size();
     if (n == 0)
         return NoColor;
@@ -98,22 +108,9 @@ ColorWord Gradient::continuousColor(double x) const {
         return points[n - 1].colour;
     for (size_t i = 0; i + 1 < n; ++i)
         if (x < points[i + 1].value)
-            return mixColors(points[i].colour, points[i + 1].colour,
-                             (x - points[i].value) / (points[i + 1].value - points[i].value));
-    return NoColor;
-}
-
-ColorWord Gradient::discreteColor(double x) const {
-    size_t n = points.size();
-    if (n == 0)
-        return NoColor;
-    if (x <= points[0].value)
-        return points[0].colour;
-    if (x >= points[n - 1].value)
-        return points[n - 1].colour;
-    for (size_t i = 1; i < n; ++i)
-        if (x < points[i].value)
-            return points[i].colour;
+            return mix ? mixColors(points[i].colour, points[i + 1].colour,
+                                   (x - points[i].value) / (points[i + 1].value - points[i].value))
+                       : points[i + 1].colour;
     return NoColor;
 }
 

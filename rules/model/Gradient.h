@@ -74,6 +74,9 @@ public:
     int32_t kind = Continuous;
     std::vector<Point> points;
     std::map<UnicodeString, uint32_t, std::less<>> textIndex;
+
+private:
+    ColorWord colorBetweenPoints(double x, bool mix) const;
 };
 
 } // namespace predicate
