@@ -279,7 +279,7 @@ protected:
     }
     int64_t position(const step::Instance* i) const { return i ? int64_t(i - f_.instances().data()) : -1; }
     void note(const step::Instance& at, std::string message) {
-        problems_.push_back({at.line, step::instanceName(at.number).append(": ").append(message)});
+        problems_.push_back({at.line, step::instanceName(f_.number(at)).append(": ").append(message)});
     }
     // depth: conversions followed so far; a file can make them loop.
     Unit unitOf(const step::Instance* unit, int depth = 0);
@@ -470,7 +470,8 @@ private:
         return i < linked_.size() && linked_[i] == position ? int32_t(i) : -1;
     }
     std::vector<Links> links_;
-    std::vector<int64_t> parent_; // by links index: the parent's position
+    std::vector<uint32_t> linkedNumbers_; // by links index: the instance number, an id's low 32 bits
+    std::vector<int64_t> parent_;         // by links index: the parent's position
     // The tree's links as the relations give them (the parent's links index, the child's position), in
     // relation order; put in order by parent when the objects are ordered: one list for all, not one
     // allocation per parent.
@@ -534,6 +535,9 @@ void Mapper::gather() {
     for (size_t k = 0; k < starts.size(); ++k) {
         if (k + 16 < starts.size())
             f_.prefetchRecord(starts[k + 16]);
+        if (k + 8 < starts.size())
+            f_.prefetchText(starts[k + 8]); // where an object's number is read
+
         uint32_t at = starts[k];
         Category c = info(instances[at]).category;
         if (c == Category::Other) {
@@ -546,7 +550,8 @@ void Mapper::gather() {
             continue;
         // An object's id holds the instance number in its low 32 bits; a larger number would take
         // another object's id.
-        if ((c == Category::Product || c == Category::Project) && instances[at].number > UINT32_MAX) {
+        uint64_t number = c == Category::Product || c == Category::Project ? f_.number(instances[at]) : 0;
+        if (number > UINT32_MAX) {
             note(instances[at], "instance number too large for an object id (the largest is #4294967295); "
                                 "not an object");
             continue;
@@ -555,6 +560,7 @@ void Mapper::gather() {
         case Category::Product:
         case Category::Project:
             linked_.push_back(at);
+            linkedNumbers_.push_back(uint32_t(number));
             links_.emplace_back();
             (c == Category::Product ? products_ : projects_).push_back(at);
             break;
@@ -686,7 +692,8 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
             // exactly when it is the root of the parent's tree.
             int32_t parentTree = treeOf(pi);
             if (treeSet_[size_t(parentTree)].root == ci) {
-                note(rel, "would make " + step::instanceName(child->number) + " its own ancestor; ignored");
+                note(rel,
+                     "would make " + step::instanceName(f_.number(*child)) + " its own ancestor; ignored");
                 continue;
             }
             joinTrees(parentTree, treeOf(ci));
@@ -709,7 +716,7 @@ void Mapper::notAnObject(const step::Instance& rel, const step::Instance& named,
                 u.first = &named;
         }
     } else if (!(anyObjectDefinition ? ifc::isObjectDefinition(entity) : ifc::isProduct(entity))) {
-        note(rel, "relates " + step::instanceName(named.number) + " (" + std::string(f_.type(named)) +
+        note(rel, "relates " + step::instanceName(f_.number(named)) + " (" + std::string(f_.type(named)) +
                       "), which is not an object");
     }
 }
@@ -1076,7 +1083,7 @@ void Mapper::prefetchMade(size_t k) const {
             __builtin_prefetch(&objectTexts_[size_t(order_[k + Sets].link)]);
     }
     if (k + Entries < count) {
-        m_.prefetch((uint64_t(fileIndex_) << 32) | f_.instances()[order_[k + Entries].position].number);
+        m_.prefetch((uint64_t(fileIndex_) << 32) | linkedNumbers_[size_t(order_[k + Entries].link)]);
         // Whether it has geometry: an object's seventh parameter, beyond what prefetch() asked for.
         std::span<const Value> parameters = f_.parameters(f_.instances()[order_[k + Entries].position]);
         if (parameters.size() > 6)
@@ -1271,7 +1278,7 @@ void Mapper::makeObject(uint32_t at, int32_t li, uint64_t parent) {
     const TypeInfo& type = info(inst);
     bool project = type.category == Category::Project;
     ObjectSpec& spec = spec_; // its texts' memory is used again
-    spec.id = (uint64_t(fileIndex_) << 32) | inst.number;
+    spec.id = (uint64_t(fileIndex_) << 32) | linkedNumbers_[size_t(li)];
     spec.kind = project ? 1 : 0;
     if (type.pooled)
         spec.entity.clear();
@@ -1388,7 +1395,7 @@ void Mapper::makeObject(uint32_t at, int32_t li, uint64_t parent) {
     }
     auto classify = [&](const std::vector<uint32_t>& references) {
         for (uint32_t r : references) {
-            uint64_t number = f_.instances()[r].number;
+            uint64_t number = f_.number(f_.instances()[r]);
             if (number <= UINT32_MAX &&
                 std::find(object.classificationReferences.begin(), object.classificationReferences.end(),
                           uint32_t(number)) == object.classificationReferences.end())
@@ -1423,11 +1430,9 @@ void Mapper::orderObjects() {
             auto li = size_t(linkIndex(at));
             ordered[li] = true;
             order_.push_back({at, int32_t(li), parent});
-            uint64_t id = (uint64_t(fileIndex_) << 32) | f_.instances()[at].number;
-            for (size_t k = firstChild[li + 1]; k-- > firstChild[li];) {
-                f_.prefetchRecord(children[k]); // its number is read when it is taken
+            uint64_t id = (uint64_t(fileIndex_) << 32) | linkedNumbers_[li];
+            for (size_t k = firstChild[li + 1]; k-- > firstChild[li];)
                 pending.emplace_back(children[k], id);
-            }
         }
     };
     for (uint32_t at : projects_)
@@ -1444,16 +1449,18 @@ void Mapper::orderObjects() {
 void Mapper::makeClassifications() {
     for (uint32_t at : classificationItems_) {
         const step::Instance& item = f_.instances()[at];
-        if (item.number == 0 || item.number > UINT32_MAX) {
+        uint64_t number = f_.number(item);
+        if (number == 0 || number > UINT32_MAX) {
             note(item, "instance number too large for a classification handle; skipped");
             continue;
         }
         if (info(item).category == Category::Classification) {
-            m_.addClassification(text(item, 3), text(item, 1), uint32_t(item.number));
+            m_.addClassification(text(item, 3), text(item, 1), uint32_t(number));
         } else {
             const step::Instance* source = target(item, parameter(item, 3));
-            uint32_t parent = source && source->number <= UINT32_MAX ? uint32_t(source->number) : 0;
-            m_.addReference(parent, text(item, 1), text(item, 2), uint32_t(item.number));
+            uint64_t parent = source ? f_.number(*source) : 0;
+            m_.addReference(parent <= UINT32_MAX ? uint32_t(parent) : 0, text(item, 1), text(item, 2),
+                            uint32_t(number));
         }
     }
 }
