@@ -333,8 +333,8 @@ public:
 private:
     struct Made {
         uint32_t position;
-        int32_t link;    // into links_
-        uint64_t parent; // the parent's id
+        int32_t link;   // into links_
+        int32_t parent; // the parent's links index, or -1 under the model's root
     };
 
     // Every instance of a file is classified by its entity name: once per name that the file uses.
@@ -401,7 +401,7 @@ private:
     void notAnObject(const step::Instance& rel, const step::Instance& named, bool anyObjectDefinition);
     void reportUnknownEntities();
     void linkRelation(const step::Instance& rel, Category category);
-    void makeObject(uint32_t position, int32_t link, uint64_t parent);
+    void makeObject(uint32_t position, int32_t link, int32_t parent);
     // The objects in the order they are made: the projects' trees first, then whatever no project holds,
     // in file order; each tree in pre-order.
     void orderObjects();
@@ -470,8 +470,10 @@ private:
         return i < linked_.size() && linked_[i] == position ? int32_t(i) : -1;
     }
     std::vector<Links> links_;
-    std::vector<uint32_t> linkedNumbers_; // by links index: the instance number, an id's low 32 bits
-    std::vector<int64_t> parent_;         // by links index: the parent's position
+    // By links index: the instance number, an id's low 32 bits, once the object is made (its parent is
+    // made before it).
+    std::vector<uint32_t> madeNumbers_;
+    std::vector<int64_t> parent_; // by links index: the parent's position
     // The tree's links as the relations give them (the parent's links index, the child's position), in
     // relation order; put in order by parent when the objects are ordered: one list for all, not one
     // allocation per parent.
@@ -535,9 +537,6 @@ void Mapper::gather() {
     for (size_t k = 0; k < starts.size(); ++k) {
         if (k + 16 < starts.size())
             f_.prefetchRecord(starts[k + 16]);
-        if (k + 8 < starts.size())
-            f_.prefetchText(starts[k + 8]); // where an object's number is read
-
         uint32_t at = starts[k];
         Category c = info(instances[at]).category;
         if (c == Category::Other) {
@@ -549,9 +548,9 @@ void Mapper::gather() {
         if (!f_.sound(at))
             continue;
         // An object's id holds the instance number in its low 32 bits; a larger number would take
-        // another object's id.
-        uint64_t number = c == Category::Product || c == Category::Project ? f_.number(instances[at]) : 0;
-        if (number > UINT32_MAX) {
+        // another object's id. Read from the text only in a file that holds one.
+        if ((c == Category::Product || c == Category::Project) && f_.highestNumber() > UINT32_MAX &&
+            f_.number(instances[at]) > UINT32_MAX) {
             note(instances[at], "instance number too large for an object id (the largest is #4294967295); "
                                 "not an object");
             continue;
@@ -560,7 +559,6 @@ void Mapper::gather() {
         case Category::Product:
         case Category::Project:
             linked_.push_back(at);
-            linkedNumbers_.push_back(uint32_t(number));
             links_.emplace_back();
             (c == Category::Product ? products_ : projects_).push_back(at);
             break;
@@ -1083,7 +1081,8 @@ void Mapper::prefetchMade(size_t k) const {
             __builtin_prefetch(&objectTexts_[size_t(order_[k + Sets].link)]);
     }
     if (k + Entries < count) {
-        m_.prefetch((uint64_t(fileIndex_) << 32) | linkedNumbers_[size_t(order_[k + Entries].link)]);
+        // Its number, in the text that prefetch() asked for.
+        m_.prefetch((uint64_t(fileIndex_) << 32) | f_.number(f_.instances()[order_[k + Entries].position]));
         // Whether it has geometry: an object's seventh parameter, beyond what prefetch() asked for.
         std::span<const Value> parameters = f_.parameters(f_.instances()[order_[k + Entries].position]);
         if (parameters.size() > 6)
@@ -1273,12 +1272,13 @@ void Mapper::materials(Object& object, const step::Instance& material) {
     }
 }
 
-void Mapper::makeObject(uint32_t at, int32_t li, uint64_t parent) {
+void Mapper::makeObject(uint32_t at, int32_t li, int32_t parent) {
     const step::Instance& inst = f_.instances()[at];
     const TypeInfo& type = info(inst);
     bool project = type.category == Category::Project;
     ObjectSpec& spec = spec_; // its texts' memory is used again
-    spec.id = (uint64_t(fileIndex_) << 32) | linkedNumbers_[size_t(li)];
+    madeNumbers_[size_t(li)] = uint32_t(f_.number(inst));
+    spec.id = (uint64_t(fileIndex_) << 32) | madeNumbers_[size_t(li)];
     spec.kind = project ? 1 : 0;
     if (type.pooled)
         spec.entity.clear();
@@ -1298,7 +1298,7 @@ void Mapper::makeObject(uint32_t at, int32_t li, uint64_t parent) {
         else
             spec.tag.clear();
     }
-    spec.parent = parent;
+    spec.parent = parent < 0 ? 0 : (uint64_t(fileIndex_) << 32) | madeNumbers_[size_t(parent)];
     Object& object = m_.insert(spec);
     if (type.pooled)
         object.entity = type.pooled;
@@ -1421,18 +1421,17 @@ void Mapper::orderObjects() {
     }
     childLinks_ = {};
     std::vector<bool> ordered(links_.size());
-    std::vector<std::pair<uint32_t, uint64_t>> pending; // a deep tree must not exhaust the stack
+    std::vector<std::pair<uint32_t, int32_t>> pending; // a deep tree must not exhaust the stack
     auto tree = [&](uint32_t root) {
-        pending.emplace_back(root, 0);
+        pending.emplace_back(root, -1);
         while (!pending.empty()) {
             auto [at, parent] = pending.back();
             pending.pop_back();
             auto li = size_t(linkIndex(at));
             ordered[li] = true;
             order_.push_back({at, int32_t(li), parent});
-            uint64_t id = (uint64_t(fileIndex_) << 32) | linkedNumbers_[li];
             for (size_t k = firstChild[li + 1]; k-- > firstChild[li];)
-                pending.emplace_back(children[k], id);
+                pending.emplace_back(children[k], int32_t(li));
         }
     };
     for (uint32_t at : projects_)
@@ -1485,6 +1484,7 @@ void Mapper::run(std::u16string_view fileName) {
         makeClassifications();
         orderObjects();
         m_.reserve(order_.size());
+        madeNumbers_.resize(links_.size());
         for (size_t k = 0; k < order_.size(); ++k) {
             prefetch(order_, k, false);
             prefetchMade(k);

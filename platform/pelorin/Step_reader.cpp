@@ -50,7 +50,7 @@ uint64_t word(const char* at) {
 
 // The unsigned number at p and where it ends, or null when there is none or it is too large. Instance
 // numbers of up to seven digits, as most are, are read eight bytes at once.
-const char* readNumber(const char* p, const char* end, uint64_t& number) {
+[[gnu::always_inline]] inline const char* readNumber(const char* p, const char* end, uint64_t& number) {
     constexpr uint64_t Ones = 0x0101010101010101u, High = 0xF0 * Ones, Zeros = '0' * Ones;
     if (end - p >= 8) {
         uint64_t w = word(p);
@@ -80,7 +80,7 @@ bool isKeywordChar(char c) {
 }
 
 // Past the spaces, line breaks and comments at p.
-const char* skipBlank(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* skipBlank(const char* p, const char* end) {
     while (p < end) {
         char c = *p;
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
@@ -318,6 +318,18 @@ void giveBack(void* at, size_t bytes) {
 
 void release(void* at, size_t bytes) {
     ::madvise(at, bytes, MADV_DONTNEED); // a hint: memory kept is only memory
+}
+
+void readIn(const void* at, size_t bytes) {
+#ifdef MADV_POPULATE_READ
+    constexpr uintptr_t Page = 4096;
+    uintptr_t begin = reinterpret_cast<uintptr_t>(at) & ~(Page - 1);
+    ::madvise(reinterpret_cast<void*>(begin), reinterpret_cast<uintptr_t>(at) + bytes - begin,
+              MADV_POPULATE_READ); // a hint: errors are harmless
+#else
+    (void)at;
+    (void)bytes;
+#endif
 }
 
 void faultIn(void* at, size_t bytes) {
@@ -1204,7 +1216,10 @@ void Indexer::indexInParts() {
         indexer.inPart_ = true;
         indexer.p_ = part.begin;
         indexer.line_ = 0;
-        indexer.instancesUpTo(i + 1 < count ? parts[i + 1].begin : end_);
+        const char* stop = i + 1 < count ? parts[i + 1].begin : end_;
+        if (f_.mapped_) // the part's pages mapped at once, on the thread that reads them
+            pages::readIn(part.begin, size_t(stop - part.begin));
+        indexer.instancesUpTo(stop);
         std::vector<Part*> joining;
         {
             std::lock_guard lock(mutex);
@@ -1372,6 +1387,8 @@ bool Indexer::run() {
             }
             if (parsing_ == Parsing::OnDemand)
                 indexInParts();
+            if (f_.mapped_) // what is left to one pass, mapped at once: a fault per few pages costs more
+                pages::readIn(p_, size_t(end_ - p_));
             for (;;) {
                 skipSpace();
                 if (atEnd()) {
@@ -1461,8 +1478,7 @@ bool File::read(const std::string& path, Parsing parsing,
         // read as zeros and changed() tells.
         size_t size = size_t(status.st_size);
         size_t slot = guardSlot();
-        void* at = slot < GuardSlots ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0)
-                                     : MAP_FAILED;
+        void* at = slot < GuardSlots ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
         ::close(fd);
         if (at != MAP_FAILED) {
             guard(slot, at, size);

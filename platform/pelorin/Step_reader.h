@@ -25,7 +25,8 @@ namespace pages {
 void* take(size_t bytes);
 void* grow(void* at, size_t from, size_t to); // moves what it holds
 void giveBack(void* at, size_t bytes);
-void faultIn(void* at, size_t bytes); // at and bytes in whole pages: their pages faulted in at once
+void faultIn(void* at, size_t bytes);      // at and bytes in whole pages: their pages faulted in at once
+void readIn(const void* at, size_t bytes); // the pages of a mapped file that hold these bytes, mapped at once
 void release(void* at, size_t bytes); // at and bytes in whole pages: their memory given back, zeros again
 } // namespace pages
 
@@ -235,6 +236,7 @@ public:
     }
     // Its number, read again from its text.
     uint64_t number(const Instance& instance) const;
+    uint64_t highestNumber() const { return highestNumber_; }
     static std::span<const Value> items(const Value& value) {
         if (value.kind == Kind::List)
             return {value.items, value.length};
