@@ -279,7 +279,7 @@ protected:
     }
     int64_t position(const step::Instance* i) const { return i ? int64_t(i - f_.instances().data()) : -1; }
     void note(const step::Instance& at, std::string message) {
-        problems_.push_back({at.line, step::instanceName(f_.number(at)).append(": ").append(message)});
+        problems_.push_back({f_.line(at), step::instanceName(f_.number(at)).append(": ").append(message)});
     }
     // depth: conversions followed so far; a file can make them loop.
     Unit unitOf(const step::Instance* unit, int depth = 0);

@@ -875,9 +875,8 @@ private:
         const char* stop = nullptr; // where its indexing stopped: the next part must start right there
         uint32_t lines = 0;         // line breaks from begin to stop
         bool indexed = false;
-        // Once joined: where it goes in the table, its first line, and its type ids in the file's.
+        // Once joined: where it goes in the table, and its type ids in the file's.
         size_t at = 0;
-        uint32_t base = 0;
         std::vector<uint16_t> ids;
         bool idsFinal = false;  // a part of more names than an id holds: its ids were made the file's
         bool ascending = false; // its numbers go on from those before: it writes its index entries
@@ -918,7 +917,8 @@ private:
     const char* p_;
     const char* end_;
     uint32_t line_ = 1;
-    bool inPart_ = false; // indexing a part into a scratch file
+    bool inPart_ = false;             // indexing a part into a scratch file
+    uint32_t lastBlock_ = UINT32_MAX; // the block of text that the last instance started in
     // Names met so far. A small cache in front of the table spares hashing the whole name each time: it
     // knows a name by its length and its first and last eight bytes, which cover most names whole.
     std::unordered_map<std::string_view, uint16_t> typeIds_;
@@ -1059,7 +1059,6 @@ bool Indexer::instance() {
     size_t offset = size_t(p_ - f_.text_.data());
     ++p_; // '#'
     Instance inst;
-    inst.line = line;
     uint64_t number = 0;
     const char* next = readNumber(p_, end_, number);
     bool ok = next != nullptr;
@@ -1107,9 +1106,18 @@ bool Indexer::instance() {
         f_.numbers_.push_back(inOrder ? number : File::NotInOrder);
     else if (inOrder && number < f_.dense_.capacity())
         f_.dense_.data()[number] = position + 1;
+    // The first instance in a block of text gives the block's line, from which the others' are counted.
+    if (auto block = uint32_t(offset >> File::LineBlockShift); block != lastBlock_) {
+        lastBlock_ = block;
+        const char* start = f_.text_.data() + (size_t(block) << File::LineBlockShift);
+        auto blockLine = uint32_t(line - std::count(start, f_.text_.data() + offset, '\n'));
+        if (inPart_)
+            f_.partBlockLines_.push_back({block, blockLine});
+        else
+            f_.blockLines_[block] = blockLine;
+    }
     // Written field by field: the record was made so, and copying it whole would read it back first.
     Instance& kept = f_.instances_.emplace_back();
-    kept.line = inst.line;
     kept.at = inst.at;
     kept.typeId = inst.typeId;
     kept.flags = inst.flags;
@@ -1208,6 +1216,7 @@ void Indexer::indexInParts() {
         scratch->chosen_.clear();
         scratch->outOfOrder_.clear();
         scratch->numbers_.clear();
+        scratch->partBlockLines_.clear();
         scratch->highestNumber_ = 0;
         scratch->nextAscending_ = 0;
         Part& part = parts[i];
@@ -1256,7 +1265,6 @@ bool Indexer::join(Part& part, size_t at) {
     if (at + scratch.instances_.size() > f_.instances_.capacity())
         return false; // no room without moving the table that others are writing to
     part.at = at;
-    part.base = line_;
     part.ids.clear();
     for (std::string_view name : scratch.typeNames_)
         part.ids.push_back(typeId(name));
@@ -1286,6 +1294,12 @@ bool Indexer::join(Part& part, size_t at) {
     part.ascending = f_.ascending_;
     for (uint32_t k : scratch.chosen_)
         f_.chosen_.push_back(uint32_t(at + k));
+    // A block that the part before ended in has its line already.
+    for (File::BlockLine b : scratch.partBlockLines_)
+        if (b.block != lastBlock_) {
+            f_.blockLines_[b.block] = b.line + line_;
+            lastBlock_ = b.block;
+        }
     p_ = part.stop;
     line_ += part.lines;
     return true;
@@ -1298,7 +1312,6 @@ void Indexer::copy(const Part& part) {
     // read back before its writes reached the cache.
     for (const Instance& inst : scratch.instances_.all()) {
         *out = inst;
-        out->line += part.base;
         if (!part.idsFinal && inst.typeId != File::ManyTypes)
             out->typeId = part.ids[inst.typeId];
         ++out;
@@ -1365,6 +1378,7 @@ bool Indexer::run() {
     // The index by number, for numbers up to four per instance that room holds: its entries are written
     // as the instances are met, while the numbers are at hand.
     f_.dense_.reserve(f_.text_.size() / 4 + 1024);
+    f_.blockLines_.resize((f_.text_.size() >> File::LineBlockShift) + 1);
     while (true) {
         skipSpace();
         if (atEnd()) {
@@ -1529,6 +1543,12 @@ std::string_view File::nameOf(const Instance& instance) const {
     return {start, size_t(endOfKeyword(start + (start < end && *start == '!'), end) - start)};
 }
 
+uint32_t File::line(const Instance& instance) const {
+    size_t offset = instance.offset(), block = offset >> LineBlockShift;
+    const char* text = text_.data();
+    return blockLines_[block] + uint32_t(std::count(text + (block << LineBlockShift), text + offset, '\n'));
+}
+
 uint64_t File::number(const Instance& instance) const {
     uint64_t number = 0;
     (void)readNumber(text_.data() + instance.offset() + 1, text_.data() + text_.size(), number);
@@ -1569,7 +1589,7 @@ void File::parseInstance(Instance& instance) const {
     if (!error.empty()) {
         std::atomic_ref(instance.state).store(Instance::State::Damaged, std::memory_order_release);
         problems_.push_back(
-            {instance.line,
+            {line(instance),
              instanceName(number(instance)).append(": ").append(error).append(", instance skipped")});
     }
 }
@@ -1671,7 +1691,7 @@ void File::buildIndex() {
         uint64_t n = number(i);
         bool taken = compact ? dense_[size_t(n)] != 0 : sparse_.count(n) != 0;
         if (taken) {
-            problems_.push_back({i.line, instanceName(n).append(" is defined twice; the first is kept")});
+            problems_.push_back({line(i), instanceName(n).append(" is defined twice; the first is kept")});
             chosenComplete_ = false; // the positions move
             continue;
         }

@@ -118,13 +118,13 @@ struct Value {
 };
 static_assert(sizeof(Value) == 16);
 
-// One instance as the index holds it: 16 bytes, as a large file holds millions. Its text is found in the
-// file by the offset of its '#', where its number is read again when asked for (File::number()): a number
-// kept per instance would make the table half as large again, and few are asked for once the index by
-// number is made. Its parameters, once parsed, are found by their place in the file's value store.
+// One instance as the index holds it: 12 bytes, as a large file holds millions. Its text is found in the
+// file by the offset of its '#', where its number is read again when asked for (File::number()), and its
+// line counted from a line known nearby (File::line()): keeping them per instance would make the table
+// twice as large, and few are asked for once the index by number is made. Its parameters, once parsed,
+// are found by their place in the file's value store.
 struct Instance {
     enum class State : uint8_t { Unparsed, Parsed, Damaged };
-    uint32_t line = 0;
     uint32_t parameters = 0; // the list of its parameters in the value store, once parsed (0: none)
     uint32_t at = 0;         // the offset of its '#' in the text: the low 32 bits
     uint16_t typeId = 0;     // its entity name's place in File::typeNames(), or ManyTypes
@@ -135,7 +135,7 @@ struct Instance {
     // (A(...)B(...)): the text starts inside the first part
     bool complex() const { return flags & 1; }
 };
-static_assert(sizeof(Instance) == 16);
+static_assert(sizeof(Instance) == 12);
 
 struct Problem {
     uint32_t line = 0;
@@ -194,7 +194,11 @@ public:
     // through instances scattered over a large file would otherwise wait for memory at each. In the order
     // a loop reaches them: the record; then its text and its parameter list; then the list's items; then
     // the index entries of the instances its first items refer to. Never parses.
-    void prefetchRecord(size_t position) const { __builtin_prefetch(&instances_[position]); }
+    void prefetchRecord(size_t position) const {
+        const char* record = reinterpret_cast<const char*>(&instances_[position]);
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + sizeof(Instance) - 1); // records cross cache lines
+    }
     void prefetchText(size_t position) const {
         const Instance& instance = instances_[position];
         const char* text = text_.data() + instance.offset();
@@ -236,6 +240,8 @@ public:
     }
     // Its number, read again from its text.
     uint64_t number(const Instance& instance) const;
+    // The line it starts on, counted from the start of the block of text it starts in.
+    uint32_t line(const Instance& instance) const;
     uint64_t highestNumber() const { return highestNumber_; }
     static std::span<const Value> items(const Value& value) {
         if (value.kind == Kind::List)
@@ -346,6 +352,16 @@ private:
     // part's place in the table is known and their index entries are written.
     static constexpr uint64_t NotInOrder = UINT64_MAX;
     std::vector<uint64_t> numbers_;
+    // The line of the first byte of every block of text that an instance starts in, by block: an
+    // instance's line is counted from there. Of a part indexed apart, the same counted from the part's
+    // start, until the part's first line is known.
+    static constexpr unsigned LineBlockShift = 12;
+    Table<uint32_t> blockLines_;
+    struct BlockLine {
+        uint32_t block;
+        uint32_t line;
+    };
+    std::vector<BlockLine> partBlockLines_;
     uint32_t schemaLine_ = 0;
     bool complete_ = false;
 };

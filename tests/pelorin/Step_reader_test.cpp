@@ -30,7 +30,7 @@ TEST(StepReader, ReadsEveryKindOfParameter) {
     const Instance* i = f.find(7);
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(f.type(*i), "IFCTHING");
-    EXPECT_EQ(i->line, 8u);
+    EXPECT_EQ(f.line(*i), 8u);
     auto p = f.parameters(*i);
     ASSERT_EQ(p.size(), 11u);
     EXPECT_EQ(p[0].kind, Kind::Null);
@@ -134,8 +134,8 @@ TEST(StepReader, AQuoteAfterTheUpperHalfDirectiveIsText) {
 TEST(StepReader, SkipsCommentsAndCountsLines) {
     File f;
     ASSERT_TRUE(f.parse(stepFile("/* one\ntwo */\n#1=A('multi\nline');\n#2=B(1);\n")));
-    EXPECT_EQ(f.find(1)->line, 10u);
-    EXPECT_EQ(f.find(2)->line, 12u);
+    EXPECT_EQ(f.line(*f.find(1)), 10u);
+    EXPECT_EQ(f.line(*f.find(2)), 12u);
 }
 
 TEST(StepReader, ComplexInstanceTakesItsFirstPart) {
@@ -275,7 +275,7 @@ TEST(StepReader, OnDemandParsesOnlyWhatIsAskedFor) {
     ASSERT_EQ(f.instances().size(), 5u);
     EXPECT_EQ(f.type(f.instances()[1]), "B");
     EXPECT_EQ(f.type(f.instances()[4]), "F");
-    EXPECT_EQ(f.instances()[4].line, 14u);
+    EXPECT_EQ(f.line(f.instances()[4]), 14u);
     EXPECT_EQ(f.typeNames().size(), 5u); // A, B, C (a complex instance's first part), E, F
     EXPECT_EQ(f.typeNames()[f.instances()[2].typeId], "C");
 
@@ -330,7 +330,7 @@ TEST(StepReader, ReadsLargeFilesFromDisk) {
     std::filesystem::remove(path);
     EXPECT_TRUE(f.complete());
     ASSERT_EQ(f.instances().size(), 60000u);
-    EXPECT_EQ(f.instances().back().line, 60007u);
+    EXPECT_EQ(f.line(f.instances().back()), 60007u);
     EXPECT_DOUBLE_EQ(f.items(f.parameters(*f.find(60000))[0])[0].real, 60000.0);
 }
 
@@ -526,10 +526,16 @@ TEST(StepReader, LargeFilesIndexedInPartsMatchOnePass) {
 
         EXPECT_TRUE(parts.complete());
         ASSERT_EQ(parts.instances().size(), one.instances().size());
+        size_t counted = 0; // the line breaks before here, for the line each instance must be on
+        uint32_t line = 1;
         for (size_t i = 0; i < one.instances().size(); ++i) {
             const Instance &a = parts.instances()[i], &b = one.instances()[i];
             ASSERT_EQ(parts.number(a), one.number(b)) << i;
-            ASSERT_EQ(a.line, b.line) << i;
+            line += uint32_t(std::count(content.begin() + std::ptrdiff_t(counted),
+                                        content.begin() + std::ptrdiff_t(b.offset()), '\n'));
+            counted = b.offset();
+            ASSERT_EQ(one.line(b), line) << i;
+            ASSERT_EQ(parts.line(a), line) << i;
             ASSERT_EQ(parts.type(a), one.type(b)) << i;
             ASSERT_EQ(a.offset(), b.offset()) << i;
             ASSERT_EQ(parts.typeNames()[a.typeId], parts.type(a)) << i;
