@@ -1,6 +1,7 @@
 #include "platform/pelorin/Ifc_reader.h"
 
 #include "platform/pelorin/Ifc_schema.h"
+#include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -8,10 +9,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <exception>
 #include <memory>
 #include <span>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -410,14 +409,14 @@ private:
     const QuantitySet* quantitySet(uint32_t position);
     // Starts the helpers that read ahead, in file order, the sets that the objects will take; answers
     // them. They read while the relations are gone through and the objects are made.
-    std::vector<std::thread> readSetsAhead();
+    win::TasksBeside readSetsAhead();
     ReadAhead* readAhead(uint32_t position); // the entry of the set at that position, or null
     // Puts the sets that the relations give each object together, in relation order; counts how many
     // objects take each set and notes where each object finds its sets read ahead (a type's sets are
     // taken by the mapping once).
     void groupSets();
     // Stops the helpers at once, leaving every set not begun to the mapping.
-    void stopReaders(std::vector<std::thread>& helpers);
+    void stopReaders(win::TasksBeside& helpers);
     // Reads the next set that no one has begun, as a helper does; false when every set is begun.
     bool readNextAhead(TextPool& pool, Names& names);
     // A helper's next step: the next set or the texts of the next objects, whichever comes first in the
@@ -432,7 +431,7 @@ private:
     // read: the sets and their properties lie all over the file, and reading them waited for memory
     // at nearly every step.
     void prefetchSets(size_t k) const;
-    void joinReaders(std::vector<std::thread>& helpers);
+    void joinReaders(win::TasksBeside& helpers);
     // The set at that position as reading it now would give it, with the same problems noted: read
     // ahead when it could be, else read now.
     QuantitySet takeSet(uint32_t position, bool quantities = false) {
@@ -501,7 +500,6 @@ private:
     std::vector<bool> elementType_;    // by the file's type id: whether an object of it has a tag
     std::vector<TextPool> aheadPools_; // one per helper
     std::vector<Names> aheadNames_;    // by aheadPools_
-    std::vector<std::exception_ptr> aheadFailures_; // out of memory, most likely: the load fails
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
     std::vector<Made> order_; // the objects to make
@@ -942,7 +940,7 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
     return out;
 }
 
-std::vector<std::thread> Mapper::readSetsAhead() {
+win::TasksBeside Mapper::readSetsAhead() {
     // Fewer sets are not worth the threads.
     constexpr size_t MinSetsAhead = 512;
     unsigned threads = win::usableProcessors();
@@ -961,25 +959,12 @@ std::vector<std::thread> Mapper::readSetsAhead() {
     aheadNames_.assign(count, {});
     for (size_t part = 0; part < count; ++part)
         aheadPools_.emplace_back(TextPool::Lists::Sized);
-    aheadFailures_.assign(count, nullptr);
-    auto work = [this](size_t part) noexcept {
-        try {
-            while (workAhead(aheadPools_[part], aheadNames_[part])) {
-            }
-        } catch (...) {
-            aheadFailures_[part] = std::current_exception();
+    // A helper that fails (out of memory, most likely) fails the load once the mapping is done; one that
+    // the system cannot give leaves its share to the mapping.
+    return win::TasksBeside(count, [this](size_t part) {
+        while (workAhead(aheadPools_[part], aheadNames_[part])) {
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(count);
-    for (size_t part = 0; part < count; ++part) {
-        try {
-            helpers.emplace_back(work, part);
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the mapping reads what the others leave
-        }
-    }
-    return helpers;
+    });
 }
 
 void Mapper::prefetchSets(size_t k) const {
@@ -1147,22 +1132,17 @@ bool Mapper::readNextAhead(TextPool& pool, Names& names) {
     return true;
 }
 
-void Mapper::stopReaders(std::vector<std::thread>& helpers) {
+void Mapper::stopReaders(win::TasksBeside& helpers) {
     for (ReadAhead& a : readAhead_) {
         uint8_t waiting = ReadAhead::Waiting;
         a.state.compare_exchange_strong(waiting, ReadAhead::Mine);
     }
     textsNext_ = textsRuns_;
-    for (std::thread& helper : helpers)
-        helper.join();
+    helpers.join();
 }
 
-void Mapper::joinReaders(std::vector<std::thread>& helpers) {
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const std::exception_ptr& failure : aheadFailures_)
-        if (failure)
-            std::rethrow_exception(failure);
+void Mapper::joinReaders(win::TasksBeside& helpers) {
+    helpers.wait();
     for (TextPool& pool : aheadPools_)
         m_.texts().adopt(std::move(pool));
 }
@@ -1468,7 +1448,7 @@ void Mapper::run(std::u16string_view fileName) {
     fileName_ = fileName;
     gather();
     readUnits();
-    std::vector<std::thread> helpers = readSetsAhead();
+    win::TasksBeside helpers = readSetsAhead();
     try {
         relateTree(Category::Aggregates, 4, 5);
         relateTree(Category::Contained, 5, 4);
