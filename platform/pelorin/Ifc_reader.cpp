@@ -1,6 +1,7 @@
 #include "platform/pelorin/Ifc_reader.h"
 
 #include "platform/pelorin/Ifc_schema.h"
+#include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -8,10 +9,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <exception>
 #include <memory>
 #include <span>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -279,7 +278,7 @@ protected:
     }
     int64_t position(const step::Instance* i) const { return i ? int64_t(i - f_.instances().data()) : -1; }
     void note(const step::Instance& at, std::string message) {
-        problems_.push_back({at.line, step::instanceName(at.number).append(": ").append(message)});
+        problems_.push_back({f_.line(at), step::instanceName(f_.number(at)).append(": ").append(message)});
     }
     // depth: conversions followed so far; a file can make them loop.
     Unit unitOf(const step::Instance* unit, int depth = 0);
@@ -333,8 +332,8 @@ public:
 private:
     struct Made {
         uint32_t position;
-        int32_t link;    // into links_
-        uint64_t parent; // the parent's id
+        int32_t link;   // into links_
+        int32_t parent; // the parent's links index, or -1 under the model's root
     };
 
     // Every instance of a file is classified by its entity name: once per name that the file uses.
@@ -401,7 +400,7 @@ private:
     void notAnObject(const step::Instance& rel, const step::Instance& named, bool anyObjectDefinition);
     void reportUnknownEntities();
     void linkRelation(const step::Instance& rel, Category category);
-    void makeObject(uint32_t position, int32_t link, uint64_t parent);
+    void makeObject(uint32_t position, int32_t link, int32_t parent);
     // The objects in the order they are made: the projects' trees first, then whatever no project holds,
     // in file order; each tree in pre-order.
     void orderObjects();
@@ -410,14 +409,14 @@ private:
     const QuantitySet* quantitySet(uint32_t position);
     // Starts the helpers that read ahead, in file order, the sets that the objects will take; answers
     // them. They read while the relations are gone through and the objects are made.
-    std::vector<std::thread> readSetsAhead();
+    win::TasksBeside readSetsAhead();
     ReadAhead* readAhead(uint32_t position); // the entry of the set at that position, or null
     // Puts the sets that the relations give each object together, in relation order; counts how many
     // objects take each set and notes where each object finds its sets read ahead (a type's sets are
     // taken by the mapping once).
     void groupSets();
     // Stops the helpers at once, leaving every set not begun to the mapping.
-    void stopReaders(std::vector<std::thread>& helpers);
+    void stopReaders(win::TasksBeside& helpers);
     // Reads the next set that no one has begun, as a helper does; false when every set is begun.
     bool readNextAhead(TextPool& pool, Names& names);
     // A helper's next step: the next set or the texts of the next objects, whichever comes first in the
@@ -432,7 +431,7 @@ private:
     // read: the sets and their properties lie all over the file, and reading them waited for memory
     // at nearly every step.
     void prefetchSets(size_t k) const;
-    void joinReaders(std::vector<std::thread>& helpers);
+    void joinReaders(win::TasksBeside& helpers);
     // The set at that position as reading it now would give it, with the same problems noted: read
     // ahead when it could be, else read now.
     QuantitySet takeSet(uint32_t position, bool quantities = false) {
@@ -470,6 +469,9 @@ private:
         return i < linked_.size() && linked_[i] == position ? int32_t(i) : -1;
     }
     std::vector<Links> links_;
+    // By links index: the instance number, an id's low 32 bits, once the object is made (its parent is
+    // made before it).
+    std::vector<uint32_t> madeNumbers_;
     std::vector<int64_t> parent_; // by links index: the parent's position
     // The tree's links as the relations give them (the parent's links index, the child's position), in
     // relation order; put in order by parent when the objects are ordered: one list for all, not one
@@ -498,7 +500,6 @@ private:
     std::vector<bool> elementType_;    // by the file's type id: whether an object of it has a tag
     std::vector<TextPool> aheadPools_; // one per helper
     std::vector<Names> aheadNames_;    // by aheadPools_
-    std::vector<std::exception_ptr> aheadFailures_; // out of memory, most likely: the load fails
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
     std::vector<Made> order_; // the objects to make
@@ -545,8 +546,9 @@ void Mapper::gather() {
         if (!f_.sound(at))
             continue;
         // An object's id holds the instance number in its low 32 bits; a larger number would take
-        // another object's id.
-        if ((c == Category::Product || c == Category::Project) && instances[at].number > UINT32_MAX) {
+        // another object's id. Read from the text only in a file that holds one.
+        if ((c == Category::Product || c == Category::Project) && f_.highestNumber() > UINT32_MAX &&
+            f_.number(instances[at]) > UINT32_MAX) {
             note(instances[at], "instance number too large for an object id (the largest is #4294967295); "
                                 "not an object");
             continue;
@@ -686,7 +688,8 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
             // exactly when it is the root of the parent's tree.
             int32_t parentTree = treeOf(pi);
             if (treeSet_[size_t(parentTree)].root == ci) {
-                note(rel, "would make " + step::instanceName(child->number) + " its own ancestor; ignored");
+                note(rel,
+                     "would make " + step::instanceName(f_.number(*child)) + " its own ancestor; ignored");
                 continue;
             }
             joinTrees(parentTree, treeOf(ci));
@@ -709,7 +712,7 @@ void Mapper::notAnObject(const step::Instance& rel, const step::Instance& named,
                 u.first = &named;
         }
     } else if (!(anyObjectDefinition ? ifc::isObjectDefinition(entity) : ifc::isProduct(entity))) {
-        note(rel, "relates " + step::instanceName(named.number) + " (" + std::string(f_.type(named)) +
+        note(rel, "relates " + step::instanceName(f_.number(named)) + " (" + std::string(f_.type(named)) +
                       "), which is not an object");
     }
 }
@@ -937,7 +940,7 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
     return out;
 }
 
-std::vector<std::thread> Mapper::readSetsAhead() {
+win::TasksBeside Mapper::readSetsAhead() {
     // Fewer sets are not worth the threads.
     constexpr size_t MinSetsAhead = 512;
     unsigned threads = win::usableProcessors();
@@ -956,25 +959,12 @@ std::vector<std::thread> Mapper::readSetsAhead() {
     aheadNames_.assign(count, {});
     for (size_t part = 0; part < count; ++part)
         aheadPools_.emplace_back(TextPool::Lists::Sized);
-    aheadFailures_.assign(count, nullptr);
-    auto work = [this](size_t part) noexcept {
-        try {
-            while (workAhead(aheadPools_[part], aheadNames_[part])) {
-            }
-        } catch (...) {
-            aheadFailures_[part] = std::current_exception();
+    // A helper that fails (out of memory, most likely) fails the load once the mapping is done; one that
+    // the system cannot give leaves its share to the mapping.
+    return win::TasksBeside(count, [this](size_t part) {
+        while (workAhead(aheadPools_[part], aheadNames_[part])) {
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(count);
-    for (size_t part = 0; part < count; ++part) {
-        try {
-            helpers.emplace_back(work, part);
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the mapping reads what the others leave
-        }
-    }
-    return helpers;
+    });
 }
 
 void Mapper::prefetchSets(size_t k) const {
@@ -1076,7 +1066,8 @@ void Mapper::prefetchMade(size_t k) const {
             __builtin_prefetch(&objectTexts_[size_t(order_[k + Sets].link)]);
     }
     if (k + Entries < count) {
-        m_.prefetch((uint64_t(fileIndex_) << 32) | f_.instances()[order_[k + Entries].position].number);
+        // Its number, in the text that prefetch() asked for.
+        m_.prefetch((uint64_t(fileIndex_) << 32) | f_.number(f_.instances()[order_[k + Entries].position]));
         // Whether it has geometry: an object's seventh parameter, beyond what prefetch() asked for.
         std::span<const Value> parameters = f_.parameters(f_.instances()[order_[k + Entries].position]);
         if (parameters.size() > 6)
@@ -1141,22 +1132,17 @@ bool Mapper::readNextAhead(TextPool& pool, Names& names) {
     return true;
 }
 
-void Mapper::stopReaders(std::vector<std::thread>& helpers) {
+void Mapper::stopReaders(win::TasksBeside& helpers) {
     for (ReadAhead& a : readAhead_) {
         uint8_t waiting = ReadAhead::Waiting;
         a.state.compare_exchange_strong(waiting, ReadAhead::Mine);
     }
     textsNext_ = textsRuns_;
-    for (std::thread& helper : helpers)
-        helper.join();
+    helpers.join();
 }
 
-void Mapper::joinReaders(std::vector<std::thread>& helpers) {
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const std::exception_ptr& failure : aheadFailures_)
-        if (failure)
-            std::rethrow_exception(failure);
+void Mapper::joinReaders(win::TasksBeside& helpers) {
+    helpers.wait();
     for (TextPool& pool : aheadPools_)
         m_.texts().adopt(std::move(pool));
 }
@@ -1266,12 +1252,13 @@ void Mapper::materials(Object& object, const step::Instance& material) {
     }
 }
 
-void Mapper::makeObject(uint32_t at, int32_t li, uint64_t parent) {
+void Mapper::makeObject(uint32_t at, int32_t li, int32_t parent) {
     const step::Instance& inst = f_.instances()[at];
     const TypeInfo& type = info(inst);
     bool project = type.category == Category::Project;
     ObjectSpec& spec = spec_; // its texts' memory is used again
-    spec.id = (uint64_t(fileIndex_) << 32) | inst.number;
+    madeNumbers_[size_t(li)] = uint32_t(f_.number(inst));
+    spec.id = (uint64_t(fileIndex_) << 32) | madeNumbers_[size_t(li)];
     spec.kind = project ? 1 : 0;
     if (type.pooled)
         spec.entity.clear();
@@ -1291,7 +1278,7 @@ void Mapper::makeObject(uint32_t at, int32_t li, uint64_t parent) {
         else
             spec.tag.clear();
     }
-    spec.parent = parent;
+    spec.parent = parent < 0 ? 0 : (uint64_t(fileIndex_) << 32) | madeNumbers_[size_t(parent)];
     Object& object = m_.insert(spec);
     if (type.pooled)
         object.entity = type.pooled;
@@ -1388,7 +1375,7 @@ void Mapper::makeObject(uint32_t at, int32_t li, uint64_t parent) {
     }
     auto classify = [&](const std::vector<uint32_t>& references) {
         for (uint32_t r : references) {
-            uint64_t number = f_.instances()[r].number;
+            uint64_t number = f_.number(f_.instances()[r]);
             if (number <= UINT32_MAX &&
                 std::find(object.classificationReferences.begin(), object.classificationReferences.end(),
                           uint32_t(number)) == object.classificationReferences.end())
@@ -1414,20 +1401,17 @@ void Mapper::orderObjects() {
     }
     childLinks_ = {};
     std::vector<bool> ordered(links_.size());
-    std::vector<std::pair<uint32_t, uint64_t>> pending; // a deep tree must not exhaust the stack
+    std::vector<std::pair<uint32_t, int32_t>> pending; // a deep tree must not exhaust the stack
     auto tree = [&](uint32_t root) {
-        pending.emplace_back(root, 0);
+        pending.emplace_back(root, -1);
         while (!pending.empty()) {
             auto [at, parent] = pending.back();
             pending.pop_back();
             auto li = size_t(linkIndex(at));
             ordered[li] = true;
             order_.push_back({at, int32_t(li), parent});
-            uint64_t id = (uint64_t(fileIndex_) << 32) | f_.instances()[at].number;
-            for (size_t k = firstChild[li + 1]; k-- > firstChild[li];) {
-                f_.prefetchRecord(children[k]); // its number is read when it is taken
-                pending.emplace_back(children[k], id);
-            }
+            for (size_t k = firstChild[li + 1]; k-- > firstChild[li];)
+                pending.emplace_back(children[k], int32_t(li));
         }
     };
     for (uint32_t at : projects_)
@@ -1444,16 +1428,18 @@ void Mapper::orderObjects() {
 void Mapper::makeClassifications() {
     for (uint32_t at : classificationItems_) {
         const step::Instance& item = f_.instances()[at];
-        if (item.number == 0 || item.number > UINT32_MAX) {
+        uint64_t number = f_.number(item);
+        if (number == 0 || number > UINT32_MAX) {
             note(item, "instance number too large for a classification handle; skipped");
             continue;
         }
         if (info(item).category == Category::Classification) {
-            m_.addClassification(text(item, 3), text(item, 1), uint32_t(item.number));
+            m_.addClassification(text(item, 3), text(item, 1), uint32_t(number));
         } else {
             const step::Instance* source = target(item, parameter(item, 3));
-            uint32_t parent = source && source->number <= UINT32_MAX ? uint32_t(source->number) : 0;
-            m_.addReference(parent, text(item, 1), text(item, 2), uint32_t(item.number));
+            uint64_t parent = source ? f_.number(*source) : 0;
+            m_.addReference(parent <= UINT32_MAX ? uint32_t(parent) : 0, text(item, 1), text(item, 2),
+                            uint32_t(number));
         }
     }
 }
@@ -1462,7 +1448,7 @@ void Mapper::run(std::u16string_view fileName) {
     fileName_ = fileName;
     gather();
     readUnits();
-    std::vector<std::thread> helpers = readSetsAhead();
+    win::TasksBeside helpers = readSetsAhead();
     try {
         relateTree(Category::Aggregates, 4, 5);
         relateTree(Category::Contained, 5, 4);
@@ -1478,6 +1464,7 @@ void Mapper::run(std::u16string_view fileName) {
         makeClassifications();
         orderObjects();
         m_.reserve(order_.size());
+        madeNumbers_.resize(links_.size());
         for (size_t k = 0; k < order_.size(); ++k) {
             prefetch(order_, k, false);
             prefetchMade(k);

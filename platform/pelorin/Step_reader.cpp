@@ -50,7 +50,7 @@ uint64_t word(const char* at) {
 
 // The unsigned number at p and where it ends, or null when there is none or it is too large. Instance
 // numbers of up to seven digits, as most are, are read eight bytes at once.
-const char* readNumber(const char* p, const char* end, uint64_t& number) {
+[[gnu::always_inline]] inline const char* readNumber(const char* p, const char* end, uint64_t& number) {
     constexpr uint64_t Ones = 0x0101010101010101u, High = 0xF0 * Ones, Zeros = '0' * Ones;
     if (end - p >= 8) {
         uint64_t w = word(p);
@@ -77,6 +77,24 @@ const char* readNumber(const char* p, const char* end, uint64_t& number) {
 
 bool isKeywordChar(char c) {
     return keywordChars[uint8_t(c)];
+}
+
+// Past the spaces, line breaks and comments at p.
+[[gnu::always_inline]] inline const char* skipBlank(const char* p, const char* end) {
+    while (p < end) {
+        char c = *p;
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++p;
+        } else if (c == '/' && p + 1 < end && p[1] == '*') {
+            p += 2;
+            while (p < end && !(*p == '*' && p + 1 < end && p[1] == '/'))
+                ++p;
+            p = p < end ? p + 2 : end;
+        } else {
+            break;
+        }
+    }
+    return p;
 }
 
 int hexDigit(char c) {
@@ -300,6 +318,18 @@ void giveBack(void* at, size_t bytes) {
 
 void release(void* at, size_t bytes) {
     ::madvise(at, bytes, MADV_DONTNEED); // a hint: memory kept is only memory
+}
+
+void readIn(const void* at, size_t bytes) {
+#ifdef MADV_POPULATE_READ
+    constexpr uintptr_t Page = 4096;
+    uintptr_t begin = reinterpret_cast<uintptr_t>(at) & ~(Page - 1);
+    ::madvise(reinterpret_cast<void*>(begin), reinterpret_cast<uintptr_t>(at) + bytes - begin,
+              MADV_POPULATE_READ); // a hint: errors are harmless
+#else
+    (void)at;
+    (void)bytes;
+#endif
 }
 
 void faultIn(void* at, size_t bytes) {
@@ -541,19 +571,7 @@ bool Parser::delimited(Value& out, Kind kind, char close, Inside inside, bool ma
 }
 
 void Parser::skipSpace() {
-    while (p_ < end_) {
-        char c = *p_;
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++p_;
-        } else if (c == '/' && p_ + 1 < end_ && p_[1] == '*') {
-            p_ += 2;
-            while (p_ < end_ && !(*p_ == '*' && p_ + 1 < end_ && p_[1] == '/'))
-                ++p_;
-            p_ = p_ < end_ ? p_ + 2 : end_;
-        } else {
-            return;
-        }
-    }
+    p_ = skipBlank(p_, end_);
 }
 
 bool Parser::keyword(std::string_view& out) {
@@ -857,11 +875,11 @@ private:
         const char* stop = nullptr; // where its indexing stopped: the next part must start right there
         uint32_t lines = 0;         // line breaks from begin to stop
         bool indexed = false;
-        // Once joined: where it goes in the table, its first line, and its type ids in the file's.
+        // Once joined: where it goes in the table, and its type ids in the file's.
         size_t at = 0;
-        uint32_t base = 0;
         std::vector<uint16_t> ids;
-        bool idsFinal = false; // a part of more names than an id holds: its ids were made the file's
+        bool idsFinal = false;  // a part of more names than an id holds: its ids were made the file's
+        bool ascending = false; // its numbers go on from those before: it writes its index entries
     };
     // Indexes the instances from p_ up to the first that starts at or after stop, or to anything else.
     void instancesUpTo(const char* stop);
@@ -899,6 +917,8 @@ private:
     const char* p_;
     const char* end_;
     uint32_t line_ = 1;
+    bool inPart_ = false;             // indexing a part into a scratch file
+    uint32_t lastBlock_ = UINT32_MAX; // the block of text that the last instance started in
     // Names met so far. A small cache in front of the table spares hashing the whole name each time: it
     // knows a name by its length and its first and last eight bytes, which cover most names whole.
     std::unordered_map<std::string_view, uint16_t> typeIds_;
@@ -1036,10 +1056,11 @@ bool Indexer::skipToSemicolon() {
 
 bool Indexer::instance() {
     uint32_t line = line_;
+    size_t offset = size_t(p_ - f_.text_.data());
     ++p_; // '#'
     Instance inst;
-    inst.line = line;
-    const char* next = readNumber(p_, end_, inst.number);
+    uint64_t number = 0;
+    const char* next = readNumber(p_, end_, number);
     bool ok = next != nullptr;
     p_ = ok ? next : p_;
     if (ok && p_ < end_ && *p_ == '=')
@@ -1065,27 +1086,42 @@ bool Indexer::instance() {
     if (!endOfStatement())
         return false;
     if (!ok) {
-        problem(line, instanceName(inst.number).append(": ").append(error).append(", instance skipped"));
+        problem(line, instanceName(number).append(": ").append(error).append(", instance skipped"));
         ++p_;
         return true;
     }
-    size_t offset = size_t(name.data() - f_.text_.data());
-    inst.nameAt = uint32_t(offset);
+    inst.at = uint32_t(offset);
     inst.flags |= uint8_t(offset >> 32 << 1);
     inst.typeId = known ? id : typeId(name);
     ++p_;
-    if (inst.number >= f_.nextAscending_ && inst.number != UINT64_MAX)
-        f_.nextAscending_ = inst.number + 1;
+    auto position = uint32_t(f_.instances_.size());
+    bool inOrder = number >= f_.nextAscending_ && number != File::NotInOrder;
+    if (inOrder)
+        f_.nextAscending_ = number + 1;
     else
-        f_.outOfOrder_.push_back(uint32_t(f_.instances_.size()));
+        f_.outOfOrder_.push_back({position, number});
+    // A part indexed apart keeps the numbers until it knows its place; the file's own pass writes the
+    // index entry at once, where there is room for it.
+    if (inPart_)
+        f_.numbers_.push_back(inOrder ? number : File::NotInOrder);
+    else if (inOrder && number < f_.dense_.capacity())
+        f_.dense_.data()[number] = position + 1;
+    // The first instance in a block of text gives the block's line, from which the others' are counted.
+    if (auto block = uint32_t(offset >> File::LineBlockShift); block != lastBlock_) {
+        lastBlock_ = block;
+        const char* start = f_.text_.data() + (size_t(block) << File::LineBlockShift);
+        auto blockLine = uint32_t(line - std::count(start, f_.text_.data() + offset, '\n'));
+        if (inPart_)
+            f_.partBlockLines_.push_back({block, blockLine});
+        else
+            f_.blockLines_[block] = blockLine;
+    }
     // Written field by field: the record was made so, and copying it whole would read it back first.
     Instance& kept = f_.instances_.emplace_back();
-    kept.number = inst.number;
-    kept.line = inst.line;
-    kept.nameAt = inst.nameAt;
+    kept.at = inst.at;
     kept.typeId = inst.typeId;
     kept.flags = inst.flags;
-    f_.highestNumber_ = std::max(f_.highestNumber_, inst.number);
+    f_.highestNumber_ = std::max(f_.highestNumber_, number);
     if (parsing_ == Parsing::Full)
         f_.parseInstance(f_.instances_.back());
     else if (parseNow_ && parsedNow(inst.typeId, name)) {
@@ -1167,6 +1203,7 @@ void Indexer::indexInParts() {
             if (idle.empty()) {
                 scratches.push_back(std::make_unique<File>());
                 scratches.back()->instances_.reserve(PartBytes / 16);
+                scratches.back()->numbers_.reserve(PartBytes / 16);
                 idle.push_back(scratches.back().get());
             }
             scratch = idle.back();
@@ -1178,14 +1215,20 @@ void Indexer::indexInParts() {
         scratch->problems_.clear();
         scratch->chosen_.clear();
         scratch->outOfOrder_.clear();
+        scratch->numbers_.clear();
+        scratch->partBlockLines_.clear();
         scratch->highestNumber_ = 0;
         scratch->nextAscending_ = 0;
         Part& part = parts[i];
         Indexer indexer(*scratch, Parsing::OnDemand, parseNow_);
         indexer.store_ = stores[worker];
+        indexer.inPart_ = true;
         indexer.p_ = part.begin;
         indexer.line_ = 0;
-        indexer.instancesUpTo(i + 1 < count ? parts[i + 1].begin : end_);
+        const char* stop = i + 1 < count ? parts[i + 1].begin : end_;
+        if (f_.mapped_) // the part's pages mapped at once, on the thread that reads them
+            pages::readIn(part.begin, size_t(stop - part.begin));
+        indexer.instancesUpTo(stop);
         std::vector<Part*> joining;
         {
             std::lock_guard lock(mutex);
@@ -1222,7 +1265,6 @@ bool Indexer::join(Part& part, size_t at) {
     if (at + scratch.instances_.size() > f_.instances_.capacity())
         return false; // no room without moving the table that others are writing to
     part.at = at;
-    part.base = line_;
     part.ids.clear();
     for (std::string_view name : scratch.typeNames_)
         part.ids.push_back(typeId(name));
@@ -1240,14 +1282,24 @@ bool Indexer::join(Part& part, size_t at) {
     }
     f_.highestNumber_ = std::max(f_.highestNumber_, scratch.highestNumber_);
     // The part's numbers go on ascending where the ones before stopped, or the index is made otherwise.
+    // Its first is in order within the part.
     if (!scratch.instances_.empty()) {
-        f_.ascending_ = f_.ascending_ && scratch.instances_[0].number >= f_.nextAscending_;
+        f_.ascending_ = f_.ascending_ && scratch.numbers_[0] >= f_.nextAscending_;
         f_.nextAscending_ = std::max(f_.nextAscending_, scratch.nextAscending_);
-        for (uint32_t k : scratch.outOfOrder_)
-            f_.outOfOrder_.push_back(uint32_t(at + k));
+        for (File::Numbered n : scratch.outOfOrder_)
+            f_.outOfOrder_.push_back({uint32_t(at + n.position), n.number});
     }
+    // The numbers in order of every part that writes are above those of the parts before: no two parts
+    // write one entry.
+    part.ascending = f_.ascending_;
     for (uint32_t k : scratch.chosen_)
         f_.chosen_.push_back(uint32_t(at + k));
+    // A block that the part before ended in has its line already.
+    for (File::BlockLine b : scratch.partBlockLines_)
+        if (b.block != lastBlock_) {
+            f_.blockLines_[b.block] = b.line + line_;
+            lastBlock_ = b.block;
+        }
     p_ = part.stop;
     line_ += part.lines;
     return true;
@@ -1260,10 +1312,19 @@ void Indexer::copy(const Part& part) {
     // read back before its writes reached the cache.
     for (const Instance& inst : scratch.instances_.all()) {
         *out = inst;
-        out->line += part.base;
         if (!part.idsFinal && inst.typeId != File::ManyTypes)
             out->typeId = part.ids[inst.typeId];
         ++out;
+    }
+    if (!part.ascending)
+        return; // the index is made otherwise
+    uint32_t* dense = f_.dense_.data();
+    size_t room = f_.dense_.capacity();
+    auto position = uint32_t(part.at + 1);
+    for (uint64_t number : scratch.numbers_) {
+        if (number < room) // NotInOrder is not
+            dense[number] = position;
+        ++position;
     }
 }
 
@@ -1314,6 +1375,10 @@ bool Indexer::run() {
     // Room for more instances than a file holds as a rule (about 50 bytes each), so that the parts indexed
     // at once can be copied in without the table moving: only what is written takes memory.
     f_.instances_.reserve(f_.text_.size() / 16 + 16);
+    // The index by number, for numbers up to four per instance that room holds: its entries are written
+    // as the instances are met, while the numbers are at hand.
+    f_.dense_.reserve(f_.text_.size() / 4 + 1024);
+    f_.blockLines_.resize((f_.text_.size() >> File::LineBlockShift) + 1);
     while (true) {
         skipSpace();
         if (atEnd()) {
@@ -1336,6 +1401,8 @@ bool Indexer::run() {
             }
             if (parsing_ == Parsing::OnDemand)
                 indexInParts();
+            if (f_.mapped_) // what is left to one pass, mapped at once: a fault per few pages costs more
+                pages::readIn(p_, size_t(end_ - p_));
             for (;;) {
                 skipSpace();
                 if (atEnd()) {
@@ -1425,8 +1492,7 @@ bool File::read(const std::string& path, Parsing parsing,
         // read as zeros and changed() tells.
         size_t size = size_t(status.st_size);
         size_t slot = guardSlot();
-        void* at = slot < GuardSlots ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0)
-                                     : MAP_FAILED;
+        void* at = slot < GuardSlots ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
         ::close(fd);
         if (at != MAP_FAILED) {
             guard(slot, at, size);
@@ -1453,10 +1519,40 @@ bool File::changed() const {
     return mapped_ && guarded[mapped_.get_deleter().slot].lost.load(std::memory_order_acquire);
 }
 
-std::string_view File::nameAt(size_t offset) const {
-    const char* start = text_.data() + offset;
+const char* File::nameStart(const Instance& instance) const {
+    const char* end = text_.data() + text_.size();
+    const char* begin = text_.data() + instance.offset();
+    uint64_t number;
+    const char* p = readNumber(begin + 1, end, number);
+    if (!p)
+        return begin; // the text is lost (a file shortened meanwhile reads as zeros): nothing parses there
+    // As most writers put it: "#12=NAME(" or "#12=(NAME(". The index found the '=' and the name, so that
+    // they are there, past spaces and comments at most.
+    if (p < end && *p == '=')
+        ++p;
+    else
+        p = std::min(skipBlank(p, end) + 1, end);
+    if (instance.complex())
+        p = std::min(skipBlank(p, end) + 1, end);
+    return p < end && (isKeywordChar(*p) || *p == '!') ? p : skipBlank(p, end);
+}
+
+std::string_view File::nameOf(const Instance& instance) const {
+    const char* start = nameStart(instance);
     const char* end = text_.data() + text_.size();
     return {start, size_t(endOfKeyword(start + (start < end && *start == '!'), end) - start)};
+}
+
+uint32_t File::line(const Instance& instance) const {
+    size_t offset = instance.offset(), block = offset >> LineBlockShift;
+    const char* text = text_.data();
+    return blockLines_[block] + uint32_t(std::count(text + (block << LineBlockShift), text + offset, '\n'));
+}
+
+uint64_t File::number(const Instance& instance) const {
+    uint64_t number = 0;
+    (void)readNumber(text_.data() + instance.offset() + 1, text_.data() + text_.size(), number);
+    return number;
 }
 
 const Value& File::stored(uint32_t place) const {
@@ -1466,7 +1562,7 @@ const Value& File::stored(uint32_t place) const {
 
 std::string File::parseInto(Store& store, Instance& instance) const {
     const char* end = text_.data() + text_.size();
-    const char* text = text_.data() + instance.nameOffset() + type(instance).size();
+    const char* text = nameStart(instance) + type(instance).size();
     Value* parameters = nullptr;
     uint32_t place = store.place(parameters);
     // A sound instance ends at the first ';' past its strings and comments, where the parser stops: it
@@ -1493,8 +1589,8 @@ void File::parseInstance(Instance& instance) const {
     if (!error.empty()) {
         std::atomic_ref(instance.state).store(Instance::State::Damaged, std::memory_order_release);
         problems_.push_back(
-            {instance.line,
-             instanceName(instance.number).append(": ").append(error).append(", instance skipped")});
+            {line(instance),
+             instanceName(number(instance)).append(": ").append(error).append(", instance skipped")});
     }
 }
 
@@ -1555,7 +1651,7 @@ bool File::indexDenseInParts() {
     win::forEachTask(count, threads, [&](size_t i, size_t) {
         for (size_t at = total * i / count; at < total * (i + 1) / count; ++at) {
             uint32_t empty = 0;
-            if (!std::atomic_ref<uint32_t>(dense_[size_t(instances_[at].number)])
+            if (!std::atomic_ref<uint32_t>(dense_[size_t(number(instances_[at]))])
                      .compare_exchange_strong(empty, uint32_t(at + 1), std::memory_order_relaxed))
                 twice.store(true, std::memory_order_relaxed);
         }
@@ -1564,30 +1660,16 @@ bool File::indexDenseInParts() {
 }
 
 bool File::indexAscending() {
-    size_t total = instances_.size();
-    if (outOfOrder_.size() > total / 16)
-        return false; // not worth going round them
-    size_t count = std::max<size_t>(1, std::min<size_t>(workers() * TasksPerThread, total / 16384));
-    freshDense();
-    uint32_t* dense = dense_.data();
-    // The instances in order have distinct numbers: each range of the table writes its own entries.
-    win::forEachTask(count, workers(), [&](size_t i, size_t) {
-        size_t begin = total * i / count, end = total * (i + 1) / count;
-        auto skip = std::lower_bound(outOfOrder_.begin(), outOfOrder_.end(), begin);
-        for (size_t at = begin; at < end; ++at) {
-            if (skip != outOfOrder_.end() && *skip == at) {
-                ++skip;
-                continue;
-            }
-            dense[size_t(instances_[at].number)] = uint32_t(at + 1);
-        }
-    });
+    if (outOfOrder_.size() > instances_.size() / 16 || highestNumber_ >= dense_.capacity())
+        return false; // not worth going round them, or numbers were left out
+    dense_.resize(size_t(highestNumber_) + 1);
     // The few out of order, in file order: one whose number is taken is defined twice.
-    for (uint32_t at : outOfOrder_) {
-        uint32_t& entry = dense[size_t(instances_[at].number)];
+    uint32_t* dense = dense_.data();
+    for (Numbered n : outOfOrder_) {
+        uint32_t& entry = dense[size_t(n.number)];
         if (entry != 0)
             return false;
-        entry = at + 1;
+        entry = n.position + 1;
     }
     return true;
 }
@@ -1602,19 +1684,21 @@ void File::buildIndex() {
     size_t kept = 0; // duplicates are squeezed out in place: the table can be large
     if (compact)
         freshDense();
+    else
+        dense_ = Table<uint32_t>(); // what indexing wrote is of no use
     for (size_t at = 0; at < instances_.size(); ++at) {
         const Instance& i = instances_[at];
-        bool taken = compact ? dense_[size_t(i.number)] != 0 : sparse_.count(i.number) != 0;
+        uint64_t n = number(i);
+        bool taken = compact ? dense_[size_t(n)] != 0 : sparse_.count(n) != 0;
         if (taken) {
-            problems_.push_back(
-                {i.line, instanceName(i.number).append(" is defined twice; the first is kept")});
+            problems_.push_back({line(i), instanceName(n).append(" is defined twice; the first is kept")});
             chosenComplete_ = false; // the positions move
             continue;
         }
         if (compact)
-            dense_[size_t(i.number)] = uint32_t(kept + 1);
+            dense_[size_t(n)] = uint32_t(kept + 1);
         else
-            sparse_[i.number] = uint32_t(kept);
+            sparse_[n] = uint32_t(kept);
         if (kept != at)
             instances_[kept] = i;
         ++kept;

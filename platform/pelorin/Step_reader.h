@@ -25,7 +25,8 @@ namespace pages {
 void* take(size_t bytes);
 void* grow(void* at, size_t from, size_t to); // moves what it holds
 void giveBack(void* at, size_t bytes);
-void faultIn(void* at, size_t bytes); // at and bytes in whole pages: their pages faulted in at once
+void faultIn(void* at, size_t bytes);      // at and bytes in whole pages: their pages faulted in at once
+void readIn(const void* at, size_t bytes); // the pages of a mapped file that hold these bytes, mapped at once
 void release(void* at, size_t bytes); // at and bytes in whole pages: their memory given back, zeros again
 } // namespace pages
 
@@ -117,24 +118,24 @@ struct Value {
 };
 static_assert(sizeof(Value) == 16);
 
-// One instance as the index holds it: 24 bytes, as a large file holds millions. Its entity name and its
-// text are found in the file by the name's offset; its parameters, once parsed, by their place in the
-// file's value store.
+// One instance as the index holds it: 12 bytes, as a large file holds millions. Its text is found in the
+// file by the offset of its '#', where its number is read again when asked for (File::number()), and its
+// line counted from a line known nearby (File::line()): keeping them per instance would make the table
+// twice as large, and few are asked for once the index by number is made. Its parameters, once parsed,
+// are found by their place in the file's value store.
 struct Instance {
     enum class State : uint8_t { Unparsed, Parsed, Damaged };
-    uint64_t number = 0;
-    uint32_t line = 0;
     uint32_t parameters = 0; // the list of its parameters in the value store, once parsed (0: none)
-    uint32_t nameAt = 0;     // the offset of its entity name in the text: the low 32 bits
+    uint32_t at = 0;         // the offset of its '#' in the text: the low 32 bits
     uint16_t typeId = 0;     // its entity name's place in File::typeNames(), or ManyTypes
     State state = State::Unparsed;
     uint8_t flags = 0; // bit 0: complex; bits 1 to 7: the offset's next bits
 
-    size_t nameOffset() const { return size_t(flags >> 1) << 32 | nameAt; }
+    size_t offset() const { return size_t(flags >> 1) << 32 | at; }
     // (A(...)B(...)): the text starts inside the first part
     bool complex() const { return flags & 1; }
 };
-static_assert(sizeof(Instance) == 24);
+static_assert(sizeof(Instance) == 12);
 
 struct Problem {
     uint32_t line = 0;
@@ -193,10 +194,14 @@ public:
     // through instances scattered over a large file would otherwise wait for memory at each. In the order
     // a loop reaches them: the record; then its text and its parameter list; then the list's items; then
     // the index entries of the instances its first items refer to. Never parses.
-    void prefetchRecord(size_t position) const { __builtin_prefetch(&instances_[position]); }
+    void prefetchRecord(size_t position) const {
+        const char* record = reinterpret_cast<const char*>(&instances_[position]);
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + sizeof(Instance) - 1); // records cross cache lines
+    }
     void prefetchText(size_t position) const {
         const Instance& instance = instances_[position];
-        const char* text = text_.data() + instance.nameOffset();
+        const char* text = text_.data() + instance.offset();
         __builtin_prefetch(text);
         __builtin_prefetch(text + 64);
         if (const Value* list = parsedList(instance))
@@ -231,8 +236,13 @@ public:
     std::string_view type(const Instance& instance) const {
         if (instance.typeId != ManyTypes)
             return typeNames_[instance.typeId];
-        return nameAt(instance.nameOffset());
+        return nameOf(instance);
     }
+    // Its number, read again from its text.
+    uint64_t number(const Instance& instance) const;
+    // The line it starts on, counted from the start of the block of text it starts in.
+    uint32_t line(const Instance& instance) const;
+    uint64_t highestNumber() const { return highestNumber_; }
     static std::span<const Value> items(const Value& value) {
         if (value.kind == Kind::List)
             return {value.items, value.length};
@@ -263,15 +273,18 @@ private:
     // single pass then reports.
     bool indexDenseInParts();
     void freshDense(); // an index by number of zeros, up to the highest number
-    // The same when the numbers ascend but for a few: none of them can be defined twice but those few,
-    // each range of the table fills a range of the index, and the few are put in after. False when one of
-    // the few is defined twice or they are too many.
+    // Completes the index that indexing filled when the numbers ascend but for a few: none of them can be
+    // defined twice but those few, which are put in after. False when one of the few is defined twice or
+    // they are too many, or the index could not hold every number.
     bool indexAscending();
     // Gives back the room of the stores' last blocks that nothing was written to: a block is a large
     // page, taken whole when first written, and a store keeps it for values that may never come.
     void trimStores() const;
     void parseInstance(Instance& instance) const;
-    std::string_view nameAt(size_t offset) const;
+    // Where its entity name starts, past its number and '=' (and the '(' of a complex one), as the index
+    // found them; the name itself.
+    const char* nameStart(const Instance& instance) const;
+    std::string_view nameOf(const Instance& instance) const;
 
 public:
     class Store; // where parsed values live
@@ -312,7 +325,8 @@ private:
     std::unique_ptr<Blocks> blocks_; // the value store's blocks, which every store fills
     std::unique_ptr<Store> store_;
     mutable std::vector<std::unique_ptr<Store>> aheadStores_; // one per thread of parseAhead()
-    // Position + 1 by number, when the numbers are compact; fresh pages, so gaps need no clearing.
+    // Position + 1 by number, when the numbers are compact; fresh pages, so gaps need no clearing. Room is
+    // reserved ahead, and indexing writes the entries of the numbers that ascend as it meets them.
     Table<uint32_t> dense_;
     std::unordered_map<uint64_t, uint32_t> sparse_;
     std::string_view headerName_, headerTimeStamp_;
@@ -326,10 +340,28 @@ private:
     std::vector<bool> chosenTypes_;
     bool chosenComplete_ = false;
     // Most writers number the instances in ascending order: the instances whose number is not above every
-    // number before them are noted by position, to be put in the index by number apart.
+    // number before them are noted with their position, to be put in the index by number apart.
     bool ascending_ = true; // false when the parts of the table broke that order where they joined
     uint64_t nextAscending_ = 0;
-    std::vector<uint32_t> outOfOrder_;
+    struct Numbered {
+        uint32_t position;
+        uint64_t number;
+    };
+    std::vector<Numbered> outOfOrder_;
+    // Of a part indexed apart, the number of each instance (NotInOrder for those out of order), until the
+    // part's place in the table is known and their index entries are written.
+    static constexpr uint64_t NotInOrder = UINT64_MAX;
+    std::vector<uint64_t> numbers_;
+    // The line of the first byte of every block of text that an instance starts in, by block: an
+    // instance's line is counted from there. Of a part indexed apart, the same counted from the part's
+    // start, until the part's first line is known.
+    static constexpr unsigned LineBlockShift = 12;
+    Table<uint32_t> blockLines_;
+    struct BlockLine {
+        uint32_t block;
+        uint32_t line;
+    };
+    std::vector<BlockLine> partBlockLines_;
     uint32_t schemaLine_ = 0;
     bool complete_ = false;
 };

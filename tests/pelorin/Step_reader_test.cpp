@@ -30,7 +30,7 @@ TEST(StepReader, ReadsEveryKindOfParameter) {
     const Instance* i = f.find(7);
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(f.type(*i), "IFCTHING");
-    EXPECT_EQ(i->line, 8u);
+    EXPECT_EQ(f.line(*i), 8u);
     auto p = f.parameters(*i);
     ASSERT_EQ(p.size(), 11u);
     EXPECT_EQ(p[0].kind, Kind::Null);
@@ -134,8 +134,8 @@ TEST(StepReader, AQuoteAfterTheUpperHalfDirectiveIsText) {
 TEST(StepReader, SkipsCommentsAndCountsLines) {
     File f;
     ASSERT_TRUE(f.parse(stepFile("/* one\ntwo */\n#1=A('multi\nline');\n#2=B(1);\n")));
-    EXPECT_EQ(f.find(1)->line, 10u);
-    EXPECT_EQ(f.find(2)->line, 12u);
+    EXPECT_EQ(f.line(*f.find(1)), 10u);
+    EXPECT_EQ(f.line(*f.find(2)), 12u);
 }
 
 TEST(StepReader, ComplexInstanceTakesItsFirstPart) {
@@ -207,7 +207,7 @@ TEST(StepReader, ReadsInstanceNumbersOfAnyLength) {
         }
         EXPECT_TRUE(f.problems().empty());
         ASSERT_EQ(f.instances().size(), 2u);
-        EXPECT_EQ(f.instances()[0].number, c.number);
+        EXPECT_EQ(f.number(f.instances()[0]), c.number);
         ASSERT_NE(f.find(c.number), nullptr);
         EXPECT_EQ(f.type(*f.find(c.number)), "IFCLABEL");
     }
@@ -275,7 +275,7 @@ TEST(StepReader, OnDemandParsesOnlyWhatIsAskedFor) {
     ASSERT_EQ(f.instances().size(), 5u);
     EXPECT_EQ(f.type(f.instances()[1]), "B");
     EXPECT_EQ(f.type(f.instances()[4]), "F");
-    EXPECT_EQ(f.instances()[4].line, 14u);
+    EXPECT_EQ(f.line(f.instances()[4]), 14u);
     EXPECT_EQ(f.typeNames().size(), 5u); // A, B, C (a complex instance's first part), E, F
     EXPECT_EQ(f.typeNames()[f.instances()[2].typeId], "C");
 
@@ -330,7 +330,7 @@ TEST(StepReader, ReadsLargeFilesFromDisk) {
     std::filesystem::remove(path);
     EXPECT_TRUE(f.complete());
     ASSERT_EQ(f.instances().size(), 60000u);
-    EXPECT_EQ(f.instances().back().line, 60007u);
+    EXPECT_EQ(f.line(f.instances().back()), 60007u);
     EXPECT_DOUBLE_EQ(f.items(f.parameters(*f.find(60000))[0])[0].real, 60000.0);
 }
 
@@ -354,14 +354,14 @@ TEST(StepReader, InstancesParsedWhileIndexedReadAsOnDemand) {
     EXPECT_TRUE(now.problems().empty());
     for (size_t i = 0; i < now.instances().size(); ++i) {
         const Instance& a = now.instances()[i];
-        bool point = now.type(a) == "IFCCARTESIANPOINT" && a.number != 40000;
-        ASSERT_EQ(a.state, point ? Instance::State::Parsed : Instance::State::Unparsed) << a.number;
-        if (a.number % 997 == 0 || a.number == 39999 || a.number == 40001) {
+        bool point = now.type(a) == "IFCCARTESIANPOINT" && now.number(a) != 40000;
+        ASSERT_EQ(a.state, point ? Instance::State::Parsed : Instance::State::Unparsed) << now.number(a);
+        if (now.number(a) % 997 == 0 || now.number(a) == 39999 || now.number(a) == 40001) {
             const Value* x = now.sound(i) ? &now.items(now.parameters(a)[0])[0] : nullptr;
             const Value* y =
                 later.sound(i) ? &later.items(later.parameters(later.instances()[i])[0])[0] : nullptr;
-            ASSERT_TRUE(x && y) << a.number;
-            EXPECT_EQ(x->real, y->real) << a.number;
+            ASSERT_TRUE(x && y) << now.number(a);
+            EXPECT_EQ(x->real, y->real) << now.number(a);
         }
     }
     EXPECT_EQ(now.find(40000), nullptr);
@@ -421,9 +421,10 @@ TEST(StepReader, ParsingAheadGivesTheSameWhateverWasChosenWhileIndexing) {
             const Instance &x = chose.instances()[i], &y = none.instances()[i];
             bool asked = std::find(c.wanted.begin(), c.wanted.end(), chose.type(x)) != c.wanted.end();
             if (asked) {
-                ASSERT_EQ(x.state, y.state) << x.number;
+                ASSERT_EQ(x.state, y.state) << chose.number(x);
             }
-            ASSERT_EQ(x.state, asked && x.number != 5000 ? Instance::State::Parsed : x.state) << x.number;
+            ASSERT_EQ(x.state, asked && chose.number(x) != 5000 ? Instance::State::Parsed : x.state)
+                << chose.number(x);
         }
         EXPECT_EQ(chose.problems().size(),
                   none.problems().size()); // the damaged one is noted where it is read
@@ -450,8 +451,9 @@ TEST(StepReader, ValuesParsedAroundTheStoresGivingBackRoomReadRight) {
     (void)f.parseAhead(directions, {});
     for (size_t i = 0; i < f.instances().size(); ++i) {
         const Instance& instance = f.instances()[i];
-        ASSERT_TRUE(f.sound(i)) << instance.number;
-        EXPECT_EQ(f.items(f.parameters(instance)[0])[0].real, double(instance.number)) << instance.number;
+        ASSERT_TRUE(f.sound(i)) << f.number(instance);
+        EXPECT_EQ(f.items(f.parameters(instance)[0])[0].real, double(f.number(instance)))
+            << f.number(instance);
     }
 }
 
@@ -524,12 +526,18 @@ TEST(StepReader, LargeFilesIndexedInPartsMatchOnePass) {
 
         EXPECT_TRUE(parts.complete());
         ASSERT_EQ(parts.instances().size(), one.instances().size());
+        size_t counted = 0; // the line breaks before here, for the line each instance must be on
+        uint32_t line = 1;
         for (size_t i = 0; i < one.instances().size(); ++i) {
             const Instance &a = parts.instances()[i], &b = one.instances()[i];
-            ASSERT_EQ(a.number, b.number) << i;
-            ASSERT_EQ(a.line, b.line) << i;
+            ASSERT_EQ(parts.number(a), one.number(b)) << i;
+            line += uint32_t(std::count(content.begin() + std::ptrdiff_t(counted),
+                                        content.begin() + std::ptrdiff_t(b.offset()), '\n'));
+            counted = b.offset();
+            ASSERT_EQ(one.line(b), line) << i;
+            ASSERT_EQ(parts.line(a), line) << i;
             ASSERT_EQ(parts.type(a), one.type(b)) << i;
-            ASSERT_EQ(a.nameOffset(), b.nameOffset()) << i;
+            ASSERT_EQ(a.offset(), b.offset()) << i;
             ASSERT_EQ(parts.typeNames()[a.typeId], parts.type(a)) << i;
         }
         EXPECT_EQ(parts.typeNames(), one.typeNames());
@@ -587,7 +595,7 @@ TEST(StepReader, FindsEveryNumberInAnyOrder) {
                 ASSERT_EQ(found, nullptr) << n;
             } else {
                 ASSERT_NE(found, nullptr) << n;
-                ASSERT_EQ(found->number, n);
+                ASSERT_EQ(f.number(*found), n);
                 ASSERT_EQ(f.parameters(*found)[0].items[0].real, double(expected[n])) << n;
             }
         }
