@@ -5,6 +5,7 @@
 #include "objects/info/Object_info.h"
 #include "objects/values/String_pool.h"
 #include "plugin/frame/Host_api.h"
+#include "report/model/Cell_text.h"
 
 #include <string_view>
 
@@ -19,7 +20,8 @@ void Info::collectPropertyValues(const std::vector<uint64_t>& ids, Values& answe
         it.load(id);
         for (it.first(); !it.atEnd(); it.next()) {
             const viewer::PropertySetData& r = it.record();
-            if (std::u16string_view(r.name ? r.name : u"") == wanted)
+            // Read in one pass: most names differ from the wanted one in their first unit.
+            if (xls::sameText(r.name ? r.name : u"", wanted))
                 distinct.add(r.valueKind, r.numberValue, r.textValue);
         }
     }
@@ -66,7 +68,7 @@ void Info::collectNamedMaterialValues(const UnicodeString& name, Values& answer)
     for (uint64_t id : allIds) {
         it.load(id);
         for (const viewer::Material3& r : it.records)
-            if (std::u16string_view(r.name ? r.name : u"") == wanted)
+            if (xls::sameText(r.name ? r.name : u"", wanted))
                 distinct.add(Value::Real, r.thickness, nullptr);
     }
     distinct.finish();
