@@ -246,7 +246,7 @@ bool ValueLess::operator()(const Value& a, const Value& b) const {
 }
 
 DistinctValues::DistinctValues(Values& answer, const UnicodeString& text) : answer(answer) {
-    answer.values.clear();
+    spare.swap(answer.values);
     answer.text = text;
 }
 
@@ -322,10 +322,17 @@ void DistinctValues::finish() {
     for (const SortKey& key : keys) {
         if (last && last->block == key.block && last->shown == key.shown && full(*last, key) == 0)
             continue;
-        answer.values.insert(answer.values.end(), gathered[key.index]);
+        if (spare.empty()) {
+            answer.values.insert(answer.values.end(), gathered[key.index]);
+        } else {
+            auto node = spare.extract(spare.begin());
+            node.value() = gathered[key.index];
+            answer.values.insert(answer.values.end(), std::move(node));
+        }
         last = &key;
     }
     gathered.clear();
+    spare.clear();
 }
 
 bool PropertyPairLess::operator()(const PropertyPair& a, const PropertyPair& b) const {

@@ -79,6 +79,9 @@ public:
 private:
     Values& answer;
     std::vector<Value> gathered;
+    // The answer's values before, whose nodes hold the new ones: an answer over a scope is gathered again
+    // into the same entry.
+    std::set<Value, ValueLess> spare;
     // The texts met lately, by their address, and the numbers by their kind and bits: a value met lately is
     // gathered already.
     std::array<const char16_t*, 4096> recent{};
