@@ -15,14 +15,17 @@ void Info::collectPropertyValues(const std::vector<uint64_t>& ids, Values& answe
                                  const UnicodeString& name) const {
     DistinctValues distinct(answer, name);
     std::u16string_view wanted = name;
+    // Most names differ from the wanted one in their first unit, which is compared here before the rest.
+    char16_t first = name.c_str()[0];
     property::FastIterator it(pluginId);
     for (uint64_t id : ids) {
         it.load(id);
         for (it.first(); !it.atEnd(); it.next()) {
-            const viewer::PropertySetData& r = it.record();
-            // Read in one pass: most names differ from the wanted one in their first unit.
-            if (xls::sameText(r.name ? r.name : u"", wanted))
+            const char16_t* recordName = it.propertyName() ? it.propertyName() : u"";
+            if (recordName[0] == first && xls::sameText(recordName, wanted)) {
+                const viewer::PropertySetData& r = it.record();
                 distinct.add(r.valueKind, r.numberValue, r.textValue);
+            }
         }
     }
     distinct.finish();
