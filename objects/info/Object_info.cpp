@@ -106,30 +106,25 @@ void Info::loadObjectInfo() {
     objectInfos.assign(allIds.size(), viewer::ObjectInfo{});
     if (!allIds.empty())
         get_object_info(pluginId, allIds.data(), objectInfos.data(), int32_t(allIds.size()));
-    infoById.clear();
+    infoById.build(allIds);
     projectIds.clear();
-    for (size_t i = 0; i < allIds.size(); ++i) {
+    for (size_t i = 0; i < allIds.size(); ++i)
         if (objectInfos[i].kind == 1)
             projectIds.push_back(allIds[i]);
-        // Pelorin's ids come mostly in ascending order: the hint makes such an insertion constant time.
-        infoById.insert_or_assign(infoById.end(), allIds[i], &objectInfos[i]);
-    }
 }
 
 void Info::loadObjectInfo2() {
     objectInfos2.assign(allIds.size(), viewer::ObjectInfo2{});
     if (!allIds.empty())
         get_object_info2(pluginId, allIds.data(), objectInfos2.data(), int32_t(allIds.size()));
-    info2ById.clear();
-    for (size_t i = 0; i < allIds.size(); ++i)
-        info2ById.insert_or_assign(info2ById.end(), allIds[i], &objectInfos2[i]);
+    info2ById.build(allIds);
 }
 
 const viewer::ObjectInfo* Info::record(uint64_t id) {
     if (objectInfos.empty())
         loadObjectInfo();
-    auto found = infoById.find(id);
-    return found == infoById.end() ? nullptr : found->second;
+    size_t found = infoById.find(id);
+    return found == IdIndex::None ? nullptr : &objectInfos[found];
 }
 
 const char16_t* Info::entityText(uint64_t id) {
@@ -150,8 +145,8 @@ const char16_t* Info::descriptionText(uint64_t id) {
 const char16_t* Info::identifierText(uint64_t id) {
     if (objectInfos2.empty())
         loadObjectInfo2();
-    auto found = info2ById.find(id);
-    return found == info2ById.end() ? u"" : orEmpty(found->second->identifier);
+    size_t found = info2ById.find(id);
+    return found == IdIndex::None ? u"" : orEmpty(objectInfos2[found].identifier);
 }
 
 namespace {

@@ -3,12 +3,12 @@
 // colour batch counter; with the operations that gather object data for rules, colours and reports.
 #pragma once
 
+#include "objects/info/Id_index.h"
 #include "objects/info/Property_iterator.h"
 #include "objects/values/Value.h"
 #include "platform/pelorin/Pelorin_api.h"
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 namespace predicate {
@@ -91,8 +91,9 @@ public:
     std::vector<uint64_t> projectIds;
     std::vector<viewer::ObjectInfo> objectInfos;
     std::vector<viewer::ObjectInfo2> objectInfos2;
-    std::map<uint64_t, viewer::ObjectInfo*> infoById;
-    std::map<uint64_t, viewer::ObjectInfo2*> info2ById;
+    // Positions in objectInfos and objectInfos2.
+    IdIndex infoById;
+    IdIndex info2ById;
 
 private:
     const viewer::ObjectInfo* record(uint64_t id);

@@ -42,19 +42,6 @@ void FastIterator::first() {
         next();
 }
 
-void FastIterator::next() {
-    while (true) {
-        ++position;
-        if (position >= count)
-            return;
-        const viewer::PropertySetData& r = walked[position];
-        if (r.kind == viewer::PropertySetRecord)
-            currentSet = r.name;
-        else if (r.kind == viewer::PropertyRecord)
-            return;
-    }
-}
-
 objects::Value FastIterator::value() const {
     objects::Value value;
     const viewer::PropertySetData& r = record();

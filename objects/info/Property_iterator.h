@@ -31,7 +31,16 @@ public:
     void show(const viewer::PropertySetData* shown, int32_t shownCount);
     // Stands on the first value record, or at the end.
     void first();
-    void next();
+    // Inline: a walk calls it once per record.
+    void next() {
+        while (++position < count) {
+            const viewer::PropertySetData& r = walked[position];
+            if (r.kind == viewer::PropertySetRecord)
+                currentSet = r.name;
+            else if (r.kind == viewer::PropertyRecord)
+                return;
+        }
+    }
     bool atEnd() const { return position >= count; }
 
     // The current value record; only when not at the end.

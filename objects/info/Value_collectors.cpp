@@ -5,6 +5,7 @@
 #include "objects/info/Object_info.h"
 #include "objects/values/String_pool.h"
 #include "plugin/frame/Host_api.h"
+#include "report/model/Cell_text.h"
 
 #include <string_view>
 
@@ -14,13 +15,17 @@ void Info::collectPropertyValues(const std::vector<uint64_t>& ids, Values& answe
                                  const UnicodeString& name) const {
     DistinctValues distinct(answer, name);
     std::u16string_view wanted = name;
+    // Most names differ from the wanted one in their first unit, which is compared here before the rest.
+    char16_t first = name.c_str()[0];
     property::FastIterator it(pluginId);
     for (uint64_t id : ids) {
         it.load(id);
         for (it.first(); !it.atEnd(); it.next()) {
-            const viewer::PropertySetData& r = it.record();
-            if (std::u16string_view(r.name ? r.name : u"") == wanted)
+            const char16_t* recordName = it.propertyName() ? it.propertyName() : u"";
+            if (recordName[0] == first && xls::sameText(recordName, wanted)) {
+                const viewer::PropertySetData& r = it.record();
                 distinct.add(r.valueKind, r.numberValue, r.textValue);
+            }
         }
     }
     distinct.finish();
@@ -66,7 +71,7 @@ void Info::collectNamedMaterialValues(const UnicodeString& name, Values& answer)
     for (uint64_t id : allIds) {
         it.load(id);
         for (const viewer::Material3& r : it.records)
-            if (std::u16string_view(r.name ? r.name : u"") == wanted)
+            if (xls::sameText(r.name ? r.name : u"", wanted))
                 distinct.add(Value::Real, r.thickness, nullptr);
     }
     distinct.finish();

@@ -23,10 +23,6 @@ const char16_t* pooled(const UnicodeString& text) {
     return ZK::stringPool().intern(text.c_str(), int32_t(text.size()));
 }
 
-std::u16string_view view(const char16_t* text) {
-    return text ? std::u16string_view(text) : std::u16string_view();
-}
-
 int64_t truncated(double number) {
     if (std::isnan(number))
         return 0;
@@ -195,28 +191,48 @@ const Value& Value::none() {
 
 namespace {
 
-// The order of distinct values, with the numbers the texts of reals and integers show given. Equal texts
-// show equal numbers, so two numbers are told apart by their texts only when they show the same number:
-// distinct numbers are ordered without forming their texts.
-bool ordered(const Value& a, long double na, const Value& b, long double nb) {
-    // The texts' lengths are taken only where the texts decide.
+// Orders two texts by their UTF-16 code units (a null text is empty), as their views would, in one pass
+// and without measuring them first: catalogue keys are compared many times per property value.
+int compareTexts(const char16_t* a, const char16_t* b) {
+    if (a == b)
+        return 0;
+    a = a ? a : emptyText;
+    b = b ? b : emptyText;
+    for (;; ++a, ++b) {
+        if (*a != *b)
+            return *a < *b ? -1 : 1; // the terminator orders a text before those it begins
+        if (!*a)
+            return 0;
+    }
+}
+
+bool isEmpty(const char16_t* text) {
+    return !text || !*text;
+}
+
+// The order of distinct values, with the numbers the texts of reals and integers show given: below zero
+// when a goes first, zero when the two are one value. Equal texts show equal numbers, so two numbers are
+// told apart by their texts only when they show the same number: distinct numbers are ordered without
+// forming their texts.
+int compare(const Value& a, long double na, const Value& b, long double nb) {
     bool numberA = isNumber(a), numberB = isNumber(b);
     if (numberA && numberB) {
         bool nanA = std::isnan(na), nanB = std::isnan(nb);
         if (nanA != nanB)
-            return nanB; // NaN after every number
+            return nanA ? 1 : -1; // NaN after every number
         if (!nanA && na != nb)
-            return na < nb;
+            return na < nb ? -1 : 1;
     }
     const char16_t* textA = a.text();
     const char16_t* textB = b.text();
     if (textA == textB)
-        return false;
+        return 0;
     if (numberA == numberB)
-        return view(textA) < view(textB);
+        return compareTexts(textA, textB);
     // One number and one other value: the numbers stand where the digits do.
-    constexpr std::u16string_view digits = u"0";
-    return numberA ? !(view(textB) < digits) : view(textA) < digits;
+    if (numberA)
+        return compareTexts(textB, u"0") >= 0 ? -1 : 1;
+    return compareTexts(textA, u"0") < 0 ? -1 : 1;
 }
 
 long double shownIfNumber(const Value& value) {
@@ -226,13 +242,11 @@ long double shownIfNumber(const Value& value) {
 } // namespace
 
 bool ValueLess::operator()(const Value& a, const Value& b) const {
-    if (!isNumber(a) || !isNumber(b))
-        return ordered(a, 0, b, 0);
-    return ordered(a, shownNumber(a), b, shownNumber(b));
+    return compare(a, shownIfNumber(a), b, shownIfNumber(b)) < 0;
 }
 
 DistinctValues::DistinctValues(Values& answer, const UnicodeString& text) : answer(answer) {
-    answer.values.clear();
+    spare.swap(answer.values);
     answer.text = text;
 }
 
@@ -253,41 +267,73 @@ void DistinctValues::add(int32_t kind, double number, const char16_t* text) {
             return;
         met = value.text();
     }
-    gathered.push_back({shownIfNumber(value), value});
-}
-
-void DistinctValues::finish() {
-    std::stable_sort(gathered.begin(), gathered.end(), [](const Gathered& a, const Gathered& b) {
-        return ordered(a.value, a.shown, b.value, b.shown);
-    });
-    // In order, each goes after the last unless it is that one's equal.
-    for (const Gathered& g : gathered)
-        answer.values.insert(answer.values.end(), g.value);
-    gathered.clear();
+    gathered.push_back(value);
 }
 
 namespace {
 
-// Orders two texts by their UTF-16 code units (a null text is empty), as their views would, in one pass
-// and without measuring them first: catalogue keys are compared many times per property value.
-int compareTexts(const char16_t* a, const char16_t* b) {
-    if (a == b)
-        return 0;
-    a = a ? a : emptyText;
-    b = b ? b : emptyText;
-    for (;; ++a, ++b) {
-        if (*a != *b)
-            return *a < *b ? -1 : 1; // the terminator orders a text before those it begins
-        if (!*a)
-            return 0;
-    }
-}
+// Where a value stands among the distinct values: the texts ordered before the digits, the numbers, the
+// numbers that are not a number, the other texts.
+enum Block : uint32_t { TextsBeforeDigits, Numbers, NotANumber, OtherTexts };
 
-bool isEmpty(const char16_t* text) {
-    return !text || !*text;
+// What a gathered value is sorted by: its block, then, for a number, the number its text shows as a
+// double (exact for a real; a large integer may round, so equal doubles are settled by the full order).
+// Sixteen bytes, so that sorting moves little and most comparisons of numbers are one of doubles.
+struct SortKey {
+    double shown;
+    Block block;
+    uint32_t index;
+};
+
+SortKey sortKey(const Value& value, uint32_t index) {
+    if (!isNumber(value)) {
+        bool beforeDigits = compareTexts(value.text(), u"0") < 0;
+        return {0, beforeDigits ? TextsBeforeDigits : OtherTexts, index};
+    }
+    auto shown = double(shownNumber(value));
+    if (std::isnan(shown))
+        return {0, NotANumber, index};
+    return {shown, Numbers, index};
 }
 
 } // namespace
+
+void DistinctValues::finish() {
+    std::vector<SortKey> keys;
+    keys.reserve(gathered.size());
+    for (size_t i = 0; i < gathered.size(); ++i)
+        keys.push_back(sortKey(gathered[i], uint32_t(i)));
+    auto full = [&](const SortKey& a, const SortKey& b) {
+        const Value& va = gathered[a.index];
+        const Value& vb = gathered[b.index];
+        return compare(va, shownIfNumber(va), vb, shownIfNumber(vb));
+    };
+    // Equal values keep the order they were gathered in, so that the first of each text is kept.
+    std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+        if (a.block != b.block)
+            return a.block < b.block;
+        if (a.shown != b.shown)
+            return a.shown < b.shown;
+        int order = full(a, b);
+        return order != 0 ? order < 0 : a.index < b.index;
+    });
+    // In order, each goes after the last unless it is that one's equal.
+    const SortKey* last = nullptr;
+    for (const SortKey& key : keys) {
+        if (last && last->block == key.block && last->shown == key.shown && full(*last, key) == 0)
+            continue;
+        if (spare.empty()) {
+            answer.values.insert(answer.values.end(), gathered[key.index]);
+        } else {
+            auto node = spare.extract(spare.begin());
+            node.value() = gathered[key.index];
+            answer.values.insert(answer.values.end(), std::move(node));
+        }
+        last = &key;
+    }
+    gathered.clear();
+    spare.clear();
+}
 
 bool PropertyPairLess::operator()(const PropertyPair& a, const PropertyPair& b) const {
     if (int names = compareTexts(a.propertyName, b.propertyName))

@@ -63,8 +63,9 @@ struct Values {
 // Gathers the distinct values of one source into an answer, which it empties and names. The values are
 // sorted once at the end, each with the number its text shows formed once, rather than inserted one by
 // one into the ordered set, where each would be compared with a score of others and every comparison of
-// numbers forms both numbers again. The answer keeps the first value of each text, as inserting them in
-// turn would.
+// numbers forms both numbers again; what is sorted is a small key per value, so that most comparisons
+// of numbers are one of doubles. The answer keeps the first value of each text, as inserting them in turn
+// would.
 class DistinctValues {
 public:
     DistinctValues(Values& answer, const UnicodeString& text);
@@ -76,12 +77,11 @@ public:
     void finish();
 
 private:
-    struct Gathered {
-        long double shown; // the number the text shows, for reals and integers
-        Value value;
-    };
     Values& answer;
-    std::vector<Gathered> gathered;
+    std::vector<Value> gathered;
+    // The answer's values before, whose nodes hold the new ones: an answer over a scope is gathered again
+    // into the same entry.
+    std::set<Value, ValueLess> spare;
     // The texts met lately, by their address, and the numbers by their kind and bits: a value met lately is
     // gathered already.
     std::array<const char16_t*, 4096> recent{};

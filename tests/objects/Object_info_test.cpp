@@ -247,4 +247,28 @@ TEST_F(ObjectInfoTest, MissingHostFunctionsReadAsEmpty) {
     EXPECT_TRUE(materials.records.empty());
 }
 
+// An object's record is found by its id whatever order Pelorin lists the ids in; an id listed twice
+// finds the record read last for it, and an id not listed finds none.
+TEST(IdIndexTest, FindsTheLastPositionOfEachId) {
+    constexpr size_t None = objects::IdIndex::None;
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> ids;
+        std::vector<std::pair<uint64_t, size_t>> found;
+    } cases[] = {
+        {"empty", {}, {{0, None}, {5, None}}},
+        {"ascending", {5, 7, 9}, {{5, 0}, {7, 1}, {9, 2}, {4, None}, {6, None}, {10, None}}},
+        {"out of order", {9, 5, 7}, {{9, 0}, {5, 1}, {7, 2}, {6, None}}},
+        {"listed twice", {7, 5, 7, 9, 5}, {{7, 2}, {5, 4}, {9, 3}, {8, None}}},
+        {"extremes", {UINT64_MAX, 0}, {{0, 1}, {UINT64_MAX, 0}, {1, None}}},
+    };
+    for (const Case& c : cases) {
+        objects::IdIndex index;
+        index.build({99, 98}); // a previous model's ids are forgotten
+        index.build(c.ids);
+        for (auto [id, position] : c.found)
+            EXPECT_EQ(index.find(id), position) << c.what << ": " << id;
+    }
+}
+
 } // namespace

@@ -193,8 +193,8 @@ TEST(ValueTest, DistinctValuesKeepTheFirstOfEachTextInTheirOrder) {
 }
 
 // Gathering and sorting once answers what inserting one by one answers, the same first value of each
-// text included, over many values of every kind with repeats, equal numbers of both kinds and equal
-// texts at different addresses.
+// text included, over many values of every kind with repeats, equal numbers of both kinds, equal texts
+// at different addresses and the largest numbers.
 TEST(ValueTest, GatheredDistinctValuesAreTheInsertedOnes) {
     std::vector<std::u16string> words = {u"Brick", u"brick", u"10", u"9.5", u"", u"yes", u"Wood", u"(x)"};
     std::vector<std::u16string> copies = words; // the same texts at other addresses
@@ -224,6 +224,11 @@ TEST(ValueTest, GatheredDistinctValuesAreTheInsertedOnes) {
             break;
         }
     }
+    // Integers that saturate at the ends of 64 bits, gathered after reals that stand as close as a double
+    // can tell.
+    for (double big : {1e19, 9223372036854775808.0, 9223372036854774784.0, -1e19, -9223372036854775808.0})
+        for (int32_t kind : {Value::Real, Value::Integer})
+            values.push_back(typed(kind, big));
     objects::Values inserted, gathered;
     objects::DistinctValues distinct(gathered, u"");
     for (const Value& v : values) {
