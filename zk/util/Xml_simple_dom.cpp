@@ -521,6 +521,10 @@ private:
 
     // Reads one element; a child starts with the byte after its '<', which its parent has read.
     Result element(Xml_Tree_Node* parent, int level, int first);
+    // What fast_element answers when it has read the whole element.
+    static constexpr int kComplete = -2;
+    int fast_element(Xml_Tree_Node& node, int first, int level, std::string_view& tag_name, State& state,
+                     bool& had_child);
 
     // Where a start tag read straight from the input left off: not begun, open after its '>', closed
     // by its "/>", or handed back to the states in the tag or in a quoted value.
@@ -824,6 +828,65 @@ void Xml_Parser::entity_into_buffer() {
     buf_ += c;
 }
 
+// Most elements are a start tag that start_tag reads, then blanks or one text with nothing to decode, child
+// elements and their own close tag exactly as opened. Those are read here, without a state per byte. At
+// anything else the states take over where they would stand: this answers the state and the byte they
+// go on with, or kComplete when the element is read. The state machine's stack holds the TEXT that the
+// start tag pushed.
+int Xml_Parser::fast_element(Xml_Tree_Node& node, int first, int level, std::string_view& tag_name, State& state,
+                             bool& had_child) {
+    switch (start_tag(node, tag_name)) {
+    case NOT_TAKEN:
+        return first;
+    case CLOSED:
+        return kComplete;
+    case IN_ATTRIBUTES:
+        state = IN_TAG;
+        return read();
+    case IN_VALUE:
+        state = QUOTE;
+        return read();
+    case OPENED:
+        break;
+    }
+    stack_.pop_back();
+    state = TEXT;
+    for (;;) {
+        // Before the first child the text state passes over blanks; after it, everything up to a '<'
+        // is dropped.
+        const unsigned char* p = pos_;
+        if (had_child) {
+            while (p != end_ && *p != '<')
+                ++p;
+        } else {
+            while (p != end_ && is_space(*p))
+                ++p;
+        }
+        pos_ = p;
+        if (p == end_)
+            return read();
+        if (*p != '<') {
+            ++pos_;
+            if (!take_whole_text(node))
+                return *p;
+        }
+        ++pos_; // the '<'
+        if (take_own_close_tag(tag_name))
+            return kComplete;
+        if (pos_ == end_ || ends_name(*pos_) || *pos_ == '!' || *pos_ == '?') {
+            if (had_child)
+                state = PRE;
+            return '<';
+        }
+        const int c = *pos_++;
+        const Result r = element(&node, level + 1, c);
+        clear_buffer();
+        if (r == SKIPPED && !had_child)
+            continue;
+        had_child = true;
+    }
+}
+
 Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int first) {
     if (level >= Xml_Tree::kMaxDepth)
         fail("Elements nest too deep near line %d, column %d\n");
@@ -875,11 +938,15 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
     bool had_child = false;
     clear_buffer();
     int c = first;
-    if (first >= 0) {
+    if (first < 0) {
+        c = read();
+    } else {
         push(TEXT);
         state = START_TAG;
-    } else {
-        c = read();
+        if (first != '/' && first != '?')
+            c = fast_element(*node, first, level, tag_name, state, had_child);
+        if (c == kComplete)
+            return finish(COMPLETE);
     }
     // Each pass handles one byte and reads the next at its end.
     for (;; c = read()) {
