@@ -10,6 +10,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 Xml_encoding g_encoding = XML_ENC_UTF8;
@@ -102,10 +106,44 @@ constexpr Ends<ENDS_ATTRIBUTE_NAME> ends_attribute_name;
 constexpr Ends<ENDS_TEXT> ends_text;
 constexpr Ends<ENDS_CLOSE_TAG> ends_close_tag;
 
-// The end of a run of text: the first '<', '&', NUL or line end from p on, or the end. The bits of the
-// bytes passed over are or-ed into high. Texts run long: eight bytes are looked at together as long as
-// none of them ends the run.
+// Up to 16 bytes compared at once where the target has SSE2 (every x86-64 does).
+#if defined(__SSE2__)
+inline __m128i bytes_equal(__m128i v, char b) {
+    return _mm_cmpeq_epi8(v, _mm_set1_epi8(b));
+}
+
+// From the mask of the stops among the 16 bytes at p: p moved to the first stop, or past the 16 bytes
+// when none is among them (answers false then). A byte above 127 passed over sets 0x80 in high.
+inline bool first_stop(const unsigned char*& p, __m128i v, unsigned stops, uint8_t& high) {
+    const unsigned tops = unsigned(_mm_movemask_epi8(v));
+    if (stops) {
+        const int k = std::countr_zero(stops);
+        if (tops & ((1u << k) - 1))
+            high |= 0x80;
+        p += k;
+        return true;
+    }
+    if (tops)
+        high |= 0x80;
+    p += 16;
+    return false;
+}
+#endif
+
+// The end of a run of text: the first '<', '&', NUL or line end from p on, or the end. A byte above 127
+// passed over sets 0x80 in high. Texts run long: many bytes are looked at together as long as none of
+// them ends the run.
 inline const unsigned char* end_of_text(const unsigned char* p, const unsigned char* end, uint8_t& high) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i s = _mm_or_si128(
+            _mm_or_si128(bytes_equal(v, '<'), bytes_equal(v, '&')),
+            _mm_or_si128(_mm_or_si128(bytes_equal(v, 0), bytes_equal(v, '\n')), bytes_equal(v, '\r')));
+        if (first_stop(p, v, unsigned(_mm_movemask_epi8(s)), high))
+            return p;
+    }
+#else
     constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
     auto has_zero = [](uint64_t x) {
         return (x - ones) & ~x & tops;
@@ -120,20 +158,54 @@ inline const unsigned char* end_of_text(const unsigned char* p, const unsigned c
         bits |= w;
         p += 8;
     }
-    for (int shift = 0; shift < 64; shift += 8)
-        high |= uint8_t(bits >> shift);
+    if (bits & tops)
+        high |= 0x80;
+#endif
     while (p != end && !(kByteClass[*p] & ENDS_TEXT))
         high |= *p++;
     return p;
 }
 
-// Most runs, names and values the reader copies are a few bytes: a call costs more than the copy.
+// The end of an attribute's value: the first quote, '&', tab, NUL or line end from p on, or the end. A
+// byte above 127 passed over sets 0x80 in high.
+inline const unsigned char* end_of_value(const unsigned char* p, const unsigned char* end, unsigned char quote,
+                                         uint8_t& high) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i s = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(bytes_equal(v, char(quote)), bytes_equal(v, '&')), bytes_equal(v, '\t')),
+            _mm_or_si128(_mm_or_si128(bytes_equal(v, 0), bytes_equal(v, '\n')), bytes_equal(v, '\r')));
+        if (first_stop(p, v, unsigned(_mm_movemask_epi8(s)), high))
+            return p;
+    }
+#endif
+    while (p != end && !(kByteClass[*p] & ENDS_VALUE) && *p != quote)
+        high |= *p++;
+    return p;
+}
+
+// Most runs, names and values the reader copies are a few bytes: a call costs more than the copy, and
+// two overlapping words cover any length from 4 to 16.
 inline void copy_bytes(char* to, const char* from, size_t n) {
-    if (n > 16)
+    if (n > 16) {
         std::memcpy(to, from, n);
-    else
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else {
         for (size_t i = 0; i < n; ++i)
             to[i] = from[i];
+    }
 }
 
 // The reader's scratch text: it appends a run or a byte many times per element, without the checks and
@@ -533,6 +605,16 @@ private:
     static std::string_view bytes(const unsigned char* from, const unsigned char* to) {
         return {reinterpret_cast<const char*>(from), size_t(to - from)};
     }
+    // A zero-terminated copy in the tree's storage, where the reader's nodes keep theirs; null for an empty
+    // text. Inline, as the node's copy is not: a document has several per element.
+    char* keep(std::string_view text) {
+        if (text.empty())
+            return nullptr;
+        auto* p = static_cast<char*>(tree_.storage().take(text.size() + 1, 1));
+        copy_bytes(p, text.data(), text.size());
+        p[text.size()] = 0;
+        return p;
+    }
     // A text that starts with the byte just read and runs to the next '<' is the element's whole text
     // when none came before: stored at once, and true. Otherwise nothing is taken.
     bool take_whole_text(Xml_Tree_Node& node) {
@@ -546,10 +628,10 @@ private:
         pos_ = p;
         if (high & 0x80) {
             buf_.append(reinterpret_cast<const char*>(start), size_t(p - start), high);
-            node.text_ = node.copy(converted());
+            node.text_ = keep(converted());
             clear_buffer();
         } else {
-            node.text_ = node.copy(bytes(start, p));
+            node.text_ = keep(bytes(start, p));
         }
         return true;
     }
@@ -757,10 +839,8 @@ Xml_Parser::Tag Xml_Parser::start_tag(Xml_Tree_Node& node, std::string_view& tag
             return IN_ATTRIBUTES;
         const unsigned char quote = n[1];
         const unsigned char* const value = n + 2;
-        const unsigned char* e = value;
         uint8_t high = 0;
-        while (e != end_ && !(kByteClass[*e] & ENDS_VALUE) && *e != quote)
-            high |= *e++;
+        const unsigned char* e = end_of_value(value, end_, quote, high);
         attribute_name_ = name_of(node, bytes(p, n));
         if (e == end_ || *e != quote) {
             quote_ = char(quote);
@@ -771,10 +851,10 @@ Xml_Parser::Tag Xml_Parser::start_tag(Xml_Tree_Node& node, std::string_view& tag
         tag_node_ = &node;
         if (high & 0x80) {
             buf_.append(reinterpret_cast<const char*>(value), size_t(e - value), high);
-            tag_attributes_.push_back({attribute_name_.own, attribute_name_.id, node.copy(converted())});
+            tag_attributes_.push_back({attribute_name_.own, attribute_name_.id, keep(converted())});
             clear_buffer();
         } else {
-            tag_attributes_.push_back({attribute_name_.own, attribute_name_.id, node.copy(bytes(value, e))});
+            tag_attributes_.push_back({attribute_name_.own, attribute_name_.id, keep(bytes(value, e))});
         }
         p = e + 1;
         while (p != end_ && is_space(*p))
