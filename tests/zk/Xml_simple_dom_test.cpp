@@ -154,6 +154,42 @@ TEST(XmlReaderTest, TagsThatLeaveThePlainShapeMidwayReadWhole) {
     EXPECT_STREQ(p.root()->first()->following()->get_attribute("y"), "2");
 }
 
+// Texts and values are scanned many bytes at a time: wherever the byte that needs more than copying falls
+// (in a block, across one, near the document's end), and whatever the bytes around it, the result is the
+// one read byte by byte.
+TEST(XmlReaderTest, RunsReadAlikeWhereverTheirSpecialBytesFall) {
+    struct Special {
+        const char* in;
+        const char* out;
+    } specials[] = {
+        {"", ""},
+        {"&amp;", "&"},
+        {"\xC5\x81", "\xA3"},
+        {"\n", "\r\n"},
+        {"\xC5\x81&lt;", "\xA3<"},
+        {"&gt;\xC5\x82", ">\xB3"},
+    };
+    for (const Special& s : specials)
+        for (size_t before = 0; before <= 33; ++before)
+            for (size_t after : {0, 5, 20}) {
+                const std::string a(before, 'a'), b(after, 'b');
+                const std::string in = "x" + a + s.in + b, out = "x" + a + s.out + b;
+                Parsed p = parse("<t>" + in + "</t>");
+                ASSERT_TRUE(p.ok) << in << ": " << p.tree->error();
+                EXPECT_EQ(textOf(p.root()), out) << in;
+                p = parse("<t v=\"" + in + "\" w='" + in + "'/>");
+                ASSERT_TRUE(p.ok) << in << ": " << p.tree->error();
+                EXPECT_STREQ(p.root()->attribute_value(0), out.c_str()) << in;
+                EXPECT_STREQ(p.root()->attribute_value(1), out.c_str()) << in;
+                p = parse("<r><t u=\"" + in + "\">" + in + "</t><t>" + in + "</t>" + in + "</r>");
+                ASSERT_TRUE(p.ok) << in << ": " << p.tree->error();
+                EXPECT_EQ(textOf(p.root()), "") << in;
+                EXPECT_STREQ(p.root()->first()->attribute_value(0), out.c_str()) << in;
+                EXPECT_EQ(textOf(p.root()->first()), out) << in;
+                EXPECT_EQ(textOf(p.root()->first()->following()), out) << in;
+            }
+}
+
 TEST(XmlNodeTest, NodesMadeByHandMixWithParsedOnes) {
     set_xml_encoding(XML_ENC_UTF8);
     Parsed p = parse("<Object><Property Name='a'>1</Property><x/></Object>");
