@@ -972,9 +972,6 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
         fail("Elements nest too deep near line %d, column %d\n");
     auto* node = new (tree_.storage()) Xml_Tree_Node;
     node->storage_ = &tree_.storage();
-    // The storage is written in order, mostly to lines out of the cache: the lines a few nodes on are
-    // asked for, for writing, so that making those nodes seldom waits for memory.
-    __builtin_prefetch(reinterpret_cast<const char*>(node) + 256, 1);
     if (parent) {
         // A new leaf goes last: the tree's general append walks a chain of siblings and subtrees.
         node->parent = parent;
