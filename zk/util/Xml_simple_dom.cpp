@@ -168,13 +168,14 @@ inline const unsigned char* end_of_text(const unsigned char* p, const unsigned c
 
 // The end of an attribute's value: the first quote, '&', tab, NUL or line end from p on, or the end. A
 // byte above 127 passed over sets 0x80 in high.
-inline const unsigned char* end_of_value(const unsigned char* p, const unsigned char* end, unsigned char quote,
-                                         uint8_t& high) {
+inline const unsigned char* end_of_value(const unsigned char* p, const unsigned char* end,
+                                         unsigned char quote, uint8_t& high) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i s = _mm_or_si128(
-            _mm_or_si128(_mm_or_si128(bytes_equal(v, char(quote)), bytes_equal(v, '&')), bytes_equal(v, '\t')),
+            _mm_or_si128(_mm_or_si128(bytes_equal(v, char(quote)), bytes_equal(v, '&')),
+                         bytes_equal(v, '\t')),
             _mm_or_si128(_mm_or_si128(bytes_equal(v, 0), bytes_equal(v, '\n')), bytes_equal(v, '\r')));
         if (first_stop(p, v, unsigned(_mm_movemask_epi8(s)), high))
             return p;
@@ -913,8 +914,8 @@ void Xml_Parser::entity_into_buffer() {
 // anything else the states take over where they would stand: this answers the state and the byte they
 // go on with, or kComplete when the element is read. The state machine's stack holds the TEXT that the
 // start tag pushed.
-int Xml_Parser::fast_element(Xml_Tree_Node& node, int first, int level, std::string_view& tag_name, State& state,
-                             bool& had_child) {
+int Xml_Parser::fast_element(Xml_Tree_Node& node, int first, int level, std::string_view& tag_name,
+                             State& state, bool& had_child) {
     switch (start_tag(node, tag_name)) {
     case NOT_TAKEN:
         return first;
