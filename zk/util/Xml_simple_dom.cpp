@@ -598,6 +598,10 @@ private:
     static constexpr int kComplete = -2;
     int fast_element(Xml_Tree_Node& node, int first, int level, std::string_view& tag_name, State& state,
                      bool& had_child);
+    // Reads the rest of an element by its states, from the state the reading stands in and its next byte;
+    // base is where its pending states begin.
+    Result element_by_state(Xml_Tree_Node* parent, Xml_Tree_Node* node, int level, size_t base, State state,
+                            int c, std::string_view tag_name, bool had_child);
 
     // Where a start tag read straight from the input left off: not begun, open after its '>', closed
     // by its "/>", or handed back to the states in the tag or in a quoted value.
@@ -990,6 +994,31 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
         tree_.add_root(node);
 
     const size_t base = stack_.size();
+    State state = PRE;
+    std::string_view tag_name; // the node's name, for its close tag
+    bool had_child = false;
+    clear_buffer();
+    int c = first;
+    if (first < 0) {
+        c = read();
+    } else {
+        stack_.push_back(TEXT);
+        state = START_TAG;
+        if (first != '/' && first != '?')
+            c = fast_element(*node, first, level, tag_name, state, had_child);
+        if (c == kComplete) {
+            stack_.resize(base);
+            clear_buffer();
+            return COMPLETE;
+        }
+    }
+    return element_by_state(parent, node, level, base, state, c, tag_name, had_child);
+}
+
+// The state machine, from the state and the byte given on: one pass per byte.
+Xml_Parser::Result Xml_Parser::element_by_state(Xml_Tree_Node* parent, Xml_Tree_Node* node, int level,
+                                                size_t base, State state, int c, std::string_view tag_name,
+                                                bool had_child) {
     auto push = [&](State s) {
         stack_.push_back(s);
     };
@@ -1014,21 +1043,6 @@ Xml_Parser::Result Xml_Parser::element(Xml_Tree_Node* parent, int level, int fir
         return node->name_id_ >= 0 || node->own_name_ != nullptr;
     };
 
-    State state = PRE;
-    std::string_view tag_name; // the node's name, for its close tag
-    bool had_child = false;
-    clear_buffer();
-    int c = first;
-    if (first < 0) {
-        c = read();
-    } else {
-        push(TEXT);
-        state = START_TAG;
-        if (first != '/' && first != '?')
-            c = fast_element(*node, first, level, tag_name, state, had_child);
-        if (c == kComplete)
-            return finish(COMPLETE);
-    }
     // Each pass handles one byte and reads the next at its end.
     for (;; c = read()) {
         if (c < 0)
