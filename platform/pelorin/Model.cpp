@@ -1,5 +1,7 @@
 #include "platform/pelorin/Model.h"
 
+#include "platform/pelorin/Step_reader.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -8,6 +10,89 @@
 #include <utility>
 
 namespace pelorin {
+
+namespace {
+
+// The model's memory, in blocks of large pages faulted in whole when taken: a model of a large file holds
+// tens of megabytes of small lists, and a fault per small page of them cost more than filling them. Small
+// requests are cut from the current block and kept until the model goes; a large one is a region of its
+// own, given back when it is freed.
+class LargePages final : public std::pmr::memory_resource {
+public:
+    LargePages() = default;
+    LargePages(const LargePages&) = delete;
+    LargePages& operator=(const LargePages&) = delete;
+    ~LargePages() override {
+        for (const Region& r : blocks_)
+            step::pages::giveBack(r.at, r.bytes);
+        for (const Region& r : large_)
+            step::pages::giveBack(r.at, r.bytes);
+    }
+
+private:
+    static constexpr size_t Block = size_t(2) << 20;
+    static constexpr size_t Large = Block / 4;
+    struct Region {
+        void* at;
+        size_t bytes;
+    };
+
+    static void* fresh(size_t bytes) {
+        void* at = step::pages::take(bytes);
+        step::pages::faultIn(at, (bytes + 4095) & ~size_t(4095));
+        return at;
+    }
+    void* do_allocate(size_t bytes, size_t alignment) override {
+        if (bytes > Large) {
+            large_.reserve(large_.size() + 1);
+            void* at = fresh(bytes);
+            large_.push_back({at, bytes});
+            return at;
+        }
+        uintptr_t at = (next_ + alignment - 1) & ~uintptr_t(alignment - 1);
+        if (!next_ || at + bytes > end_) {
+            blocks_.reserve(blocks_.size() + 1);
+            void* block = fresh(Block);
+            blocks_.push_back({block, Block});
+            at = reinterpret_cast<uintptr_t>(block);
+            end_ = at + Block;
+        }
+        next_ = at + bytes;
+        return reinterpret_cast<void*>(at);
+    }
+    void do_deallocate(void* at, size_t bytes, size_t) override {
+        if (bytes <= Large)
+            return;
+        for (size_t i = large_.size(); i-- > 0;)
+            if (large_[i].at == at) {
+                step::pages::giveBack(at, large_[i].bytes);
+                large_.erase(large_.begin() + ptrdiff_t(i));
+                return;
+            }
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+
+    std::vector<Region> blocks_, large_;
+    uintptr_t next_ = 0, end_ = 0;
+};
+
+// Lists that grow: what a list gives up is pooled for lists of its size, in blocks of large pages.
+class PooledLargePages final : public std::pmr::memory_resource {
+    void* do_allocate(size_t bytes, size_t alignment) override { return pool_.allocate(bytes, alignment); }
+    void do_deallocate(void* at, size_t bytes, size_t alignment) override {
+        pool_.deallocate(at, bytes, alignment);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+
+    LargePages pages_;
+    std::pmr::unsynchronized_pool_resource pool_{&pages_};
+};
+
+} // namespace
 
 const char16_t* TextPool::wide(std::u16string_view text) {
     if (auto it = wide_.find(text); it != wide_.end())
@@ -43,12 +128,11 @@ void TextPool::adopt(TextPool&& other) {
 }
 
 std::pmr::memory_resource* TextPool::memory() {
+    // Sized lists never give back what they take before the pool goes: they are cut from the pages.
     if (!memory_)
-        memory_ =
-            lists_ == Lists::Growing
-                ? std::unique_ptr<std::pmr::memory_resource>(new std::pmr::unsynchronized_pool_resource())
-                : std::unique_ptr<std::pmr::memory_resource>(
-                      new std::pmr::monotonic_buffer_resource(size_t(1) << 16));
+        memory_ = lists_ == Lists::Growing
+                      ? std::unique_ptr<std::pmr::memory_resource>(new PooledLargePages())
+                      : std::unique_ptr<std::pmr::memory_resource>(new LargePages());
     return memory_.get();
 }
 
