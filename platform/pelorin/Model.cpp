@@ -111,12 +111,13 @@ const char* TextPool::narrow(std::string_view text) {
 const char16_t* TextPool::store(std::u16string_view text) {
     if (text.empty())
         return u"";
-    if (chunks_.empty() || chunkUsed_ + text.size() + 1 > chunkSize_) {
+    // Chunks are cut from the lists' memory, in large pages, and go with it; a pool moved from has none.
+    if (!memory_ || !chunk_ || chunkUsed_ + text.size() + 1 > chunkSize_) {
         chunkSize_ = std::max<size_t>(size_t(1) << 15, text.size() + 1);
-        chunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(chunkSize_));
+        chunk_ = static_cast<char16_t*>(memory()->allocate(chunkSize_ * sizeof(char16_t), alignof(char16_t)));
         chunkUsed_ = 0;
     }
-    char16_t* at = chunks_.back().get() + chunkUsed_;
+    char16_t* at = chunk_ + chunkUsed_;
     std::copy(text.begin(), text.end(), at);
     at[text.size()] = u'\0';
     chunkUsed_ += text.size() + 1;
@@ -141,7 +142,7 @@ void TextPool::clear() {
     adopted_.clear();
     wide_.clear();
     narrow_.clear();
-    chunks_.clear();
+    chunk_ = nullptr;
     chunkUsed_ = chunkSize_ = 0;
 }
 
@@ -201,9 +202,12 @@ void ObjectIndex::reserve(size_t count) {
 }
 
 void ObjectIndex::rehash(size_t capacity) {
-    std::vector<Entry> old = std::exchange(entries_, std::vector<Entry>(capacity));
+    // Fresh pages are zeros, free entries all: faulted in at once instead of cleared.
+    step::Table<Entry> old = std::exchange(entries_, step::Table<Entry>());
+    entries_.resize(capacity);
+    step::pages::faultIn(entries_.data(), (capacity * sizeof(Entry) + 4095) & ~size_t(4095));
     shift_ = 64 - unsigned(std::countr_zero(capacity));
-    for (const Entry& e : old) {
+    for (const Entry& e : old.all()) {
         if (e.id == 0)
             continue;
         size_t at = home(e.id);
