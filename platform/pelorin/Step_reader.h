@@ -257,8 +257,8 @@ public:
     const std::vector<std::string_view>& schemas() const { return schemas_; }
     uint32_t schemaLine() const { return schemaLine_; }
     bool complete() const { return complete_; } // the end marker was reached
-    // The file read from disk was shortened by another program while it was held: the lost part reads
-    // as zeros, and what was read from it is not the file.
+    // The file read from disk was shortened by another program while it was held (mapped: the lost part
+    // reads as zeros) or read (what came is taken): what was read from it is not the file.
     bool changed() const;
 
     // What was found damaged so far: with OnDemand parsing, damage in an instance is found when it is read.
