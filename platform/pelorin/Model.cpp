@@ -1,5 +1,7 @@
 #include "platform/pelorin/Model.h"
 
+#include "platform/pelorin/Step_reader.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -8,6 +10,89 @@
 #include <utility>
 
 namespace pelorin {
+
+namespace {
+
+// The model's memory, in blocks of large pages faulted in whole when taken: a model of a large file holds
+// tens of megabytes of small lists, and a fault per small page of them cost more than filling them. Small
+// requests are cut from the current block and kept until the model goes; a large one is a region of its
+// own, given back when it is freed.
+class LargePages final : public std::pmr::memory_resource {
+public:
+    LargePages() = default;
+    LargePages(const LargePages&) = delete;
+    LargePages& operator=(const LargePages&) = delete;
+    ~LargePages() override {
+        for (const Region& r : blocks_)
+            step::pages::giveBack(r.at, r.bytes);
+        for (const Region& r : large_)
+            step::pages::giveBack(r.at, r.bytes);
+    }
+
+private:
+    static constexpr size_t Block = size_t(2) << 20;
+    static constexpr size_t Large = Block / 4;
+    struct Region {
+        void* at;
+        size_t bytes;
+    };
+
+    static void* fresh(size_t bytes) {
+        void* at = step::pages::take(bytes);
+        step::pages::faultIn(at, (bytes + 4095) & ~size_t(4095));
+        return at;
+    }
+    void* do_allocate(size_t bytes, size_t alignment) override {
+        if (bytes > Large) {
+            large_.reserve(large_.size() + 1);
+            void* at = fresh(bytes);
+            large_.push_back({at, bytes});
+            return at;
+        }
+        uintptr_t at = (next_ + alignment - 1) & ~uintptr_t(alignment - 1);
+        if (!next_ || at + bytes > end_) {
+            blocks_.reserve(blocks_.size() + 1);
+            void* block = fresh(Block);
+            blocks_.push_back({block, Block});
+            at = reinterpret_cast<uintptr_t>(block);
+            end_ = at + Block;
+        }
+        next_ = at + bytes;
+        return reinterpret_cast<void*>(at);
+    }
+    void do_deallocate(void* at, size_t bytes, size_t) override {
+        if (bytes <= Large)
+            return;
+        for (size_t i = large_.size(); i-- > 0;)
+            if (large_[i].at == at) {
+                step::pages::giveBack(at, large_[i].bytes);
+                large_.erase(large_.begin() + ptrdiff_t(i));
+                return;
+            }
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+
+    std::vector<Region> blocks_, large_;
+    uintptr_t next_ = 0, end_ = 0;
+};
+
+// Lists that grow: what a list gives up is pooled for lists of its size, in blocks of large pages.
+class PooledLargePages final : public std::pmr::memory_resource {
+    void* do_allocate(size_t bytes, size_t alignment) override { return pool_.allocate(bytes, alignment); }
+    void do_deallocate(void* at, size_t bytes, size_t alignment) override {
+        pool_.deallocate(at, bytes, alignment);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
+
+    LargePages pages_;
+    std::pmr::unsynchronized_pool_resource pool_{&pages_};
+};
+
+} // namespace
 
 const char16_t* TextPool::wide(std::u16string_view text) {
     if (auto it = wide_.find(text); it != wide_.end())
@@ -26,12 +111,13 @@ const char* TextPool::narrow(std::string_view text) {
 const char16_t* TextPool::store(std::u16string_view text) {
     if (text.empty())
         return u"";
-    if (chunks_.empty() || chunkUsed_ + text.size() + 1 > chunkSize_) {
+    // Chunks are cut from the lists' memory, in large pages, and go with it; a pool moved from has none.
+    if (!memory_ || !chunk_ || chunkUsed_ + text.size() + 1 > chunkSize_) {
         chunkSize_ = std::max<size_t>(size_t(1) << 15, text.size() + 1);
-        chunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(chunkSize_));
+        chunk_ = static_cast<char16_t*>(memory()->allocate(chunkSize_ * sizeof(char16_t), alignof(char16_t)));
         chunkUsed_ = 0;
     }
-    char16_t* at = chunks_.back().get() + chunkUsed_;
+    char16_t* at = chunk_ + chunkUsed_;
     std::copy(text.begin(), text.end(), at);
     at[text.size()] = u'\0';
     chunkUsed_ += text.size() + 1;
@@ -43,12 +129,11 @@ void TextPool::adopt(TextPool&& other) {
 }
 
 std::pmr::memory_resource* TextPool::memory() {
+    // Sized lists never give back what they take before the pool goes: they are cut from the pages.
     if (!memory_)
-        memory_ =
-            lists_ == Lists::Growing
-                ? std::unique_ptr<std::pmr::memory_resource>(new std::pmr::unsynchronized_pool_resource())
-                : std::unique_ptr<std::pmr::memory_resource>(
-                      new std::pmr::monotonic_buffer_resource(size_t(1) << 16));
+        memory_ = lists_ == Lists::Growing
+                      ? std::unique_ptr<std::pmr::memory_resource>(new PooledLargePages())
+                      : std::unique_ptr<std::pmr::memory_resource>(new LargePages());
     return memory_.get();
 }
 
@@ -57,7 +142,7 @@ void TextPool::clear() {
     adopted_.clear();
     wide_.clear();
     narrow_.clear();
-    chunks_.clear();
+    chunk_ = nullptr;
     chunkUsed_ = chunkSize_ = 0;
 }
 
@@ -117,9 +202,12 @@ void ObjectIndex::reserve(size_t count) {
 }
 
 void ObjectIndex::rehash(size_t capacity) {
-    std::vector<Entry> old = std::exchange(entries_, std::vector<Entry>(capacity));
+    // Fresh pages are zeros, free entries all: faulted in at once instead of cleared.
+    step::Table<Entry> old = std::exchange(entries_, step::Table<Entry>());
+    entries_.resize(capacity);
+    step::pages::faultIn(entries_.data(), (capacity * sizeof(Entry) + 4095) & ~size_t(4095));
     shift_ = 64 - unsigned(std::countr_zero(capacity));
-    for (const Entry& e : old) {
+    for (const Entry& e : old.all()) {
         if (e.id == 0)
             continue;
         size_t at = home(e.id);

@@ -4,6 +4,7 @@
 
 #include "platform/pelorin/Ifc_schema.h"
 #include "platform/pelorin/Pelorin_api.h"
+#include "platform/pelorin/Step_reader.h"
 
 #include <initializer_list>
 #include <memory>
@@ -53,7 +54,7 @@ private:
     };
     std::unordered_set<std::u16string, Hash<std::u16string>, std::equal_to<>> wide_;
     std::unordered_set<std::string, Hash<std::string>, std::equal_to<>> narrow_;
-    std::vector<std::unique_ptr<char16_t[]>> chunks_;
+    char16_t* chunk_ = nullptr; // where store() copies texts, in memory_
     size_t chunkUsed_ = 0, chunkSize_ = 0;
     std::vector<std::unique_ptr<TextPool>> adopted_;
     std::unique_ptr<std::pmr::memory_resource> memory_; // its address stays when the pool moves
@@ -205,8 +206,8 @@ public:
 
 private:
     struct Entry {
-        uint64_t id = 0; // 0: free
-        Object* object = nullptr;
+        uint64_t id; // 0: free
+        Object* object;
     };
     size_t mask() const { return entries_.size() - 1; }
     // Ids are mostly dense and looked up in about the order they were made: their low bits place them, so
@@ -216,7 +217,7 @@ private:
         return size_t(id ^ (((id >> (64 - shift_)) * 0x9E3779B97F4A7C15ull) >> shift_)) & mask();
     }
     void rehash(size_t capacity);
-    std::vector<Entry> entries_; // a power of two long, at most half full
+    step::Table<Entry> entries_; // a power of two long, at most half full
     size_t size_ = 0;
     unsigned shift_ = 64;
 };

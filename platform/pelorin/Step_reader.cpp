@@ -221,6 +221,23 @@ unsigned workers() {
 // threads that index it hold little besides that table.
 constexpr size_t MinPartBytes = size_t(1) << 20;
 constexpr size_t PartBytes = size_t(512) << 10;
+// The tables that the parts are copied into are faulted in this much at once.
+constexpr size_t FaultStep = size_t(2) << 20;
+
+// A file of at least this size is read into large pages of its own rather than mapped, when the system
+// gives large pages (File::read() says why); in parts of this size at once.
+constexpr size_t CopiedBytes = size_t(2) << 20;
+constexpr size_t CopyPartBytes = size_t(4) << 20;
+
+bool largePages() {
+    static const bool on = [] {
+        std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+        std::string setting;
+        std::getline(in, setting);
+        return in && setting.find("[never]") == std::string::npos;
+    }();
+    return on;
+}
 
 // The files mapped now, for the bus-error handler: the pages of a mapped file that another program
 // shortens fault when read. The handler maps zeros from the lost page to the mapping's end and notes it;
@@ -294,12 +311,33 @@ void releaseSlot(size_t slot) {
 
 namespace pages {
 
+namespace {
+// A region of at least a large page starts on a large page's boundary and ends on one, so that all of it
+// may be large pages.
+constexpr size_t LargePage = size_t(2) << 20;
+
+size_t rounded(size_t bytes) {
+    return bytes >= LargePage ? (bytes + LargePage - 1) & ~(LargePage - 1) : bytes;
+}
+} // namespace
+
 void* take(size_t bytes) {
-    void* at =
-        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    size_t size = rounded(bytes);
+    size_t slack = size >= LargePage ? LargePage : 0;
+    void* at = ::mmap(nullptr, size + slack, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (at == MAP_FAILED)
         throw std::bad_alloc();
-    preferLargePages(at, bytes);
+    if (slack) {
+        auto begin = reinterpret_cast<uintptr_t>(at);
+        uintptr_t aligned = (begin + LargePage - 1) & ~(LargePage - 1);
+        if (aligned > begin)
+            ::munmap(at, aligned - begin);
+        if (aligned + size < begin + size + slack)
+            ::munmap(reinterpret_cast<void*>(aligned + size), begin + slack - aligned);
+        at = reinterpret_cast<void*>(aligned);
+    }
+    preferLargePages(at, size);
     return at;
 }
 
@@ -313,7 +351,7 @@ void* grow(void* at, size_t from, size_t to) {
 }
 
 void giveBack(void* at, size_t bytes) {
-    ::munmap(at, bytes);
+    ::munmap(at, rounded(bytes));
 }
 
 void release(void* at, size_t bytes) {
@@ -880,6 +918,8 @@ private:
         std::vector<uint16_t> ids;
         bool idsFinal = false;  // a part of more names than an id holds: its ids were made the file's
         bool ascending = false; // its numbers go on from those before: it writes its index entries
+        // The bytes of the table and of the index by number that its copy faults in first, if any.
+        std::pair<size_t, size_t> tableAhead, denseAhead;
     };
     // Indexes the instances from p_ up to the first that starts at or after stop, or to anything else.
     void instancesUpTo(const char* stop);
@@ -919,6 +959,8 @@ private:
     uint32_t line_ = 1;
     bool inPart_ = false;             // indexing a part into a scratch file
     uint32_t lastBlock_ = UINT32_MAX; // the block of text that the last instance started in
+    // How far the parts joined so far had the table and the index by number faulted in, in bytes.
+    size_t tableFaulted_ = 0, denseFaulted_ = 0;
     // Names met so far. A small cache in front of the table spares hashing the whole name each time: it
     // knows a name by its length and its first and last eight bytes, which cover most names whole.
     std::unordered_map<std::string_view, uint16_t> typeIds_;
@@ -1292,6 +1334,26 @@ bool Indexer::join(Part& part, size_t at) {
     // The numbers in order of every part that writes are above those of the parts before: no two parts
     // write one entry.
     part.ascending = f_.ascending_;
+    // The pages that the part's copy writes first, faulted in at once a large page at a time: a fault
+    // for each costs several times more. Parts join in order, so each is faulted in by one copy.
+    // Where numbers jump far ahead, the gap is left to take memory only where it is written.
+    auto ahead = [](size_t& faulted, size_t to, size_t limit, size_t written) {
+        std::pair<size_t, size_t> range{faulted, faulted};
+        if (to <= faulted)
+            return range;
+        size_t end = std::min(limit, (to + FaultStep - 1) & ~(FaultStep - 1));
+        if (end - faulted <= 4 * written + FaultStep)
+            range.second = end;
+        faulted = end;
+        return range;
+    };
+    size_t count = scratch.instances_.size();
+    part.tableAhead = ahead(tableFaulted_, (at + count) * sizeof(Instance),
+                            f_.instances_.capacity() * sizeof(Instance), count * sizeof(Instance));
+    part.denseAhead = part.ascending
+                          ? ahead(denseFaulted_, f_.nextAscending_ * sizeof(uint32_t),
+                                  f_.dense_.capacity() * sizeof(uint32_t), count * sizeof(uint32_t))
+                          : std::pair<size_t, size_t>();
     for (uint32_t k : scratch.chosen_)
         f_.chosen_.push_back(uint32_t(at + k));
     // A block that the part before ended in has its line already.
@@ -1307,6 +1369,10 @@ bool Indexer::join(Part& part, size_t at) {
 
 void Indexer::copy(const Part& part) {
     const File& scratch = *part.scratch;
+    if (auto [from, to] = part.tableAhead; to > from)
+        pages::faultIn(reinterpret_cast<char*>(f_.instances_.data()) + from, to - from);
+    if (auto [from, to] = part.denseAhead; to > from)
+        pages::faultIn(reinterpret_cast<char*>(f_.dense_.data()) + from, to - from);
     Instance* out = f_.instances_.data() + part.at;
     // Copied whole, then changed in place: a record changed field by field and then copied whole would be
     // read back before its writes reached the cache.
@@ -1379,6 +1445,8 @@ bool Indexer::run() {
     // as the instances are met, while the numbers are at hand.
     f_.dense_.reserve(f_.text_.size() / 4 + 1024);
     f_.blockLines_.resize((f_.text_.size() >> File::LineBlockShift) + 1);
+    // Nearly every entry is written: faulted in at once.
+    pages::faultIn(f_.blockLines_.data(), f_.blockLines_.size() * sizeof(uint32_t));
     while (true) {
         skipSpace();
         if (atEnd()) {
@@ -1487,10 +1555,17 @@ bool File::read(const std::string& path, Parsing parsing,
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
     if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-        // Mapped, not copied: a copy costs clearing as many fresh pages as the file has, on top of the
-        // copying. A file that another program shortens meanwhile cannot take the host down: the lost pages
+        // Read into large pages where the system gives them: the first touch of each page of a mapped
+        // file costs a fault, and large pages filled by the reads cost a few. Else mapped, not copied: a
+        // copy into small pages costs clearing as many fresh pages as the file has, on top of the copying.
+        // A mapped file that another program shortens meanwhile cannot take the host down: the lost pages
         // read as zeros and changed() tells.
         size_t size = size_t(status.st_size);
+        if (size >= CopiedBytes && largePages()) {
+            bool ok = readWhole(fd, size);
+            ::close(fd);
+            return ok && index(parsing, parseNow);
+        }
         size_t slot = guardSlot();
         void* at = slot < GuardSlots ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
         ::close(fd);
@@ -1515,7 +1590,40 @@ bool File::read(const std::string& path, Parsing parsing,
     return parse(std::move(content), parsing);
 }
 
+bool File::readWhole(int fd, size_t size) {
+    copied_ = std::unique_ptr<char, GiveBack>(static_cast<char*>(pages::take(size)), GiveBack{size});
+    char* at = copied_.get();
+    size_t count = (size + CopyPartBytes - 1) / CopyPartBytes;
+    std::atomic<size_t> whole{size}; // what was read of the file before the first short read
+    win::forEachTask(count, workers(), [&](size_t i, size_t) {
+        size_t begin = i * CopyPartBytes, end = std::min(size, begin + CopyPartBytes);
+        pages::faultIn(at + begin, ((end - begin) + 4095) & ~size_t(4095));
+        for (size_t p = begin; p < end;) {
+            ssize_t n = ::pread(fd, at + p, end - p, off_t(p));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                size_t seen = whole.load(std::memory_order_relaxed);
+                while (p < seen && !whole.compare_exchange_weak(seen, p, std::memory_order_relaxed)) {
+                }
+                break;
+            }
+            p += size_t(n);
+        }
+    });
+    size_t read = whole.load();
+    shortened_ = read < size;
+    text_ = std::string_view(at, read);
+    if (read == 0) {
+        problems_.push_back({0, "cannot read the file"});
+        return false;
+    }
+    return true;
+}
+
 bool File::changed() const {
+    if (shortened_)
+        return true;
     return mapped_ && guarded[mapped_.get_deleter().slot].lost.load(std::memory_order_acquire);
 }
 

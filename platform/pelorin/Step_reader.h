@@ -257,8 +257,8 @@ public:
     const std::vector<std::string_view>& schemas() const { return schemas_; }
     uint32_t schemaLine() const { return schemaLine_; }
     bool complete() const { return complete_; } // the end marker was reached
-    // The file read from disk was shortened by another program while it was held: the lost part reads
-    // as zeros, and what was read from it is not the file.
+    // The file read from disk was shortened by another program while it was held (mapped: the lost part
+    // reads as zeros) or read (what came is taken): what was read from it is not the file.
     bool changed() const;
 
     // What was found damaged so far: with OnDemand parsing, damage in an instance is found when it is read.
@@ -268,6 +268,9 @@ private:
     friend class Parser;
     friend class Indexer;
     bool index(Parsing parsing, const std::function<bool(std::string_view)>& parseNow = {});
+    // Reads a regular file's size bytes into large pages, on several threads; false when nothing came. A
+    // file that came shorter than its size is taken as far as it came, and changed() tells.
+    bool readWhole(int fd, size_t size);
     void buildIndex();
     // The index by number filled on several threads; false when a number is defined twice, which the
     // single pass then reports.
@@ -318,9 +321,15 @@ private:
         size_t slot; // where the mapping is known to the handler of bus errors
         void operator()(char* at) const;
     };
-    std::string content_;                                       // the text given to parse()
-    std::unique_ptr<char, Unmap> mapped_{nullptr, Unmap{0, 0}}; // or the file mapped
-    std::string_view text_;                                     // whichever holds it
+    struct GiveBack {
+        size_t size;
+        void operator()(char* at) const { pages::giveBack(at, size); }
+    };
+    std::string content_;                                          // the text given to parse()
+    std::unique_ptr<char, Unmap> mapped_{nullptr, Unmap{0, 0}};    // or the file mapped
+    std::unique_ptr<char, GiveBack> copied_{nullptr, GiveBack{0}}; // or the file read into large pages
+    bool shortened_ = false;                                       // the file read came shorter than its size
+    std::string_view text_;                                        // whichever holds it
     mutable Table<Instance> instances_;
     std::unique_ptr<Blocks> blocks_; // the value store's blocks, which every store fills
     std::unique_ptr<Store> store_;
