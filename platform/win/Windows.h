@@ -68,12 +68,6 @@ struct SIZE {
 #define PreFetchCacheLine(level, address) __builtin_prefetch((address), 0, 3)
 // Asks for the cache line of an address that is about to be written, to be held for writing.
 #define _m_prefetchw(address) __builtin_prefetch((address), 1, 3)
-// Tells the CPU that the thread spins, waiting for another: it yields the core's resources meanwhile.
-#if defined(__x86_64__) || defined(__i386__)
-#define YieldProcessor() __builtin_ia32_pause()
-#else
-#define YieldProcessor() ((void)0)
-#endif
 
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1

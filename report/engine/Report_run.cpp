@@ -7,7 +7,6 @@
 #include "plugin/frame/Host_api.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -166,9 +165,7 @@ class Handoff {
 public:
     using Batch = Run::Fetched;
 
-    // With `spin`, a thread about to wait watches for a change a while first (see awaitChange): only
-    // when every thread has a CPU of its own.
-    Handoff(size_t count, bool spin) : batches(count), spin(spin) {
+    explicit Handoff(size_t count) : batches(count) {
         for (Batch& batch : batches)
             free.push_back(&batch);
     }
@@ -187,14 +184,14 @@ public:
         std::lock_guard lock(mutex);
         batch->sequence = submitted++;
         filled.push_back(batch);
-        announce();
+        changed.notify_all();
     }
     // Waits until a batch is free (or, with `all`, every batch submitted is placed) or one waits to be
     // built; answers false when a builder failed.
     bool wait(bool all) {
         std::unique_lock lock(mutex);
-        awaitChange(lock,
-                    [&] { return failed || !filled.empty() || (all ? placed == submitted : !free.empty()); });
+        changed.wait(
+            lock, [&] { return failed || !filled.empty() || (all ? placed == submitted : !free.empty()); });
         return !failed;
     }
     bool allPlaced() {
@@ -206,14 +203,14 @@ public:
         std::lock_guard lock(mutex);
         finished = true;
         stopped = stopped || stop;
-        announce();
+        changed.notify_all();
     }
 
     // A builder's side. The oldest batch not yet taken; with `wait`, waits for one until the end.
     Batch* next(bool wait) {
         std::unique_lock lock(mutex);
         if (wait)
-            awaitChange(lock, [&] { return stopped || finished || !filled.empty(); });
+            changed.wait(lock, [&] { return stopped || finished || !filled.empty(); });
         if (stopped || filled.empty())
             return nullptr;
         Batch* batch = filled.front();
@@ -233,37 +230,17 @@ public:
         std::lock_guard lock(mutex);
         free.push_back(batch);
         ++placed;
-        announce();
+        changed.notify_all();
         placing = false;
         return takeNextToPlace();
     }
     void fail() {
         std::lock_guard lock(mutex);
         failed = stopped = true;
-        announce();
+        changed.notify_all();
     }
 
 private:
-    // Every change that a waiting thread may be waiting for: under the lock, counted so that a thread
-    // that spins can see it without the lock.
-    void announce() {
-        changes.fetch_add(1, std::memory_order_release);
-        changed.notify_all();
-    }
-    // Waits, under the lock, until `ready`. The other thread mostly answers within microseconds, far
-    // sooner than a thread put to sleep is woken: with `spin`, the waiting thread first watches the
-    // count of changes for a while (some tens of microseconds), and sleeps only if nothing comes.
-    template <class Ready> void awaitChange(std::unique_lock<std::mutex>& lock, Ready ready) {
-        if (spin && !ready()) {
-            uint32_t seen = changes.load(std::memory_order_relaxed);
-            lock.unlock();
-            for (int i = 0; i < spins && changes.load(std::memory_order_acquire) == seen; ++i)
-                YieldProcessor();
-            lock.lock();
-        }
-        changed.wait(lock, ready);
-    }
-
     Batch* takeNextToPlace() {
         auto found = std::find_if(done.begin(), done.end(), [&](Batch* b) { return b->sequence == placed; });
         if (found == done.end())
@@ -282,9 +259,6 @@ private:
     bool finished = false, stopped = false, failed = false;
     std::mutex mutex;
     std::condition_variable changed;
-    std::atomic<uint32_t> changes{0};
-    const bool spin;
-    static constexpr int spins = 2000;
 };
 
 } // namespace
@@ -312,7 +286,7 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
         builders.push_back(std::make_unique<Builder>(report, columnMap, k));
     // One batch when this thread builds alone; otherwise enough that every builder has one in hand
     // while this thread fills the next.
-    Handoff handoff(threads == 0 ? 1 : 2 * (threads + 1) + 1, threads != 0);
+    Handoff handoff(threads == 0 ? 1 : 2 * (threads + 1) + 1);
     // Builds a batch and places those that are due.
     auto build = [&](Fetched* batch, Builder& builder) {
         buildFetchedRows(*batch, builder);
