@@ -94,6 +94,10 @@ struct SIZE {
 #define IDYES 6
 #define IDNO 7
 
+// The length of a text ended by a zero, found eight units at a time: Pelorin gives its texts without
+// their lengths, and most of them (names, descriptions) are tens of units long.
+WIN_EXPORT int lstrlenW(const WCHAR* text);
+
 WIN_EXPORT HMODULE GetModuleHandleW(const WCHAR* moduleName);
 // The module that holds the given address (code or data of a loaded library or the program).
 WIN_EXPORT HMODULE ModuleOfAddress(const void* address);

@@ -1,6 +1,7 @@
 #include "report/engine/Report_values.h"
 
 #include "objects/info/Object_info.h"
+#include "platform/win/Windows.h"
 #include "plugin/frame/Host_api.h"
 #include "report/engine/Report_colors.h"
 #include "zk/util/Zkstr.h"
@@ -66,27 +67,13 @@ void join(xls::Value& value, std::u16string_view text, xls::TextPool* pool) {
     setText(value, std::u16string_view(joined, length), pool);
 }
 
-// A further text that Pelorin gives, ended by a zero, to a cell that shows a text: compared and joined
-// as it is read, since a long text (a description) would otherwise be gone through once to measure it,
-// once to compare it and once to copy it.
+// A further text that Pelorin gives, ended by a zero, to a cell that shows a text: measured at once, a
+// block at a time, since a long text (a description) would otherwise be gone through a unit at a time
+// to compare it and again to copy it.
 void joinHostText(xls::Value& value, const char16_t* text, xls::TextPool& pool) {
-    std::u16string_view present = value.text.view();
-    if (xls::sameText(text, present))
-        return;
-    char16_t local[512];
-    if (present.size() + 2 < std::size(local)) {
-        size_t length = present.size() + 2;
-        std::copy(present.begin(), present.end(), local);
-        std::copy_n(u"; ", 2, local + present.size());
-        const char16_t* from = text;
-        while (*from && length < std::size(local))
-            local[length++] = *from++;
-        if (!*from) {
-            setText(value, std::u16string_view(local, length), &pool);
-            return;
-        }
-    }
-    join(value, text, &pool);
+    std::u16string_view given(text, size_t(lstrlenW(text)));
+    if (given != value.text.view())
+        join(value, given, &pool);
 }
 
 void setNumber(xls::Value& value, double number) {

@@ -1,5 +1,7 @@
 #include "report/model/Cell_text.h"
 
+#include "platform/win/Windows.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -145,7 +147,7 @@ void TextPool::set(CellText& target, const char16_t* text) {
         return;
     }
     if (placing)
-        return set(target, std::u16string_view(text));
+        return set(target, std::u16string_view(text, size_t(lstrlenW(text))));
     constexpr size_t places = 16384;
     if (seen.empty())
         seen.resize(places);
@@ -157,7 +159,7 @@ void TextPool::set(CellText& target, const char16_t* text) {
     }
     size_t before = count;
     entry.address = text;
-    entry.text.share(pooled(std::u16string_view(text)));
+    entry.text.share(pooled(std::u16string_view(text, size_t(lstrlenW(text)))));
     target.share(entry.text);
     tally(count != before);
 }
