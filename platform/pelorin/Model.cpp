@@ -39,7 +39,7 @@ private:
 
     static void* fresh(size_t bytes) {
         void* at = step::pages::take(bytes);
-        step::pages::faultIn(at, (bytes + 4095) & ~size_t(4095));
+        step::pages::faultIn(at, bytes);
         return at;
     }
     void* do_allocate(size_t bytes, size_t alignment) override {
@@ -205,7 +205,7 @@ void ObjectIndex::rehash(size_t capacity) {
     // Fresh pages are zeros, free entries all: faulted in at once instead of cleared.
     step::Table<Entry> old = std::exchange(entries_, step::Table<Entry>());
     entries_.resize(capacity);
-    step::pages::faultIn(entries_.data(), (capacity * sizeof(Entry) + 4095) & ~size_t(4095));
+    step::pages::faultIn(entries_.data(), capacity * sizeof(Entry));
     shift_ = 64 - unsigned(std::countr_zero(capacity));
     for (const Entry& e : old.all()) {
         if (e.id == 0)

@@ -360,8 +360,7 @@ void release(void* at, size_t bytes) {
 
 void readIn(const void* at, size_t bytes) {
 #ifdef MADV_POPULATE_READ
-    constexpr uintptr_t Page = 4096;
-    uintptr_t begin = reinterpret_cast<uintptr_t>(at) & ~(Page - 1);
+    uintptr_t begin = reinterpret_cast<uintptr_t>(at) & ~uintptr_t(PageBytes - 1);
     ::madvise(reinterpret_cast<void*>(begin), reinterpret_cast<uintptr_t>(at) + bytes - begin,
               MADV_POPULATE_READ); // a hint: errors are harmless
 #else
@@ -372,7 +371,8 @@ void readIn(const void* at, size_t bytes) {
 
 void faultIn(void* at, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    ::madvise(at, bytes, MADV_POPULATE_WRITE); // a hint: errors are harmless
+    // The system counts a last page begun as whole. A hint: errors are harmless.
+    ::madvise(at, bytes, MADV_POPULATE_WRITE);
 #else
     (void)at;
     (void)bytes;
@@ -468,7 +468,7 @@ struct FreeValues {
 using ValueBlock = std::unique_ptr<Value, FreeValues>;
 
 static ValueBlock unfilledValues(size_t count) {
-    size_t bytes = (count * sizeof(Value) + 4095) & ~size_t(4095);
+    size_t bytes = pages::whole(count * sizeof(Value));
     return ValueBlock(static_cast<Value*>(pages::take(bytes)), FreeValues{bytes});
 }
 
@@ -1597,7 +1597,7 @@ bool File::readWhole(int fd, size_t size) {
     std::atomic<size_t> whole{size}; // what was read of the file before the first short read
     win::forEachTask(count, workers(), [&](size_t i, size_t) {
         size_t begin = i * CopyPartBytes, end = std::min(size, begin + CopyPartBytes);
-        pages::faultIn(at + begin, ((end - begin) + 4095) & ~size_t(4095));
+        pages::faultIn(at + begin, end - begin);
         for (size_t p = begin; p < end;) {
             ssize_t n = ::pread(fd, at + p, end - p, off_t(p));
             if (n < 0 && errno == EINTR)

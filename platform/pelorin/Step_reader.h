@@ -22,10 +22,16 @@ namespace pelorin::step {
 // behind in the allocator's free lists once the file goes (a next load would find them taken). Fresh pages
 // read as zeros. Throws std::bad_alloc when there is none.
 namespace pages {
+constexpr size_t PageBytes = 4096;
+// Bytes rounded up to whole pages.
+inline size_t whole(size_t bytes) {
+    return (bytes + PageBytes - 1) & ~(PageBytes - 1);
+}
 void* take(size_t bytes);
 void* grow(void* at, size_t from, size_t to); // moves what it holds
 void giveBack(void* at, size_t bytes);
-void faultIn(void* at, size_t bytes);      // at and bytes in whole pages: their pages faulted in at once
+// at on a page's start: the pages that hold these bytes faulted in at once.
+void faultIn(void* at, size_t bytes);
 void readIn(const void* at, size_t bytes); // the pages of a mapped file that hold these bytes, mapped at once
 void release(void* at, size_t bytes); // at and bytes in whole pages: their memory given back, zeros again
 } // namespace pages
@@ -82,7 +88,7 @@ public:
     void clear() { size_ = 0; }
 
 private:
-    static size_t bytes(size_t count) { return (count * sizeof(T) + 4095) & ~size_t(4095); }
+    static size_t bytes(size_t count) { return pages::whole(count * sizeof(T)); }
     void release() {
         if (at_)
             pages::giveBack(at_, bytes(capacity_));
