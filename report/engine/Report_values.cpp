@@ -1,7 +1,6 @@
 #include "report/engine/Report_values.h"
 
 #include "objects/info/Object_info.h"
-#include "platform/win/Windows.h"
 #include "plugin/frame/Host_api.h"
 #include "report/engine/Report_colors.h"
 #include "zk/util/Zkstr.h"
@@ -71,7 +70,7 @@ void join(xls::Value& value, std::u16string_view text, xls::TextPool* pool) {
 // block at a time, since a long text (a description) would otherwise be gone through a unit at a time
 // to compare it and again to copy it.
 void joinHostText(xls::Value& value, const char16_t* text, xls::TextPool& pool) {
-    std::u16string_view given(text, size_t(lstrlenW(text)));
+    std::u16string_view given = xls::zeroEnded(text);
     if (given != value.text.view())
         join(value, given, &pool);
 }

@@ -70,6 +70,10 @@ bool sameText(const char16_t* text, std::u16string_view view) {
     return text[view.size()] == 0;
 }
 
+std::u16string_view zeroEnded(const char16_t* text) {
+    return std::u16string_view(text, size_t(lstrlenW(text)));
+}
+
 const CellText& TextPool::pooled(std::u16string_view text) {
     // At most half full, so that probes stay short.
     if ((count + 1) * 2 > slots.size()) {
@@ -147,7 +151,7 @@ void TextPool::set(CellText& target, const char16_t* text) {
         return;
     }
     if (placing)
-        return set(target, std::u16string_view(text, size_t(lstrlenW(text))));
+        return set(target, zeroEnded(text));
     constexpr size_t places = 16384;
     if (seen.empty())
         seen.resize(places);
@@ -159,7 +163,7 @@ void TextPool::set(CellText& target, const char16_t* text) {
     }
     size_t before = count;
     entry.address = text;
-    entry.text.share(pooled(std::u16string_view(text, size_t(lstrlenW(text)))));
+    entry.text.share(pooled(zeroEnded(text)));
     target.share(entry.text);
     tally(count != before);
 }

@@ -138,6 +138,9 @@ private:
 // Whether a text ended by a zero equals the view; the text is read no further than its zero.
 bool sameText(const char16_t* text, std::u16string_view view);
 
+// A text ended by a zero, as Pelorin gives it, measured a block at a time (most are tens of units long).
+std::u16string_view zeroEnded(const char16_t* text);
+
 // The distinct texts of one column of a report run: a text met again is the same shared text, without a
 // copy. Some columns repeat their texts over the model (materials, ratings, types), others hardly ever
 // (names, descriptions), where pooling would only hash each text and fill the table with texts never met
