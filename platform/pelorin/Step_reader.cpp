@@ -1549,12 +1549,22 @@ void File::trimStores() const {
         store->trim();
 }
 
+namespace {
+std::atomic<BeforeRead> beforeRead{nullptr};
+} // namespace
+
+void setBeforeRead(BeforeRead hook) {
+    beforeRead.store(hook, std::memory_order_relaxed);
+}
+
 bool File::read(const std::string& path, Parsing parsing,
                 const std::function<bool(std::string_view)>& parseNow) {
     *this = File();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
     if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        if (BeforeRead hook = beforeRead.load(std::memory_order_relaxed))
+            hook(path);
         // Read into large pages where the system gives them: the first touch of each page of a mapped
         // file costs a fault, and large pages filled by the reads cost a few. Else mapped, not copied: a
         // copy into small pages costs clearing as many fresh pages as the file has, on top of the copying.

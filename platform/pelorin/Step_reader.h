@@ -381,6 +381,11 @@ private:
     bool complete_ = false;
 };
 
+// Called, when set, with a file's path once its size is known and before it is read: a test shortens the
+// file there, as another program may at any time. Null in use.
+using BeforeRead = void (*)(const std::string& path);
+void setBeforeRead(BeforeRead hook);
+
 // "#number", as messages name an instance.
 std::string instanceName(uint64_t number);
 

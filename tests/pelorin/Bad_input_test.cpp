@@ -5,6 +5,7 @@
 
 #include "platform/pelorin/Project_file.h"
 #include "platform/pelorin/Script.h"
+#include "platform/pelorin/Step_reader.h"
 #include "tests/support/Bounded_child.h"
 #include "tests/support/Generated_zip.h"
 
@@ -166,6 +167,35 @@ TEST_F(BadInput, AModelThatCannotBeMappedKeepsThePreviousOne) {
                pelorin::saveProject(host(), (folder / "kept.plx").string(), saveError);
     });
     EXPECT_TRUE(kept);
+}
+
+// A file of a few MB is read whole into large pages (where the system gives them; else it is mapped):
+// another program that shortens it after its size was taken makes the read come back short. What came
+// must not be taken for the file.
+TEST_F(BadInput, AFileShortenedWhileReadKeepsThePreviousModel) {
+    std::string data = "#1=IFCPROJECT('p',$,'P',$,$,$,$,$,$);\n";
+    for (int i = 0; data.size() < (size_t(6) << 20); ++i)
+        data += "#" + std::to_string(10 + i) + "=IFCWALL('w" + std::to_string(i) + "',$,'Wall " +
+                std::to_string(i) + "',$,$,$,$,$,$);\n";
+    static std::string path;
+    path = write("shortened.ifc", ifcText(data));
+    holdHouse();
+    events().clear();
+    struct Shorten {
+        Shorten() {
+            pelorin::step::setBeforeRead([](const std::string& read) {
+                if (read == path)
+                    std::filesystem::resize_file(read, std::filesystem::file_size(read) / 2);
+            });
+        }
+        ~Shorten() { pelorin::step::setBeforeRead(nullptr); }
+    } shorten;
+    std::string error;
+    std::vector<std::string> warnings;
+    EXPECT_FALSE(pelorin::loadModelFile(host(), path, error, warnings));
+    EXPECT_EQ(error, path + ": the file was shortened while it was read; the model is left as it was");
+    EXPECT_TRUE(houseKept());
+    EXPECT_TRUE(events().empty());
 }
 
 TEST_F(BadInput, ADeepTreeLoadsInLinearTime) {
