@@ -1305,9 +1305,16 @@ void Mapper::makeObject(uint32_t at, int32_t li, int32_t parent) {
     std::span<const Links::Set> sets(objectSets_.data() + links.firstSet, links.sets);
     size_t ownSets = object.propertySets.size();
     object.propertySets.reserve(ownSets + sets.size());
-    for (const Links::Set& p : sets)
-        if (!p.quantities)
-            object.propertySets.push_back(p.shared ? *propertySet(p.position) : takeSet(p, false).set);
+    // A set of this object alone is moved in as it was read; a conditional of the shared set and a read one
+    // would copy both through a temporary in the default memory.
+    for (const Links::Set& p : sets) {
+        if (p.quantities)
+            continue;
+        if (p.shared)
+            object.propertySets.push_back(*propertySet(p.position));
+        else
+            object.propertySets.push_back(takeSet(p, false).set);
+    }
     size_t ownSetsEnd = object.propertySets.size();
     const step::Instance* typeObject = links.type >= 0 ? &f_.instances()[size_t(links.type)] : nullptr;
     if (typeObject) {
