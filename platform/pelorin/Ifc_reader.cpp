@@ -451,14 +451,15 @@ private:
     std::unordered_map<std::string_view, TypeInfo> types_;
     std::vector<const TypeInfo*> byId_; // by the file's type id
 
-    std::vector<uint32_t> products_; // positions, in file order
-    std::vector<uint32_t> projects_;
+    // The mapping's work lists are long in a large file: step::Vector faults their memory in whole.
+    step::Vector<uint32_t> products_; // positions, in file order
+    step::Vector<uint32_t> projects_;
     // The objects' positions in file order, links_ by the same index; and for every run of positions, the
     // first object at or after its start: an object's index is found with a short look, and the table
     // is small where one entry per instance would take megabytes.
-    std::vector<uint32_t> linked_;
+    step::Vector<uint32_t> linked_;
     static constexpr uint32_t RunShift = 6;
-    std::vector<uint32_t> firstLinked_;
+    step::Vector<uint32_t> firstLinked_;
     // The index into links_ of the object at that position, or -1.
     int32_t linkIndex(int64_t position) const {
         if (position < 0 || uint64_t(position >> RunShift) >= firstLinked_.size())
@@ -468,32 +469,32 @@ private:
             ++i;
         return i < linked_.size() && linked_[i] == position ? int32_t(i) : -1;
     }
-    std::vector<Links> links_;
+    step::Vector<Links> links_;
     // By links index: the instance number, an id's low 32 bits, once the object is made (its parent is
     // made before it).
-    std::vector<uint32_t> madeNumbers_;
-    std::vector<int64_t> parent_; // by links index: the parent's position
+    step::Vector<uint32_t> madeNumbers_;
+    step::Vector<int64_t> parent_; // by links index: the parent's position
     // The tree's links as the relations give them (the parent's links index, the child's position), in
     // relation order; put in order by parent when the objects are ordered: one list for all, not one
     // allocation per parent.
-    std::vector<std::pair<uint32_t, uint32_t>> childLinks_;
+    step::Vector<std::pair<uint32_t, uint32_t>> childLinks_;
     struct TreeSet {
         int32_t up;   // the next link towards the set's representative
         int32_t size; // of the set, at its representative
         int32_t root; // the tree's root, at its representative
     };
-    std::vector<TreeSet> treeSet_; // by links index
+    step::Vector<TreeSet> treeSet_; // by links index
     std::unordered_map<uint32_t, TypeLinks> typeLinks_;
-    std::vector<uint32_t> relations_[size_t(Category::ClassificationReference) + 1];
+    step::Vector<uint32_t> relations_[size_t(Category::ClassificationReference) + 1];
     std::vector<uint32_t> classificationItems_;
     Units fileUnits_;
-    std::vector<uint32_t> sets_;       // the positions of the property and quantity sets, in file order
-    std::vector<ReadAhead> readAhead_; // by sets_, or none
+    step::Vector<uint32_t> sets_;       // the positions of the property and quantity sets, in file order
+    step::Vector<ReadAhead> readAhead_; // by sets_, or none
     std::atomic<size_t> aheadNext_{0}; // the next for a helper to read
     // Objects' texts decoded ahead, by links index, in runs of TextsRun objects that a helper or the
     // mapping takes whole (ReadAhead's states).
     static constexpr size_t TextsRun = 64;
-    std::unique_ptr<ObjectTexts[]> objectTexts_; // filled by whoever takes a run
+    step::Vector<ObjectTexts> objectTexts_; // filled by whoever takes a run
     std::unique_ptr<std::atomic<uint8_t>[]> textsState_;
     size_t textsRuns_ = 0;
     std::atomic<size_t> textsNext_{0};
@@ -502,10 +503,10 @@ private:
     std::vector<Names> aheadNames_;    // by aheadPools_
     std::unordered_map<uint32_t, PropertySet> propertySets_;
     std::unordered_map<uint32_t, QuantitySet> quantitySets_;
-    std::vector<Made> order_; // the objects to make
+    step::Vector<Made> order_; // the objects to make
     std::vector<uint32_t> definitions_;
-    std::vector<std::pair<uint32_t, Links::Set>> linkedSets_; // by links index, as the relations give them
-    std::vector<Links::Set> objectSets_;                      // grouped by object
+    step::Vector<std::pair<uint32_t, Links::Set>> linkedSets_; // by links index, as the relations give them
+    step::Vector<Links::Set> objectSets_;                      // grouped by object
     std::unordered_map<uint32_t, std::vector<Material>> materialsOf_; // by the material's position
     ObjectSpec spec_;
     std::u16string fileName_;
@@ -531,7 +532,7 @@ void Mapper::gather() {
         listed[id] = named(name).category != Category::Other || isSet(name);
         wanted[id] = listed[id] || readAlong(name);
     }
-    std::vector<uint32_t> starts = f_.parseAhead(wanted, listed);
+    step::Vector<uint32_t> starts = f_.parseAhead(wanted, listed);
     for (size_t k = 0; k < starts.size(); ++k) {
         if (k + 16 < starts.size())
             f_.prefetchRecord(starts[k + 16]);
@@ -652,7 +653,7 @@ void Mapper::readUnits() {
 }
 
 void Mapper::relateTree(Category category, size_t relating, size_t related) {
-    const std::vector<uint32_t>& relations = relations_[size_t(category)];
+    const step::Vector<uint32_t>& relations = relations_[size_t(category)];
     for (size_t k = 0; k < relations.size(); ++k) {
         prefetch(relations, k, true);
         uint32_t at = relations[k];
@@ -947,9 +948,9 @@ win::TasksBeside Mapper::readSetsAhead() {
     size_t count = threads < 2 ? 0 : std::min<size_t>(threads - 1, sets_.size() / (MinSetsAhead / 4));
     if (sets_.size() < MinSetsAhead || count < 1)
         return {};
-    readAhead_ = std::vector<ReadAhead>(sets_.size());
+    readAhead_ = step::Vector<ReadAhead>(sets_.size());
     textsRuns_ = (linked_.size() + TextsRun - 1) / TextsRun;
-    objectTexts_ = std::make_unique_for_overwrite<ObjectTexts[]>(linked_.size());
+    objectTexts_.resize(linked_.size());
     textsState_ = std::make_unique<std::atomic<uint8_t>[]>(textsRuns_);
     elementType_.resize(f_.typeNames().size());
     for (size_t id = 0; id < elementType_.size(); ++id)
@@ -1396,19 +1397,19 @@ void Mapper::makeObject(uint32_t at, int32_t li, int32_t parent) {
 
 void Mapper::orderObjects() {
     // Each parent's children, in relation order: counted, then placed.
-    std::vector<uint32_t> firstChild(links_.size() + 1), children(childLinks_.size());
+    step::Vector<uint32_t> firstChild(links_.size() + 1), children(childLinks_.size());
     for (const auto& [parent, child] : childLinks_)
         ++firstChild[parent + 1];
     for (size_t i = 1; i < firstChild.size(); ++i)
         firstChild[i] += firstChild[i - 1];
     {
-        std::vector<uint32_t> placed(firstChild.begin(), firstChild.end() - 1);
+        step::Vector<uint32_t> placed(firstChild.begin(), firstChild.end() - 1);
         for (const auto& [parent, child] : childLinks_)
             children[placed[parent]++] = child;
     }
     childLinks_ = {};
     std::vector<bool> ordered(links_.size());
-    std::vector<std::pair<uint32_t, int32_t>> pending; // a deep tree must not exhaust the stack
+    step::Vector<std::pair<uint32_t, int32_t>> pending; // a deep tree must not exhaust the stack
     auto tree = [&](uint32_t root) {
         pending.emplace_back(root, -1);
         while (!pending.empty()) {

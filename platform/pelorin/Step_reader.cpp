@@ -1712,7 +1712,7 @@ void File::parseInstance(Instance& instance) const {
     }
 }
 
-std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
+Vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
                                        const std::vector<bool>& listed) const {
     // When every instance asked for was among those chosen while indexing, only those are gone through,
     // not the whole table.
@@ -1726,9 +1726,12 @@ std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
     while (aheadStores_.size() < threads)
         aheadStores_.push_back(std::make_unique<Store>(*blocks_));
     // Each range of instances is parsed into the store of the thread that takes it, and listed apart.
-    std::vector<std::vector<uint32_t>> lists(count);
+    std::vector<Vector<uint32_t>> lists(count);
     win::forEachTask(count, threads, [&](size_t i, size_t worker) {
         Store& store = *aheadStores_[worker];
+        // Room for the whole range at once, faulted in whole: most of those chosen are listed.
+        if (chosen)
+            lists[i].reserve(total * (i + 1) / count - total * i / count);
         for (size_t k = total * i / count; k < total * (i + 1) / count; ++k) {
             size_t at = chosen ? chosen_[k] : k;
             Instance& instance = instances_[at];
@@ -1740,9 +1743,13 @@ std::vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
         }
     });
     trimStores();
-    std::vector<uint32_t> positions = std::move(lists[0]);
-    for (size_t i = 1; i < count; ++i)
-        positions.insert(positions.end(), lists[i].begin(), lists[i].end());
+    size_t listedCount = 0;
+    for (const Vector<uint32_t>& list : lists)
+        listedCount += list.size();
+    Vector<uint32_t> positions;
+    positions.reserve(listedCount);
+    for (const Vector<uint32_t>& list : lists)
+        positions.insert(positions.end(), list.begin(), list.end());
     return positions;
 }
 

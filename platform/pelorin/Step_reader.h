@@ -34,7 +34,35 @@ void giveBack(void* at, size_t bytes);
 void faultIn(void* at, size_t bytes);
 void readIn(const void* at, size_t bytes); // the pages of a mapped file that hold these bytes, mapped at once
 void release(void* at, size_t bytes); // at and bytes in whole pages: their memory given back, zeros again
+
+// For the long lists a load fills (what it lists while indexing, the mapping's work lists): one of
+// WholeBytes or more is taken from the system and faulted in whole at once, where the allocator's fresh
+// memory would fault a small page at a time as the list is first written (on a virtual machine a fault
+// costs far more than the write) and a list grown by doubling meets fresh pages at every step. Shorter
+// lists stay with the allocator.
+template <class T> struct Allocator {
+    using value_type = T;
+    static constexpr size_t WholeBytes = size_t(64) << 10;
+    Allocator() = default;
+    template <class U> Allocator(const Allocator<U>&) noexcept {}
+    T* allocate(size_t count) {
+        if (count * sizeof(T) < WholeBytes)
+            return std::allocator<T>().allocate(count);
+        void* at = take(count * sizeof(T));
+        faultIn(at, count * sizeof(T));
+        return static_cast<T*>(at);
+    }
+    void deallocate(T* at, size_t count) noexcept {
+        if (count * sizeof(T) < WholeBytes)
+            std::allocator<T>().deallocate(at, count);
+        else
+            giveBack(at, count * sizeof(T));
+    }
+    friend bool operator==(const Allocator&, const Allocator&) { return true; }
+};
 } // namespace pages
+
+template <class T> using Vector = std::vector<T, pages::Allocator<T>>;
 
 // A table of records that are copied as bytes and whose default is all zeros, in pages of its own. Room
 // reserved ahead costs no memory until it is written: threads may write records there through data(), each
@@ -187,7 +215,7 @@ public:
     // Parses now, on several threads, every unparsed instance whose type id is marked in wanted: what a
     // reader is about to read anyway. A damaged one stays unparsed, to be noted where it is read. Answers
     // the positions, in file order, of the instances whose type id is marked in listed or is ManyTypes.
-    std::vector<uint32_t> parseAhead(const std::vector<bool>& wanted, const std::vector<bool>& listed) const;
+    Vector<uint32_t> parseAhead(const std::vector<bool>& wanted, const std::vector<bool>& listed) const;
     std::span<const Value> parameters(const Instance& instance) const {
         if (instance.state == Instance::State::Unparsed)
             sound(size_t(&instance - instances_.data()));
@@ -351,7 +379,7 @@ private:
     uint64_t highestNumber_ = 0;
     // The positions of the instances that parseNow chose while the file was indexed, in file order; which
     // type ids it chose; whether the list holds every instance of those ids at its position.
-    std::vector<uint32_t> chosen_;
+    Vector<uint32_t> chosen_;
     std::vector<bool> chosenTypes_;
     bool chosenComplete_ = false;
     // Most writers number the instances in ascending order: the instances whose number is not above every
@@ -362,11 +390,11 @@ private:
         uint32_t position;
         uint64_t number;
     };
-    std::vector<Numbered> outOfOrder_;
+    Vector<Numbered> outOfOrder_;
     // Of a part indexed apart, the number of each instance (NotInOrder for those out of order), until the
     // part's place in the table is known and their index entries are written.
     static constexpr uint64_t NotInOrder = UINT64_MAX;
-    std::vector<uint64_t> numbers_;
+    Vector<uint64_t> numbers_;
     // The line of the first byte of every block of text that an instance starts in, by block: an
     // instance's line is counted from there. Of a part indexed apart, the same counted from the part's
     // start, until the part's first line is known.

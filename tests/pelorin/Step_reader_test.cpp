@@ -412,8 +412,8 @@ TEST(StepReader, ParsingAheadGivesTheSameWhateverWasChosenWhileIndexing) {
                 marked[id] = std::find(names.begin(), names.end(), f.typeNames()[id]) != names.end();
             return marked;
         };
-        std::vector<uint32_t> a = chose.parseAhead(marks(chose, c.wanted), marks(chose, c.listed));
-        std::vector<uint32_t> b = none.parseAhead(marks(none, c.wanted), marks(none, c.listed));
+        auto a = chose.parseAhead(marks(chose, c.wanted), marks(chose, c.listed));
+        auto b = none.parseAhead(marks(none, c.wanted), marks(none, c.listed));
         EXPECT_FALSE(a.empty());
         EXPECT_EQ(a, b);
         ASSERT_EQ(chose.instances().size(), none.instances().size());
