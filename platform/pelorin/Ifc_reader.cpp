@@ -533,6 +533,21 @@ void Mapper::gather() {
         wanted[id] = listed[id] || readAlong(name);
     }
     step::Vector<uint32_t> starts = f_.parseAhead(wanted, listed);
+    // Counted first, so that each list takes its memory once: a list of hundreds of thousands grown by
+    // doubling is copied, and its memory faulted in, again at every step.
+    size_t counts[size_t(Category::ClassificationReference) + 1] = {}, sets = 0;
+    for (uint32_t at : starts) {
+        Category c = info(instances[at]).category;
+        ++counts[size_t(c)];
+        sets += c == Category::Other && isSet(f_.type(instances[at]));
+    }
+    sets_.reserve(sets);
+    products_.reserve(counts[size_t(Category::Product)]);
+    projects_.reserve(counts[size_t(Category::Project)]);
+    linked_.reserve(products_.capacity() + projects_.capacity());
+    links_.reserve(linked_.capacity());
+    for (auto c = size_t(Category::Aggregates); c <= size_t(Category::AssociatesClassification); ++c)
+        relations_[c].reserve(counts[c]);
     for (size_t k = 0; k < starts.size(); ++k) {
         if (k + 16 < starts.size())
             f_.prefetchRecord(starts[k + 16]);
@@ -578,6 +593,7 @@ void Mapper::gather() {
         firstLinked_[run] = i;
     }
     parent_.assign(links_.size(), -1);
+    childLinks_.reserve(links_.size()); // an object has one parent at most
     treeSet_.resize(links_.size());
     for (size_t i = 0; i < treeSet_.size(); ++i)
         treeSet_[i] = {int32_t(i), 1, int32_t(i)};
@@ -1408,6 +1424,7 @@ void Mapper::orderObjects() {
             children[placed[parent]++] = child;
     }
     childLinks_ = {};
+    order_.reserve(links_.size());
     std::vector<bool> ordered(links_.size());
     step::Vector<std::pair<uint32_t, int32_t>> pending; // a deep tree must not exhaust the stack
     auto tree = [&](uint32_t root) {
