@@ -171,7 +171,7 @@ public:
     size_t size() const { return objects_.size(); }
 
 private:
-    std::vector<Object*> objects_;
+    step::Vector<Object*> objects_; // a large model's list is faulted in whole
 };
 
 // The objects by id: one flat table probed in place. A load adds a few hundred thousand ids; a node each

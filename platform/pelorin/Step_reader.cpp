@@ -1244,7 +1244,10 @@ void Indexer::indexInParts() {
                 return;
             if (idle.empty()) {
                 scratches.push_back(std::make_unique<File>());
+                // Each scratch table is written whole, part after part: faulted in at once.
                 scratches.back()->instances_.reserve(PartBytes / 16);
+                pages::faultIn(scratches.back()->instances_.data(),
+                               scratches.back()->instances_.capacity() * sizeof(Instance));
                 scratches.back()->numbers_.reserve(PartBytes / 16);
                 idle.push_back(scratches.back().get());
             }
