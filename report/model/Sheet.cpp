@@ -116,6 +116,11 @@ void SpareBlocks::keep(std::unique_ptr<std::byte[]> block) {
     blocks.push_back(std::move(block));
 }
 
+void SpareBlocks::clear() {
+    std::lock_guard lock(mutex);
+    blocks.clear();
+}
+
 RowStorage::~RowStorage() {
     for (const Made& m : made)
         destroyInPlace(m.row);
@@ -310,6 +315,7 @@ void Sheet::reset() {
         deleteHeapRows(&root);
     // The rows of the storage are destroyed by the storage, as the next run's rows take their memory.
     root.first_child = root.last_child = nullptr;
+    spare.clear();
     for (const std::unique_ptr<RowStorage>& storage : storages)
         storage->rewind();
     root.cells.clear();

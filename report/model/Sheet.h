@@ -80,6 +80,9 @@ public:
     // A kept block of blockSize bytes, or none.
     std::unique_ptr<std::byte[]> take();
     void keep(std::unique_ptr<std::byte[]> block);
+    // Gives back the blocks that no storage took since they were kept: a sheet holds no more than its
+    // last runs needed.
+    void clear();
     static constexpr size_t blockSize = size_t(1) << 20;
 
 private:
