@@ -20,7 +20,10 @@ void Exporter::run(ProgressCallback progress) {
     const char16_t* path = get_loaded_ifc_path(objects::info().pluginId);
     projectPath = path ? path : u"";
     sheet.reset();
-    lastRun_ = {new Run(*this), [](Run* run) {
+    auto* next = new Run(*this);
+    if (lastRun_)
+        next->takeBuffers(*lastRun_);
+    lastRun_ = {next, [](Run* run) {
                     delete run;
                 }};
     needsRegeneration = lastRun_->run(progress);
@@ -46,10 +49,6 @@ void Exporter::collectObjects() {
         break;
     }
 }
-
-Run::Run(Exporter& report) : report(report) {}
-
-Run::~Run() = default;
 
 bool Run::run(const Exporter::ProgressCallback& progress) {
     prepareSheetColumns();
@@ -133,6 +132,16 @@ struct Run::Builder {
     size_t storage;
 };
 
+Run::Run(Exporter& report) : report(report) {}
+
+Run::~Run() = default;
+
+void Run::takeBuffers(Run& earlier) {
+    objectRows_.swap(earlier.objectRows_);
+    objectRows_.clear();
+    batches_.swap(earlier.batches_);
+}
+
 namespace {
 
 // Objects a batch: enough that handing batches over costs little, few enough that the threads start
@@ -165,7 +174,9 @@ class Handoff {
 public:
     using Batch = Run::Fetched;
 
-    explicit Handoff(size_t count) : batches(count) {
+    // The batches may hold the lists of an earlier run, which keep their memory.
+    Handoff(std::vector<Batch>& batches, size_t count) {
+        batches.resize(count);
         for (Batch& batch : batches)
             free.push_back(&batch);
     }
@@ -251,7 +262,6 @@ private:
         return batch;
     }
 
-    std::vector<Batch> batches;
     std::vector<Batch*> free, done;
     std::deque<Batch*> filled;
     size_t submitted = 0, placed = 0;
@@ -286,7 +296,7 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
         builders.push_back(std::make_unique<Builder>(report, columnMap, k));
     // One batch when this thread builds alone; otherwise enough that every builder has one in hand
     // while this thread fills the next.
-    Handoff handoff(threads == 0 ? 1 : 2 * (threads + 1) + 1);
+    Handoff handoff(batches_, threads == 0 ? 1 : 2 * (threads + 1) + 1);
     // Builds a batch and places those that are due.
     auto build = [&](Fetched* batch, Builder& builder) {
         buildFetchedRows(*batch, builder);

@@ -38,6 +38,9 @@ public:
 
     // Every step, into the report's sheet. Answers true when the progress callback stopped it.
     bool run(const Exporter::ProgressCallback& progress);
+    // Takes the lists of the run before, whose rows are gone, with their memory: memory that a run
+    // touches for the first time costs it more than filling it.
+    void takeBuffers(Run& earlier);
 
     xls::Row* findRow(uint64_t objectId) const;
     // The rows of the objects in the order of the report's object list.
@@ -75,6 +78,7 @@ private:
     // Written for each object while a builder writes its rows: kept off the builders' cache lines.
     alignas(64) Asked asked[2];
     alignas(64) std::vector<xls::Row*> objectRows_;
+    std::vector<Fetched> batches_; // passed between the threads, and kept for the next run
     // The ids' rows when the ids do not ascend; an ascending list is searched in the object rows.
     IdMap<xls::Row*> rowsById;
     bool idsAscending = true;

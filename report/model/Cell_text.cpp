@@ -3,6 +3,7 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -145,6 +146,16 @@ void TextPool::set(CellText& target, std::u16string_view text) {
     }
 }
 
+// A cache by address starts small and grows with the pool's texts: a run makes a pool per column and
+// builder, most columns have few texts, and every place of a cache is memory the run first touches. A
+// cache that grows starts empty again, which costs only lookups.
+template <class Entry> void TextPool::growCache(std::vector<Entry>& cache, size_t most) {
+    constexpr size_t fewest = 64;
+    size_t wanted = std::min(most, std::max(fewest, std::bit_ceil(count * 4)));
+    if (cache.size() < wanted)
+        cache.assign(wanted, Entry{});
+}
+
 void TextPool::set(CellText& target, const char16_t* text) {
     if (!text || !*text) {
         target.clear();
@@ -152,10 +163,8 @@ void TextPool::set(CellText& target, const char16_t* text) {
     }
     if (placing)
         return set(target, zeroEnded(text));
-    constexpr size_t places = 16384;
-    if (seen.empty())
-        seen.resize(places);
-    Seen& entry = seen[(reinterpret_cast<uintptr_t>(text) >> 3) % places];
+    growCache(seen, 16384);
+    Seen& entry = seen[(reinterpret_cast<uintptr_t>(text) >> 3) & (seen.size() - 1)];
     if (entry.address == text && sameText(text, entry.text.view())) {
         target.share(entry.text);
         tally(false);
@@ -206,13 +215,11 @@ void TextPool::setJoined(CellText& target, std::span<const char16_t* const> part
     };
     if (placing || parts.size() > joinedParts)
         return set(target, join());
-    constexpr size_t places = 1024;
-    if (joined.empty())
-        joined.resize(places);
+    growCache(joined, 1024);
     uint64_t key = parts.size();
     for (const char16_t* part : parts)
         key = (key ^ reinterpret_cast<uintptr_t>(part)) * 0x9E3779B97F4A7C15ull;
-    Joined& entry = joined[(key >> 40) % places];
+    Joined& entry = joined[(key >> 40) & (joined.size() - 1)];
     if (!entry.text.empty() && entry.count == parts.size() &&
         std::equal(parts.begin(), parts.end(), entry.parts.begin()) &&
         sameJoined(entry.text.view(), parts, separator)) {

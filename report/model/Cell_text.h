@@ -171,6 +171,8 @@ private:
     const CellText& pooled(std::u16string_view text);
     // Counts a text asked for, and after a span of them decides whether the next ones are placed.
     void tally(bool isNew);
+    // Sizes a cache by address to the pool's texts, up to `most` places (a power of two).
+    template <class Entry> void growCache(std::vector<Entry>& cache, size_t most);
 
     struct Slot {
         size_t hash = 0;

@@ -56,7 +56,7 @@ double shown(double number) {
 }
 
 // Big enough that a report of many rows takes few blocks, small enough for a report of a few rows.
-constexpr size_t blockSize = size_t(1) << 20;
+constexpr size_t blockSize = SpareBlocks::blockSize;
 
 std::atomic<int64_t> heapRowCount{0};
 
@@ -102,6 +102,25 @@ bool textLess(std::u16string_view a, std::u16string_view b) {
     return a < b;
 }
 
+std::unique_ptr<std::byte[]> SpareBlocks::take() {
+    std::lock_guard lock(mutex);
+    if (blocks.empty())
+        return nullptr;
+    std::unique_ptr<std::byte[]> block = std::move(blocks.back());
+    blocks.pop_back();
+    return block;
+}
+
+void SpareBlocks::keep(std::unique_ptr<std::byte[]> block) {
+    std::lock_guard lock(mutex);
+    blocks.push_back(std::move(block));
+}
+
+void SpareBlocks::clear() {
+    std::lock_guard lock(mutex);
+    blocks.clear();
+}
+
 RowStorage::~RowStorage() {
     for (const Made& m : made)
         destroyInPlace(m.row);
@@ -120,6 +139,11 @@ void RowStorage::rewind() {
         destroyInPlace(earlier.back().row);
         earlier.pop_back();
     }
+    for (size_t i = current + 1; i < blocks.size(); ++i)
+        if (blocks[i].size == blockSize) {
+            STORAGE_POISON(blocks[i].data.get(), blocks[i].size);
+            spare.keep(std::move(blocks[i].data));
+        }
     if (blocks.size() > current + 1)
         blocks.resize(current + 1);
     for (Block& block : blocks)
@@ -163,7 +187,10 @@ void* RowStorage::do_allocate(size_t bytes, size_t alignment) {
         }
     }
     size_t size = std::max(blockSize, bytes + alignment);
-    blocks.push_back(Block{std::unique_ptr<std::byte[]>(new std::byte[size]), size});
+    std::unique_ptr<std::byte[]> data = size == blockSize ? spare.take() : nullptr;
+    if (!data)
+        data.reset(new std::byte[size]);
+    blocks.push_back(Block{std::move(data), size});
     STORAGE_POISON(blocks.back().data.get(), size);
     current = blocks.size() - 1;
     used = 0;
@@ -267,7 +294,7 @@ Row* Sheet::newRow(size_t columnCount, size_t number) {
 
 void Sheet::useStorages(size_t count) {
     while (storages.size() < count)
-        storages.push_back(std::make_unique<RowStorage>());
+        storages.push_back(std::make_unique<RowStorage>(spare));
 }
 
 int32_t Sheet::rowCount() {
@@ -288,6 +315,7 @@ void Sheet::reset() {
         deleteHeapRows(&root);
     // The rows of the storage are destroyed by the storage, as the next run's rows take their memory.
     root.first_child = root.last_child = nullptr;
+    spare.clear();
     for (const std::unique_ptr<RowStorage>& storage : storages)
         storage->rewind();
     root.cells.clear();

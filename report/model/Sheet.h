@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -71,13 +72,31 @@ struct Cell {
 
 class Row;
 
+// Blocks of row memory that a sheet's storages let go at a rewind, kept for the storages of its next runs:
+// how many rows each storage takes changes from run to run, and a block given back to the system is
+// faulted in again page by page when taken anew, which costs more than filling it.
+class SpareBlocks {
+public:
+    // A kept block of blockSize bytes, or none.
+    std::unique_ptr<std::byte[]> take();
+    void keep(std::unique_ptr<std::byte[]> block);
+    // Gives back the blocks that no storage took since they were kept: a sheet holds no more than its
+    // last runs needed.
+    void clear();
+    static constexpr size_t blockSize = size_t(1) << 20;
+
+private:
+    std::mutex mutex; // storages take blocks on the threads that build in them
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+};
+
 // The memory of a sheet's rows and cells, handed out in order from large blocks, so that a report of
 // many rows costs few allocations. The storage also destroys the rows made in it: a rewind leaves them
 // where they are, and each is destroyed only when a row of the next run takes its memory, which that
 // row must load anyway; the rest go with the storage.
 class RowStorage : public std::pmr::memory_resource {
 public:
-    RowStorage() = default;
+    explicit RowStorage(SpareBlocks& spare) : spare(spare) {}
     RowStorage(const RowStorage&) = delete;
     RowStorage& operator=(const RowStorage&) = delete;
     ~RowStorage() override;
@@ -111,6 +130,7 @@ private:
         Position start;
         size_t lastBlock; // where its cells end
     };
+    SpareBlocks& spare;
     std::vector<Block> blocks;
     size_t current = 0;        // the block being filled
     size_t used = 0;           // bytes of it handed out
@@ -190,6 +210,7 @@ public:
     int32_t cachedRowCount = 0;
 
 private:
+    SpareBlocks spare; // before the storages, which give their blocks back to it as they go
     std::vector<std::unique_ptr<RowStorage>> storages;
 };
 

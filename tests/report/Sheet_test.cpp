@@ -133,4 +133,34 @@ TEST(SheetTest, RowsOfEarlierRunsAreDestroyedOnceWithTheirTexts) {
     EXPECT_EQ(moved.text, u"1.2.3");
 }
 
+// The storages of a sheet take as many rows as their threads build, which changes from run to run: the
+// blocks that one lets go serve another, and only once the rows of earlier runs in them are destroyed.
+TEST(SheetTest, BlocksLetGoByOneStorageServeAnotherWithTheirRowsDestroyed) {
+    xls::CellText shared(u"Brick; Plaster");
+    {
+        xls::Sheet sheet;
+        sheet.useStorages(2);
+        for (int run = 0; run < 4; ++run) {
+            sheet.reset();
+            // Several blocks' worth of rows in one storage, a few in the other, then the other way round.
+            for (size_t storage = 0; storage < 2; ++storage) {
+                int rows = (run + storage) % 2 ? 6000 : 10;
+                for (int i = 0; i < rows; ++i) {
+                    xls::Row* row = sheet.newRow(4, storage);
+                    row->cells[0].value = text(u"a text of its own, longer than any short one");
+                    row->cells[1].value.kind = Value::Text;
+                    row->cells[1].value.text = shared;
+                    sheet.root.append_child(row);
+                }
+            }
+            EXPECT_EQ(sheet.rowCount(), 6010);
+            for (const Smp_Node* node = sheet.root.first_child; node; node = node->next)
+                EXPECT_EQ(static_cast<const xls::Row*>(node)->cells[1].value.text, shared);
+        }
+    }
+    // Every copy of the shared text was let go once: the text is whole and its own again.
+    xls::CellText copy = shared;
+    EXPECT_EQ(copy, u"Brick; Plaster");
+}
+
 } // namespace
