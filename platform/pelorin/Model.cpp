@@ -37,22 +37,17 @@ private:
         size_t bytes;
     };
 
-    static void* fresh(size_t bytes) {
-        void* at = step::pages::take(bytes);
-        step::pages::faultIn(at, bytes);
-        return at;
-    }
     void* do_allocate(size_t bytes, size_t alignment) override {
         if (bytes > Large) {
             large_.reserve(large_.size() + 1);
-            void* at = fresh(bytes);
+            void* at = step::pages::takeFaultedIn(bytes);
             large_.push_back({at, bytes});
             return at;
         }
         uintptr_t at = (next_ + alignment - 1) & ~uintptr_t(alignment - 1);
         if (!next_ || at + bytes > end_) {
             blocks_.reserve(blocks_.size() + 1);
-            void* block = fresh(Block);
+            void* block = step::pages::takeFaultedIn(Block);
             blocks_.push_back({block, Block});
             at = reinterpret_cast<uintptr_t>(block);
             end_ = at + Block;

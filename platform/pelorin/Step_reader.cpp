@@ -341,6 +341,12 @@ void* take(size_t bytes) {
     return at;
 }
 
+void* takeFaultedIn(size_t bytes) {
+    void* at = take(bytes);
+    faultIn(at, bytes);
+    return at;
+}
+
 void* grow(void* at, size_t from, size_t to) {
     // Copied, not remapped: the thread sanitizer does not see a remapping, and would take the pages that
     // are left and later handed out again for pages that another thread wrote.
@@ -1715,8 +1721,7 @@ void File::parseInstance(Instance& instance) const {
     }
 }
 
-Vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted,
-                                       const std::vector<bool>& listed) const {
+Vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted, const std::vector<bool>& listed) const {
     // When every instance asked for was among those chosen while indexing, only those are gone through,
     // not the whole table.
     bool chosen = chosenComplete_;

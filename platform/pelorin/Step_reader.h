@@ -28,6 +28,8 @@ inline size_t whole(size_t bytes) {
     return (bytes + PageBytes - 1) & ~(PageBytes - 1);
 }
 void* take(size_t bytes);
+// As take, with every page faulted in at once: for memory that is written whole soon after.
+void* takeFaultedIn(size_t bytes);
 void* grow(void* at, size_t from, size_t to); // moves what it holds
 void giveBack(void* at, size_t bytes);
 // at on a page's start: the pages that hold these bytes faulted in at once.
@@ -48,9 +50,7 @@ template <class T> struct Allocator {
     T* allocate(size_t count) {
         if (count * sizeof(T) < WholeBytes)
             return std::allocator<T>().allocate(count);
-        void* at = take(count * sizeof(T));
-        faultIn(at, count * sizeof(T));
-        return static_cast<T*>(at);
+        return static_cast<T*>(takeFaultedIn(count * sizeof(T)));
     }
     void deallocate(T* at, size_t count) noexcept {
         if (count * sizeof(T) < WholeBytes)
