@@ -490,7 +490,7 @@ private:
     Units fileUnits_;
     step::Vector<uint32_t> sets_;       // the positions of the property and quantity sets, in file order
     step::Vector<ReadAhead> readAhead_; // by sets_, or none
-    std::atomic<size_t> aheadNext_{0}; // the next for a helper to read
+    std::atomic<size_t> aheadNext_{0};  // the next for a helper to read
     // Objects' texts decoded ahead, by links index, in runs of TextsRun objects that a helper or the
     // mapping takes whole (ReadAhead's states).
     static constexpr size_t TextsRun = 64;
@@ -544,8 +544,9 @@ void Mapper::gather() {
     sets_.reserve(sets);
     products_.reserve(counts[size_t(Category::Product)]);
     projects_.reserve(counts[size_t(Category::Project)]);
-    linked_.reserve(products_.capacity() + projects_.capacity());
-    links_.reserve(linked_.capacity());
+    size_t objects = counts[size_t(Category::Product)] + counts[size_t(Category::Project)];
+    linked_.reserve(objects);
+    links_.reserve(objects);
     for (auto c = size_t(Category::Aggregates); c <= size_t(Category::AssociatesClassification); ++c)
         relations_[c].reserve(counts[c]);
     for (size_t k = 0; k < starts.size(); ++k) {
