@@ -102,8 +102,9 @@ void Run::prepareSheetColumns() {
 
 // The answers of Pelorin for a batch of objects, in as few bytes as a builder needs: the asking thread
 // writes them and a builder on another core reads them, and every cache line costs a transfer. Then the
-// rows built of them.
-struct Run::Fetched {
+// rows built of them. Each batch has lines of its own: the asking thread adds to one batch's lists
+// while a builder adds to another's, and lists side by side would pass their lines to and fro.
+struct alignas(128) Run::Fetched {
     struct Object {
         uint64_t id = 0;
         uint32_t recordCount = 0, layerCount = 0;
@@ -291,9 +292,11 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     report.sheet.useStorages(threads + 2);
     groups.placeIn(threads + 1);
     walkStorage = threads + 2;
-    std::vector<std::unique_ptr<Builder>> builders;
-    for (size_t k = 0; k <= threads; ++k)
-        builders.push_back(std::make_unique<Builder>(report, columnMap, k));
+    // A builder thread makes its own builder, so that what it writes for every row (its pools, its cache
+    // of names) lies in that thread's memory, not beside what this thread and Pelorin write for every
+    // object: such neighbours made Pelorin's answers come a third slower while a builder ran.
+    std::vector<std::unique_ptr<Builder>> builders(threads + 1);
+    builders[0] = std::make_unique<Builder>(report, columnMap, 0);
     // One batch when this thread builds alone; otherwise enough that every builder has one in hand
     // while this thread fills the next.
     Handoff handoff(batches_, threads == 0 ? 1 : 2 * (threads + 1) + 1);
@@ -318,10 +321,11 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
         }
     } join{handoff, workers};
     for (size_t k = 1; k <= threads; ++k)
-        workers.emplace_back([&, k, builder = builders[k].get()] {
+        workers.emplace_back([&, k] {
             try {
+                builders[k] = std::make_unique<Builder>(report, columnMap, k);
                 while (Fetched* batch = handoff.next(true))
-                    build(batch, *builder);
+                    build(batch, *builders[k]);
                 // Its pools go while the other builders let go of theirs.
                 builders[k].reset();
             } catch (...) {
