@@ -68,6 +68,8 @@ struct SIZE {
 #define PreFetchCacheLine(level, address) __builtin_prefetch((address), 0, 3)
 // Asks for the cache line of an address that is about to be written, to be held for writing.
 #define _m_prefetchw(address) __builtin_prefetch((address), 1, 3)
+// Tells the core that the thread waits in a loop.
+#define YieldProcessor() __builtin_ia32_pause()
 
 #define DLL_PROCESS_DETACH 0
 #define DLL_PROCESS_ATTACH 1

@@ -7,6 +7,8 @@
 #include "plugin/frame/Host_api.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -196,6 +198,7 @@ public:
         std::lock_guard lock(mutex);
         batch->sequence = submitted++;
         filled.push_back(batch);
+        noteDue();
         changed.notify_all();
     }
     // Waits until a batch is free (or, with `all`, every batch submitted is placed) or one waits to be
@@ -215,11 +218,14 @@ public:
         std::lock_guard lock(mutex);
         finished = true;
         stopped = stopped || stop;
+        noteDue();
         changed.notify_all();
     }
 
     // A builder's side. The oldest batch not yet taken; with `wait`, waits for one until the end.
     Batch* next(bool wait) {
+        if (wait)
+            watchForDue();
         std::unique_lock lock(mutex);
         if (wait)
             changed.wait(lock, [&] { return stopped || finished || !filled.empty(); });
@@ -227,6 +233,7 @@ public:
             return nullptr;
         Batch* batch = filled.front();
         filled.pop_front();
+        noteDue();
         return batch;
     }
     // The batch is built: answers the batch that this builder is now to place, if any.
@@ -249,10 +256,28 @@ public:
     void fail() {
         std::lock_guard lock(mutex);
         failed = stopped = true;
+        noteDue();
         changed.notify_all();
     }
 
 private:
+    // Under the lock: whether a builder has something to do, for builders watching without it.
+    void noteDue() { due.store(stopped || finished || !filled.empty(), std::memory_order_release); }
+    // A builder that is out of batches watches for the next one a while before it sleeps: the asking
+    // thread fills a batch in about a tenth of a millisecond, and waking a sleeping thread costs the
+    // waker tens of microseconds, which the asking thread, on which the run waits, would pay for every
+    // batch.
+    void watchForDue() const {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point until = Clock::now() + std::chrono::microseconds(250);
+        while (!due.load(std::memory_order_acquire)) {
+            for (int i = 0; i < 64; ++i)
+                YieldProcessor();
+            if (Clock::now() > until)
+                return;
+        }
+    }
+
     Batch* takeNextToPlace() {
         auto found = std::find_if(done.begin(), done.end(), [&](Batch* b) { return b->sequence == placed; });
         if (found == done.end())
@@ -268,6 +293,7 @@ private:
     size_t submitted = 0, placed = 0;
     bool placing = false;
     bool finished = false, stopped = false, failed = false;
+    std::atomic<bool> due{false};
     std::mutex mutex;
     std::condition_variable changed;
 };
