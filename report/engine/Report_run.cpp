@@ -320,7 +320,7 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     walkStorage = threads + 2;
     // A builder thread makes its own builder, so that what it writes for every row (its pools, its cache
     // of names) lies in that thread's memory, not beside what this thread and Pelorin write for every
-    // object: such neighbours made Pelorin's answers come a third slower while a builder ran.
+    // object: such neighbours made Pelorin's answers come up to a third slower while a builder ran.
     std::vector<std::unique_ptr<Builder>> builders(threads + 1);
     builders[0] = std::make_unique<Builder>(report, columnMap, 0);
     // One batch when this thread builds alone; otherwise enough that every builder has one in hand
