@@ -1737,10 +1737,11 @@ Vector<uint32_t> File::parseAhead(const std::vector<bool>& wanted, const std::ve
     std::vector<Vector<uint32_t>> lists(count);
     win::forEachTask(count, threads, [&](size_t i, size_t worker) {
         Store& store = *aheadStores_[worker];
+        size_t begin = total * i / count, end = total * (i + 1) / count;
         // Room for the whole range at once, faulted in whole: most of those chosen are listed.
         if (chosen)
-            lists[i].reserve(total * (i + 1) / count - total * i / count);
-        for (size_t k = total * i / count; k < total * (i + 1) / count; ++k) {
+            lists[i].reserve(end - begin);
+        for (size_t k = begin; k < end; ++k) {
             size_t at = chosen ? chosen_[k] : k;
             Instance& instance = instances_[at];
             uint16_t id = instance.typeId;

@@ -228,7 +228,7 @@ public:
             watchForDue();
         std::unique_lock lock(mutex);
         if (wait)
-            changed.wait(lock, [&] { return stopped || finished || !filled.empty(); });
+            changed.wait(lock, [&] { return builderDue(); });
         if (stopped || filled.empty())
             return nullptr;
         Batch* batch = filled.front();
@@ -261,8 +261,10 @@ public:
     }
 
 private:
-    // Under the lock: whether a builder has something to do, for builders watching without it.
-    void noteDue() { due.store(stopped || finished || !filled.empty(), std::memory_order_release); }
+    // Under the lock: whether a builder has something to do, a batch or the end.
+    bool builderDue() const { return stopped || finished || !filled.empty(); }
+    // The same, for builders watching without the lock.
+    void noteDue() { due.store(builderDue(), std::memory_order_release); }
     // A builder that is out of batches watches for the next one a while before it sleeps: the asking
     // thread fills a batch in about a tenth of a millisecond, and waking a sleeping thread costs the
     // waker tens of microseconds, which the asking thread, on which the run waits, would pay for every
