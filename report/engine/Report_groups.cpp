@@ -145,8 +145,8 @@ struct RowWalk {
     std::unordered_map<const xls::Row*, const PlacedRows*> rowsBelow;
 };
 
-// A group below the root walked ahead on a thread of its own: its count and whether a text or boolean
-// was met in each summed column.
+// A group walked ahead on a thread of its own: its count and whether a text or boolean was met in each
+// summed column.
 struct WalkedGroup {
     int32_t count = 0;
     std::vector<bool> met;
@@ -239,7 +239,7 @@ int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const Ro
                 count += ahead->second.count;
                 childMet = ahead->second.met;
             } else {
-                count += walkRows(report, *child, label, walk, childMet, storage);
+                count += walkRows(report, *child, label, walk, childMet, storage, walked);
             }
             xls::Row* source = walk.onTop || !child->summaryRow ? child : child->summaryRow;
             for (size_t c = 0; c < n; ++c) {
@@ -271,33 +271,59 @@ int32_t walkRows(Exporter& report, xls::Row& row, UnicodeString& label, const Ro
     return count;
 }
 
-// The groups below the root are walked at once, a thread to a group at a time, each thread with a
-// storage of its own, from `firstStorage` on. The rows of one group are only its own; duplicates folded below
-// an object row would have that row's sum set, which may drop a text shared with a row of another group, so a
+// Groups are walked at once, a thread to a group at a time, each thread with a storage of its own, from
+// `firstStorage` on: the groups below the root, or those further down while there are too few to keep
+// every thread busy until the end (a report grouped by material first has a handful of groups below the
+// root, of very different sizes). The rows of one group are only its own; duplicates folded below an
+// object row would have that row's sum set, which may drop a text shared with a row of another group, so a
 // distinct report is walked on one thread.
 WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk, size_t firstStorage) {
     WalkedGroups walked;
     if (report.Distinct)
         return walked;
-    xls::Row& root = report.sheet.root;
-    std::vector<std::pair<xls::Row*, int32_t>> groups; // with their numbers
-    int32_t k = 0;
-    for (xls::Row* child = root.firstChildRow(); child; child = child->nextRow()) {
-        if (isExtraRow(root, child))
-            continue;
-        ++k;
-        if (child->firstChildRow())
-            groups.emplace_back(child, k);
+    size_t usable = win::usableProcessors();
+    if (usable < 2)
+        return walked;
+    // With their labels, numbered as walkRows numbers them.
+    std::vector<std::pair<xls::Row*, UnicodeString>> groups{{&report.sheet.root, UnicodeString()}};
+    for (bool deeper = true; deeper && groups.size() < 4 * usable;) {
+        deeper = false;
+        std::vector<std::pair<xls::Row*, UnicodeString>> below;
+        for (auto& [group, label] : groups) {
+            bool split = false;
+            int32_t k = 0;
+            // The object rows of a group are not gone through: there are many, and none has rows below it.
+            bool objectRows = walk.rowsBelow.contains(group);
+            for (xls::Row* child = objectRows ? nullptr : group->firstChildRow(); child;
+                 child = child->nextRow()) {
+                if (isExtraRow(*group, child))
+                    continue;
+                ++k;
+                if (child->firstChildRow()) {
+                    UnicodeString number = win::fromUtf8(std::to_string(k));
+                    below.emplace_back(child, label.empty() ? number : label + u"." + number);
+                    split = true;
+                }
+            }
+            // The root is never walked ahead; a group of object rows only is walked whole.
+            if (!split && group != &report.sheet.root)
+                below.emplace_back(group, label);
+            deeper = deeper || split;
+        }
+        if (!deeper)
+            break;
+        groups.swap(below);
     }
-    size_t threads = std::min<size_t>(win::usableProcessors(), groups.size());
+    // One group (or the root alone, when nothing is grouped) is walked as the rest.
+    size_t threads = std::min(usable, groups.size());
     if (threads < 2)
         return walked;
     report.sheet.useStorages(firstStorage + threads);
-    for (const auto& [group, number] : groups)
+    for (const auto& [group, label] : groups)
         walked[group].met.resize(walk.summed.size());
     win::forEachTask(groups.size(), threads, [&](size_t i, size_t worker) {
-        auto [group, number] = groups[i];
-        UnicodeString label = win::fromUtf8(std::to_string(number));
+        // The label grows and shrinks at every row: a copy of the thread's own, not beside another's.
+        auto [group, label] = groups[i];
         WalkedGroup& result = walked.find(group)->second;
         result.count = walkRows(report, *group, label, walk, result.met, firstStorage + worker);
     });
