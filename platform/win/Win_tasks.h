@@ -1,13 +1,10 @@
 // Work spread over several threads, for the stages that the host and the plug-in run at once.
 #pragma once
 
-#include "platform/win/Windows.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -16,21 +13,6 @@
 #include <vector>
 
 namespace win {
-
-// Threads kept between calls of forEachTask, which lends them to a call while it runs: making a thread
-// costs this system a few hundred microseconds, as long as a report's walk over its groups takes on several.
-class WIN_EXPORT LentThreads {
-public:
-    // The work of one call, run by the threads lent to it: run(worker) with workers 1 to `wanted`.
-    struct Call {
-        std::function<void(size_t)> run;
-        size_t wanted = 0, taken = 0, running = 0;
-    };
-    // Lends up to `call.wanted` threads to the call, making those that no idle thread can be.
-    static void lend(Call& call);
-    // No further thread takes up the call (work that none has begun is not done); waits for those that did.
-    static void takeBack(Call& call);
-};
 
 // Runs work(worker) on up to `threads` threads of their own, beside the calling thread, which goes on
 // with its own work. A thread that the system cannot give is done without: the work must not count on
@@ -96,33 +78,26 @@ private:
 // out of tasks; one of those thrown is raised here once every thread has stopped.
 template <class Work> void forEachTask(size_t tasks, size_t threads, const Work& work) {
     std::atomic<size_t> next{0};
-    std::mutex failureMutex;
-    std::exception_ptr failure;
     auto run = [&](size_t worker) {
         try {
             for (size_t task; (task = next.fetch_add(1, std::memory_order_relaxed)) < tasks;)
                 work(task, worker);
         } catch (...) {
             next = tasks;
-            std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
+            throw;
         }
     };
-    // The lent threads are taken back however this thread leaves; once it has run out of tasks, a thread
-    // that has not begun yet is not waited for.
-    struct Lent {
-        LentThreads::Call call;
-        ~Lent() { LentThreads::takeBack(call); }
-    } lent;
-    lent.call.run = run;
-    lent.call.wanted = std::max<size_t>(std::min(threads, tasks), 1) - 1;
-    if (lent.call.wanted != 0)
-        LentThreads::lend(lent.call);
-    run(0);
-    LentThreads::takeBack(lent.call);
-    if (failure)
-        std::rethrow_exception(failure);
+    TasksBeside helpers(std::max<size_t>(std::min(threads, tasks), 1) - 1,
+                        [&run](size_t worker) { run(worker + 1); });
+    std::exception_ptr mine;
+    try {
+        run(0);
+    } catch (...) {
+        mine = std::current_exception();
+    }
+    helpers.wait();
+    if (mine)
+        std::rethrow_exception(mine);
 }
 
 } // namespace win

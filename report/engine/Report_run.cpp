@@ -3,7 +3,6 @@
 #include "objects/info/Classification_iterator.h"
 #include "objects/info/Count_query.h"
 #include "objects/info/Object_info.h"
-#include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 #include "plugin/frame/Host_api.h"
 
@@ -15,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace exporter {
 
@@ -336,36 +336,33 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     };
     std::mutex failureMutex;
     std::exception_ptr failure;
-    // The builders run on threads kept between runs (making one costs this system a few hundred
-    // microseconds). This thread builds whatever no builder takes, so a builder that has not begun by the
-    // end is not waited for.
-    win::LentThreads::Call builderThreads;
-    builderThreads.wanted = threads;
-    builderThreads.run = [&](size_t k) {
-        try {
-            builders[k] = std::make_unique<Builder>(report, columnMap, k);
-            while (Fetched* batch = handoff.next(true))
-                build(batch, *builders[k]);
-            // Its pools go while the other builders let go of theirs.
-            builders[k].reset();
-        } catch (...) {
-            std::lock_guard lock(failureMutex);
-            if (!failure)
-                failure = std::current_exception();
-            handoff.fail();
-        }
-    };
+    std::vector<std::thread> workers;
     // However this thread leaves, the builders are told and waited for.
-    struct TakeBack {
+    struct Join {
         Handoff& handoff;
-        win::LentThreads::Call& builders;
-        ~TakeBack() {
+        std::vector<std::thread>& workers;
+        ~Join() {
             handoff.finish(true);
-            win::LentThreads::takeBack(builders);
+            for (std::thread& worker : workers)
+                if (worker.joinable())
+                    worker.join();
         }
-    } takeBack{handoff, builderThreads};
-    if (threads != 0)
-        win::LentThreads::lend(builderThreads);
+    } join{handoff, workers};
+    for (size_t k = 1; k <= threads; ++k)
+        workers.emplace_back([&, k] {
+            try {
+                builders[k] = std::make_unique<Builder>(report, columnMap, k);
+                while (Fetched* batch = handoff.next(true))
+                    build(batch, *builders[k]);
+                // Its pools go while the other builders let go of theirs.
+                builders[k].reset();
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure)
+                    failure = std::current_exception();
+                handoff.fail();
+            }
+        });
     // Builds a batch that no builder has taken, or waits until a batch is free (or, with `all`, every
     // batch is placed) or one waits to be built; false once a builder failed.
     auto help = [&](bool all) -> bool {
@@ -415,7 +412,8 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     }
     handoff.finish(false);
     builders[0].reset();
-    win::LentThreads::takeBack(builderThreads);
+    for (std::thread& worker : workers)
+        worker.join();
     if (failure)
         std::rethrow_exception(failure);
     groups.placeIn(0);

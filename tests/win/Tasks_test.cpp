@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <iterator>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -51,29 +48,6 @@ TEST(Tasks, AFailureStopsTheRestAndIsRaisedAfterAllStopped) {
             EXPECT_EQ(done, 7);
         }
     }
-}
-
-// The threads that help a call are kept for the next one: making a thread is what a short call would
-// spend most of its time on.
-TEST(Tasks, HelpersAreKeptBetweenCalls) {
-    auto threadsOfTheProcess = [] {
-        auto tasks = std::filesystem::directory_iterator("/proc/self/task");
-        return std::distance(begin(tasks), end(tasks));
-    };
-    auto call = [] {
-        // Every task waits until all four run at once, so that three threads help.
-        std::atomic<int> arrived{0};
-        win::forEachTask(4, 4, [&](size_t, size_t) {
-            ++arrived;
-            while (arrived < 4)
-                std::this_thread::yield();
-        });
-    };
-    call();
-    auto before = threadsOfTheProcess();
-    for (int i = 0; i < 3; ++i)
-        call();
-    EXPECT_EQ(threadsOfTheProcess(), before);
 }
 
 // Work beside the caller: wait() raises what a helper threw, join() and leaving drop it.
