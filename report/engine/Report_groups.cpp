@@ -286,8 +286,8 @@ WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk, size_t first
         return walked;
     // With their labels, numbered as walkRows numbers them.
     std::vector<std::pair<xls::Row*, UnicodeString>> groups{{&report.sheet.root, UnicodeString()}};
-    for (bool deeper = true; deeper && groups.size() < 4 * usable;) {
-        deeper = false;
+    while (groups.size() < 4 * usable) {
+        bool deeper = false;
         std::vector<std::pair<xls::Row*, UnicodeString>> below;
         for (auto& [group, label] : groups) {
             bool split = false;
