@@ -170,12 +170,18 @@ size_t builderThreads() {
 }
 
 // The batches passed between the thread that asks Pelorin and the builders. A batch is free, then
-// filled, then built, then placed in the order filled, after which it is free again. The builder that
-// finishes the batch next in order places it, and the ones built after it meanwhile: one builder
-// places at a time.
+// filled, then built, then placed in the order filled, after which it is free again, behind the other
+// free ones. The builder that finishes the batch next in order places it, and the ones built after it
+// meanwhile: one builder places at a time.
 class Handoff {
 public:
     using Batch = Run::Fetched;
+
+    // Batches enough that the asking thread fills a batch again only well after a builder read it: the
+    // lines that a builder has just read cost the asking thread, on which the run waits, more to write
+    // again than lines that have left the builder's cache (the run took about a tenth longer when the
+    // batch just freed was filled next). Sixteen batches hold about 1.2 MB of answers.
+    static size_t countFor(size_t builderThreads) { return builderThreads == 0 ? 1 : 16; }
 
     // The batches may hold the lists of an earlier run, which keep their memory.
     Handoff(std::vector<Batch>& batches, size_t count) {
@@ -189,8 +195,8 @@ public:
         std::lock_guard lock(mutex);
         if (free.empty())
             return nullptr;
-        Batch* batch = free.back();
-        free.pop_back();
+        Batch* batch = free.front();
+        free.pop_front();
         batch->clear();
         return batch;
     }
@@ -290,8 +296,8 @@ private:
         return batch;
     }
 
-    std::vector<Batch*> free, done;
-    std::deque<Batch*> filled;
+    std::deque<Batch*> free, filled;
+    std::vector<Batch*> done;
     size_t submitted = 0, placed = 0;
     bool placing = false;
     bool finished = false, stopped = false, failed = false;
@@ -325,9 +331,7 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     // object: such neighbours made Pelorin's answers come up to a third slower while a builder ran.
     std::vector<std::unique_ptr<Builder>> builders(threads + 1);
     builders[0] = std::make_unique<Builder>(report, columnMap, 0);
-    // One batch when this thread builds alone; otherwise enough that every builder has one in hand
-    // while this thread fills the next.
-    Handoff handoff(batches_, threads == 0 ? 1 : 2 * (threads + 1) + 1);
+    Handoff handoff(batches_, Handoff::countFor(threads));
     // Builds a batch and places those that are due.
     auto build = [&](Fetched* batch, Builder& builder) {
         buildFetchedRows(*batch, builder);
