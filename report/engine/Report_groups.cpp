@@ -1,5 +1,6 @@
 #include "report/engine/Report_groups.h"
 
+#include "platform/vcl/Sysutils.h"
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 #include "zk/util/Zkstr.h"
@@ -300,7 +301,7 @@ WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk, size_t first
                     continue;
                 ++k;
                 if (child->firstChildRow()) {
-                    UnicodeString number = win::fromUtf8(std::to_string(k));
+                    UnicodeString number = IntToStr(k);
                     below.emplace_back(child, label.empty() ? number : label + u"." + number);
                     split = true;
                 }
