@@ -1,7 +1,5 @@
 #include "report/engine/Report_columns.h"
 
-#include "report/model/Cell_text.h"
-
 #include <algorithm>
 
 namespace exporter {
@@ -63,11 +61,8 @@ std::pair<uint32_t, uint32_t> ColumnMap::propertyColumnsNamed(const char16_t* na
     if (propertyNamesSeen.empty())
         propertyNamesSeen.assign(namesSeen, NameSeen{});
     NameSeen& seen = propertyNamesSeen[(reinterpret_cast<uintptr_t>(name) >> 3) & (namesSeen - 1)];
-    if (seen.address == name) {
-        std::u16string_view known = seen.first != seen.last ? propertyColumns[seen.first].name : seen.name;
-        if (xls::sameText(name, known))
-            return {seen.first, seen.last};
-    }
+    if (seen.address == name)
+        return {seen.first, seen.last};
     std::u16string_view text(name);
     uint32_t first = 0, last = 0;
     if (propertyNameLengths >> (text.size() % 64) & 1) {
@@ -79,10 +74,6 @@ std::pair<uint32_t, uint32_t> ColumnMap::propertyColumnsNamed(const char16_t* na
     seen.address = name;
     seen.first = first;
     seen.last = last;
-    if (first == last)
-        seen.name.assign(text);
-    else
-        seen.name.clear();
     return {first, last};
 }
 

@@ -23,8 +23,11 @@ public:
     void mapColumns(const Columns& columns);
 
     // The property columns of the name, in column order, as positions in the list of property columns
-    // (first == last for none). Pelorin hands the same text for the same name again, so the answer,
-    // also a name that no column shows, is kept by the text's address; the text is still compared.
+    // (first == last for none). Pelorin hands the same text for the same name again and keeps its texts
+    // where they are while the model is loaded, so the answer, also for a name that no column shows, is
+    // kept by the text's address for the map's life, one run: a name met again is not read again. That
+    // matters beside Pelorin: a builder thread that reads a name's memory slows the thread asking
+    // Pelorin whenever Pelorin writes beside the name (a heap block it takes and frees for each answer).
     std::pair<uint32_t, uint32_t> propertyColumnsNamed(const char16_t* name);
     const NamedColumn& propertyColumn(uint32_t position) const { return propertyColumns[position]; }
     // Whether some property column may show a record of the name: most of Pelorin's records are shown
@@ -51,7 +54,6 @@ private:
     struct NameSeen {
         const char16_t* address = nullptr;
         uint32_t first = 0, last = 0; // in propertyColumns
-        std::u16string name;          // the text seen when no column has the name
     };
 
     std::vector<NamedColumn> propertyColumns; // by name, then in column order

@@ -139,10 +139,11 @@ void CellValues::fillPropertyCells(std::span<const PropertyAnswer> answers, xls:
             setName = answer.name ? answer.name : u"";
             continue;
         }
-        const char16_t* name = answer.name ? answer.name : u"";
-        if (answer.kind != viewer::PropertyRecord || !columnMap.mayShow(name))
+        // Only records that some column may show were passed on, so the name's memory, which is
+        // Pelorin's, is read once a run at most.
+        if (answer.kind != viewer::PropertyRecord)
             continue;
-        auto [first, last] = columnMap.propertyColumnsNamed(name);
+        auto [first, last] = columnMap.propertyColumnsNamed(answer.name ? answer.name : u"");
         std::string_view unit = answer.unit ? answer.unit : "";
         for (uint32_t position = first; position != last; ++position) {
             uint32_t number = columnMap.propertyColumn(position).number;

@@ -654,11 +654,12 @@ struct MappedColumns {
     }
 };
 
-// Pelorin may give another name at an address it gave before: the columns are those of the text found
-// there now, whether or not a column had the name seen there before.
-TEST(ColumnMapTest, ANameAtAnAddressSeenBeforeIsTheTextFoundThereNow) {
+// Pelorin keeps a name's text where it is while the model is loaded: a run reads the name at an address
+// once and keeps its columns by the address, also for a name that no column shows; the next run maps its
+// columns anew and reads what is there then.
+TEST(ColumnMapTest, ANameIsReadOnceARunAtItsAddress) {
     MappedColumns mapped{u"Area", u"Height", u"Area"};
-    exporter::ColumnMap& map = mapped.map;
+    auto& [report, map] = mapped;
     struct Case {
         std::u16string_view name;
         std::vector<uint32_t> columns;
@@ -666,16 +667,25 @@ TEST(ColumnMapTest, ANameAtAnAddressSeenBeforeIsTheTextFoundThereNow) {
     const Case cases[] = {{u"Width", {}},   {u"Area", {0, 2}}, {u"Height", {1}}, {u"Heigh", {}},
                           {u"Heights", {}}, {u"Width", {}},    {u"Area", {0, 2}}};
     char16_t place[16] = {};
-    for (const Case& c : cases) {
+    auto columnsAt = [&] {
+        auto [first, last] = map.propertyColumnsNamed(place);
+        std::vector<uint32_t> columns;
+        for (uint32_t position = first; position != last; ++position)
+            columns.push_back(map.propertyColumn(position).number);
+        return columns;
+    };
+    auto write = [&](std::u16string_view name) {
         std::fill(std::begin(place), std::end(place), u'\0');
-        std::copy(c.name.begin(), c.name.end(), place);
-        for (int asked = 0; asked < 2; ++asked) { // the second time from what was kept of the first
-            auto [first, last] = map.propertyColumnsNamed(place);
-            std::vector<uint32_t> columns;
-            for (uint32_t position = first; position != last; ++position)
-                columns.push_back(map.propertyColumn(position).number);
-            EXPECT_EQ(columns, c.columns) << std::string(c.name.begin(), c.name.end()) << " asked " << asked;
-        }
+        std::copy(name.begin(), name.end(), place);
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        map.mapColumns(report.columns); // the next run
+        write(c.name);
+        EXPECT_EQ(columnsAt(), c.columns) << std::string(c.name.begin(), c.name.end());
+        // Within the run the address stands for what was read there.
+        write(cases[(i + 1) % std::size(cases)].name);
+        EXPECT_EQ(columnsAt(), c.columns) << std::string(c.name.begin(), c.name.end()) << " again";
     }
 }
 
