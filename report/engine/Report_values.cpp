@@ -128,6 +128,18 @@ void Exporter::accumulateBool(xls::Value& value, bool b, xls::TextPool* pool) {
 
 void CellValues::startTexts(xls::Sheet& sheet, size_t storage) {
     pools.assign(report.columns.size(), xls::TextPool(&sheet.textStorage(storage)));
+    units.assign(report.columns.size(), UnitSeen{});
+}
+
+const CellValues::UnitSeen& CellValues::unitOf(uint32_t number, const char* unit) {
+    UnitSeen& seen = units[number];
+    if (seen.address != unit) {
+        const Column& column = report.columns[number];
+        std::string_view given = unit ? unit : "";
+        seen = {unit, given.empty() ? 1.0 : unitFactor(column, given),
+                !given.empty() && column.unit.OriginalName != given};
+    }
+    return seen;
 }
 
 void CellValues::fillPropertyCells(std::span<const PropertyAnswer> answers, xls::Row& row) {
@@ -144,7 +156,6 @@ void CellValues::fillPropertyCells(std::span<const PropertyAnswer> answers, xls:
         if (answer.kind != viewer::PropertyRecord)
             continue;
         auto [first, last] = columnMap.propertyColumnsNamed(answer.name ? answer.name : u"");
-        std::string_view unit = answer.unit ? answer.unit : "";
         for (uint32_t position = first; position != last; ++position) {
             uint32_t number = columnMap.propertyColumn(position).number;
             const Column& column = report.columns[number];
@@ -152,7 +163,7 @@ void CellValues::fillPropertyCells(std::span<const PropertyAnswer> answers, xls:
                 continue;
             xls::Value& value = row.cells[number].value;
             xls::TextPool& texts = pools[number];
-            double factor = unit.empty() ? 1.0 : unitFactor(column, unit);
+            const UnitSeen& unit = unitOf(number, answer.unit);
             switch (answer.valueKind) {
             case viewer::ValueText: {
                 const char16_t* text = answer.text ? answer.text : u"";
@@ -167,7 +178,7 @@ void CellValues::fillPropertyCells(std::span<const PropertyAnswer> answers, xls:
             }
             case viewer::ValueReal:
             case viewer::ValueInteger:
-                Exporter::accumulateNumber(value, answer.number * factor, &texts);
+                Exporter::accumulateNumber(value, answer.number * unit.factor, &texts);
                 break;
             case viewer::ValueBoolean:
                 Exporter::accumulateBool(value, answer.number != 0, &texts);
@@ -177,8 +188,11 @@ void CellValues::fillPropertyCells(std::span<const PropertyAnswer> answers, xls:
             }
             // A value in another unit than the column's is shown with its unit; without a unit text
             // there is nothing to add.
-            if (!unit.empty() && column.unit.OriginalName != unit)
-                setText(value, value.displayText() + u" " + UnicodeString(unit.begin(), unit.end()), &texts);
+            if (unit.shown) {
+                std::string_view given = answer.unit;
+                setText(value, value.displayText() + u" " + UnicodeString(given.begin(), given.end()),
+                        &texts);
+            }
             if (column.gradient.hasColors())
                 RowColors::applyGradientColor(row, number, column.gradient);
         }
@@ -263,25 +277,28 @@ void CellValues::fillMaterialCells(xls::Row& row, std::span<const MaterialAnswer
         if (column.gradient.hasColors())
             RowColors::applyGradientColor(row, number, column.gradient);
     }
-    for (const MaterialAnswer& layer : layers) {
-        auto [begin, end] =
-            columnMap.materialColumns().equal_range(std::u16string_view(layer.name ? layer.name : u""));
-        for (auto entry = begin; entry != end; ++entry) {
-            const Column& column = report.columns[entry->second];
-            xls::Cell& cell = row.cells[entry->second];
-            if (layer.thickness != 0) {
-                double amount = layer.thickness * unitFactor(column, "m");
-                if (cell.value.kind == xls::Value::Number)
-                    setNumber(cell.value, cell.value.number + amount); // layers of one material add up
-                else
-                    Exporter::accumulateNumber(cell.value, amount, &pools[entry->second]);
-            } else if (cell.value.kind == xls::Value::Empty) {
-                // Present without a thickness; a thickness already summed stays as it is.
-                setText(cell.value, checkMark, &pools[entry->second]);
-                cell.alignment = xls::Cell::Centre;
+    // A layer's name is Pelorin's memory: read only where a named material column wants it.
+    if (!columnMap.materialColumns().empty()) {
+        for (const MaterialAnswer& layer : layers) {
+            auto [begin, end] =
+                columnMap.materialColumns().equal_range(std::u16string_view(layer.name ? layer.name : u""));
+            for (auto entry = begin; entry != end; ++entry) {
+                const Column& column = report.columns[entry->second];
+                xls::Cell& cell = row.cells[entry->second];
+                if (layer.thickness != 0) {
+                    double amount = layer.thickness * unitFactor(column, "m");
+                    if (cell.value.kind == xls::Value::Number)
+                        setNumber(cell.value, cell.value.number + amount); // layers of one material add up
+                    else
+                        Exporter::accumulateNumber(cell.value, amount, &pools[entry->second]);
+                } else if (cell.value.kind == xls::Value::Empty) {
+                    // Present without a thickness; a thickness already summed stays as it is.
+                    setText(cell.value, checkMark, &pools[entry->second]);
+                    cell.alignment = xls::Cell::Centre;
+                }
+                if (column.gradient.hasColors())
+                    RowColors::applyGradientColor(row, entry->second, column.gradient);
             }
-            if (column.gradient.hasColors())
-                RowColors::applyGradientColor(row, entry->second, column.gradient);
         }
     }
     if (layers.empty())

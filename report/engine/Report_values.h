@@ -60,9 +60,19 @@ public:
     void dropTexts() { pools.clear(); }
 
 private:
+    // The unit of a column's last number, by the address of Pelorin's text: the same few units come
+    // for every object, so each is read once a run.
+    struct UnitSeen {
+        const char* address = nullptr;
+        double factor = 1.0;
+        bool shown = false; // another unit than the column's: the cell shows it
+    };
+    const UnitSeen& unitOf(uint32_t number, const char* unit);
+
     const Exporter& report;
     ColumnMap& columnMap;
     std::vector<xls::TextPool> pools;   // by column
+    std::vector<UnitSeen> units;        // by column
     std::vector<const char16_t*> names; // of an object's material layers, kept for the next row
 };
 

@@ -157,48 +157,23 @@ template <class Entry> void TextPool::growCache(std::vector<Entry>& cache, size_
 }
 
 void TextPool::set(CellText& target, const char16_t* text) {
-    if (!text || !*text) {
-        target.clear();
-        return;
-    }
-    if (placing)
-        return set(target, zeroEnded(text));
+    if (!text || placing)
+        return set(target, text ? zeroEnded(text) : std::u16string_view());
     growCache(seen, 16384);
     Seen& entry = seen[(reinterpret_cast<uintptr_t>(text) >> 3) & (seen.size() - 1)];
-    if (entry.address == text && sameText(text, entry.text.view())) {
-        target.share(entry.text);
+    if (entry.address == text) {
         tally(false);
-        return;
+    } else {
+        std::u16string_view given = zeroEnded(text);
+        if (given.empty())
+            return target.clear();
+        size_t before = count;
+        entry.address = text;
+        entry.text.share(pooled(given));
+        tally(count != before);
     }
-    size_t before = count;
-    entry.address = text;
-    entry.text.share(pooled(zeroEnded(text)));
     target.share(entry.text);
-    tally(count != before);
 }
-
-namespace {
-
-// Whether the text is the parts joined as TextPool::setJoined joins them.
-bool sameJoined(std::u16string_view text, std::span<const char16_t* const> parts,
-                std::u16string_view separator) {
-    size_t at = 0;
-    for (const char16_t* part : parts) {
-        if (!*part)
-            continue;
-        if (at != 0) {
-            if (text.substr(at, separator.size()) != separator)
-                return false;
-            at += separator.size();
-        }
-        for (const char16_t* c = part; *c; ++c, ++at)
-            if (at == text.size() || text[at] != *c)
-                return false;
-    }
-    return at == text.size();
-}
-
-} // namespace
 
 void TextPool::setJoined(CellText& target, std::span<const char16_t* const> parts,
                          std::u16string_view separator) {
@@ -221,8 +196,7 @@ void TextPool::setJoined(CellText& target, std::span<const char16_t* const> part
         key = (key ^ reinterpret_cast<uintptr_t>(part)) * 0x9E3779B97F4A7C15ull;
     Joined& entry = joined[(key >> 40) & (joined.size() - 1)];
     if (!entry.text.empty() && entry.count == parts.size() &&
-        std::equal(parts.begin(), parts.end(), entry.parts.begin()) &&
-        sameJoined(entry.text.view(), parts, separator)) {
+        std::equal(parts.begin(), parts.end(), entry.parts.begin())) {
         target.share(entry.text);
         tally(false);
         return;

@@ -155,11 +155,13 @@ public:
     // The target becomes the text: the pool's text when met before.
     void set(CellText& target, std::u16string_view text);
     // A text that Pelorin gives, ended by a zero. Pelorin hands out one text at one address again and
-    // again, so a cache by address finds it without hashing; the text found is still compared.
+    // again and keeps it there while the model is loaded, so while the pool lasts (a run) a cache by
+    // address finds it without hashing or reading it again: Pelorin may write beside its texts while
+    // another thread asks it, and every read of such a line slows that thread.
     void set(CellText& target, const char16_t* text);
     // The texts that Pelorin gives, ended by zeros, joined with the separator between the non-empty
     // text so far and the next. The same few texts come joined again and again (an object's materials),
-    // so the joined text is found by their addresses without joining or hashing; it is still compared.
+    // so the joined text is found by their addresses, as above, without joining, hashing or reading them.
     void setJoined(CellText& target, std::span<const char16_t* const> parts, std::u16string_view separator);
     // Always the pool's text, for a text that several cells share.
     CellText intern(std::u16string_view text);

@@ -134,8 +134,8 @@ TEST(TextPoolTest, DistinctTextsArePlacedAndRepeatedOnesShared) {
     EXPECT_EQ(again, cells[999]);
     EXPECT_NE(again.data(), cells[999].data());
     int placedBefore = storage.placed;
-    // The texts given by address: repeated ones come at one address, which the pool keeps apart from a
-    // text of the same address that changed.
+    // The texts given by address: repeated ones come at one address, which stands for its text while
+    // the pool lasts.
     std::u16string rating = u"REI 60";
     for (int i = 1000; i < 5500; ++i)
         pool.set(cells[size_t(i)], rating.c_str());
@@ -149,10 +149,6 @@ TEST(TextPoolTest, DistinctTextsArePlacedAndRepeatedOnesShared) {
     // The pool keeps its texts in the storage too: a text pooled there is shared as it is, and a copy
     // of it is a text of its own that outlives the storage's rows.
     EXPECT_EQ(pool.intern(u"REI 60").data(), cells[5999].data());
-    rating = u"EI 30";
-    CellText changed;
-    pool.set(changed, rating.c_str());
-    EXPECT_EQ(changed, u"EI 30");
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(cells[size_t(i)], numbered(u"Basic Wall:Interior ", i)) << i;
     EXPECT_EQ(cells[5000], u"REI 60");
@@ -161,10 +157,16 @@ TEST(TextPoolTest, DistinctTextsArePlacedAndRepeatedOnesShared) {
     EXPECT_EQ(copy, u"Basic Wall:Interior 999");
     pool.set(copy, u"");
     EXPECT_TRUE(copy.empty());
+    // A pool cleared (the next run) reads the text at an address again.
+    rating = u"EI 30";
+    CellText changed;
+    pool.set(changed, rating.c_str());
+    EXPECT_EQ(changed, u"EI 30");
+    EXPECT_EQ(cells[5999], u"REI 60");
 }
 
-// Joined texts are found again by their parts' addresses, but their texts are still what counts: a part
-// changed at the same address, empty parts and more parts than are looked up by address.
+// Joined texts are found again by their parts' addresses while the pool lasts, and joined from what is
+// there once it is cleared; empty parts, and more parts than are looked up by address.
 TEST(TextPoolTest, JoinedTextsFollowTheirPartsWhereverTheyAre) {
     std::u16string brick = u"Brick", plaster = u"Plaster", empty;
     struct Case {
@@ -192,7 +194,8 @@ TEST(TextPoolTest, JoinedTextsFollowTheirPartsWhereverTheyAre) {
     CellText before;
     std::vector<const char16_t*> parts{brick.c_str(), plaster.c_str()};
     pool.setJoined(before, parts, u"; ");
-    plaster[0] = u'F'; // the same address, another text
+    plaster[0] = u'F'; // the same address, another text: the next run's
+    pool.clear();
     CellText after;
     pool.setJoined(after, parts, u"; ");
     EXPECT_EQ(after, u"Brick; Flaster");
