@@ -5,7 +5,6 @@
 #include "report/model/Exporter.h"
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
