@@ -157,8 +157,10 @@ template <class Entry> void TextPool::growCache(std::vector<Entry>& cache, size_
 }
 
 void TextPool::set(CellText& target, const char16_t* text) {
-    if (!text || placing)
-        return set(target, text ? zeroEnded(text) : std::u16string_view());
+    if (!text)
+        return target.clear();
+    if (placing)
+        return set(target, zeroEnded(text));
     growCache(seen, 16384);
     Seen& entry = seen[(reinterpret_cast<uintptr_t>(text) >> 3) & (seen.size() - 1)];
     if (entry.address == text) {
