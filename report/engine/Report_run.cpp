@@ -10,11 +10,19 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <type_traits>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace exporter {
 
@@ -102,6 +110,80 @@ void Run::prepareSheetColumns() {
     }
 }
 
+namespace {
+
+// Entries that one thread writes in order and another reads once, later, on another core: they go to
+// memory past the writer's cache, a line at a time. Written the usual way, each line was first fetched
+// from the core that read it last and then held in the writer's cache, which cost the asking thread's
+// calls to Pelorin beside it more than the writes themselves. Whole lines are what make such writes
+// cheap: entries are whole words, taken one after the other, and the writer fences once the list is
+// complete, before it hands the list over.
+template <class T> class StreamedList {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(long long) == 0);
+
+public:
+    StreamedList() = default;
+    StreamedList(StreamedList&& other) noexcept
+        : items(std::exchange(other.items, nullptr)), count(std::exchange(other.count, 0)),
+          capacity(std::exchange(other.capacity, 0)) {}
+    StreamedList& operator=(StreamedList&& other) noexcept {
+        std::swap(items, other.items);
+        std::swap(count, other.count);
+        std::swap(capacity, other.capacity);
+        return *this;
+    }
+    ~StreamedList() { ::operator delete(items, alignment); }
+
+    void push_back(const T& item) {
+        if (count == capacity)
+            grow();
+        const auto* from = reinterpret_cast<const long long*>(&item);
+        auto* to = reinterpret_cast<long long*>(items + count);
+        for (size_t word = 0; word < sizeof(T) / sizeof(long long); ++word)
+            streamWord(to + word, from[word]);
+        ++count;
+    }
+    // The entries written so far reach the memory that the next thread to take the list reads.
+    void publish() const { fenceStreams(); }
+    void clear() { count = 0; }
+    const T* data() const { return items; }
+    size_t size() const { return count; }
+
+private:
+    static constexpr std::align_val_t alignment{64};
+
+#if defined(__x86_64__)
+    static void streamWord(long long* to, long long word) {
+        _mm_stream_si64(to, word);
+    }
+    static void fenceStreams() {
+        _mm_sfence();
+    }
+#else
+    static void streamWord(long long* to, long long word) {
+        *to = word;
+    }
+    static void fenceStreams() {
+        std::atomic_thread_fence(std::memory_order_release);
+    }
+#endif
+
+    void grow() {
+        size_t larger = std::max<size_t>(capacity * 2, 4096);
+        T* moved = static_cast<T*>(::operator new(larger * sizeof(T), alignment));
+        if (count != 0)
+            std::memcpy(moved, items, count * sizeof(T));
+        ::operator delete(items, alignment);
+        items = moved;
+        capacity = larger;
+    }
+
+    T* items = nullptr;
+    size_t count = 0, capacity = 0;
+};
+
+} // namespace
+
 // The answers of Pelorin for a batch of objects, in as few bytes as a builder needs: the asking thread
 // writes them and a builder on another core reads them, and every cache line costs a transfer. Then the
 // rows built of them. Each batch has lines of its own: the asking thread adds to one batch's lists
@@ -112,7 +194,7 @@ struct alignas(128) Run::Fetched {
         uint32_t recordCount = 0, layerCount = 0;
     };
     std::vector<Object> objects;
-    std::vector<PropertyAnswer> records; // those that a column may show (and the set records)
+    StreamedList<PropertyAnswer> records; // those that a column may show (and the set records)
     std::vector<MaterialAnswer> layers;
     std::vector<xls::Row*> rows; // one per object, once built
     size_t sequence = 0;         // the order in which the batches were filled
@@ -201,6 +283,7 @@ public:
         return batch;
     }
     void submit(Batch* batch) {
+        batch->records.publish();
         std::lock_guard lock(mutex);
         batch->sequence = submitted++;
         filled.push_back(batch);
@@ -452,14 +535,13 @@ void Run::pass(const Asked& from, Fetched& batch, bool withMaterials) {
     object.id = from.id;
     if (columnMap.hasPropertyColumns()) {
         size_t before = batch.records.size();
-        prefetchForWriting(batch.records, 10); // about as many as an object adds
         const property::FastIterator& properties = from.properties;
         bool sets = columnMap.setsMatter();
         for (int32_t i = 0; i < properties.count; ++i) {
             const viewer::PropertySetData& r = properties.walked[i];
             if ((r.kind == viewer::PropertySetRecord && sets) ||
                 (r.kind == viewer::PropertyRecord && columnMap.mayShow(r.name))) {
-                PropertyAnswer& answer = batch.records.emplace_back();
+                PropertyAnswer answer;
                 answer.name = r.name;
                 if (r.valueKind == viewer::ValueText)
                     answer.text = r.textValue;
@@ -468,6 +550,7 @@ void Run::pass(const Asked& from, Fetched& batch, bool withMaterials) {
                 answer.unit = r.unit;
                 answer.kind = r.kind;
                 answer.valueKind = r.valueKind;
+                batch.records.push_back(answer);
             }
         }
         object.recordCount = uint32_t(batch.records.size() - before);
