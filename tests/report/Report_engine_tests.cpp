@@ -630,6 +630,30 @@ TEST_F(ReportEngineTest, TheSheetIsTheSameOnAnyNumberOfCpus) {
     win::capUsableProcessors(0);
 }
 
+// The records passed from the asking thread to a builder outgrow their list within one object, behind
+// objects whose records were already passed in the same batch.
+TEST_F(ReportEngineTest, AnObjectOfThousandsOfRecordsKeepsThemAll) {
+    uint64_t before = object(u"before"), many = object(u"many"), after = object(u"after");
+    model().addText(set(before, u"Pset"), u"Kind", u"first");
+    std::u16string joined;
+    for (int i = 0; i < 5000; ++i) {
+        std::string digits = std::to_string(i);
+        std::u16string kind = u"k" + std::u16string(digits.begin(), digits.end());
+        model().addText(set(many, u"Pset_" + kind), u"Kind", kind);
+        joined += (i ? u"; " : u"") + kind;
+    }
+    model().addText(set(after, u"Pset"), u"Kind", u"last");
+    column(u"Kind");
+    win::capUsableProcessors(2);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        run();
+        EXPECT_EQ(rowOf(before).cells[0].value.text, u"first");
+        EXPECT_EQ(rowOf(many).cells[0].value.text, joined);
+        EXPECT_EQ(rowOf(after).cells[0].value.text, u"last");
+    }
+    win::capUsableProcessors(0);
+}
+
 TEST_F(ReportEngineTest, HeavyReportsByCellsOrVolume) {
     report.objectIds.assign(100, 7);
     for (int i = 0; i < 50; ++i)
