@@ -65,20 +65,6 @@ const char16_t* StringPool::intern(const char16_t* text, int32_t length) {
     return slot->text;
 }
 
-// The table is pages of its own: zeroed as they come, and huge when it is large, since a probe is one
-// random access that with small pages would mostly miss the address cache too.
-StringPool::Slots StringPool::freeSlots(size_t count) {
-    size_t bytes = count * sizeof(Slot);
-    auto* slots = static_cast<Slot*>(win::allocatePages(bytes));
-    if (!slots)
-        throw std::bad_alloc();
-    return Slots(slots, FreeSlots{bytes});
-}
-
-void StringPool::FreeSlots::operator()(Slot* slots) const noexcept {
-    win::freePages(slots, bytes);
-}
-
 StringPool::Slot* StringPool::slotOf(uint64_t hash) {
     // The top bits of a Fibonacci product: the text hash's low bits follow its last unit alone.
     size_t mask = capacity - 1;
@@ -89,7 +75,9 @@ StringPool::Slot* StringPool::slotOf(uint64_t hash) {
 
 void StringPool::grow() {
     size_t oldCapacity = std::exchange(capacity, std::max<size_t>(capacity * 2, 1024));
-    Slots old = std::exchange(slots, freeSlots(capacity));
+    // The table is pages of its own: zeroed as they come, and huge when it is large, since a probe is
+    // one random access that with small pages would mostly miss the address cache too.
+    Slots old = std::exchange(slots, win::takePages<Slot>(capacity));
     shift = 64 - std::countr_zero(capacity);
     for (size_t i = 0; i < oldCapacity; ++i)
         if (old[i].text)

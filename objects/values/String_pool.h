@@ -2,6 +2,8 @@
 // until the library is unloaded, so typed values can hold plain text pointers.
 #pragma once
 
+#include "platform/win/Windows.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -47,12 +49,7 @@ private:
         uint64_t hash;
         const char16_t* text; // null: a free slot
     };
-    struct FreeSlots {
-        size_t bytes;
-        void operator()(Slot* slots) const noexcept;
-    };
-    using Slots = std::unique_ptr<Slot[], FreeSlots>;
-    static Slots freeSlots(size_t count);
+    using Slots = win::Pages<Slot>;
     Slot* slotOf(uint64_t hash);
     void grow();
 

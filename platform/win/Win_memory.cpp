@@ -2,24 +2,50 @@
 #include "platform/win/Windows.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 namespace win {
+
+namespace {
+
+constexpr size_t hugePage = size_t(2) << 20;
+
+size_t wholePages(size_t bytes) {
+    const auto page = size_t(::sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+
+} // namespace
 
 void* allocatePages(size_t bytes) {
     if (bytes == 0)
         return nullptr;
-    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED)
+    const size_t length = wholePages(bytes);
+    if (length < hugePage) {
+        void* pages = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return pages == MAP_FAILED ? nullptr : pages;
+    }
+    // Huge pages back only whole, aligned 2 MB ranges: a huge page more is mapped, and what lies outside
+    // the aligned range is given back.
+    void* mapped =
+        mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         return nullptr;
-    constexpr size_t hugePage = size_t(2) << 20;
-    if (bytes >= hugePage)
-        madvise(pages, bytes, MADV_HUGEPAGE);
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + hugePage - 1) & ~uintptr_t(hugePage - 1);
+    if (aligned != start)
+        munmap(mapped, aligned - start);
+    munmap(reinterpret_cast<void*>(aligned + length), start + hugePage - aligned);
+    auto* pages = reinterpret_cast<void*>(aligned);
+    madvise(pages, length, MADV_HUGEPAGE); // a hint: without huge pages the memory is as good
     return pages;
 }
 
 void freePages(void* pages, size_t bytes) {
     if (pages)
-        munmap(pages, bytes);
+        munmap(pages, wholePages(bytes));
 }
 
 } // namespace win

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -159,9 +161,24 @@ WIN_EXPORT void capUsableProcessors(unsigned count);
 WIN_EXPORT unsigned cgroupCpuQuota(const std::string& root, std::string_view membership);
 
 // Zeroed pages of their own for a large table, on huge pages where the system gives them (from 2 MB on),
-// so that random access into it misses the address cache less; null when there is no memory. freePages
-// takes the same size.
+// so that random access into it misses the address cache less and touching it first costs one fault for
+// 2 MB, not one for each 4 KB; null when there is no memory. freePages takes the same size.
 WIN_EXPORT void* allocatePages(size_t bytes);
 WIN_EXPORT void freePages(void* pages, size_t bytes);
+
+// Pages from allocatePages, owned as an array: given back when their owner goes.
+struct PagesFree {
+    size_t bytes = 0;
+    void operator()(void* pages) const noexcept { freePages(pages, bytes); }
+};
+template <class T> using Pages = std::unique_ptr<T[], PagesFree>;
+// Pages for `count` elements of T; throws std::bad_alloc when there is no memory.
+template <class T> Pages<T> takePages(size_t count) {
+    const size_t bytes = count * sizeof(T);
+    auto* pages = static_cast<T*>(allocatePages(bytes));
+    if (!pages)
+        throw std::bad_alloc();
+    return Pages<T>(pages, PagesFree{bytes});
+}
 
 } // namespace win

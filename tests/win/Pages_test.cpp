@@ -1,0 +1,45 @@
+// Pages of their own for large tables.
+#include "platform/win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr size_t hugePage = size_t(2) << 20;
+
+// The process's mapped address space in KB.
+long mappedKb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stol(line.substr(7));
+    return 0;
+}
+
+// Zeroed, whole pages of any size, and from 2 MB on aligned to 2 MB, which huge pages need; giving them
+// back returns all that was mapped for them, the slack mapped for the alignment included.
+TEST(Pages, ZeroedAndLargeOnesOnHugePageBoundariesWithNothingLeftMapped) {
+    EXPECT_EQ(win::allocatePages(0), nullptr);
+    const size_t sizes[] = {1, 4096, 100000, hugePage - 1, hugePage, hugePage + 1, 5 * hugePage};
+    long before = mappedKb();
+    for (int round = 0; round < 20; ++round)
+        for (size_t bytes : sizes) {
+            auto* pages = static_cast<unsigned char*>(win::allocatePages(bytes));
+            ASSERT_NE(pages, nullptr) << bytes;
+            EXPECT_EQ(pages[0] | pages[bytes / 2] | pages[bytes - 1], 0) << bytes;
+            if (bytes >= hugePage) {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(pages) % hugePage, 0u) << bytes;
+            }
+            std::memset(pages, 0xA5, bytes);
+            win::freePages(pages, bytes);
+        }
+    // Twenty rounds that left their slack mapped would have added at least 40 MB.
+    EXPECT_LT(mappedKb() - before, 4096);
+}
+
+} // namespace
