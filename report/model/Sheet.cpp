@@ -55,7 +55,6 @@ double shown(double number) {
     return round_to_decimals(number, 6);
 }
 
-// Big enough that a report of many rows takes few blocks, small enough for a report of a few rows.
 constexpr size_t blockSize = SpareBlocks::blockSize;
 
 std::atomic<int64_t> heapRowCount{0};
@@ -102,16 +101,16 @@ bool textLess(std::u16string_view a, std::u16string_view b) {
     return a < b;
 }
 
-std::unique_ptr<std::byte[]> SpareBlocks::take() {
+win::Pages<std::byte> SpareBlocks::take() {
     std::lock_guard lock(mutex);
     if (blocks.empty())
         return nullptr;
-    std::unique_ptr<std::byte[]> block = std::move(blocks.back());
+    win::Pages<std::byte> block = std::move(blocks.back());
     blocks.pop_back();
     return block;
 }
 
-void SpareBlocks::keep(std::unique_ptr<std::byte[]> block) {
+void SpareBlocks::keep(win::Pages<std::byte> block) {
     std::lock_guard lock(mutex);
     blocks.push_back(std::move(block));
 }
@@ -187,9 +186,9 @@ void* RowStorage::do_allocate(size_t bytes, size_t alignment) {
         }
     }
     size_t size = std::max(blockSize, bytes + alignment);
-    std::unique_ptr<std::byte[]> data = size == blockSize ? spare.take() : nullptr;
+    win::Pages<std::byte> data = size == blockSize ? spare.take() : nullptr;
     if (!data)
-        data.reset(new std::byte[size]);
+        data = win::takePages<std::byte>(size);
     blocks.push_back(Block{std::move(data), size});
     STORAGE_POISON(blocks.back().data.get(), size);
     current = blocks.size() - 1;

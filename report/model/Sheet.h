@@ -5,6 +5,7 @@
 
 #include "objects/values/Color.h"
 #include "platform/vcl/Ustring.h"
+#include "platform/win/Windows.h"
 #include "report/model/Cell_text.h"
 #include "zk/util/Smp_tree.h"
 
@@ -74,20 +75,24 @@ class Row;
 
 // Blocks of row memory that a sheet's storages let go at a rewind, kept for the storages of its next runs:
 // how many rows each storage takes changes from run to run, and a block given back to the system is
-// faulted in again page by page when taken anew, which costs more than filling it.
+// faulted in again when taken anew.
 class SpareBlocks {
 public:
     // A kept block of blockSize bytes, or none.
-    std::unique_ptr<std::byte[]> take();
-    void keep(std::unique_ptr<std::byte[]> block);
+    win::Pages<std::byte> take();
+    void keep(win::Pages<std::byte> block);
     // Gives back the blocks that no storage took since they were kept: a sheet holds no more than its
     // last runs needed.
     void clear();
-    static constexpr size_t blockSize = size_t(1) << 20;
+    // One huge page. The blocks are pages of their own, on huge pages where the system gives them: a run
+    // whose rows need new blocks faults them in, and a fault of a 4 KB page took longer than filling it
+    // with rows (11 microseconds in a virtual machine), where a huge page takes one fault for 2 MB. A
+    // report of a few rows takes a block in each storage that builds it.
+    static constexpr size_t blockSize = size_t(2) << 20;
 
 private:
     std::mutex mutex; // storages take blocks on the threads that build in them
-    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::vector<win::Pages<std::byte>> blocks;
 };
 
 // The memory of a sheet's rows and cells, handed out in order from large blocks, so that a report of
@@ -122,7 +127,7 @@ private:
     void destroyBefore(Position end);
 
     struct Block {
-        std::unique_ptr<std::byte[]> data;
+        win::Pages<std::byte> data;
         size_t size = 0;
     };
     struct Made {

@@ -144,7 +144,7 @@ TEST(SheetTest, BlocksLetGoByOneStorageServeAnotherWithTheirRowsDestroyed) {
             sheet.reset();
             // Several blocks' worth of rows in one storage, a few in the other, then the other way round.
             for (size_t storage = 0; storage < 2; ++storage) {
-                int rows = (run + storage) % 2 ? 6000 : 10;
+                int rows = (run + storage) % 2 ? 12000 : 10;
                 for (int i = 0; i < rows; ++i) {
                     xls::Row* row = sheet.newRow(4, storage);
                     row->cells[0].value = text(u"a text of its own, longer than any short one");
@@ -153,7 +153,7 @@ TEST(SheetTest, BlocksLetGoByOneStorageServeAnotherWithTheirRowsDestroyed) {
                     sheet.root.append_child(row);
                 }
             }
-            EXPECT_EQ(sheet.rowCount(), 6010);
+            EXPECT_EQ(sheet.rowCount(), 12010);
             for (const Smp_Node* node = sheet.root.first_child; node; node = node->next)
                 EXPECT_EQ(static_cast<const xls::Row*>(node)->cells[1].value.text, shared);
         }
