@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -75,6 +76,9 @@ struct Times {
     // CPU time of the whole process (every thread) over the same runs: a cross-check on a busy machine,
     // where wall time also counts the waits for a CPU.
     std::vector<double> coldCpu, warmCpu;
+    // Page faults of the same runs: fresh memory costs a fault per page at its first touch, which on a
+    // virtual machine can outweigh the work done in the page.
+    std::vector<double> coldFaults, warmFaults;
     double peakMb = 0;
 };
 
@@ -89,14 +93,23 @@ inline Summary summarise(std::vector<double> values) {
     return {median, values.front(), values.back()};
 }
 
-// Wall time of a run in milliseconds; adds its CPU time to cpu.
-inline double millisecondsOf(const std::function<void()>& run, std::vector<double>& cpu) {
+inline long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Wall time of a run in milliseconds; adds its CPU time to cpu and its page faults to faults.
+inline double millisecondsOf(const std::function<void()>& run, std::vector<double>& cpu,
+                             std::vector<double>& faults) {
+    long faultsBefore = pageFaults();
     std::clock_t cpuStart = std::clock();
     auto start = std::chrono::steady_clock::now();
     run();
     benchmark::ClobberMemory();
     double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     cpu.push_back(double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC);
+    faults.push_back(double(pageFaults() - faultsBefore));
     return wall;
 }
 
@@ -106,8 +119,8 @@ inline void measure(const Comparison& c, const std::function<void()>& side, Time
         malloc_trim(0);
     long before = statusKb("VmRSS");
     resetPeak();
-    times.cold.push_back(millisecondsOf(side, times.coldCpu));
-    times.warm.push_back(millisecondsOf(side, times.warmCpu));
+    times.cold.push_back(millisecondsOf(side, times.coldCpu, times.coldFaults));
+    times.warm.push_back(millisecondsOf(side, times.warmCpu, times.warmFaults));
     times.peakMb = std::max(times.peakMb, double(statusKb("VmHWM") - before) / 1024.0);
 }
 
@@ -168,6 +181,9 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
                     detail::summarise(work.coldCpu).median / detail::summarise(floor.coldCpu).median,
                     detail::summarise(work.warmCpu).median, detail::summarise(floor.warmCpu).median,
                     detail::summarise(work.warmCpu).median / detail::summarise(floor.warmCpu).median);
+        std::printf("  page faults medians, work / floor: cold %.0f / %.0f, warm %.0f / %.0f\n",
+                    detail::summarise(work.coldFaults).median, detail::summarise(floor.coldFaults).median,
+                    detail::summarise(work.warmFaults).median, detail::summarise(floor.warmFaults).median);
         if (c.peakGoalMb > 0)
             std::printf("  peak added by the work: %.0f MiB (goal: at most %.0f MiB, %s)\n", work.peakMb,
                         c.peakGoalMb, work.peakMb <= c.peakGoalMb ? "met" : "NOT met");
