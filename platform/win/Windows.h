@@ -181,4 +181,32 @@ template <class T> Pages<T> takePages(size_t count) {
     return Pages<T>(pages, PagesFree{bytes});
 }
 
+// An allocator for long lists that grow while they are filled: from 64 KB on their memory is pages of
+// its own, huge from 2 MB on, so that what a list grows into takes a fault for each 2 MB rather than for
+// each 4 KB (and is not left to the heap to give back and fault in again).
+template <class T> struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U> PageAllocator(const PageAllocator<U>&) noexcept {}
+
+    T* allocate(size_t count) {
+        if (count * sizeof(T) < ownPages)
+            return static_cast<T*>(::operator new(count * sizeof(T)));
+        auto* pages = static_cast<T*>(allocatePages(count * sizeof(T)));
+        if (!pages)
+            throw std::bad_alloc();
+        return pages;
+    }
+    void deallocate(T* items, size_t count) noexcept {
+        if (count * sizeof(T) < ownPages)
+            ::operator delete(items);
+        else
+            freePages(items, count * sizeof(T));
+    }
+    friend bool operator==(const PageAllocator&, const PageAllocator&) { return true; }
+
+private:
+    static constexpr size_t ownPages = size_t(64) << 10;
+};
+
 } // namespace win

@@ -137,10 +137,12 @@ private:
     };
     SpareBlocks& spare;
     std::vector<Block> blocks;
-    size_t current = 0;        // the block being filled
-    size_t used = 0;           // bytes of it handed out
-    std::vector<Made> made;    // this run's rows, in the order of their memory
-    std::vector<Made> earlier; // rows of earlier runs not yet destroyed, in the order of their memory
+    size_t current = 0; // the block being filled
+    size_t used = 0;    // bytes of it handed out
+    // A storage takes as many rows as its thread builds, which changes from run to run, so these lists
+    // grow now and then.
+    std::vector<Made, win::PageAllocator<Made>> made;    // this run's rows, in the order of their memory
+    std::vector<Made, win::PageAllocator<Made>> earlier; // rows of earlier runs not yet destroyed, likewise
     size_t nextEarlier = 0;
 };
 

@@ -1,4 +1,4 @@
-// Pages of their own for large tables.
+// Pages of their own for large tables and long lists.
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,24 @@ TEST(Pages, ZeroedAndLargeOnesOnHugePageBoundariesWithNothingLeftMapped) {
             win::freePages(pages, bytes);
         }
     // Twenty rounds that left their slack mapped would have added at least 40 MB.
+    EXPECT_LT(mappedKb() - before, 4096);
+}
+
+// A list grows from the heap into pages of its own and on into huge pages with its items intact, and
+// lets all of them go.
+TEST(Pages, AListOnThemGrowsThroughEveryKindOfMemoryAndLetsItGo) {
+    long before = mappedKb();
+    for (int round = 0; round < 5; ++round) {
+        std::vector<uint64_t, win::PageAllocator<uint64_t>> list;
+        for (uint64_t i = 0; i < 1000000; ++i)
+            list.push_back(i * 7);
+        for (uint64_t i = 0; i < list.size(); i += 4093)
+            ASSERT_EQ(list[i], i * 7);
+        std::vector<uint64_t, win::PageAllocator<uint64_t>> other(10, 1);
+        list.swap(other);
+        EXPECT_EQ(list.size(), 10u);
+        EXPECT_EQ(other.back(), 999999u * 7);
+    }
     EXPECT_LT(mappedKb() - before, 4096);
 }
 
