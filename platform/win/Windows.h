@@ -192,10 +192,7 @@ template <class T> struct PageAllocator {
     T* allocate(size_t count) {
         if (count * sizeof(T) < ownPages)
             return static_cast<T*>(::operator new(count * sizeof(T)));
-        auto* pages = static_cast<T*>(allocatePages(count * sizeof(T)));
-        if (!pages)
-            throw std::bad_alloc();
-        return pages;
+        return takePages<T>(count).release();
     }
     void deallocate(T* items, size_t count) noexcept {
         if (count * sizeof(T) < ownPages)
