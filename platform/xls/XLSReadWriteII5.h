@@ -5,6 +5,7 @@
 
 #include "platform/vcl/Streams.h"
 #include "platform/vcl/Sysutils.h"
+#include "platform/win/Windows.h"
 
 #include <cstdint>
 #include <functional>
@@ -194,11 +195,22 @@ public:
             const char* text;
         };
     };
+    // A row's cells in the order written, kept by the workbook where they never move once the row is
+    // complete.
+    struct WrittenRow {
+        WrittenCell* cells = nullptr;
+        uint32_t count = 0;
+        uint32_t capacity = 0;
+        const WrittenCell* begin() const { return cells; }
+        const WrittenCell* end() const { return cells + count; }
+        size_t size() const { return count; }
+    };
+    using WrittenRowList = std::vector<WrittenRow, win::PageAllocator<WrittenRow>>;
     struct Range {
         int col1, row1, col2, row2;
     };
     const WrittenCell* Written(int col, int row) const;
-    const std::vector<std::vector<WrittenCell>>& WrittenRows() const;
+    const WrittenRowList& WrittenRows() const;
     const std::vector<Range>& MergedCells() const { return merged_; }
     const std::vector<TXLSImage>& Images() const { return images_; }
 
@@ -229,11 +241,11 @@ private:
     int lastCol_ = -1;
     int lastRow_ = -1;
 
-    std::vector<std::vector<WrittenCell>> written_; // by row; a row's cells in the order written
-    size_t widestRow_ = 1;                          // the most cells a row of written_ holds
-    std::vector<uint8_t> levels_;                   // outline level by row
-    std::vector<int> widths_;                       // pixel width by column; 0 for the default
-    std::vector<int> heights_;                      // pixel height by row; 0 for the default
+    WrittenRowList written_;      // by row
+    uint32_t widestRow_ = 1;      // the most cells a row of written_ holds
+    std::vector<uint8_t> levels_; // outline level by row
+    std::vector<int> widths_;     // pixel width by column; 0 for the default
+    std::vector<int> heights_;    // pixel height by row; 0 for the default
     std::vector<Range> merged_;
     std::vector<TXLSImage> images_;
     uint32_t workspaceOptions_ = woRowSumsBelow;
@@ -329,13 +341,17 @@ private:
     bool writableInRowOrder() const;
     // While WriteWhileFilling runs its fill: what the fill may change, and the rows it handed over.
     Filling* filling_ = nullptr;
-    // Written texts, each ended by a NUL, in blocks that are never moved: cells point at their texts,
-    // which the writing thread reads while the filling one adds more.
-    std::vector<std::unique_ptr<char[]>> textBlocks_;
-    char* textFree_ = nullptr;
-    size_t textLeft_ = 0;
-    // Where a text of that many bytes goes; a new block when the last one has too little left.
-    char* textSpace(size_t bytes);
+    // Written cells and their texts (each ended by a NUL), in blocks that are never moved: the writing
+    // thread reads the rows handed over while the filling one adds more. The blocks are huge pages, so
+    // that a million rows fault in a few hundred of them rather than a hundred thousand small ones.
+    std::vector<win::Pages<char>> writtenBlocks_;
+    char* writtenFree_ = nullptr;
+    size_t writtenLeft_ = 0;
+    // Where that many bytes aligned to `align` go, not yet taken; a new block when the last one has too
+    // little left.
+    char* writtenSpace(size_t bytes, size_t align);
+    // Room for `count` written cells, uninitialised, that never moves.
+    TXLSWorksheet::WrittenCell* newWrittenCells(uint32_t count);
     TXLSVersion version_ = xvExcel2007;
     std::vector<TXLSCellFormat> formats_{TXLSCellFormat{}};
     struct FormatHash {

@@ -199,8 +199,8 @@ void TXLSWorksheet::refuseWhileFilling() const {
 TXLSWorksheet::RowOut TXLSWorksheet::rowOut(size_t row) const {
     RowOut out;
     if (row < written_.size()) {
-        out.cells = written_[row].data();
-        out.count = uint32_t(written_[row].size());
+        out.cells = written_[row].cells;
+        out.count = written_[row].count;
     }
     out.level = row < levels_.size() ? levels_[row] : 0;
     out.px = row < heights_.size() ? heights_[row] : 0;
@@ -369,20 +369,26 @@ TXLSWorksheet::WrittenCell& TXLSWorksheet::cellAt(int col, int row) {
         owner_.filling_->reach(*this, row);
     if (size_t(row) >= written_.size())
         written_.resize(size_t(row) + 1);
-    std::vector<WrittenCell>& cells = written_[size_t(row)];
-    for (auto it = cells.rbegin(); it != cells.rend(); ++it)
-        if (it->col == col)
-            return *it;
-    // Rows are mostly as wide as the widest so far: one allocation each instead of one per doubling.
-    if (cells.capacity() == 0)
-        cells.reserve(widestRow_);
-    WrittenCell& cell = cells.emplace_back();
+    WrittenRow& cells = written_[size_t(row)];
+    for (uint32_t i = cells.count; i-- > 0;)
+        if (cells.cells[i].col == col)
+            return cells.cells[i];
+    // Rows are mostly as wide as the widest so far: room for that many at once. A row outgrowing its room
+    // moves before it is handed over, and leaves the old room unused.
+    if (cells.count == cells.capacity) {
+        uint32_t capacity = std::max(widestRow_, cells.capacity * 2);
+        WrittenCell* moved = const_cast<TXLSReadWriteII5&>(owner_).newWrittenCells(capacity);
+        std::uninitialized_copy_n(cells.cells, cells.count, moved);
+        cells.cells = moved;
+        cells.capacity = capacity;
+    }
+    WrittenCell& cell = *new (cells.cells + cells.count++) WrittenCell();
     cell.col = uint16_t(col);
-    widestRow_ = std::max(widestRow_, cells.size());
+    widestRow_ = std::max(widestRow_, cells.count);
     return cell;
 }
 
-const std::vector<std::vector<TXLSWorksheet::WrittenCell>>& TXLSWorksheet::WrittenRows() const {
+const TXLSWorksheet::WrittenRowList& TXLSWorksheet::WrittenRows() const {
     const_cast<TXLSReadWriteII5&>(owner_).settleFormat();
     return written_;
 }
@@ -606,23 +612,36 @@ void check(lxw_error error, const char* what) {
 
 } // namespace
 
-char* TXLSReadWriteII5::textSpace(size_t bytes) {
-    if (bytes > textLeft_) {
-        // Blocks large enough that few are needed; a text never spans two.
-        constexpr size_t blockBytes = size_t(1) << 20;
-        size_t size = std::max(bytes, blockBytes);
-        textBlocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-        textFree_ = textBlocks_.back().get();
-        textLeft_ = size;
+char* TXLSReadWriteII5::writtenSpace(size_t bytes, size_t align) {
+    size_t pad = (align - reinterpret_cast<uintptr_t>(writtenFree_) % align) % align;
+    if (pad + bytes > writtenLeft_) {
+        // Whole huge pages, at least one; nothing spans two blocks.
+        constexpr size_t blockBytes = size_t(2) << 20;
+        size_t size = (std::max(bytes, blockBytes) + blockBytes - 1) / blockBytes * blockBytes;
+        writtenBlocks_.push_back(win::takePages<char>(size));
+        writtenFree_ = writtenBlocks_.back().get();
+        writtenLeft_ = size;
+        pad = 0;
     }
-    return textFree_;
+    writtenFree_ += pad;
+    writtenLeft_ -= pad;
+    return writtenFree_;
+}
+
+TXLSWorksheet::WrittenCell* TXLSReadWriteII5::newWrittenCells(uint32_t count) {
+    using Cell = TXLSWorksheet::WrittenCell;
+    size_t bytes = count * sizeof(Cell);
+    auto* cells = reinterpret_cast<Cell*>(writtenSpace(bytes, alignof(Cell)));
+    writtenFree_ += bytes;
+    writtenLeft_ -= bytes;
+    return cells;
 }
 
 const char* TXLSReadWriteII5::storeWrittenText(std::u16string_view text) {
     if (text.size() > maxTextUnits)
         text = text.substr(0, maxTextUnits);
     // Most texts are plain ASCII, which is copied as it is, in place.
-    char* start = textSpace(text.size() + 1);
+    char* start = writtenSpace(text.size() + 1, 1);
     char* to = start;
     char16_t high = 0;
     for (char16_t c : text) {
@@ -631,12 +650,12 @@ const char* TXLSReadWriteII5::storeWrittenText(std::u16string_view text) {
     }
     if (high >= 0x80) {
         std::string utf8 = win::toUtf8(text);
-        start = textSpace(utf8.size() + 1);
+        start = writtenSpace(utf8.size() + 1, 1);
         to = std::copy(utf8.begin(), utf8.end(), start);
     }
     *to++ = '\0';
-    textLeft_ -= size_t(to - start);
-    textFree_ = to;
+    writtenLeft_ -= size_t(to - start);
+    writtenFree_ = to;
     return start;
 }
 
