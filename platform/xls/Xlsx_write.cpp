@@ -615,9 +615,9 @@ void check(lxw_error error, const char* what) {
 char* TXLSReadWriteII5::writtenSpace(size_t bytes, size_t align) {
     size_t pad = (align - reinterpret_cast<uintptr_t>(writtenFree_) % align) % align;
     if (pad + bytes > writtenLeft_) {
-        // Whole huge pages, at least one; nothing spans two blocks.
+        // A huge page each (a text or a row's cells is far smaller); nothing spans two blocks.
         constexpr size_t blockBytes = size_t(2) << 20;
-        size_t size = (std::max(bytes, blockBytes) + blockBytes - 1) / blockBytes * blockBytes;
+        size_t size = std::max(bytes, blockBytes);
         writtenBlocks_.push_back(win::takePages<char>(size));
         writtenFree_ = writtenBlocks_.back().get();
         writtenLeft_ = size;

@@ -75,15 +75,15 @@ TEST_F(XlsxWriteTest, ValuesReadBackWithTheReader) {
 // move as they grow) and rows set back to front: every cell keeps its value, and the file holds them.
 TEST_F(XlsxWriteTest, CellsAndTextsOverManyBlocksKeepTheirValues) {
     constexpr int rows = 120;
-    auto text = [](int row, int col) {
-        return UnicodeString(size_t(20000 + row), char16_t(u'a' + col % 26));
+    auto text = [](int row) {
+        return UnicodeString(size_t(20000 + row), char16_t(u'a' + row % 26));
     };
     for (int r = 0; r < rows; ++r) {
         int width = 1 + r % 40;
         for (int c = 0; c < width; ++c) {
             int col = r % 2 ? width - 1 - c : c;
             if (col == 0)
-                sheet->SetAsString(col, r, text(r, r));
+                sheet->SetAsString(col, r, text(r));
             else
                 sheet->SetAsFloat(col, r, r * 100.0 + col);
         }
@@ -91,7 +91,7 @@ TEST_F(XlsxWriteTest, CellsAndTextsOverManyBlocksKeepTheirValues) {
     ASSERT_EQ(sheet->WrittenRows().size(), size_t(rows));
     for (int r = 0; r < rows; ++r) {
         ASSERT_EQ(sheet->WrittenRows()[size_t(r)].size(), size_t(1 + r % 40));
-        EXPECT_EQ(win::fromUtf8(sheet->Written(0, r)->text), text(r, r));
+        EXPECT_EQ(win::fromUtf8(sheet->Written(0, r)->text), text(r));
         for (int c = 1; c < 1 + r % 40; ++c)
             ASSERT_EQ(sheet->Written(c, r)->number, r * 100.0 + c);
     }
@@ -99,9 +99,9 @@ TEST_F(XlsxWriteTest, CellsAndTextsOverManyBlocksKeepTheirValues) {
     TXLSReadWriteII5 reader;
     reader.Filename = book.Filename;
     reader.Read();
-    EXPECT_EQ(reader.Sheets(0)->AsString(0, 0), text(0, 0));
+    EXPECT_EQ(reader.Sheets(0)->AsString(0, 0), text(0));
     for (int r : {39, 79, 119}) { // the widest rows
-        EXPECT_EQ(reader.Sheets(0)->AsString(0, r), text(r, r));
+        EXPECT_EQ(reader.Sheets(0)->AsString(0, r), text(r));
         EXPECT_DOUBLE_EQ(reader.Sheets(0)->AsFloat(39, r), r * 100.0 + 39);
     }
 }
