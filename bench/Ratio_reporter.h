@@ -3,8 +3,9 @@
 // CPUs available to both. Each repetition sets up, runs one side twice (cold: the first run after the
 // set-up; warm: the run after it), sets up again and does the same for the other side; the side that goes
 // first alternates between repetitions, so that neither always inherits the other's caches. The table
-// gives the median, minimum and maximum of each, the ratios of the medians, and the peak memory each side
-// added to what the process held before it.
+// gives the median, minimum and maximum of each, the ratios of the medians, the median of each
+// repetition's ratio (which the goals are judged on), and the peak memory each side added to what the
+// process held before it.
 //
 // A program lists its comparisons and hands them to run(); `--repetitions=N` changes the count (default
 // 5), and any other argument keeps only the comparisons whose name contains it.
@@ -130,10 +131,22 @@ inline void printRow(const char* label, const std::string& what, const Times& t)
                 cold.median, cold.min, cold.max, warm.median, warm.min, warm.max, t.peakMb);
 }
 
-inline void printRatio(const char* when, double ratio, double goal) {
-    std::printf("  ratio %s: %.2f", when, ratio);
+// Each repetition's work over the floor of the same repetition: the two sides run within moments of
+// each other, so a machine whose speed drifts over minutes (a virtual machine's CPUs, shared with other
+// guests) slows both alike, where the ratio of the medians compares runs taken minutes apart.
+inline std::vector<double> pairedRatios(const std::vector<double>& work, const std::vector<double>& floor) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < work.size() && i < floor.size(); ++i)
+        ratios.push_back(work[i] / floor[i]);
+    return ratios;
+}
+
+inline void printRatio(const char* when, double ofMedians, const std::vector<double>& paired, double goal) {
+    Summary each = summarise(paired);
+    std::printf("  ratio %s: %.2f of the medians; each repetition's %.2f (%.2f-%.2f)", when, ofMedians,
+                each.median, each.min, each.max);
     if (goal > 0)
-        std::printf(" (goal: at most %.2f, %s)", goal, ratio <= goal ? "met" : "NOT met");
+        std::printf(" (goal: at most %.2f, %s)", goal, each.median <= goal ? "met" : "NOT met");
     std::printf("\n");
 }
 
@@ -173,8 +186,10 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
         detail::printRow("work", "", work);
         detail::printRow("floor", c.floorName, floor);
         double coldWork = detail::summarise(work.cold).median, warmWork = detail::summarise(work.warm).median;
-        detail::printRatio("cold", coldWork / detail::summarise(floor.cold).median, c.coldGoal);
-        detail::printRatio("warm", warmWork / detail::summarise(floor.warm).median, c.warmGoal);
+        detail::printRatio("cold", coldWork / detail::summarise(floor.cold).median,
+                           detail::pairedRatios(work.cold, floor.cold), c.coldGoal);
+        detail::printRatio("warm", warmWork / detail::summarise(floor.warm).median,
+                           detail::pairedRatios(work.warm, floor.warm), c.warmGoal);
         std::printf("  CPU time medians (all threads), work / floor: cold %.0f / %.0f ms (%.2f), warm %.0f / "
                     "%.0f ms (%.2f)\n",
                     detail::summarise(work.coldCpu).median, detail::summarise(floor.coldCpu).median,
