@@ -199,10 +199,16 @@ TEST_F(BadInput, AFileShortenedWhileReadKeepsThePreviousModel) {
 }
 
 TEST_F(BadInput, ADeepTreeLoadsInLinearTime) {
-    double small = chainLoadSeconds(20000);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's bookkeeping grows the times faster than the work (three times for twice the
+    // objects was seen): the threads of these loads are checked by the other load tests.
+    GTEST_SKIP() << "load times under ThreadSanitizer do not tell the work's growth";
+#endif
+    double small = chainLoadSeconds(10000);
     double large = chainLoadSeconds(40000);
-    // Twice the objects take about twice the time; a walk up the chain per claim took four times.
-    EXPECT_LT(large, 3.0 * small + 0.05) << small << " s, then " << large << " s";
+    // Four times the objects take about four times the time; a walk up the chain per claim took sixteen
+    // times. Half way between, so that a busy machine does not fail a linear load.
+    EXPECT_LT(large, 8.0 * small + 0.05) << small << " s, then " << large << " s";
 }
 
 TEST_F(BadInput, AProjectTooLargeInAllFailsBeforeItIsUnpacked) {
