@@ -141,8 +141,10 @@ inline std::vector<double> pairedRatios(const std::vector<double>& work, const s
     return ratios;
 }
 
-inline void printRatio(const char* when, double ofMedians, const std::vector<double>& paired, double goal) {
-    Summary each = summarise(paired);
+inline void printRatio(const char* when, const std::vector<double>& work, const std::vector<double>& floor,
+                       double goal) {
+    double ofMedians = summarise(work).median / summarise(floor).median;
+    Summary each = summarise(pairedRatios(work, floor));
     std::printf("  ratio %s: %.2f of the medians; each repetition's %.2f (%.2f-%.2f)", when, ofMedians,
                 each.median, each.min, each.max);
     if (goal > 0)
@@ -185,11 +187,8 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
         std::printf("%s\n", c.name.c_str());
         detail::printRow("work", "", work);
         detail::printRow("floor", c.floorName, floor);
-        double coldWork = detail::summarise(work.cold).median, warmWork = detail::summarise(work.warm).median;
-        detail::printRatio("cold", coldWork / detail::summarise(floor.cold).median,
-                           detail::pairedRatios(work.cold, floor.cold), c.coldGoal);
-        detail::printRatio("warm", warmWork / detail::summarise(floor.warm).median,
-                           detail::pairedRatios(work.warm, floor.warm), c.warmGoal);
+        detail::printRatio("cold", work.cold, floor.cold, c.coldGoal);
+        detail::printRatio("warm", work.warm, floor.warm, c.warmGoal);
         std::printf("  CPU time medians (all threads), work / floor: cold %.0f / %.0f ms (%.2f), warm %.0f / "
                     "%.0f ms (%.2f)\n",
                     detail::summarise(work.coldCpu).median, detail::summarise(floor.coldCpu).median,
@@ -203,6 +202,8 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
             std::printf("  peak added by the work: %.0f MiB (goal: at most %.0f MiB, %s)\n", work.peakMb,
                         c.peakGoalMb, work.peakMb <= c.peakGoalMb ? "met" : "NOT met");
         if (c.bytes > 0) {
+            double coldWork = detail::summarise(work.cold).median,
+                   warmWork = detail::summarise(work.warm).median;
             std::printf("  throughput: %.0f MB/s cold, %.0f MB/s warm (floor %.0f MB/s warm)\n",
                         c.bytes / 1e3 / coldWork, c.bytes / 1e3 / warmWork,
                         c.bytes / 1e3 / detail::summarise(floor.warm).median);
