@@ -8,7 +8,8 @@
 // process held before it.
 //
 // A program lists its comparisons and hands them to run(); `--repetitions=N` changes the count (default
-// 5), and any other argument keeps only the comparisons whose name contains it.
+// 5), `--pause=S` waits S seconds before each cold run (see measure()), and any other argument keeps only
+// the comparisons whose name contains it.
 #pragma once
 
 #include "platform/win/Windows.h"
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench {
@@ -114,10 +116,15 @@ inline double millisecondsOf(const std::function<void()>& run, std::vector<doubl
     return wall;
 }
 
-inline void measure(const Comparison& c, const std::function<void()>& side, Times& times) {
+// pauseSeconds: a virtual machine may hand memory that stays free for a moment back to its host, and
+// takes it back at a high cost per page when it is next touched; a user's first run after an idle while
+// meets memory in that state, where runs taken one after the other reuse what the last one freed.
+inline void measure(const Comparison& c, const std::function<void()>& side, Times& times, int pauseSeconds) {
     c.setUp();
     if (c.trim)
         malloc_trim(0);
+    if (pauseSeconds > 0)
+        std::this_thread::sleep_for(std::chrono::seconds(pauseSeconds));
     long before = statusKb("VmRSS");
     resetPeak();
     times.cold.push_back(millisecondsOf(side, times.coldCpu, times.coldFaults));
@@ -156,17 +163,19 @@ inline void printRatio(const char* when, const std::vector<double>& work, const 
 
 // Runs and prints the comparisons that the arguments select; answers the program's exit code.
 inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons) {
-    int repetitions = 5;
+    int repetitions = 5, pause = 0;
     std::vector<std::string> filters;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--repetitions=", 14) == 0)
             repetitions = std::max(1, std::atoi(argv[i] + 14));
+        else if (std::strncmp(argv[i], "--pause=", 8) == 0)
+            pause = std::max(0, std::atoi(argv[i] + 8));
         else
             filters.emplace_back(argv[i]);
     }
-    std::printf("usable CPUs: %u; repetitions: %d; times in ms by wall clock; peak: MiB added by one side; "
-                "MB/s: 10^6 bytes a second\n",
-                win::usableProcessors(), repetitions);
+    std::printf("usable CPUs: %u; repetitions: %d; pause before each cold run: %d s; times in ms by wall "
+                "clock; peak: MiB added by one side; MB/s: 10^6 bytes a second\n",
+                win::usableProcessors(), repetitions, pause);
     std::printf("  %-5s %-44s %9s %9s %9s  | %9s %9s %9s  | %8s\n", "", "", "cold med", "min", "max",
                 "warm med", "min", "max", "peak MiB");
     for (const Comparison& c : comparisons) {
@@ -177,11 +186,11 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
         detail::Times work, floor;
         for (int r = 0; r < repetitions; ++r) {
             if (r % 2 == 0) {
-                detail::measure(c, c.floor, floor);
-                detail::measure(c, c.work, work);
+                detail::measure(c, c.floor, floor, pause);
+                detail::measure(c, c.work, work, pause);
             } else {
-                detail::measure(c, c.work, work);
-                detail::measure(c, c.floor, floor);
+                detail::measure(c, c.work, work, pause);
+                detail::measure(c, c.floor, floor, pause);
             }
         }
         std::printf("%s\n", c.name.c_str());
