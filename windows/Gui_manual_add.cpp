@@ -105,6 +105,8 @@ TFormManualAdd::TFormManualAdd(cpp::PluginBase* plugin, DataSheet& sheet, Metrol
     panelButtons->SetWidth(185);
     buttonOk = makeButton(this, panelButtons, u"buttonOk", 24, mrOk);
     buttonOk->SetCaption(cpp::getTextString(*plugin, "text.OK"));
+    // Enter confirms the current row, as OK and a double click do.
+    buttonOk->Default = true;
     buttonCancel = makeButton(this, panelButtons, u"buttonCancel", 104, mrCancel);
     buttonCancel->SetCaption(cpp::getTextString(*plugin, "text.Cancel"));
     buttonCancel->Cancel = true;
@@ -214,6 +216,8 @@ void TFormManualAdd::gridManualAddDblClick(TObject*) {
 
 bool TFormManualAdd::execute(const std::vector<uint64_t>& objectIds) {
     fill();
+    // Each opening starts in the list: the OK button that closed the last one must not take the keys.
+    SetActiveControl(gridManualAdd);
     if (ShowModal() != mrOk)
         return false;
     const DataRow* row = chosenRow();

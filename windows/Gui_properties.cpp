@@ -45,6 +45,11 @@ TFormProperties::TFormProperties(cpp::PluginBase* plugin, MetrolisMap& map)
     gridProperties->OnTreeSignClick = [this](TObject* sender, Smp_Node* node, bool expanded) {
         return gridPropertiesTreeSignClick(sender, node, expanded);
     };
+    // A group opened or closed from the keyboard (Shift+Right, Shift+Left, Shift+Space) is remembered as
+    // one opened by its sign.
+    gridProperties->OnExpandCollapse = [this](TObject* sender, Smp_Node* node, bool expanded) {
+        return gridPropertiesTreeSignClick(sender, node, expanded);
+    };
     applyDesign();
     initGrid();
 }

@@ -557,11 +557,15 @@ void TCustomGrid::DoExit() {
 }
 
 UINT TCustomGrid::DialogCode() const {
+    // Enter and Esc stay the dialog's (its default and cancel buttons), as in the VCL: an editing grid
+    // asks for characters only, and for Tab only with its tab option.
     UINT code = DLGC_WANTARROWS;
+    if (options_ & goRowSelect)
+        return code;
     if (options_ & goTabs)
         code |= DLGC_WANTTAB;
     if (options_ & goEditing)
-        code |= DLGC_WANTCHARS | DLGC_WANTALLKEYS;
+        code |= DLGC_WANTCHARS;
     return code;
 }
 

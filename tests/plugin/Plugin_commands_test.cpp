@@ -7,6 +7,7 @@
 #include "plugin/frame/Host_api.h"
 #include "tests/support/Run_host.h"
 #include "tests/support/Script_run.h"
+#include "windows/Gui_properties.h"
 #include "zk/grid/Grid_cell_data.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,57 @@ TEST_F(PluginCommands, ManualAttributionByADoubleClickOnARowConfirmsThatRow) {
                   " " + std::to_string((cell.top + cell.bottom) / 2) + "\n");
     ASSERT_EQ(run.failures, 0) << run.err;
     EXPECT_EQ(linkedCode(walls[1]), u"D1");
+}
+
+// The list has the keys at every opening, also after OK closed the last one: Down and Up move the current
+// row, Enter confirms it and Esc cancels, while the grid has the focus.
+TEST_F(PluginCommands, EveryOpeningStartsInTheListWhereArrowsEnterAndEscWork) {
+    const struct {
+        uint64_t object;
+        const char* lines;
+        const char16_t* linked;
+    } openings[] = {
+        {walls[0], "key FormManualAdd Down Down Up\npress FormManualAdd buttonOk\n", u"W2"},
+        {walls[1], "key FormManualAdd Down Down\nkey FormManualAdd Enter\n", u"D1"},
+        {walls[2], "key FormManualAdd Down Enter\n", u"W2"},
+        // Esc closes the dialog: the OK pressed after it finds no dialog to press.
+        {walls[0], "key FormManualAdd Down Down Esc\npress FormManualAdd buttonOk\n", u"W2"},
+    };
+    for (const auto& o : openings) {
+        host().selectIds({o.object});
+        auto run = runScript(
+            std::string("click Metrolis\naccessible FormManualAdd gridManualAdd\n") + o.lines, true);
+        EXPECT_NE(run.out.find("\"GridManualAdd\" table, focused"), std::string::npos) << o.lines << run.out;
+        EXPECT_EQ(linkedCode(o.object), o.linked) << o.lines;
+    }
+    EXPECT_FALSE(plugin->manualAddDialog->Visible());
+}
+
+// A group of the property window opened or closed from the keyboard keeps that state for the next object,
+// as one opened by its sign does.
+TEST_F(PluginCommands, APropertyGroupOpenedOrClosedByKeysKeepsItsStateForTheNextObject) {
+    host().selectIds({walls[0], walls[1]});
+    ASSERT_EQ(runScript("click Metrolis\npress FormManualAdd buttonOk\n").failures, 0);
+    auto classification = [this]() -> const Smp_Node* {
+        for (const Smp_Node* n = plugin->propertyWindow->root.first_child; n; n = n->next)
+            if (static_cast<const PropertiesTree*>(n)->label == u"Classification")
+                return n;
+        return nullptr;
+    };
+    // The rows: the header, "Metrolis Data", "Excel file name", "Quantity", then "Classification".
+    const struct {
+        const char* keys;
+        bool expanded;
+    } cases[] = {{"Down Down Down Shift+Right", true}, {"Shift+Left", false}, {"Shift+Space", true}};
+    for (const auto& c : cases) {
+        auto run =
+            runScript("tab Metrolis 360 300\nselect " + std::to_string(walls[0]) + "\nkey FormProperties " +
+                      c.keys + "\nselect " + std::to_string(walls[1]) + "\n");
+        ASSERT_EQ(run.failures, 0) << run.err;
+        ASSERT_EQ(plugin->propertyWindow->currentTab, plugin->metrolisMap.find(walls[1]));
+        ASSERT_NE(classification(), nullptr);
+        EXPECT_EQ(classification()->is_expanded(), c.expanded) << c.keys;
+    }
 }
 
 TEST_F(PluginCommands, TheGridShowsTheRowsWithTheirHeaderColours) {

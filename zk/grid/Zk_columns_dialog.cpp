@@ -107,6 +107,8 @@ Tdlg_cols::Tdlg_cols(ZK_column_grid* grid)
     btn_ok_->SetBounds(34, 0, 90, 25);
     btn_ok_->SetCaption(UnicodeString(library_text(LT_COMMON_CLOSE)));
     btn_ok_->Default = true;
+    // The chooser changes the grid as it goes: its one button closes it, from Enter and from Esc alike.
+    btn_ok_->Cancel = true;
     btn_ok_->ModalResult = mrOk;
     ZK_Panel* hline = make_panel(this, this, u"pnl_hline", alBottom);
     hline->SetHeight(2);
