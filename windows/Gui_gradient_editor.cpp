@@ -45,6 +45,17 @@ const GRID_COLUMN GradientColumns[] = {
 enum ColumnId { ColumnMark = 0, ColumnValue = 1, ColumnColor = 2 };
 
 constexpr TColor GreyText = TColorOf(0x808080);
+
+// A stop's value as the grid shows it, rounded to six decimals; a value so large that the rounding would
+// overflow is shown unrounded rather than as "INF", and one that is no number (read from a damaged
+// project) as none.
+UnicodeString stopValueText(double value) {
+    if (value == predicate::NoNumber || !std::isfinite(value))
+        return {};
+    if (!std::isfinite(value * 1e6))
+        return FloatToStr(value);
+    return objects::realText(value);
+}
 constexpr ColorWord OpaqueBlack = 0xFF000000;
 
 const std::vector<std::vector<ColorWord>> PresetColours = {
@@ -535,7 +546,7 @@ void TformGradient::gridOnCellData(TObject*, GridCellData& cell) {
                 cell.text_color = GreyText;
             }
         }
-        cell.text = point->value == predicate::NoNumber ? UnicodeString() : objects::realText(point->value);
+        cell.text = stopValueText(point->value);
         break;
     case ColumnColor:
         if (cell.edit_request)
@@ -580,8 +591,13 @@ void TformGradient::gradientBoxOnPaint(TObject*) {
 // ---- actions
 
 void TformGradient::actionInsertOnClick(TObject*) {
-    size_t at = std::min(size_t(std::max(currentIndex(), 0)), gradient_.points.size());
-    gradient_.points.insert(gradient_.points.begin() + std::ptrdiff_t(at), predicate::Point());
+    size_t count = gradient_.points.size();
+    size_t at = std::min(size_t(std::max(currentIndex(), 0)), count);
+    predicate::Point point;
+    // A new first or last stop of numbers becomes the end the others are spread from: it needs a value.
+    if (gradient_.kind != Gradient::List && count > 0 && (at == 0 || at == count))
+        point.value = predicate::endStopValue(gradient_, at == 0, values_);
+    gradient_.points.insert(gradient_.points.begin() + std::ptrdiff_t(at), point);
     gradient_.spreadValues(true);
     if (gradient_.kind == Gradient::List)
         gradient_.rebuildTextIndex();
@@ -725,7 +741,12 @@ void TformGradient::editNumberOnExit(TObject*) {
     if (!editNumber->Modified)
         return;
     editNumber->Modified = false;
-    ensurePoint(-1).value = editNumber->get_value();
+    double value = editNumber->get_value();
+    if (!std::isfinite(value)) { // a figure too long for a double keeps what the stop had
+        refreshRows();
+        return;
+    }
+    ensurePoint(-1).value = value;
     gradient_.spreadValues(false);
     refreshRows();
 }

@@ -161,9 +161,17 @@ void Gradient::spreadValues(bool force) {
     if (n < 3)
         return;
     double a = points.front().value;
-    double step = (points.back().value - a) / double(n - 1);
-    for (size_t i = 1; i + 1 < n; ++i)
-        points[i].value = a + double(i) * step;
+    double b = points.back().value;
+    // An end without a number (or one that is no number at all) bounds nothing: spreading from it would
+    // give the inner stops values near the largest double.
+    if (a == NoNumber || b == NoNumber || !std::isfinite(a) || !std::isfinite(b))
+        return;
+    double step = (b - a) / double(n - 1);
+    bool far = !std::isfinite(b - a); // ends near the largest doubles of both signs: weigh them instead
+    for (size_t i = 1; i + 1 < n; ++i) {
+        double t = double(i) / double(n - 1);
+        points[i].value = far ? a * (1 - t) + b * t : a + double(i) * step;
+    }
 }
 
 ColorWord Gradient::colorAtPosition(const Gradient& other, double a, double b) {

@@ -1,5 +1,8 @@
 #include "rules/model/Gradient_values.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace predicate {
 
 namespace {
@@ -49,6 +52,22 @@ void valuesFromTexts(Gradient& gradient, const objects::Values& values) {
     for (const objects::Value& value : values.values)
         gradient.points[i++].text = value.text();
     gradient.rebuildTextIndex();
+}
+
+double endStopValue(const Gradient& gradient, bool atStart, const objects::Values& values) {
+    double end = gradient.points.empty() ? NoNumber
+                 : atStart               ? gradient.points.front().value
+                                         : gradient.points.back().value;
+    if (!std::isfinite(end))
+        end = NoNumber;
+    const objects::Value* model = nullptr;
+    if (!values.values.empty())
+        model = atStart ? &*values.values.begin() : &*values.values.rbegin();
+    if (!model || !isNumber(*model) || !std::isfinite(model->number))
+        return end;
+    if (end == NoNumber)
+        return model->number;
+    return atStart ? std::min(end, model->number) : std::max(end, model->number);
 }
 
 } // namespace predicate

@@ -15,5 +15,9 @@ void updateFromModel(Gradient& gradient, int32_t columnKind, const objects::Valu
 void valuesFromNumbers(Gradient& gradient, const objects::Values& values);
 // Stop i takes the text of value i; colours stay with their positions.
 void valuesFromTexts(Gradient& gradient, const objects::Values& values);
+// The value of a stop added before the first stop (atStart) or after the last of a gradient that has
+// stops: that end's value, or the model's smallest (largest) number when it lies beyond it or the end
+// has none, so that the new end still bounds the stops; no number when neither is known.
+double endStopValue(const Gradient& gradient, bool atStart, const objects::Values& values);
 
 } // namespace predicate

@@ -97,6 +97,20 @@ TEST(GradientTest, SpreadingAndRecolouring) {
     uncoloured.spreadValues(false);
     EXPECT_EQ(uncoloured.points[1].value, 3);
 
+    // An end without a number bounds nothing: the inner stops keep their values, whatever the force.
+    // Ends far apart near the largest doubles spread to finite values.
+    const double none = predicate::NoNumber, big = 1.5e308;
+    for (auto ends : {std::pair{none, 10.0}, std::pair{0.0, none}, std::pair{std::nan(""), 10.0}}) {
+        Gradient open = make(Gradient::Continuous, {{red, ends.first}, {0, 3}, {0, 7}, {blue, ends.second}});
+        open.spreadValues(true);
+        EXPECT_EQ(open.points[1].value, 3) << ends.first << " " << ends.second;
+        EXPECT_EQ(open.points[2].value, 7) << ends.first << " " << ends.second;
+    }
+    Gradient far = make(Gradient::Continuous, {{red, -big}, {0, 0}, {0, 0}, {blue, big}});
+    far.spreadValues(false);
+    EXPECT_DOUBLE_EQ(far.points[1].value, -big / 3);
+    EXPECT_DOUBLE_EQ(far.points[2].value, big / 3);
+
     Gradient scale = make(Gradient::Continuous, {{red, 0}, {green, 1}, {blue, 100}});
     Gradient five = make(Gradient::Continuous, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}});
     five.recolorFrom(scale);

@@ -2,6 +2,7 @@
 // to the first and last stop, texts to the stops in order.
 #include "rules/model/Gradient_values.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +118,35 @@ TEST(GradientValuesTest, TextsKeepTheColoursByPosition) {
     predicate::valuesFromTexts(g, texts({u"a"}));
     EXPECT_EQ(textsOf(g), (std::vector<std::u16string>{u"a", u"x", u"y", u"z"}));
     EXPECT_EQ(g.colorOfText(u"a"), red);
+}
+
+} // namespace
+
+namespace {
+
+// A stop added before the first or after the last takes a value that keeps it the end: the model's
+// smallest or largest number when it lies beyond that end (or the end has none), else the end's own.
+TEST(GradientValuesTest, ANewEndStopTakesTheEndsOrTheModelsValue) {
+    constexpr double none = predicate::NoNumber;
+    const struct {
+        std::initializer_list<double> stops;
+        bool atStart;
+        objects::Values model;
+        double expected;
+    } cases[] = {
+        {{0, 5, 10}, true, objects::Values{}, 0},   {{0, 5, 10}, false, objects::Values{}, 10},
+        {{0, 5, 10}, true, reals({-4, 3, 20}), -4}, {{0, 5, 10}, false, reals({-4, 3, 20}), 20},
+        {{0, 5, 10}, true, reals({2, 8}), 0}, // the model inside the stops: the end stays the end
+        {{none, 10}, true, reals({2, 8}), 2},       {{none, none}, false, objects::Values{}, none},
+        {{none, none}, false, texts({u"a"}), none}, {{std::nan(""), 1}, true, objects::Values{}, none},
+    };
+    for (const auto& c : cases) {
+        Gradient g;
+        for (double value : c.stops)
+            g.points.emplace_back(red, value);
+        EXPECT_EQ(predicate::endStopValue(g, c.atStart, c.model), c.expected)
+            << c.stops.begin()[0] << (c.atStart ? " start" : " end");
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/Scripted_input.h"
 #include "windows/Gui_gradient_editor.h"
 #include "zk/controls/Zk_edit.h"
+#include "zk/grid/Grid_cell_data.h"
 #include "zk/grid/Zk_tree_grid.h"
 #include "zk/util/Zk_captionpanel.h"
 #include "zk/util/Zk_custom_button.h"
@@ -365,4 +366,60 @@ TEST_F(GradientEditorTest, OnlyTheEndValuesOfAContinuousGradientOpenTheirEditor)
     for (const Stop& p : discrete.points)
         spread.push_back(p.value);
     EXPECT_EQ(spread, (std::vector<double>{0, 10.0 / 3, 20.0 / 3, 10}));
+}
+
+// Insert at either end of a gradient of numbers gives the new end stop a real value: the old end's, or
+// the model's value beyond it; the inner stops spread between real ends and none shows INF.
+TEST_F(GradientEditorTest, InsertAtAnEndGivesTheNewEndStopAValue) {
+    const struct {
+        int row; // 1 the first stop, 4 the add row
+        bool withModel;
+        std::vector<double> values;
+    } cases[] = {
+        {1, false, {0, 10.0 / 3, 20.0 / 3, 10}},
+        {1, true, {-5, 0, 5, 10}},
+        {4, false, {0, 10.0 / 3, 20.0 / 3, 10}},
+        {4, true, {0, 20.0 / 3, 40.0 / 3, 20}},
+    };
+    for (const auto& c : cases) {
+        values.values.clear();
+        if (c.withModel)
+            reals({u"-5", u"3", u"20"});
+        Gradient gradient = gradientOf(Gradient::Continuous, {Stop(Red, 0), Stop(Green, 5), Stop(Blue, 10)});
+        auto form = editor(gradient);
+        form->Show();
+        form->grid->SetFocus();
+        form->grid->SetRow(c.row);
+        win::pressKey(VK_INSERT);
+        std::vector<double> got;
+        for (const Stop& p : gradient.points)
+            got.push_back(p.value);
+        ASSERT_EQ(got.size(), c.values.size()) << c.row;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_DOUBLE_EQ(got[i], c.values[i]) << c.row << " " << c.withModel << " stop " << i;
+            GridCellData cell;
+            cell.reset(form->grid, form->grid->get_col_nr(1), 0, TRect(), int(i) + 1);
+            cell.col_id = 1;
+            form->gridOnCellData(form->grid, cell);
+            EXPECT_EQ(cell.text, objects::realText(c.values[i])) << c.row << " stop " << i;
+        }
+    }
+}
+
+// With the grid focused, Enter presses OK and Esc presses Cancel, as in any dialog.
+TEST_F(GradientEditorTest, EnterAndEscInTheGridCloseTheDialog) {
+    for (auto [key, stored] : {std::pair{VK_RETURN, true}, std::pair{VK_ESCAPE, false}}) {
+        column.gradient = gradientOf(Gradient::Continuous, {Stop(Red, 0), Stop(Blue, 10)});
+        Script user;
+        user.then([] {
+            TformGradient* form = openEditor();
+            ASSERT_NE(form, nullptr);
+            form->grid->SetFocus();
+            win::pressKey(VK_INSERT);
+        });
+        user.then([key] { win::pressKey(UINT(key)); });
+        EXPECT_EQ(editGradient(column, values, selector), stored) << key;
+        EXPECT_EQ(column.gradient.points.size(), stored ? 3u : 2u) << key;
+        EXPECT_EQ(openEditor(), nullptr) << key;
+    }
 }
