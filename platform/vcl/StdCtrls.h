@@ -262,6 +262,8 @@ protected:
     void PaintControl(HDC dc) override;
     // Draws one item: OnDrawItem for an owner-drawn list, else its text.
     virtual void DrawItem(int index, const TRect& rect, TOwnerDrawState state);
+    // The item's text: from the items, or asked of the window (LB_GETTEXT) for a list without data.
+    UnicodeString ItemText(int index);
     // Empties the list (LB_RESETCONTENT).
     virtual void ResetContent();
     // The window's style bits (what WindowStyle asks while there is no window).

@@ -258,9 +258,22 @@ void TListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
     bool selected = state & odSelected;
     HDC dc = canvas_->Handle();
     fill(dc, rect, selected ? clHighlight : Color());
-    UnicodeString item = index < items_->Count() ? items_->Get(index) : UnicodeString();
+    UnicodeString item = ItemText(index);
     DrawControlText(dc, *this, item, TRect(rect.left + 2, rect.top, rect.right, rect.bottom),
                     DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, selected ? clHighlightText : Font()->Color());
+}
+
+UnicodeString TListBox::ItemText(int index) {
+    if (!NoData())
+        return index >= 0 && index < items_->Count() ? items_->Get(index) : UnicodeString();
+    // A list without data keeps no texts: its window asks for the item's, as Windows does of its owner.
+    LRESULT length = Perform(LB_GETTEXTLEN, WPARAM(index), 0);
+    if (length <= 0)
+        return UnicodeString();
+    std::u16string text(size_t(length) + 1, u'\0');
+    LRESULT copied = Perform(LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(size_t(std::clamp<LRESULT>(copied, 0, length)));
+    return UnicodeString(text);
 }
 
 void TListBox::PaintControl(HDC dc) {

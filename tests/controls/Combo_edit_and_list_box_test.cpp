@@ -240,6 +240,31 @@ TEST_F(Virtual_list, EveryDrawnRowIsAskedForAndEachScrollPositionToldOnce) {
     EXPECT_EQ(moves.size(), 2u);
 }
 
+// Without a drawing routine of its owner, a virtual list draws each row's text as its owner gives it.
+TEST_F(Virtual_list, WithoutADrawingRoutineEachRowShowsItsText) {
+    list->OnDrawItem = nullptr;
+    auto inked = [this](TBitmap* bmp, int index) {
+        TRect r = list->ItemRect(index);
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                n += ColorToRGB(TColor(bmp->Canvas()->Pixels[x][y])) != ColorToRGB(list->Color());
+        return n;
+    };
+    auto bmp = painted(list);
+    // The window asks for each drawn row's length, then its text.
+    EXPECT_EQ(asked, (std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4}));
+    for (int index : {0, 1, 2, 3})
+        EXPECT_GT(inked(bmp.get(), index), 20) << "row " << index;
+    // An empty text leaves its row blank.
+    list->OnGetData = [](TObject*, int index, int, std::string& data, TColor*) {
+        data = index == 1 ? "" : "Row";
+    };
+    bmp = painted(list);
+    EXPECT_EQ(inked(bmp.get(), 1), 0);
+    EXPECT_GT(inked(bmp.get(), 2), 20);
+}
+
 TEST_F(Virtual_list, TheItemTextNeverOverrunsTheCallersBuffer) {
     std::string text = "abc";
     list->OnGetData = [&](TObject*, int, int, std::string& data, TColor*) {
