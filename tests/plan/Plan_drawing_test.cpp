@@ -424,3 +424,26 @@ TEST_F(Plan_pixels, DateMarkersAndThePeriodShowOnlyOverVisibleDays) {
 }
 
 } // namespace
+
+namespace {
+
+// The one-pixel frame Windows draws round the control: top and left in BorderLo, bottom and right in
+// BorderHi of the theme colours, over the header, the rows and the days alike.
+TEST_F(Plan_pixels, AOnePixelFrameInTheBorderColours) {
+    build({work(2, 6, 20)}, {});
+    Shot shot(plan->Handle());
+    int w = plan->Width(), h = plan->Height();
+    COLORREF lo = COLORREF(ColorToRGB(plan->Colors()->BorderLo()));
+    COLORREF hi = COLORREF(ColorToRGB(plan->Colors()->BorderHi()));
+    ASSERT_NE(lo, hi);
+    for (int x : {1, 50, w / 2, w - 2}) {
+        EXPECT_EQ(shot.at(x, 0), lo) << x;
+        EXPECT_EQ(shot.at(x, h - 1), hi) << x;
+    }
+    for (int y : {1, 10, h / 2, h - 2}) {
+        EXPECT_EQ(shot.at(0, y), lo) << y;
+        EXPECT_EQ(shot.at(w - 1, y), hi) << y;
+    }
+}
+
+} // namespace

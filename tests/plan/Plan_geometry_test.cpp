@@ -3,7 +3,10 @@
 #include "Plan_fixture.h"
 
 #include "platform/vcl/Dateutils.h"
+#include "platform/win/Gdi.h"
+#include "platform/win/Win_input.h"
 #include "platform/win/Win_scroll.h"
+#include "platform/win/Win_system.h"
 
 namespace {
 
@@ -38,6 +41,43 @@ TEST_F(Plan_geometry, DaysMapToPixelsAndBack) {
     EXPECT_EQ(plan->DayX(17), 239);
     EXPECT_EQ(plan->DayX(13), 220 + 3 * 19 / 7);
     EXPECT_EQ(plan->XToDay(239), 17);
+}
+
+// A day width, step or row height of 0 or below, as an owner may set them, counts as 1: the geometry,
+// the painting and the mouse over the days go on without dividing by zero.
+TEST_F(Plan_geometry, ZeroOrNegativeSizesCountAsOne) {
+    Smp_Node_Ex* r = node(0);
+    for (int i = 1; i < 8; ++i)
+        node(uintptr_t(i), r);
+    works[2] = {work(3, 9, 20)};
+    plan->SetRoot(r);
+    plan->Days.SetMax(1000);
+    form->Show();
+    const struct {
+        int dayWidth, step, rowHeight;
+        int pixelsPerDay; // from one day to the next
+    } cases[] = {{0, 1, 24, 1},  {-4, 1, 24, 1},  {19, 0, 24, 19}, {19, -3, 24, 19},
+                 {19, 1, 0, 19}, {19, 1, -6, 19}, {0, 0, 0, 1}};
+    for (const auto& c : cases) {
+        plan->Days.DayWidth = c.dayWidth;
+        plan->Days.Step = c.step;
+        plan->Rows.RowHeight = c.rowHeight;
+        plan->Days.Update();
+        plan->Rows.Update();
+        int first = plan->Days.First;
+        EXPECT_EQ(plan->DayToX(first + 1, false) - plan->DayToX(first, false), c.pixelsPerDay)
+            << c.dayWidth << " " << c.step << " " << c.rowHeight;
+        EXPECT_EQ(plan->XToDay(plan->DayToX(first + 5, false)), first + 5);
+        int height = std::max(c.rowHeight, 1);
+        EXPECT_EQ(plan->YToRowIndex(plan->RowY(2)), 2);
+        EXPECT_EQ(plan->RowY(3) - plan->RowY(2), height);
+        EXPECT_GE(plan->Days.Last, first);
+        plan->Invalidate();
+        HBITMAP shot = win::snapshotWindow(plan->Handle());
+        EXPECT_NE(shot, nullptr);
+        DeleteObject(shot);
+        win::mouseMove(plan->ClientToScreen(TPoint(plan->DayX(first + 4), plan->RowY(2) + 1)));
+    }
 }
 
 TEST_F(Plan_geometry, RowsMapToPixelsAndBack) {

@@ -73,7 +73,7 @@ bool TRow::IsVisible() const {
 }
 
 int TRow::Top() const {
-    return Rows->Plan->Columns()->HeaderHeight + (Index - Rows->First) * Rows->RowHeight;
+    return Rows->Plan->Columns()->HeaderHeight + (Index - Rows->First) * Rows->UsedRowHeight();
 }
 
 bool TRow::HasPlainWork() const {
@@ -82,12 +82,12 @@ bool TRow::HasPlainWork() const {
 
 void TRow::InvalidateRow() const {
     TPlan* plan = Rows->Plan;
-    plan->InvalidateRect(0, Top() - 1, plan->AreaWidth, Top() + Rows->RowHeight);
+    plan->InvalidateRect(0, Top() - 1, plan->AreaWidth, Top() + Rows->UsedRowHeight());
 }
 
 void TRow::InvalidateRowDays() const {
     TPlan* plan = Rows->Plan;
-    plan->InvalidateRect(plan->Columns()->TotalWidth, Top(), plan->AreaWidth, Top() + Rows->RowHeight);
+    plan->InvalidateRect(plan->Columns()->TotalWidth, Top(), plan->AreaWidth, Top() + Rows->UsedRowHeight());
 }
 
 TRow* TRows::Add(Smp_Node_Ex* node) {
@@ -536,7 +536,7 @@ TCell TPlan::MakeCell(TRow* row, TColumn* column, TColor color) const {
     cell.Row = row;
     int top = row ? row->Top() : 0;
     cell.Rect = TRect(column ? column->Left : 0, top, column ? column->Left + column->Width() : 0,
-                      top + Rows.RowHeight);
+                      top + Rows.UsedRowHeight());
     cell.Color = color;
     return cell;
 }

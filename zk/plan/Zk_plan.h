@@ -11,6 +11,7 @@
 #include "zk/util/Cmpt_colors.h"
 #include "zk/util/Smp_tree.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -185,6 +186,9 @@ public:
     bool ScrollBarShown = false;
     int Step = 1; // positions per line; for days, the days one DayWidth shows
     TPlan* Plan;
+    // The sizes as the geometry uses them: at least 1, so that a zero or negative value set by the owner
+    // never divides by zero.
+    int UsedStep() const { return std::max(Step, 1); }
 };
 
 class TDays : public TRange {
@@ -198,7 +202,8 @@ public:
     void SetPosition(int value) override;
 
     int DayWidth = 19; // pixels per Step days
-    int Margin = 20;   // an empty strip between the grid and the first day
+    int UsedDayWidth() const { return std::max(DayWidth, 1); }
+    int Margin = 20; // an empty strip between the grid and the first day
     int MinDay = 0;
     int MaxDay = 0;
     uint8_t Scale = 1; // 1 days, 2 weeks, 3 months
@@ -243,6 +248,7 @@ public:
     void Clear();
 
     int RowHeight = 24;
+    int UsedRowHeight() const { return std::max(RowHeight, 1); }
     int RowPadding = 4;
     // The row of each node, for the owner; the control never reads it.
     std::unordered_map<Smp_Node_Ex*, int> NodeRows;
@@ -542,6 +548,8 @@ public:
     TColor LinkColor(const TLink& link) const;
     TRect LinkButtonRect(const TLink& link, bool useFirst) const;
     void DrawDragFeedback(HDC dc);
+    // The one-pixel frame round the control: top and left in BorderLo, bottom and right in BorderHi.
+    void DrawBorder(HDC dc);
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }

@@ -37,6 +37,19 @@ void TPlan::Paint() {
            bufferCanvas_->Handle(), update.left, update.top, SRCCOPY);
     if (Mode != 0)
         DrawDragFeedback(dc);
+    // The window system gives no window a frame of its own, so the frame Windows paints outside the
+    // client area goes over its outermost pixels, last, so that nothing covers it.
+    DrawBorder(dc);
+}
+
+void TPlan::DrawBorder(HDC dc) {
+    int w = Width(), h = Height();
+    if (w <= 0 || h <= 0)
+        return;
+    draw_hline(dc, 0, 0, w, colors_->BorderLo());
+    draw_vline(dc, 0, 0, h, colors_->BorderLo());
+    draw_hline(dc, 1, h - 1, w, colors_->BorderHi());
+    draw_vline(dc, w - 1, 1, h, colors_->BorderHi());
 }
 
 void TPlan::PaintBuffer() {
@@ -53,7 +66,7 @@ void TPlan::PaintBuffer() {
     ForEachVisibleRow([this](TRow* row) { DrawRowCells(row); });
     HDC dc = bufferCanvas_->Handle();
     if (RowsEndInside())
-        fill_rect_xy(dc, 0, (Rows.Last - Rows.First) * Rows.RowHeight + columns.HeaderHeight, AreaWidth,
+        fill_rect_xy(dc, 0, (Rows.Last - Rows.First) * Rows.UsedRowHeight() + columns.HeaderHeight, AreaWidth,
                      AreaHeight, Color());
     if (columns.TotalWidth >= AreaWidth)
         return;
@@ -168,7 +181,7 @@ void TPlan::DrawCell(TCell& cell) {
 // ---- the days part
 
 int TPlan::DaysBottom() const {
-    return RowsEndInside() ? (Rows.Last - Rows.First) * Rows.RowHeight + Columns()->HeaderHeight - 1
+    return RowsEndInside() ? (Rows.Last - Rows.First) * Rows.UsedRowHeight() + Columns()->HeaderHeight - 1
                            : AreaHeight;
 }
 
@@ -208,7 +221,7 @@ void TPlan::DrawDaysBackground() {
     if (CurrentRow && CurrentRow->IsVisible()) {
         TColor line = shade_color(DarkLine, -30);
         draw_hline(dc, total, CurrentRow->Top() - 1, AreaWidth, line);
-        draw_hline(dc, total, CurrentRow->Top() + Rows.RowHeight - 1, AreaWidth, line);
+        draw_hline(dc, total, CurrentRow->Top() + Rows.UsedRowHeight() - 1, AreaWidth, line);
     }
     if (Days.Scale == 1 && Mode == 5)
         DrawDayTip();
@@ -222,7 +235,7 @@ void TPlan::DrawDayScale(const TRect& rect) {
     HDC dc = bufferCanvas_->Handle();
     const TAxisLabels axis = Axis();
     int header = Columns()->HeaderHeight, half = header / 2;
-    int width = Days.DayWidth;
+    int width = Days.UsedDayWidth();
     int x = rect.left;
     for (int d = Days.First; d <= Days.Last; ++d, x += width) {
         fill_rect_xy(dc, x, 0, x + width - 1, rect.bottom,
@@ -255,13 +268,13 @@ void TPlan::DrawWeekScale(const TRect& rect) {
     for (int d = Days.First; d <= Days.Last + 28; ++d) {
         if (axis.IsWeekEnd(d)) {
             DrawHeaderText(TRect(DayX(weekStart), half, DayX(d + 1), header),
-                           axis.HeaderDayText(d, 2, Days.DayWidth, Numbered));
+                           axis.HeaderDayText(d, 2, Days.UsedDayWidth(), Numbered));
             draw_vline(dc, DayX(d + 1), half, rect.bottom, LightLine);
             weekStart = d + 1;
         }
         if (axis.IsMonthEnd(d)) {
             DrawHeaderText(TRect(DayX(monthStart), 0, DayX(d + 1), half - 1),
-                           axis.MonthText(d, Days.DayWidth, Numbered));
+                           axis.MonthText(d, Days.UsedDayWidth(), Numbered));
             draw_vline(dc, DayX(d + 1), 0, rect.bottom, DarkLine);
             monthStart = d + 1;
         }
@@ -278,7 +291,7 @@ void TPlan::DrawMonthScale(const TRect& rect) {
     for (int d = Days.First; d <= Days.Last + 84; ++d) {
         if (axis.IsQuarterEnd(d)) {
             DrawHeaderText(TRect(DayX(quarterStart), 0, DayX(d + 1), half - 1),
-                           axis.QuarterText(d, Days.DayWidth, Numbered));
+                           axis.QuarterText(d, Days.UsedDayWidth(), Numbered));
             draw_vline(dc, DayX(d + 1), 0, rect.bottom, DarkLine);
             quarterStart = d + 1;
         } else if (axis.IsMonthEnd(d)) {
@@ -314,7 +327,7 @@ void TPlan::DrawDayTip() {
     int d = DayTip.Day, w = Axis().WeekdayIndex(d);
     int half = Columns()->HeaderHeight / 2;
     TRect box(DayX(d - w), 0, DayX(d - w + 7) - 1, half - 1);
-    TPoint tip(DayX(d) + Days.DayWidth / 2, half + 7);
+    TPoint tip(DayX(d) + Days.UsedDayWidth() / 2, half + 7);
     int f = tip.y - box.bottom;
     TCanvas* canvas = bufferCanvas_;
     canvas->Pen()->SetColor(DarkLine);
@@ -337,8 +350,8 @@ void TPlan::DrawDayTip() {
 void TPlan::DrawPin() {
     if (!PinShown || MarkedDay == -1 || !CurrentRow || !images_)
         return;
-    images_->Draw(bufferCanvas_, DayX(MarkedDay), CurrentRow->Top() + Rows.RowHeight / 2 - images_->Height(),
-                  ImageIndex(imPin));
+    images_->Draw(bufferCanvas_, DayX(MarkedDay),
+                  CurrentRow->Top() + Rows.UsedRowHeight() / 2 - images_->Height(), ImageIndex(imPin));
 }
 
 // ---- works
@@ -405,7 +418,7 @@ void TPlan::DrawWork(const TWork& work) {
         canvas->Pen()->SetStyle(psSolid);
         canvas->Pen()->SetWidth(1);
         canvas->Pen()->SetColor(line);
-        draw_diamond(canvas->Handle(), r.left, middle(r), Rows.RowHeight / 3);
+        draw_diamond(canvas->Handle(), r.left, middle(r), Rows.UsedRowHeight() / 3);
         return;
     }
     TColor a = selected ? colors_->color(ZKC_SEL_GRADIENT_MID) : work.Critical ? kCriticalWork : work.Color;
@@ -413,8 +426,8 @@ void TPlan::DrawWork(const TWork& work) {
     if (Days.Scale == 1) {
         int first = std::max(Days.First - 1, work.Start);
         int x = DayX(first);
-        for (int day = first; day < std::min(work.Stop, Days.Last + 1); ++day, x += Days.DayWidth)
-            fill_rect_xy(dc, x, r.top, x + Days.DayWidth, r.bottom, DayColor(work, day));
+        for (int day = first; day < std::min(work.Stop, Days.Last + 1); ++day, x += Days.UsedDayWidth())
+            fill_rect_xy(dc, x, r.top, x + Days.UsedDayWidth(), r.bottom, DayColor(work, day));
     } else {
         fill_rect_color(dc, r, a);
     }
@@ -482,7 +495,7 @@ void TPlan::DrawLink(TLink* link) {
         return;
     if ((a.Day < Days.First && b.Day < Days.First) || (a.Day > Days.Last && b.Day > Days.Last))
         return;
-    int h = Rows.RowHeight / 2;
+    int h = Rows.UsedRowHeight() / 2;
     TPoint p0(DayX(a.Day) - 1, RowY(a.Row) + h);
     TPoint p1(DayX(a.Day + link->Lag) - 1, RowY(b.Row) + h);
     int xEnd = DayX(b.Day);
@@ -506,7 +519,7 @@ void TPlan::DrawLinkPath(int route, TLink& link, int v, int xEnd, TPoint p1, TPo
     bool up = link.Second.Row < link.First.Row;
     int dx = link.Lag < 0 ? 2 : -2, dy = up ? -2 : 2;
     bool same = link.SameRowDouble && link.First.Row == link.Second.Row;
-    int inner = (Rows.RowHeight - Rows.RowPadding) / 2;
+    int inner = (Rows.UsedRowHeight() - Rows.RowPadding) / 2;
     TColor color = LinkColor(link);
     int width = link.Highlighted || link.Error ? 2 : 1;
     canvas->Pen()->SetStyle(psSolid);
@@ -639,8 +652,8 @@ TRect TPlan::LinkButtonRect(const TLink& link, bool useFirst) const {
 
 void TPlan::DrawDragFeedback(HDC dc) {
     TColumns& columns = *Columns();
-    int h = Rows.RowHeight / 2;
-    int height = columns.HeaderHeight + (Rows.Last - Rows.First) * Rows.RowHeight;
+    int h = Rows.UsedRowHeight() / 2;
+    int height = columns.HeaderHeight + (Rows.Last - Rows.First) * Rows.UsedRowHeight();
     auto pen = [dc](int style, int width, COLORREF color) {
         return SelectObject(dc, CreatePen(style, width, color));
     };
@@ -674,9 +687,9 @@ void TPlan::DrawDragFeedback(HDC dc) {
         TRect r = SelectedWork->Rect(MoveOffset);
         if (SelectedWork->IsMilestone()) {
             HGDIOBJ old = pen(PS_SOLID, 1, 0);
-            draw_diamond(dc, r.left, middle(r), Rows.RowHeight / 3);
+            draw_diamond(dc, r.left, middle(r), Rows.UsedRowHeight() / 3);
             done(old);
-            r.Offset(Rows.RowHeight / 2, 0);
+            r.Offset(Rows.UsedRowHeight() / 2, 0);
         } else {
             draw_frame_rect(dc, r, clBlack);
             r.left += GrabOffset;

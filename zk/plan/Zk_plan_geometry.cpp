@@ -69,7 +69,7 @@ TDays::TDays(TPlan* plan) : TRange(plan, 0) {
 void TDays::Update() {
     if (MinDay > First)
         First = MinDay;
-    int span = (Plan->AreaWidth - Plan->Columns()->TotalWidth - Margin) * Step / DayWidth;
+    int span = (Plan->AreaWidth - Plan->Columns()->TotalWidth - Margin) * UsedStep() / UsedDayWidth();
     Last = First + span;
     if (Last > MaxDay) {
         First = std::max(MinDay, First - (Last - MaxDay));
@@ -102,7 +102,7 @@ void TDays::SetPosition(int value) {
 }
 
 void TRows::Update() {
-    Last = (Plan->AreaHeight - Plan->Columns()->HeaderHeight) / RowHeight + First;
+    Last = (Plan->AreaHeight - Plan->Columns()->HeaderHeight) / UsedRowHeight() + First;
     int count = GetMax() - GetMin();
     if (Last > count) {
         First = std::max(0, First - (Last - count));
@@ -131,7 +131,7 @@ bool TPlan::IsWorkingDay(int day) const {
 
 int TPlan::DayToX(int day, bool clamp) const {
     int total = Columns()->TotalWidth;
-    int64_t x = int64_t(day - Days.First) * Days.DayWidth / Days.Step + total + Days.Margin;
+    int64_t x = int64_t(day - Days.First) * Days.UsedDayWidth() / Days.UsedStep() + total + Days.Margin;
     if (clamp)
         x = std::clamp<int64_t>(x, total - Days.Margin, AreaWidth + Days.Margin);
     return int(std::clamp<int64_t>(x, INT32_MIN / 2, INT32_MAX / 2));
@@ -139,17 +139,17 @@ int TPlan::DayToX(int day, bool clamp) const {
 
 int TPlan::RowY(int index) const {
     int header = Columns()->HeaderHeight;
-    int64_t y = header + int64_t(index - Rows.First) * Rows.RowHeight;
+    int64_t y = header + int64_t(index - Rows.First) * Rows.UsedRowHeight();
     return int(std::clamp<int64_t>(y, header - 10, AreaHeight + 10));
 }
 
 int TPlan::XToDay(int x) const {
-    double days = double(x - Columns()->TotalWidth - Days.Margin) * Days.Step / Days.DayWidth;
+    double days = double(x - Columns()->TotalWidth - Days.Margin) * Days.UsedStep() / Days.UsedDayWidth();
     return int(std::floor(days)) + Days.First;
 }
 
 int TPlan::YToRowIndex(int y) const {
-    return int(std::floor(double(y - Columns()->HeaderHeight) / Rows.RowHeight)) + Rows.First;
+    return int(std::floor(double(y - Columns()->HeaderHeight) / Rows.UsedRowHeight())) + Rows.First;
 }
 
 TRow* TPlan::RowAt(int y) const {
@@ -174,18 +174,18 @@ TRect TWork::Rect(int offset) const {
     int y = plan->RowY(Row->Index);
     int end = IsMilestone() ? Start + 1 : Stop;
     return TRect(plan->DayX(Start + offset) - 1, y + rows.RowPadding / 2 + 3, plan->DayX(end + offset),
-                 y + rows.RowHeight - rows.RowPadding / 2 - 3);
+                 y + rows.UsedRowHeight() - rows.RowPadding / 2 - 3);
 }
 
 TPoint TWork::EndPoint(TLinkType end) const {
     const TPlan* plan = Row->Rows->Plan;
-    return TPoint(plan->DayX(end == ltStop ? Stop : Start) - 1, Row->Top() + plan->Rows.RowHeight / 2);
+    return TPoint(plan->DayX(end == ltStop ? Stop : Start) - 1, Row->Top() + plan->Rows.UsedRowHeight() / 2);
 }
 
 TWork* TRow::WorkAt(int x) {
     const TPlan* plan = Rows->Plan;
     for (TWork& w : Works) {
-        int band = (&w == plan->SelectedWork ? 20 : 2) + (w.IsMilestone() ? Rows->RowHeight / 2 : 0);
+        int band = (&w == plan->SelectedWork ? 20 : 2) + (w.IsMilestone() ? Rows->UsedRowHeight() / 2 : 0);
         if (plan->DayX(w.Start) - band < x && x < plan->DayX(w.Stop) + band)
             return &w;
     }

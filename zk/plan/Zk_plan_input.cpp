@@ -230,10 +230,10 @@ void TPlan::MouseMove(TShiftState shift, int x, int y) {
             break;
         TPoint from = SelectedWork->EndPoint(LinkDrag.EndType);
         auto target = [this] {
-            return TPoint(DayX(LinkDrag.TargetDay), RowY(LinkDrag.TargetRow) + Rows.RowHeight / 2);
+            return TPoint(DayX(LinkDrag.TargetDay), RowY(LinkDrag.TargetRow) + Rows.UsedRowHeight() / 2);
         };
         InvalidateAround(from, target());
-        LinkDrag.TargetDay = XToDay(x + Days.DayWidth / 2);
+        LinkDrag.TargetDay = XToDay(x + Days.UsedDayWidth() / 2);
         LinkDrag.TargetRow = YToRowIndex(y);
         LinkDrag.Snapped = false;
         if (!column && row) {
@@ -261,7 +261,7 @@ void TPlan::MouseMove(TShiftState shift, int x, int y) {
     }
     case 2:
         if (SelectedWork) {
-            int day = XToDay(x + Days.DayWidth / (Days.Step * 2) - MoveGrab);
+            int day = XToDay(x + Days.UsedDayWidth() / (Days.UsedStep() * 2) - MoveGrab);
             MoveOffset = day - SelectedWork->Start;
             SelectedWork->Row->InvalidateRowDays();
         }
@@ -285,7 +285,7 @@ void TPlan::MouseMove(TShiftState shift, int x, int y) {
     case 5:
         if (x > Columns()->TotalWidth + Days.Margin && header / 2 < y && y < header) {
             DayTip.Day = XToDay(x);
-            DayTip.Text = Axis().DayTipText(DayTip.Day, Days.Scale, Days.DayWidth, Numbered);
+            DayTip.Text = Axis().DayTipText(DayTip.Day, Days.Scale, Days.UsedDayWidth(), Numbered);
             DayTip.Color = clWhite;
         } else {
             Mode = 0;
@@ -365,7 +365,7 @@ void TPlan::MouseWheel(int delta) {
     }
     int notches = delta / WHEEL_DELTA;
     if (is_ctrl_down()) {
-        Days.Scroll(SB_THUMBTRACK, Days.First - notches * Days.Step);
+        Days.Scroll(SB_THUMBTRACK, Days.First - notches * Days.UsedStep());
         return;
     }
     HideEditor(true);
@@ -466,7 +466,7 @@ void TPlan::ShowPopup(int index, int x, int y, bool pin) {
     if (ReadOnly)
         return;
     if (pin)
-        InvalidateSquare(TPoint(x, y), 2 * Days.DayWidth);
+        InvalidateSquare(TPoint(x, y), 2 * Days.UsedDayWidth());
     if (TPopupMenu* menu = Popup(index)) {
         menu->PopupComponent = this;
         menu->Popup(screen.x, screen.y);
@@ -531,7 +531,7 @@ void TPlan::ShowEditor(TRow* row, TColumn* column, WORD key) {
     };
     editor->SetParent(this);
     editor->TabStop = false;
-    editor->SetBounds(column->Left, row->Top(), column->Width() - 1, Rows.RowHeight - 1);
+    editor->SetBounds(column->Left, row->Top(), column->Width() - 1, Rows.UsedRowHeight() - 1);
     editor->Show();
     editor->SetFocus();
     Editor = editor;
@@ -646,7 +646,7 @@ void TPlan::StopAutoScroll() {
 }
 
 void TPlan::AutoScrollTick() {
-    LinkDrag.TargetDay = XToDay(Days.DayWidth / 2 + MousePoint.x);
+    LinkDrag.TargetDay = XToDay(Days.UsedDayWidth() / 2 + MousePoint.x);
     LinkDrag.TargetRow = YToRowIndex(MousePoint.y);
     TRange& range = ScrollVertical ? static_cast<TRange&>(Rows) : static_cast<TRange&>(Days);
     range.Scroll(ScrollForward ? SB_LINEDOWN : SB_LINEUP, 0);
