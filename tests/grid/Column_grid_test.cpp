@@ -304,6 +304,21 @@ TEST_F(Column_layout, MissingColumnsAreCompletedAtTheirIds) {
     EXPECT_EQ(grid->getAlignColId(), -1); // stored without the align column
 }
 
+// A stored width of 0 or below leaves no column invisible: a shown one is at least the narrowest width, and
+// a hidden one comes back at it when shown again.
+TEST_F(Column_layout, StoredWidthsOfZeroOrBelowGiveTheNarrowestWidth) {
+    config::Grid* item = stored({{"0", 20}, {"Name", 70}, {"Unit", 0}, {"Qty", -1}, {"Note", -7}}, false);
+    item->column(4)->Hidden = true;
+    init(1, "Quantities");
+    for (int id : {2, 3}) {
+        EXPECT_FALSE(grid->getColHidden(id)) << id;
+        EXPECT_EQ(grid->ColWidths(grid->get_col_nr(id)), ZK_standard_grid::minColumnWidth) << id;
+    }
+    EXPECT_TRUE(grid->getColHidden(4));
+    grid->setColHidden(4, false);
+    EXPECT_EQ(grid->ColWidths(grid->get_col_nr(4)), ZK_standard_grid::minColumnWidth);
+}
+
 TEST_F(Column_layout, TheAlignColumnKeepsItsWidthByItsId) {
     stored({{"0", 20}, {"Name", 5}, {"Unit", 44}, {"Qty", 60}, {"Note", 55}});
     int alignWidth = grid->column(1)->Width;

@@ -740,7 +740,9 @@ void ZK_column_grid::SetColumnsFromGridData(config::Grid& item) {
         placeColumn(id, position++);
         if (item.AlignColumn && alignColumn && stored->Id == alignColumn->Id)
             continue;
-        set_width(id, stored->Width);
+        // The stored width is the last visible one: at least the narrowest, as a 0 or -1 would leave a shown
+        // column invisible (or hidden, while the chooser shows it ticked) and a hidden one so when shown.
+        set_width(id, std::max(stored->Width, minColumnWidth));
         setColHidden(id, stored->Hidden);
     }
     // Columns the layout did not name fill the remaining positions in id order.
