@@ -63,14 +63,15 @@ struct Chooser_script : Grid_fixture<ZK_tree_grid> {
     }
 };
 
-// Enter and Esc both close the chooser through its one button; the lines after the key run without it.
+// Enter and Esc both close the chooser through its one button: the line after the key finds no chooser.
 TEST_F(Chooser_script, EnterAndEscCloseTheChooser) {
     for (const char* key : {"Enter", "Esc"}) {
         testing_support::Script_run r = testing_support::runScript(
             clickButton() + "press PopupMenu \"Wybierz kolumny\"\nkey \"Wybierz kolumny\" " + key +
-            "\nwindows\n");
-        EXPECT_EQ(r.failures, 0) << key << "\n" << r.err;
-        EXPECT_EQ(r.out.find("caption=\"Wybierz kolumny\""), std::string::npos) << key << "\n" << r.out;
+                "\ncontrols \"Wybierz kolumny\"\n",
+            true);
+        EXPECT_EQ(r.failures, 1) << key << "\n" << r.out;
+        EXPECT_NE(r.err.find("no window 'Wybierz kolumny'"), std::string::npos) << key << "\n" << r.err;
     }
 }
 

@@ -90,8 +90,10 @@ select 4294967396 4294967397 4294967398 4294967399 4294967426 4294967427
 click Report
 # Tab to the Selected scope, Space takes it, Tab into the columns.
 key formExport Tab Tab Space Tab
-# Insert opens the chooser: Tab to "Show only available properties", Space, Tab back to the list, whose
-# typing is the filter; Enter takes the hit.
+# Insert opens the chooser, and Esc closes it without a column. Then again: Tab to "Show only available
+# properties", Space, Tab back to the list, whose typing is the filter; Enter takes the hit.
+key formExport Insert
+key "Add Columns" Esc
 key formExport Insert
 key "Add Columns" Tab Tab Tab Space Tab Tab Tab
 key "Add Columns" d e s c r i p t i o n
