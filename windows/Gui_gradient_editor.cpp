@@ -45,6 +45,7 @@ const GRID_COLUMN GradientColumns[] = {
 enum ColumnId { ColumnMark = 0, ColumnValue = 1, ColumnColor = 2 };
 
 constexpr TColor GreyText = TColorOf(0x808080);
+constexpr ColorWord OpaqueBlack = 0xFF000000;
 
 // A stop's value as the grid shows it, rounded to six decimals; a value so large that the rounding would
 // overflow is shown unrounded rather than as "INF", and one that is no number (read from a damaged
@@ -56,7 +57,6 @@ UnicodeString stopValueText(double value) {
         return FloatToStr(value);
     return objects::realText(value);
 }
-constexpr ColorWord OpaqueBlack = 0xFF000000;
 
 const std::vector<std::vector<ColorWord>> PresetColours = {
     {0xFF00FFFF, 0xFF0080FF, 0xFF0000FF},
