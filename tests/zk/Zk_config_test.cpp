@@ -2,6 +2,7 @@
 // exact form, and the save that never destroys the previous file.
 #include "platform/win/Atomic_write.h"
 #include "tests/support/File_modes.h"
+#include "tests/support/Growth.h"
 #include "zk/util/Cmpt_common.h"
 #include "zk/util/Isfile.h"
 #include "zk/util/Xml_simple_dom.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -407,6 +409,30 @@ TEST(WindowGeometryTest, StoreFindsByExactIdAndStoresTheNormalRectangle) {
     unknown.placement_read = false;
     store_window_geometry(windows, u"formA", unknown, u"z");
     EXPECT_EQ(a->Left, 50);
+}
+
+} // namespace
+
+namespace {
+
+// Loading a settings file, saving it and letting it go are linear in its dialog placements.
+TEST_F(ConfigTest, ManyPlacementsLoadAndSaveInLinearTime) {
+    std::function<int(int)> prepare = [&](int size) {
+        fs::remove(file);
+        auto s = open();
+        for (int i = 0; i < size; ++i)
+            s->windowsGeometry->Add()->Id = u"form" + IntToStr(i);
+        return size;
+    };
+    std::function<void(int&)> reopen = [&](int& size) {
+        auto s = open();
+        ASSERT_EQ(s->windowsGeometry->Count(), size);
+        s->windowsGeometry->Items(0)->Left = 1;
+        s->save();
+        ASSERT_TRUE(s->saved()) << s->saveError();
+    };
+    EXPECT_LT(testing_support::growthOverSixteenfold(prepare, reopen, 2000),
+              testing_support::LinearGrowthBound);
 }
 
 } // namespace
