@@ -464,6 +464,56 @@ TEST(PluginEndToEnd, ThePropertyWindowShowsTheSelectedWallInBothThemes) {
     EXPECT_EQ(pixel(dark, 200, 290), 0x444444u);
 }
 
+// The dark pixels of a PNG snapshot: how much text it shows.
+int inkOf(const std::string& png) {
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    int dark = 0;
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(image);
+        for (int y = 0; y < cairo_image_surface_get_height(image); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
+                                                                y * cairo_image_surface_get_stride(image));
+            for (int x = 0; x < cairo_image_surface_get_width(image); ++x) {
+                uint32_t p = row[x];
+                dark += ((p >> 16 & 0xFF) * 3 + (p >> 8 & 0xFF) * 6 + (p & 0xFF)) / 10 < 128;
+            }
+        }
+    }
+    cairo_surface_destroy(image);
+    return dark;
+}
+
+// Text of the workbook or the model is never read as markup: a description starting with "ţ" (U+0163, the
+// grids' markup marker) shows whole in the property window, its tags as letters, never as a bold word
+// without its first letter; screen readers get it as it stands.
+TEST(PluginEndToEnd, ADescriptionStartingWithTheMarkupMarkerShowsAsItStands) {
+    auto folder = testing_support::scratchFolder("markup-marker");
+    std::string project = projectWithLinkedWalls(folder);
+    std::string links = projectEntry(project, "Metrolis/Metrolismap.xml");
+    auto shown = [&](const std::string& description, std::string& read) {
+        std::string escaped = description;
+        for (size_t at = 0; (at = escaped.find_first_of("<>", at)) != std::string::npos; at += 4)
+            escaped.replace(at, 1, escaped[at] == '<' ? "&lt;" : "&gt;");
+        std::string text = links;
+        for (size_t at; (at = text.find("Brick wall, 24 cm")) != std::string::npos;)
+            text.replace(at, 17, escaped);
+        replaceEntry(project, "Metrolis/Metrolismap.xml", text);
+        std::string png = (folder / "window.png").string();
+        auto run = runHost("open " + project + "\ntab Metrolis 360 300\nselect " + Walls[0] +
+                           "\nclick FormProperties 17 95\naccessible FormProperties gridProperties\nsnapshot "
+                           "FormProperties " +
+                           png + "\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        read = run.out;
+        return inkOf(png);
+    };
+    std::string marked, literal;
+    int markedInk = shown("\u0163<b>igl\u0103</b>", marked);
+    int literalInk = shown("<b>igl\u0103</b>", literal);
+    EXPECT_NE(marked.find("\"\u0163<b>igl\u0103</b>\" cell"), std::string::npos) << marked;
+    EXPECT_GT(markedInk, literalInk) << "the letter and the tags are drawn";
+}
+
 } // namespace
 
 // The gradient editor opened from a column's Colour cell, as the user opens it: its texts are read once
