@@ -366,9 +366,24 @@ void Model::addBoolean(PropertySet& set, std::u16string_view name, bool value) {
 
 void Model::setProperty(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
                         std::u16string_view text, double number, std::string_view unit) {
-    PropertyChange change{object, std::u16string(setName), std::u16string(name), kind, std::u16string(text),
-                          number, std::string(unit)};
-    setProperties(std::span(&change, 1));
+    // One change looks its set and property up directly; setProperties indexes them for many, and finds
+    // the same ones.
+    Object* o = find(object);
+    if (!o)
+        return;
+    PropertySet* set = nullptr;
+    for (auto& s : o->propertySets)
+        if (!s.quantities && setName == s.name)
+            set = &s;
+    if (!set)
+        set = &addPropertySet(object, setName);
+    for (auto& p : set->properties) {
+        if (name == p.name) {
+            p = Property{p.name, kind, texts_.wide(text), number, texts_.narrow(unit)};
+            return;
+        }
+    }
+    addProperty(*set, name, kind, text, number, unit);
 }
 
 void Model::setProperties(std::span<const PropertyChange> changes) {

@@ -342,3 +342,49 @@ TEST_F(ProjectFile, ReplayingManySetsOrNamesOfOneObjectTakesLinearTime) {
                   31999.0);
     }
 }
+
+// Many changes at once change the same sets and properties as the changes one by one: the last set of a
+// name, the first property of a name, a set or property added when missing, quantity sets left alone.
+TEST_F(ProjectFile, ManyChangesAtOnceMeetWhatOneByOneMeets) {
+    std::vector<pelorin::PropertyChange> changes = {{0, u"Twice", u"A", viewer::ValueReal, u"", 1.0, "m"},
+                                                    {0, u"Twice", u"B", viewer::ValueReal, u"", 2.0, ""},
+                                                    {0, u"Qto", u"A", viewer::ValueReal, u"", 3.0, ""},
+                                                    {0, u"New", u"C", viewer::ValueText, u"c", 0.0, ""},
+                                                    {0, u"New", u"C", viewer::ValueText, u"d", 0.0, ""},
+                                                    {7, u"Twice", u"A", viewer::ValueReal, u"", 9.0, ""}};
+    auto contents = [&](bool atOnce) {
+        pelorin::Model m;
+        pelorin::ObjectSpec spec;
+        spec.entity = u"IfcWall";
+        uint64_t wall = m.add(spec);
+        m.addReal(m.addPropertySet(wall, u"Twice"), u"A", 0.5);
+        pelorin::PropertySet& second = m.addPropertySet(wall, u"Twice");
+        m.addReal(second, u"A", 0.25);
+        m.addReal(second, u"A", 0.125);
+        m.addReal(m.addPropertySet(wall, u"Qto", true), u"A", 4);
+        std::vector<pelorin::PropertyChange> mine = changes;
+        for (auto& c : mine)
+            c.object = c.object == 7 ? 12345 : wall; // the last one names no object
+        if (atOnce)
+            m.setProperties(mine);
+        else
+            for (const auto& c : mine)
+                m.setProperty(c.object, c.setName, c.name, c.kind, c.text, c.number, c.unit);
+        std::string out;
+        for (const pelorin::PropertySet& set : m.find(wall)->propertySets) {
+            out += win::toUtf8(set.name) + (set.quantities ? " (q):" : ":");
+            for (const pelorin::Property& p : set.properties)
+                out += " " + win::toUtf8(p.name) + "=" + std::to_string(p.number) + win::toUtf8(p.text) +
+                       (p.unit ? p.unit : "");
+            out += "\n";
+        }
+        return out;
+    };
+    EXPECT_EQ(contents(true), contents(false));
+    EXPECT_EQ(contents(true), "Twice: A=0.5000000.5\n"
+                              "Twice: A=1.000000m A=0.1250000.125 B=2.000000\n"
+                              "Qto (q): A=4.0000004\n"
+                              "Qto: A=3.000000\n"
+                              "New: C=0.000000d\n")
+        << contents(true);
+}
