@@ -87,6 +87,8 @@ void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     setGradientEditorHost(this, settings->customColors);
     if (!settings->readError().empty())
         reportError("settings read", "message.CantReadSettings", settings->fileName(), settings->readError());
+    else if (!settings->keptAside().empty())
+        reportError("settings read", "message.SettingsKeptAside", settings->keptAside(), settings->damage());
     applyPreviewOptions(*settings, exporter);
 }
 
@@ -194,6 +196,7 @@ void Plugin::resetModelData() {
 
 void Plugin::modelLoaded() {
     vcl_zk::PluginBase::modelLoaded();
+    damagedEntries_.clear(); // they belong to the project loaded before
     resetModelData();
     UnicodeString path = get_loaded_ifc_path(pluginId);
     // The linked data name objects of the model they were made on: another file's objects are others.
@@ -277,57 +280,94 @@ void Plugin::ownPropertiesWritten() {
     valueCache.clear();
 }
 
+namespace {
+
+std::string bytesOf(TMemoryStream& stream) {
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
+
+} // namespace
+
+std::vector<Plugin::ProjectEntry> Plugin::projectEntries() {
+    return {{u"DataSheet.xml", [this](TStream& stream) { return dataSheet.save(stream); },
+             [this](TStream& stream) {
+                 DataSheet sheet;
+                 sheet.load(stream);
+                 dataSheet = std::move(sheet);
+             }},
+            {u"Metrolismap.xml", [this](TStream& stream) { return metrolisMap.save(stream); },
+             [this](TStream& stream) {
+                 MetrolisMap map;
+                 map.load(stream);
+                 metrolisMap = std::move(map);
+             }},
+            {u"exporter.xml", [this](TStream& stream) { return xml::saveToStream(exporter, stream); },
+             // The definition stages its own reading.
+             [this](TStream& stream) {
+                 xml::loadFromStream(exporter, stream);
+             }}};
+}
+
 void Plugin::writeProjectEntries(PLXWriter& writer) {
-    auto write = [&](const char16_t* entry, auto&& store) {
+    for (const ProjectEntry& entry : projectEntries()) {
         for (;;) {
             TMemoryStream stream;
             std::string failure;
-            if (!store(stream))
+            if (!entry.save(stream)) {
                 failure = "its data cannot be stored";
-            else if (!writer.open(entry))
-                failure = "Pelorin refused to open it";
-            else if (writer.write(stream.Memory(), int32_t(stream.Size())) != int32_t(stream.Size()))
-                failure = "Pelorin took only part of it";
-            else
-                return;
-            std::u16string fullName = std::u16string(EntryPrefix) + entry;
+            } else {
+                std::string content = bytesOf(stream);
+                auto damaged = damagedEntries_.find(entry.name);
+                bool unchanged = damaged != damagedEntries_.end() && damaged->second.heldForm == content;
+                const std::string& bytes = unchanged ? damaged->second.stored : content;
+                if (!writer.open(entry.name))
+                    failure = "Pelorin refused to open it";
+                else if (writer.write(bytes.data(), int32_t(bytes.size())) != int32_t(bytes.size()))
+                    failure = "Pelorin took only part of it";
+                else {
+                    // The project now holds the user's new data in place of the damaged entry.
+                    if (damaged != damagedEntries_.end() && !unchanged)
+                        damagedEntries_.erase(damaged);
+                    break;
+                }
+            }
+            std::u16string fullName = std::u16string(EntryPrefix) + entry.name;
             cpp::reportFailure("project save", ("entry " + win::toUtf8(fullName) + ": " + failure).c_str());
             if (!askYesNo(this, "message.CantWriteFile", fullName.c_str()))
-                return;
+                break;
         }
-    };
-    write(u"DataSheet.xml", [this](TMemoryStream& stream) { return dataSheet.save(stream); });
-    write(u"Metrolismap.xml", [this](TMemoryStream& stream) { return metrolisMap.save(stream); });
-    write(u"exporter.xml", [this](TMemoryStream& stream) { return xml::saveToStream(exporter, stream); });
+    }
 }
 
 void Plugin::readProjectEntries(PLXReader& reader) {
-    auto read = [&reader](const char16_t* entry, TMemoryStream& stream) {
-        if (!reader.open(entry))
-            return false;
-        stream.SetSize(reader.size());
-        if (stream.Size() > 0 &&
-            reader.read(stream.Memory(), int32_t(stream.Size())) != int32_t(stream.Size()))
-            throw Exception(UnicodeString(entry) + u": Pelorin gave only part of the entry");
-        stream.SetPosition(0);
-        return true;
-    };
-    try {
-        if (TMemoryStream stream; read(u"DataSheet.xml", stream)) {
-            DataSheet sheet;
-            sheet.load(stream);
-            dataSheet = std::move(sheet);
+    damagedEntries_.clear();
+    std::string reasons;
+    for (const ProjectEntry& entry : projectEntries()) {
+        TMemoryStream stream;
+        bool whole = false;
+        try {
+            if (!reader.open(entry.name))
+                continue;
+            stream.SetSize(reader.size());
+            if (stream.Size() > 0 &&
+                reader.read(stream.Memory(), int32_t(stream.Size())) != int32_t(stream.Size()))
+                throw Exception(UnicodeString(u"Pelorin gave only part of the entry"));
+            whole = true;
+            stream.SetPosition(0);
+            entry.load(stream);
+        } catch (const std::exception& e) {
+            std::u16string fullName = std::u16string(EntryPrefix) + entry.name;
+            reasons += (reasons.empty() ? "" : "\n") + win::toUtf8(fullName) + ": " + e.what();
+            // Only an entry read whole can go back as it was.
+            if (whole) {
+                TMemoryStream held;
+                entry.save(held);
+                damagedEntries_[entry.name] = {bytesOf(stream), bytesOf(held)};
+            }
         }
-        if (TMemoryStream stream; read(u"Metrolismap.xml", stream)) {
-            MetrolisMap map;
-            map.load(stream);
-            metrolisMap = std::move(map);
-        }
-        if (TMemoryStream stream; read(u"exporter.xml", stream))
-            xml::loadFromStream(exporter, stream); // the definition stages its own reading
-    } catch (const std::exception& e) {
-        reportError("project read", "message.CantReadMLData", u"", e.what());
     }
+    if (!reasons.empty())
+        reportError("project read", "message.CantReadMLData", u"", reasons);
 }
 
 bool Plugin::hasProperty(const char16_t* setName, const char16_t* propertyName) {

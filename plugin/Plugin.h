@@ -15,6 +15,9 @@
 #include "windows/Report_context.h"
 #include "windows/Window_layer.h"
 
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 class PLXReader;
@@ -52,11 +55,13 @@ public:
     // plug-in has written the "Metrolis" properties, the catalogues and caches are renewed as for a
     // reported change, the plug-in's own catalogue at its next look-up.
     void ownPropertiesWritten();
-    // The three project entries, in their order. Each entry is read into a copy that replaces the held
-    // data only when the whole entry was read; a damaged entry stops the reading and the user is told
-    // why, with everything still held as it was.
+    // The three project entries, in their order, each on its own. An entry is read into a copy that
+    // replaces the held data only when the whole entry was read; a damaged entry leaves what is held as it
+    // was, the others are still read, and the user is told which entries were damaged and why.
     void readProjectEntries(PLXReader& reader);
     // An entry that cannot be written is left as Pelorin holds it; the user is asked whether to try again.
+    // A damaged entry goes back as it was stored until the data it would hold change: a save never turns
+    // an entry that could not be read into an empty or default one.
     void writeProjectEntries(PLXWriter& writer);
     // Writes the settings file now; a failure is reported, and the user may try again.
     void saveSettings();
@@ -107,6 +112,21 @@ private:
     // reason also goes to the log.
     void reportError(const char* what, const char* key, const std::u16string& argument,
                      const std::string& reason);
+    // One project entry: its own name and how the object it holds is stored and read.
+    struct ProjectEntry {
+        const char16_t* name;
+        std::function<bool(TStream&)> save;
+        std::function<void(TStream&)> load; // replaces the held object only when all of it was read
+    };
+    std::vector<ProjectEntry> projectEntries();
+    // An entry of the open project that could not be read: its bytes, and the stored form of what was
+    // held instead when it was met. While the held object still stores to that form, the user has changed
+    // nothing of it, and the entry is written back as it came.
+    struct DamagedEntry {
+        std::string stored;
+        std::string heldForm;
+    };
+    std::map<std::u16string, DamagedEntry> damagedEntries_;
     // The file of the model loaded last: the linked data belong to it.
     std::u16string loadedPath_;
     // Set when the plug-in wrote properties since the catalogue was last collected.

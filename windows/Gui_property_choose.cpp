@@ -518,10 +518,13 @@ bool TformPropertyChoose::matchesFilter(const exporter::Property& property, bool
     return withSet && predicate::regexSearch(*filterExpression, property.setName);
 }
 
-UnicodeString TformPropertyChoose::highlighted(const UnicodeString& text) const {
-    if (!filterExpression || !settings.filterHighlightResults)
-        return text;
-    return highlightMatches(*filterExpression, text);
+void TformPropertyChoose::showHighlighted(GridCellData& cell, const UnicodeString& text) const {
+    if (!filterExpression || !settings.filterHighlightResults) {
+        cell.text = text;
+        return;
+    }
+    cell.text = highlightMatches(*filterExpression, text);
+    cell.setFlags(CS_MARKUP);
 }
 
 void TformPropertyChoose::sortTree() {
@@ -701,14 +704,14 @@ void TformPropertyChoose::gridOnCellData(TObject*, GridCellData& cell) {
         cell.check_state = node->depth <= 1 ? node->checkState : chosen.count(p) ? 1 : 0;
         break;
     case ColName:
-        cell.text = highlighted(p.propertyName);
+        showHighlighted(cell, p.propertyName);
         if (node->depth == 1) {
             cell.text_color = readable(Navy);
             cell.setFlags(CS_BOLD);
         }
         break;
     case ColSet:
-        cell.text = highlighted(p.setName);
+        showHighlighted(cell, p.setName);
         break;
     case ColValue:
         cell.text = p.sampleValue;

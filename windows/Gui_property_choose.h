@@ -82,7 +82,8 @@ public:
     void sortTree();
     void applyFilter();
     bool matchesFilter(const exporter::Property& property, bool withSet) const;
-    UnicodeString highlighted(const UnicodeString& text) const;
+    // The text in the cell, its filter hits marked (the cell then takes markup) when they are shown.
+    void showHighlighted(GridCellData& cell, const UnicodeString& text) const;
     exporter::Property currentProperty() const;
     void collectChosen(std::vector<exporter::Property>& out) const;
     // Whether OK may close the dialog with the row under consideration.

@@ -539,8 +539,13 @@ PELORIN_EXPORT int32_t begin_write_plx(int32_t id, const char16_t* name) {
     host().writingEntry = name && safeEntryName(name) ? name : u"";
     if (host().failingEntries.count(host().writingEntry))
         host().writingEntry.clear();
-    if (host().writingEntry.empty())
+    // A refused entry that the plug-in then writes on a second try is refused no more.
+    std::vector<std::u16string>& refused = host().refusedEntries;
+    if (host().writingEntry.empty()) {
+        refused.push_back(name ? name : u"");
         return 0;
+    }
+    refused.erase(std::remove(refused.begin(), refused.end(), host().writingEntry), refused.end());
     host().projectEntries[host().writingEntry].clear();
     return 1;
 }

@@ -106,6 +106,7 @@ void Host::reset() {
     progressLog.clear();
     itemCommands.clear();
     projectNeedsSave = false;
+    refusedEntries.clear();
     guiTheme = 0;
     touchMode = false;
     guiColors = themeColors(0);

@@ -163,6 +163,8 @@ public:
     std::u16string writingEntry;
     // Fault switch: opening these entries for writing fails (full names, "Metrolis/DataSheet.xml").
     std::set<std::u16string> failingEntries;
+    // The entries a plug-in could not write during the save under way: such a save fails as a whole.
+    std::vector<std::u16string> refusedEntries;
     // Makes the chosen writes fail as a full disk would, until clearWriteFaults: the project file (any
     // .plx), one entry by its full name, the settings file ("settings.xml"), report workbooks (any .xlsx).
     enum class Write { Project, Entry, Settings, Workbook };

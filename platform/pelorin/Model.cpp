@@ -366,6 +366,8 @@ void Model::addBoolean(PropertySet& set, std::u16string_view name, bool value) {
 
 void Model::setProperty(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
                         std::u16string_view text, double number, std::string_view unit) {
+    // One change looks its set and property up directly; setProperties indexes them for many, and finds
+    // the same ones.
     Object* o = find(object);
     if (!o)
         return;
@@ -382,6 +384,48 @@ void Model::setProperty(uint64_t object, std::u16string_view setName, std::u16st
         }
     }
     addProperty(*set, name, kind, text, number, unit);
+}
+
+void Model::setProperties(std::span<const PropertyChange> changes) {
+    // Per object touched, its sets by name and, per set touched, its properties by name; the names are
+    // the model's own texts, which never move.
+    struct Sets {
+        std::unordered_map<std::u16string_view, size_t> byName;
+        std::unordered_map<size_t, std::unordered_map<std::u16string_view, size_t>> properties;
+    };
+    std::unordered_map<uint64_t, Sets> index;
+    for (const PropertyChange& c : changes) {
+        Object* o = find(c.object);
+        if (!o)
+            continue;
+        auto [at, fresh] = index.try_emplace(c.object);
+        Sets& sets = at->second;
+        if (fresh)
+            for (size_t i = 0; i < o->propertySets.size(); ++i)
+                if (!o->propertySets[i].quantities)
+                    sets.byName[o->propertySets[i].name] = i; // the last set of a name is the one changed
+        size_t setAt;
+        if (auto found = sets.byName.find(c.setName); found != sets.byName.end()) {
+            setAt = found->second;
+        } else {
+            setAt = o->propertySets.size();
+            sets.byName[addPropertySet(c.object, c.setName).name] = setAt;
+        }
+        PropertySet& set = o->propertySets[setAt];
+        auto [names, first] = sets.properties.try_emplace(setAt);
+        if (first)
+            for (size_t i = 0; i < set.properties.size(); ++i)
+                names->second.try_emplace(set.properties[i].name, i); // the first property of a name
+        Property value{nullptr, c.kind, texts_.wide(c.text), c.number, texts_.narrow(c.unit)};
+        if (auto found = names->second.find(c.name); found != names->second.end()) {
+            value.name = set.properties[found->second].name;
+            set.properties[found->second] = value;
+        } else {
+            value.name = texts_.wide(c.name);
+            names->second.emplace(value.name, set.properties.size());
+            set.properties.push_back(value);
+        }
+    }
 }
 
 void Model::addMaterial(uint64_t object, std::u16string_view name, double thickness) {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -267,9 +268,14 @@ public:
     void addReal(PropertySet& set, std::u16string_view name, double value, std::string_view unit = {});
     void addInteger(PropertySet& set, std::u16string_view name, int64_t value, std::string_view unit = {});
     void addBoolean(PropertySet& set, std::u16string_view name, bool value);
-    // Adds or replaces one property of the given set, adding the set when missing.
+    // Adds or replaces one property of the given set (the last property set of that name), adding the set
+    // when missing.
     void setProperty(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
                      std::u16string_view text, double number, std::string_view unit);
+    // The same for many changes in order, in time linear in the changes and in the sets and properties
+    // of the objects they touch, however many sets or names one object gets. Changes of objects that
+    // are not in the model are passed over.
+    void setProperties(std::span<const PropertyChange> changes);
     void addMaterial(uint64_t object, std::u16string_view name, double thickness);
 
     uint32_t addClassification(std::u16string_view name, std::u16string_view edition, uint32_t handle = 0);

@@ -75,10 +75,14 @@ std::string writeChanges(const std::vector<PropertyChange>& changes) {
     return out;
 }
 
+// Of the lines that do not read, this many are named in a warning each; the rest are counted in one.
+constexpr size_t NamedBadLines = 10;
+
 // Replays the changes on the model; a line that does not read is passed over with a warning.
 void replayChanges(Model& model, const std::string& text, const std::string& path,
                    std::vector<std::string>& warnings) {
-    size_t start = 0, line = 0;
+    size_t start = 0, line = 0, badLines = 0;
+    size_t replayed = model.changedProperties.size();
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
@@ -112,13 +116,18 @@ void replayChanges(Model& model, const std::string& text, const std::string& pat
             c.unit = unescaped(fields[6]);
         }
         if (!ok) {
-            warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ":" + std::to_string(line) +
-                               ": not a property of the model; skipped");
+            if (++badLines <= NamedBadLines)
+                warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ":" + std::to_string(line) +
+                                   ": not a property of the model; skipped");
             continue;
         }
-        model.setProperty(c.object, c.setName, c.name, c.kind, c.text, c.number, c.unit);
         model.changedProperties.push_back(std::move(c));
     }
+    if (badLines > NamedBadLines)
+        warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ": " +
+                           std::to_string(badLines - NamedBadLines) +
+                           " more lines are not properties of the model; skipped");
+    model.setProperties(std::span(model.changedProperties).subspan(replayed));
 }
 
 // The archive of the model's path and the plug-ins' entries, as bytes.
@@ -203,13 +212,21 @@ bool saveProject(Host& host, const std::string& path, std::string& error) {
         error = path + ": the file name is not valid UTF-8; choose another name";
         return false;
     }
+    // A save is all or nothing: when a plug-in could not write one of its entries, the file and the
+    // entries held stay as they were, and the project still needs saving.
+    std::map<std::u16string, std::string> entriesBefore = host.projectEntries;
+    host.refusedEntries.clear();
     host.fire("on_save_plx");
-    // The archive is built in memory (the entries are held there already), so that no writer but the
-    // one routine leaves a temporary file; what earlier saves killed midway left is removed first.
     std::string archive, why;
-    win::removeLeftoverTemporaries(target);
-    if (!packProject(host, archive, why) || !win::writeWholeFile(target, archive, why)) {
-        error = path + ": cannot write: " + why;
+    if (!host.refusedEntries.empty()) {
+        why = "the plug-in's entry '" + win::toUtf8(host.refusedEntries.front()) + "' could not be written";
+        host.refusedEntries.clear();
+    }
+    // The archive is built in memory (the entries are held there already), so that no writer but the
+    // one routine leaves a temporary file.
+    if (!why.empty() || !packProject(host, archive, why) || !win::writeWholeFile(target, archive, why)) {
+        host.projectEntries = std::move(entriesBefore);
+        error = path + ": cannot write: " + why + "; the project file is left as it was";
         return false;
     }
     host.model.path = win::fromUtf8(target.string());

@@ -1,6 +1,7 @@
 #include "platform/vcl/Classes.h"
 
 #include <algorithm>
+#include <iterator>
 
 const TTypeInfo TypeInfoTWindowState(tkEnumeration, "TWindowState",
                                      {"wsNormal", "wsMinimized", "wsMaximized"});
@@ -161,8 +162,11 @@ void TCollectionItem::SetCollection(TCollection* collection) {
     if (collection_ == collection)
         return;
     if (collection_) {
+        // Sought from the end: a collection is emptied from its last item on, which then costs one step
+        // an item, not a walk over all of them.
         auto& items = collection_->items_;
-        items.erase(std::remove(items.begin(), items.end(), this), items.end());
+        if (auto at = std::find(items.rbegin(), items.rend(), this); at != items.rend())
+            items.erase(std::next(at).base());
         collection_->Changed();
     }
     collection_ = collection;

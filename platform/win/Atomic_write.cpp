@@ -92,6 +92,9 @@ void keepPermissions(const std::filesystem::path& temporary, const struct stat& 
 } // namespace
 
 bool replaceFile(const std::filesystem::path& target, const FileProducer& produce, std::string& error) {
+    // A write killed midway leaves its temporary file; each later write to the target takes those away,
+    // so that no number of killed writes leaves more than the last one's.
+    removeLeftoverTemporaries(target);
     std::filesystem::path temporary;
     int fd = createTemporary(target, temporary, error);
     if (fd < 0) {

@@ -19,7 +19,8 @@ namespace win {
 // message when it cannot. It may reopen or recreate the file by name.
 using FileProducer = std::function<bool(const std::filesystem::path& temporary, std::string& error)>;
 
-// Produces the target's content through a temporary file and renames it over the target. On failure
+// Produces the target's content through a temporary file and renames it over the target; the temporary
+// files that earlier writes to the target left when they were killed are removed first. On failure
 // the target is as it was, the temporary file is gone and error says why (the
 // reason only; the caller names the file). Exceptions of the producer
 // leave the same way, after the temporary file is removed.

@@ -7,6 +7,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -410,6 +411,12 @@ void TXLSWorksheet::SetAsString(int col, int row, std::u16string_view text) {
 }
 
 void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
+    // A file has no form for an infinite number or one that is none: readers refuse the whole workbook
+    // over "INF" or "NAN", so such a cell stays empty (keeping its format).
+    if (!std::isfinite(value)) {
+        SetAsBlank(col, row);
+        return;
+    }
     WrittenCell& cell = cellAt(col, row);
     cell.type = TXLSCellType::Number;
     cell.number = value;

@@ -186,8 +186,8 @@ void Columns::save(IXMLNode element) const {
 
 void Columns::load(IXMLNode element) {
     clear();
-    for (int i = 0; i < element.ChildCount(); ++i) {
-        IXMLNode node = element.Child(i);
+    // Walked from sibling to sibling: asking for the i-th child walks i of them.
+    for (IXMLNode node = element.Child(0); node; node = node.NextSibling()) {
         if (!node.IsElement() || node.NodeName() != u"Column")
             continue;
         auto column = std::make_unique<Column>();

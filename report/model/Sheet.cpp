@@ -229,7 +229,8 @@ UnicodeString Value::displayText() const {
     case Text:
         return text.str();
     case Number:
-        return FloatToStr(shown(number));
+        // Shown as the workbook holds it: empty, as no file can hold an infinite number or none.
+        return std::isfinite(number) ? FloatToStr(shown(number)) : UnicodeString();
     case Boolean:
         return number != 0 ? u"yes" : u"no";
     default:

@@ -203,8 +203,8 @@ void Gradient::load(IXMLNode element) {
         kind = kindFromName(element.GetAttribute(u"Type"));
     points.clear();
     textIndex.clear();
-    for (int i = 0; i < element.ChildCount(); ++i) {
-        IXMLNode child = element.Child(i);
+    // Walked from sibling to sibling: asking for the i-th child walks i of them.
+    for (IXMLNode child = element.Child(0); child; child = child.NextSibling()) {
         Point point;
         point.load(child);
         points.push_back(std::move(point));

@@ -279,7 +279,6 @@ public:
 
 } // namespace
 
-
 void Multi::save(IXMLNode element) const {
     Predicate::save(element);
     for (const auto& child : children)
@@ -290,8 +289,8 @@ void Multi::load(IXMLNode element) {
     NestingGuard nesting;
     Predicate::load(element);
     clear();
-    for (int i = 0; i < element.ChildCount(); ++i) {
-        IXMLNode node = element.Child(i);
+    // Walked from sibling to sibling: asking for the i-th child walks i of them.
+    for (IXMLNode node = element.Child(0); node; node = node.NextSibling()) {
         if (!node.IsElement())
             continue;
         int32_t kind = predicateKindFromName(node.NodeName());
@@ -366,8 +365,8 @@ void List::save(IXMLNode element) const {
 void List::load(IXMLNode element) {
     Predicate::load(element);
     ids.clear();
-    for (int i = 0; i < element.ChildCount(); ++i) {
-        IXMLNode node = element.Child(i);
+    // Walked from sibling to sibling: asking for the i-th child walks i of them.
+    for (IXMLNode node = element.Child(0); node; node = node.NextSibling()) {
         UnicodeString text;
         if (!node.IsElement() || node.NodeName() != u"Id" || !singleText(node, text))
             continue;

@@ -487,6 +487,33 @@ TEST_F(Grid_painting, CellsArePaintedInTheirColours) {
     EXPECT_EQ(c->GetPixel(5, grid->Height() - 1), TColor(ColorToRGB(grid->Colors()->BorderHi())));
 }
 
+// Cell texts are plain unless the owner marks the cell as markup: a name of the model that starts with
+// "ţ" (U+0163, the markup marker) shows whole and sets no colour or weight; the owner's own marked-up texts
+// still draw in the HTML subset.
+TEST_F(Grid_painting, OnlyTheOwnersMarkedCellsAreDrawnAsMarkup) {
+    bool markup = false;
+    data.extra = [&](GridCellData& cell) {
+        if (markup && cell.row == 1 && cell.col == 1)
+            cell.setFlags(CS_MARKUP);
+    };
+    show();
+    auto ink = [&](const UnicodeString& text, bool marked) {
+        data.rows[1][1] = text;
+        markup = marked;
+        TObjectPtr<TBitmap> bmp = painted(grid);
+        TRect r = grid->CellRect(1, 1);
+        int dark = 0;
+        for (int y = r.top + 1; y < r.bottom - 1; ++y)
+            for (int x = r.left + 1; x < r.right - 1; ++x)
+                dark += color_luminance(bmp->Canvas()->GetPixel(x, y)) < 128;
+        return dark;
+    };
+    int letters = ink(u"\u0163ig<b>l</b>", false);
+    EXPECT_GT(letters, ink(u"ig<b>l</b>", false)) << "the first letter is drawn";
+    EXPECT_GT(letters, ink(u"\u0163ig<b>l</b>", true)) << "the tags are drawn as letters";
+    EXPECT_GT(ink(u"\u0163ig<b>lll</b>", true), ink(u"\u0163iglll", true)) << "a marked cell draws bold";
+}
+
 TEST_F(Grid_painting, ModesMarkTheCells) {
     show();
     grid->setOneLineList(true);

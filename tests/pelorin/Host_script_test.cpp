@@ -144,4 +144,27 @@ TEST(HostScript, StopsAtTheFirstFailingLineUnlessToldToKeepGoing) {
     EXPECT_EQ(run.out, "still\n");
 }
 
+// A project whose stored property changes hold 200,000 unreadable lines (a few kilobytes packed) opens
+// with ten of them named and the rest counted; the readable line after them is replayed.
+TEST(HostScript, UnreadableStoredChangesAreNamedAFewAndCounted) {
+    auto folder = testing_support::scratchFolder("host-script-bad-lines");
+    std::string project = (folder / "bad.plx").string();
+    ASSERT_TRUE(testing_support::writeGeneratedZip(
+        project, {{"Pelorin/Model.txt", house()}},
+        {{"Pelorin/Properties.txt", "", "\t\n", 200000, "4294967396\t0\t0\tMetrolis\tNote\tkept\t\n"}}));
+    auto run = runHost("open " + project + "\nproperties 4294967396\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    size_t warnings = 0;
+    for (size_t at = run.err.find("warning: "); at != std::string::npos;
+         at = run.err.find("warning: ", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 11u) << run.err.substr(0, 2000);
+    EXPECT_NE(run.err.find("Pelorin/Properties.txt:10: not a property of the model; skipped"),
+              std::string::npos);
+    EXPECT_NE(
+        run.err.find("Pelorin/Properties.txt: 199990 more lines are not properties of the model; skipped"),
+        std::string::npos);
+    EXPECT_NE(run.out.find("Metrolis\tNote\tkept"), std::string::npos) << run.out;
+}
+
 } // namespace

@@ -4,8 +4,11 @@
 #include "platform/pelorin/Project_file.h"
 #include "tests/support/File_modes.h"
 #include "tests/support/Generated_zip.h"
+#include "tests/support/Growth.h"
 
 #include <zip.h>
+
+#include <functional>
 
 using namespace pelorin_test;
 using pelorin::host;
@@ -85,7 +88,7 @@ TEST_F(ProjectFile, FailedSaveKeepsThePreviousFile) {
     // The disk is full.
     host().failWrites(pelorin::Host::Write::Project);
     EXPECT_FALSE(pelorin::saveProject(host(), path, error));
-    EXPECT_EQ(error, path + ": cannot write: No space left on device");
+    EXPECT_EQ(error, path + ": cannot write: No space left on device; the project file is left as it was");
     EXPECT_EQ(testing_support::readFile(path), before);
     host().clearWriteFaults();
     EXPECT_EQ(
@@ -96,6 +99,48 @@ TEST_F(ProjectFile, FailedSaveKeepsThePreviousFile) {
     host().model.clear();
     EXPECT_FALSE(pelorin::saveProject(host(), path, error));
     EXPECT_EQ(testing_support::readFile(path), before);
+}
+
+namespace {
+
+int saves = 0;
+
+// Writes a data table that tells the saves apart, then the link map.
+void writeNumberedEntries() {
+    std::string sheet = "<sheet n=\"" + std::to_string(++saves) + "\"/>";
+    begin_write_plx(1, u"Metrolis/DataSheet.xml");
+    write_plx(1, sheet.data(), int32_t(sheet.size()));
+    begin_write_plx(1, u"Metrolis/Metrolismap.xml");
+    write_plx(1, "<map/>", 6);
+}
+
+} // namespace
+
+// A save in which a plug-in could not write one of its entries fails as a whole: the file and the entries
+// held stay as they were (also the entry written before the refused one), and the project still needs
+// saving.
+TEST_F(ProjectFile, ASaveWithARefusedEntryFailsAsAWhole) {
+    load(example("house.ifc"));
+    saves = 0;
+    on_save_plx(plugin, writeNumberedEntries);
+    std::string path = (folder / "p.plx").string(), error;
+    ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
+    std::string before = testing_support::readFile(path);
+    auto held = host().projectEntries;
+    host().projectNeedsSave = true;
+
+    host().failWrites(pelorin::Host::Write::Entry, u"Metrolis/Metrolismap.xml");
+    EXPECT_FALSE(pelorin::saveProject(host(), path, error));
+    EXPECT_EQ(error, path + ": cannot write: the plug-in's entry 'Metrolis/Metrolismap.xml' could not be "
+                            "written; the project file is left as it was");
+    EXPECT_EQ(testing_support::readFile(path), before);
+    EXPECT_EQ(host().projectEntries, held);
+    EXPECT_TRUE(host().projectNeedsSave);
+
+    host().clearWriteFaults();
+    ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
+    EXPECT_EQ(entry(u"Metrolis/DataSheet.xml"), "<sheet n=\"3\"/>");
+    EXPECT_FALSE(host().projectNeedsSave);
 }
 
 TEST_F(ProjectFile, AFailingEntryRefusesToOpenAndKeepsWhatItHeld) {
@@ -240,4 +285,106 @@ TEST_F(ProjectFile, PropertiesThePlugInsChangedComeBackWithTheProject) {
         << warnings[0];
     EXPECT_EQ(property(id(100), u"Metrolis", u"Quantity").numberValue, 7.0);
     EXPECT_EQ(host().projectEntries.count(u"Pelorin/Properties.txt"), 0u);
+}
+
+// Unreadable lines of the stored changes: the first few are named, the rest counted in one warning, so that
+// what the host holds does not grow with them; the readable lines around them are still replayed.
+TEST_F(ProjectFile, UnreadableLinesOfTheStoredChangesAreNamedAFewAndCounted) {
+    std::string path = (folder / "bad-lines.plx").string();
+    std::string object = std::to_string(id(100));
+    ASSERT_TRUE(testing_support::writeGeneratedZip(
+        path, {{"Pelorin/Model.txt", example("house.ifc")}},
+        {{"Pelorin/Properties.txt", object + "\t1\t7\tMetrolis\tQuantity\t\tm2\n", "\n", 100000,
+          object + "\t0\t0\tMetrolis\tNote\tlast\t\n"}}));
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(pelorin::openProject(host(), path, error, warnings)) << error;
+    ASSERT_EQ(warnings.size(), 11u);
+    EXPECT_NE(warnings[0].find("Pelorin/Properties.txt:2: not a property of the model"), std::string::npos)
+        << warnings[0];
+    EXPECT_NE(warnings[9].find("Pelorin/Properties.txt:11: not a property"), std::string::npos)
+        << warnings[9];
+    EXPECT_NE(warnings[10].find("Pelorin/Properties.txt: 99990 more lines are not properties of the model"),
+              std::string::npos)
+        << warnings[10];
+    EXPECT_EQ(property(id(100), u"Metrolis", u"Quantity").numberValue, 7.0);
+    EXPECT_EQ(std::u16string(property(id(100), u"Metrolis", u"Note").textValue), u"last");
+}
+
+// Replaying the stored changes is linear in them, however many sets or names one object gets.
+TEST_F(ProjectFile, ReplayingManySetsOrNamesOfOneObjectTakesLinearTime) {
+    load(example("house.ifc"));
+    std::string object = std::to_string(id(100));
+    for (bool sets : {true, false}) {
+        std::function<std::string(int)> prepare = [&](int size) {
+            std::string changes;
+            for (int i = 0; i < size; ++i) {
+                std::string n = std::to_string(i);
+                changes += object + "\t1\t" + n + "\t" + (sets ? "Set " + n : "Metrolis") + "\t" +
+                           (sets ? "Quantity" : "Name " + n) + "\t\t\n";
+            }
+            std::string path = (folder / ("many-" + std::to_string(size) + ".plx")).string();
+            EXPECT_TRUE(testing_support::writeGeneratedZip(
+                path, {{"Pelorin/Model.txt", example("house.ifc")}, {"Pelorin/Properties.txt", changes}},
+                {}));
+            return path;
+        };
+        std::function<void(std::string&)> open = [&](std::string& path) {
+            std::string error;
+            std::vector<std::string> warnings;
+            ASSERT_TRUE(pelorin::openProject(host(), path, error, warnings)) << error;
+        };
+        EXPECT_LT(testing_support::growthOverSixteenfold(prepare, open, 2000),
+                  testing_support::LinearGrowthBound)
+            << (sets ? "sets" : "names");
+        EXPECT_EQ(property(id(100), sets ? u"Set 31999" : u"Metrolis", sets ? u"Quantity" : u"Name 31999")
+                      .numberValue,
+                  31999.0);
+    }
+}
+
+// Many changes at once change the same sets and properties as the changes one by one: the last set of a
+// name, the first property of a name, a set or property added when missing, quantity sets left alone.
+TEST_F(ProjectFile, ManyChangesAtOnceMeetWhatOneByOneMeets) {
+    std::vector<pelorin::PropertyChange> changes = {{0, u"Twice", u"A", viewer::ValueReal, u"", 1.0, "m"},
+                                                    {0, u"Twice", u"B", viewer::ValueReal, u"", 2.0, ""},
+                                                    {0, u"Qto", u"A", viewer::ValueReal, u"", 3.0, ""},
+                                                    {0, u"New", u"C", viewer::ValueText, u"c", 0.0, ""},
+                                                    {0, u"New", u"C", viewer::ValueText, u"d", 0.0, ""},
+                                                    {7, u"Twice", u"A", viewer::ValueReal, u"", 9.0, ""}};
+    auto contents = [&](bool atOnce) {
+        pelorin::Model m;
+        pelorin::ObjectSpec spec;
+        spec.entity = u"IfcWall";
+        uint64_t wall = m.add(spec);
+        m.addReal(m.addPropertySet(wall, u"Twice"), u"A", 0.5);
+        pelorin::PropertySet& second = m.addPropertySet(wall, u"Twice");
+        m.addReal(second, u"A", 0.25);
+        m.addReal(second, u"A", 0.125);
+        m.addReal(m.addPropertySet(wall, u"Qto", true), u"A", 4);
+        std::vector<pelorin::PropertyChange> mine = changes;
+        for (auto& c : mine)
+            c.object = c.object == 7 ? 12345 : wall; // the last one names no object
+        if (atOnce)
+            m.setProperties(mine);
+        else
+            for (const auto& c : mine)
+                m.setProperty(c.object, c.setName, c.name, c.kind, c.text, c.number, c.unit);
+        std::string out;
+        for (const pelorin::PropertySet& set : m.find(wall)->propertySets) {
+            out += win::toUtf8(set.name) + (set.quantities ? " (q):" : ":");
+            for (const pelorin::Property& p : set.properties)
+                out += " " + win::toUtf8(p.name) + "=" + std::to_string(p.number) + win::toUtf8(p.text) +
+                       (p.unit ? p.unit : "");
+            out += "\n";
+        }
+        return out;
+    };
+    EXPECT_EQ(contents(true), contents(false));
+    EXPECT_EQ(contents(true), "Twice: A=0.5000000.5\n"
+                              "Twice: A=1.000000m A=0.1250000.125 B=2.000000\n"
+                              "Qto (q): A=4.0000004\n"
+                              "Qto: A=3.000000\n"
+                              "New: C=0.000000d\n")
+        << contents(true);
 }

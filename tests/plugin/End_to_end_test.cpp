@@ -152,29 +152,6 @@ TEST(PluginEndToEnd, ImportedWorkbookTravelsWithTheProjectFile) {
     EXPECT_EQ(projectEntry(again, "Metrolis/DataSheet.xml"), table);
 }
 
-TEST(PluginEndToEnd, ADamagedProjectEntryIsReportedAndTheRestIsSkipped) {
-    auto folder = testing_support::scratchFolder("damaged");
-    std::string source = METROLIS_SOURCE_DIR;
-    std::string project = (folder / "house.plx").string();
-    ASSERT_EQ(runHost("model " + source + "/examples/house.ifc\nsave " + project + "\n").status, 0);
-    // Damage the linked-data entry inside the archive.
-    int error = 0;
-    zip_t* archive = zip_open(project.c_str(), 0, &error);
-    ASSERT_NE(archive, nullptr);
-    static const char damaged[] = "<MetrolisMap";
-    zip_source_t* bytes = zip_source_buffer(archive, damaged, sizeof damaged - 1, 0);
-    zip_file_add(archive, "Metrolis/Metrolismap.xml", bytes, ZIP_FL_OVERWRITE);
-    zip_close(archive);
-    auto run = runHost("open " + project + "\nmessages\n");
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(
-        run.out.find("metrolis\tThe Metrolis data of this project could not be read.\n\nXML error at line 1"),
-        std::string::npos)
-        << run.out;
-    EXPECT_NE(run.err.find("metrolis: project read failed: XML error at line 1"), std::string::npos)
-        << run.err;
-}
-
 } // namespace
 
 namespace {
@@ -251,35 +228,25 @@ TEST(PluginEndToEnd, ASettingsFileThatCannotBeReadIsReportedAndLeftUntouched) {
     EXPECT_EQ(testing_support::readFile(settingsFile(home)), held);
 }
 
-// A project entry that Pelorin refuses to open is not written: the project keeps what it held under that
-// name, the user is asked whether to try again, and the log says which entry.
-TEST(PluginEndToEnd, AProjectEntryThatCannotBeWrittenKeepsTheStoredEntry) {
-    auto folder = testing_support::scratchFolder("entry-fault");
-    std::string source = METROLIS_SOURCE_DIR;
-    std::string project = (folder / "house.plx").string();
-    ASSERT_EQ(runHost("model " + source + "/examples/house.ifc\nsave " + project + "\n").status, 0);
-    std::string emptyTable = projectEntry(project, "Metrolis/DataSheet.xml");
-    ASSERT_EQ(emptyTable.find("DataRow>"), std::string::npos) << emptyTable;
-
-    // The imported table cannot be stored: the project keeps the table it held.
-    std::string importAndSave =
-        "open " + project + "\nanswer open " + source +
-        "/examples/data.xlsx\nclick Import\nfail write entry Metrolis/DataSheet.xml\nsave " + project + "\n";
-    auto run = runHost(importAndSave + "controls Question\npress Question &No\n");
+// A damaged settings file is kept aside as "settings.xml.bad", and the user is told so once, with the
+// copy's name; the defaults written at unload then load without a word.
+TEST(PluginEndToEnd, ADamagedSettingsFileIsKeptAsideAndTheUserIsTold) {
+    auto home = testing_support::scratchFolder("settings-damaged");
+    fs::create_directories(fs::path(settingsFile(home)).parent_path());
+    std::string damaged = "<?xml version=\"1.0\"?>\n<Object>\n<Property Name=\"expandLevel\"";
+    std::ofstream(settingsFile(home)) << damaged;
+    auto run = runHost("messages\n", {}, {"XDG_DATA_HOME=" + home.string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("The file Metrolis/DataSheet.xml could not be written. Try again?"),
+    EXPECT_NE(run.out.find("metrolis\tThe settings file was damaged and could not be read. It is kept as " +
+                           settingsFile(home) + ".bad, and the default settings are used."),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.err.find(
-                  "metrolis: project save failed: entry Metrolis/DataSheet.xml: Pelorin refused to open it"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(projectEntry(project, "Metrolis/DataSheet.xml"), emptyTable);
+    EXPECT_NE(run.err.find("metrolis: settings read failed: "), std::string::npos) << run.err;
+    EXPECT_EQ(testing_support::readFile(settingsFile(home) + ".bad"), damaged);
 
-    // Answering yes once the fault is gone writes the entry.
-    run = runHost(importAndSave + "fail clear\npress Question &Yes\n");
+    run = runHost("messages\n", {}, {"XDG_DATA_HOME=" + home.string()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(projectEntry(project, "Metrolis/DataSheet.xml").find("DataRow"), std::string::npos);
+    EXPECT_EQ(run.out, "");
 }
 
 } // namespace
@@ -367,6 +334,90 @@ TEST(PluginEndToEnd, MeasuringLinkedWallsFillsTheirQuantityAndTotals) {
         << saved;
 }
 
+// Writes the entry into the project archive in place of what it held.
+void replaceEntry(const std::string& project, const char* name, const std::string& content) {
+    int error = 0;
+    zip_t* archive = zip_open(project.c_str(), 0, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_source_t* bytes = zip_source_buffer(archive, content.data(), content.size(), 0);
+    zip_file_add(archive, name, bytes, ZIP_FL_OVERWRITE);
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+// A project whose data table entry is damaged (empty, then cut short) still gives its intact link map and
+// report definition, and a plain open and save keeps all three as they were stored; the user is told
+// which entry was damaged and why. Once a workbook is imported, the new table is written.
+TEST(PluginEndToEnd, ADamagedEntryLosesNoIntactEntry) {
+    auto folder = testing_support::scratchFolder("damaged");
+    std::string source = METROLIS_SOURCE_DIR;
+    std::string project = projectWithLinkedWalls(folder);
+    // The entries as the plug-in writes them.
+    ASSERT_EQ(runHost("open " + project + "\nsave " + project + "\n").status, 0);
+    std::string links = projectEntry(project, "Metrolis/Metrolismap.xml");
+    std::string definition = projectEntry(project, "Metrolis/exporter.xml");
+    std::string table = projectEntry(project, "Metrolis/DataSheet.xml");
+    ASSERT_NE(links.find("4294967399"), std::string::npos) << links;
+    for (const std::string& damaged : {std::string(), table.substr(0, table.size() / 2)}) {
+        replaceEntry(project, "Metrolis/DataSheet.xml", damaged);
+        std::string again = (folder / "again.plx").string();
+        auto run = runHost("open " + project + "\nmessages\nsave " + again + "\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("metrolis\tThe Metrolis data of this project could not be read.\n\n"
+                               "Metrolis/DataSheet.xml: XML error"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.err.find("metrolis: project read failed: Metrolis/DataSheet.xml: XML error"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(projectEntry(again, "Metrolis/Metrolismap.xml"), links);
+        EXPECT_EQ(projectEntry(again, "Metrolis/exporter.xml"), definition);
+        EXPECT_EQ(projectEntry(again, "Metrolis/DataSheet.xml"), damaged);
+    }
+
+    std::string imported = (folder / "imported.plx").string();
+    auto run = runHost("open " + project + "\nanswer open " + source +
+                       "/examples/data.xlsx\nclick Import\nsave " + imported + "\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(projectEntry(imported, "Metrolis/DataSheet.xml"), table);
+    EXPECT_EQ(projectEntry(imported, "Metrolis/Metrolismap.xml"), links);
+}
+
+// A save that cannot write one entry fails as a whole: walls measured (their "Metrolis" values in the model
+// and in the links) and the link map refused, the user asked and answering No, the project file stays
+// byte for byte as it was, the user is told, and the project still needs saving. Answered Yes once the
+// fault is gone, all of it is written.
+TEST(PluginEndToEnd, ASaveThatCannotWriteAnEntryLeavesTheProjectAsItWas) {
+    auto folder = testing_support::scratchFolder("entry-fault");
+    std::string project = projectWithLinkedWalls(folder);
+    std::string before = testing_support::readFile(project);
+    std::string measureAndSave = "open " + project +
+                                 "\nselect type IfcWall\nmeasure area\nclick Measure\n"
+                                 "fail write entry Metrolis/Metrolismap.xml\nsave " +
+                                 project + "\n";
+    auto run = runHost(measureAndSave + "controls Question\npress Question &No\nproject\n", {"--keep-going"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("The file Metrolis/Metrolismap.xml could not be written. Try again?"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(
+        run.err.find("metrolis: project save failed: entry Metrolis/Metrolismap.xml: Pelorin refused to "
+                     "open it"),
+        std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(project + ": cannot write: the plug-in's entry 'Metrolis/Metrolismap.xml' could "
+                                     "not be written; the project file is left as it was"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.out.ends_with("modified\n") && !run.out.ends_with("unmodified\n")) << run.out;
+    EXPECT_EQ(testing_support::readFile(project), before);
+
+    run = runHost(measureAndSave + "fail clear\npress Question &Yes\nproject\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.ends_with("unmodified\n")) << run.out;
+    EXPECT_NE(projectEntry(project, "Metrolis/Metrolismap.xml").find("quantity=\"21\""), std::string::npos);
+    EXPECT_NE(projectEntry(project, "Pelorin/Properties.txt").find("CO2 Total"), std::string::npos);
+}
+
 // The pixel of a PNG snapshot, as 0xRRGGBB.
 uint32_t pixel(const std::string& png, int x, int y) {
     cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
@@ -411,6 +462,56 @@ TEST(PluginEndToEnd, ThePropertyWindowShowsTheSelectedWallInBothThemes) {
     // Below the rows the grid shows Pelorin's background colour of each theme.
     EXPECT_EQ(pixel(light, 200, 290), 0xFFFFFFu);
     EXPECT_EQ(pixel(dark, 200, 290), 0x444444u);
+}
+
+// The dark pixels of a PNG snapshot: how much text it shows.
+int inkOf(const std::string& png) {
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    int dark = 0;
+    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(image);
+        for (int y = 0; y < cairo_image_surface_get_height(image); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
+                                                                y * cairo_image_surface_get_stride(image));
+            for (int x = 0; x < cairo_image_surface_get_width(image); ++x) {
+                uint32_t p = row[x];
+                dark += ((p >> 16 & 0xFF) * 3 + (p >> 8 & 0xFF) * 6 + (p & 0xFF)) / 10 < 128;
+            }
+        }
+    }
+    cairo_surface_destroy(image);
+    return dark;
+}
+
+// Text of the workbook or the model is never read as markup: a description starting with "ţ" (U+0163, the
+// grids' markup marker) shows whole in the property window, its tags as letters, never as a bold word
+// without its first letter; screen readers get it as it stands.
+TEST(PluginEndToEnd, ADescriptionStartingWithTheMarkupMarkerShowsAsItStands) {
+    auto folder = testing_support::scratchFolder("markup-marker");
+    std::string project = projectWithLinkedWalls(folder);
+    std::string links = projectEntry(project, "Metrolis/Metrolismap.xml");
+    auto shown = [&](const std::string& description, std::string& read) {
+        std::string escaped = description;
+        for (size_t at = 0; (at = escaped.find_first_of("<>", at)) != std::string::npos; at += 4)
+            escaped.replace(at, 1, escaped[at] == '<' ? "&lt;" : "&gt;");
+        std::string text = links;
+        for (size_t at; (at = text.find("Brick wall, 24 cm")) != std::string::npos;)
+            text.replace(at, 17, escaped);
+        replaceEntry(project, "Metrolis/Metrolismap.xml", text);
+        std::string png = (folder / "window.png").string();
+        auto run = runHost("open " + project + "\ntab Metrolis 360 300\nselect " + Walls[0] +
+                           "\nclick FormProperties 17 95\naccessible FormProperties gridProperties\nsnapshot "
+                           "FormProperties " +
+                           png + "\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        read = run.out;
+        return inkOf(png);
+    };
+    std::string marked, literal;
+    int markedInk = shown("\u0163<b>igl\u0103</b>", marked);
+    int literalInk = shown("<b>igl\u0103</b>", literal);
+    EXPECT_NE(marked.find("\"\u0163<b>igl\u0103</b>\" cell"), std::string::npos) << marked;
+    EXPECT_GT(markedInk, literalInk) << "the letter and the tags are drawn";
 }
 
 } // namespace

@@ -116,21 +116,57 @@ TEST_F(PluginTest, ProjectEntriesAreReadOnlyForAProjectFile) {
     EXPECT_TRUE(pelorin::host().messages.empty());
 }
 
-TEST_F(PluginTest, ADamagedEntryStopsTheReadingWithAMessage) {
+// Each entry is read on its own: a damaged one is reported with its name and reason, and the entries
+// after it are still read.
+TEST_F(PluginTest, ADamagedEntryIsReportedAndTheOthersAreRead) {
+    plugin->exporter.name = u"stored";
     pelorin::host().fire("on_save_plx");
     pelorin::host().projectEntries[u"Metrolis/Metrolismap.xml"] = "<MetrolisMap";
     pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] =
         R"(<?xml version="1.0"?><DataSheet ExcelPath="/new.xlsx" vecDataRowsCount="0"><DataRows/></DataSheet>)";
-    plugin->exporter.name = u"kept";
+    plugin->exporter.name = u"held";
+    plugin->metrolisMap.mapMetrolis[7].BCCA = u"B7";
     pelorin::host().model.path = u"/p.plx";
-    pelorin::host().calls.clear();
     pelorin::host().fireModelLoaded();
     EXPECT_EQ(plugin->dataSheet.ExcelPath, u"/new.xlsx");
-    EXPECT_EQ(countCalls("read_plx"), 2); // the report definition is not read
-    EXPECT_EQ(plugin->exporter.name, u"kept");
+    EXPECT_EQ(plugin->exporter.name, u"stored") << "the entry after the damaged one is read";
     ASSERT_EQ(pelorin::host().messages.size(), 1u);
     EXPECT_EQ(pelorin::host().messages[0].caption, u"metrolis");
     EXPECT_EQ(pelorin::host().messages[0].flags, 16u);
+    EXPECT_NE(pelorin::host().messages[0].text.find(u"Metrolis/Metrolismap.xml: XML error"),
+              std::u16string::npos)
+        << win::toUtf8(pelorin::host().messages[0].text);
+}
+
+// Until the user changes what a damaged entry would hold, a save writes the stored bytes back, never an
+// empty or default entry over them; once changed, the new data are written.
+TEST_F(PluginTest, ADamagedEntryIsSavedBackAsStoredUntilItsDataChange) {
+    pelorin::host().fire("on_save_plx");
+    const std::string damaged =
+        "<?xml version=\"1.0\"?><DataSheet ExcelPath=\"/x.xlsx\" vecDataRowsCount=\"2";
+    pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] = damaged;
+    pelorin::host().projectEntries[u"Metrolis/exporter.xml"] = "";
+    pelorin::host().model.path = u"/p.plx";
+    pelorin::host().fireModelLoaded();
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+
+    for (int save = 0; save < 2; ++save) {
+        pelorin::host().fire("on_save_plx");
+        EXPECT_EQ(pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"], damaged) << "save " << save;
+        EXPECT_EQ(pelorin::host().projectEntries[u"Metrolis/exporter.xml"], "") << "save " << save;
+    }
+
+    plugin->dataSheet.ExcelPath = u"/imported.xlsx";
+    pelorin::host().fire("on_save_plx");
+    EXPECT_NE(pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"].find("ExcelPath=\"/imported.xlsx\""),
+              std::string::npos);
+    EXPECT_EQ(pelorin::host().projectEntries[u"Metrolis/exporter.xml"], "");
+
+    // Opening a model that is no project forgets the damaged entries: their data are the user's now.
+    pelorin::host().model.path = u"/house.ifc";
+    pelorin::host().fireModelLoaded();
+    pelorin::host().fire("on_save_plx");
+    EXPECT_NE(pelorin::host().projectEntries[u"Metrolis/exporter.xml"], "");
 }
 
 } // namespace
@@ -198,11 +234,11 @@ TEST_F(PluginTest, AnEntryWithABadRowKeepsEverythingHeldAndSaysWhy) {
     pelorin::host().fireModelLoaded();
     EXPECT_EQ(plugin->dataSheet.vecDataRows, sheetOf({u"B1", u"B2"}, u"/old.xlsx").vecDataRows);
     EXPECT_EQ(plugin->dataSheet.ExcelPath, u"/old.xlsx");
-    EXPECT_EQ(linkedIds(plugin->metrolisMap), std::vector<uint64_t>{7})
-        << "the entries after it are not read";
+    EXPECT_EQ(linkedIds(plugin->metrolisMap), std::vector<uint64_t>{7});
     ASSERT_EQ(pelorin::host().messages.size(), 1u);
     EXPECT_EQ(pelorin::host().messages[0].text,
-              u"The Metrolis data of this project could not be read.\n\nDataSheet: row 2 has no Description");
+              u"The Metrolis data of this project could not be read.\n\n"
+              u"Metrolis/DataSheet.xml: DataSheet: row 2 has no Description");
 
     // The same for the linked data: the records before the bad one are not taken either.
     pelorin::host().messages.clear();
@@ -232,7 +268,7 @@ TEST_F(PluginTest, ADeeplyNestedReportDefinitionIsRefusedAndTheHeldOneKept) {
     pelorin::host().fireModelLoaded();
     EXPECT_EQ(plugin->exporter.name, u"kept");
     ASSERT_EQ(pelorin::host().messages.size(), 1u);
-    EXPECT_EQ(pelorin::host().messages[0].text, u"Rules nest deeper than 256 levels");
+    EXPECT_EQ(pelorin::host().messages[0].text, u"Metrolis/exporter.xml: Rules nest deeper than 256 levels");
 }
 
 TEST_F(PluginTest, OpeningAnotherProjectReplacesWhatTheEntriesHold) {

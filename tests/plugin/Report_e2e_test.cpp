@@ -141,4 +141,53 @@ print("OK")
     EXPECT_EQ(testing_support::runPython(python, folder, check, {workbook}), "OK\n");
 }
 
+// A data row whose CO2 figure is 1E+308: measured, the brick walls' CO2 totals overflow to infinity.
+// The workbook holds no number for them, nor for the sums over them, and a strict reader (openpyxl)
+// reads the whole file; the other walls keep their numbers. The leftovers of killed writes of the workbook
+// are gone after it.
+TEST(ReportEndToEnd, TotalsBeyondAnyNumberLeaveTheirCellsEmpty) {
+    std::string python = testing_support::pythonWithOpenpyxl();
+    if (python.empty())
+        GTEST_SKIP() << "python3 with openpyxl is not installed";
+    fs::path folder = testing_support::scratchFolder("report-infinite");
+    std::string data = (folder / "data.xlsx").string(), workbook = (folder / "report.xlsx").string();
+    ASSERT_EQ(testing_support::runPython(python, folder, R"(import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+wb.worksheets[0]["H3"] = 1e308
+wb.save(sys.argv[2])
+)",
+                                         {std::string(METROLIS_SOURCE_DIR) + "/examples/data.xlsx", data}),
+              "");
+    std::string script = fill(ReportScript, {{"{SOURCE}/examples/data.xlsx", data},
+                                             {"{SOURCE}", METROLIS_SOURCE_DIR},
+                                             {"{FOLDER}", folder.string()},
+                                             {"{WORKBOOK}", workbook}});
+    // What three earlier writes of the workbook left when they were killed midway: this write takes them.
+    for (const char* suffix : {"0123456789abcdef", "00000000deadbeef", "fedcba9876543210"})
+        std::ofstream(folder / (".report.xlsx." + std::string(suffix) + ".tmp")) << "PK partial";
+    auto run = runHost(script, {}, {"XDG_DATA_HOME=" + (folder / "home").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(fs::exists(workbook)) << run.out << run.err;
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+    std::string check = R"(import sys, zipfile, openpyxl
+sheet = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+if "INF" in sheet or "NAN" in sheet.upper():
+    print("FAILED: a number the file cannot hold"); sys.exit(1)
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+rows = {ws.cell(r, 1).value: r for r in range(1, ws.max_row + 1) if ws.cell(r, 1).value}
+def co2(number):
+    return ws.cell(rows[number], 5).value
+for number in ("1", "1.1", "1.1.1", "1.1.2"):
+    if co2(number) is not None:
+        print("FAILED:", number, co2(number)); sys.exit(1)
+if abs(co2("1.2.1") - 0.8295) > 1e-9 or abs(co2("1.2") - co2("1.2.1") - co2("1.2.2")) > 1e-9:
+    print("FAILED: the concrete block walls", co2("1.2.1"), co2("1.2")); sys.exit(1)
+if ws.cell(rows["1.1"], 6).value != 2:
+    print("FAILED: the count"); sys.exit(1)
+print("OK")
+)";
+    EXPECT_EQ(testing_support::runPython(python, folder, check, {workbook}), "OK\n");
+}
+
 } // namespace

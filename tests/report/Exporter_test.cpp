@@ -1,9 +1,12 @@
 // The report definition: defaults, the "exporter.xml" form and its reading back.
 #include "report/model/Exporter.h"
 
+#include "tests/support/Growth.h"
 #include "zk/util/Zk_localization.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace {
@@ -259,6 +262,40 @@ TEST(ExporterTest, TagMultiplierUsesAPointWhateverTheRegionalSeparator) {
         EXPECT_EQ(back.TagMultiplier, 2.5);
     }
     FormatSettings = saved;
+}
+
+} // namespace
+
+namespace {
+
+// A report definition as a file may hold it: one column whose gradient has that many stops, and that many
+// columns besides.
+std::string definitionOfSize(int size) {
+    Exporter e;
+    auto column = std::make_unique<Column>();
+    for (int i = 0; i < size; ++i)
+        column->gradient.points.push_back({0xFF000000u | uint32_t(i), double(i)});
+    e.columns.append(std::move(column));
+    for (int i = 0; i < size; ++i)
+        e.columns.append(std::make_unique<Column>());
+    return body(e);
+}
+
+// Opening a definition is linear in its gradient's stops and in its columns: each child element is reached
+// from the one before it, never counted out from the first.
+TEST(ExporterTest, OpeningTakesTimeLinearInStopsAndColumns) {
+    std::function<TXMLDocument(int)> prepare = [](int size) {
+        TXMLDocument doc;
+        doc.LoadFromXML(definitionOfSize(size));
+        return doc;
+    };
+    std::function<void(TXMLDocument&)> open = [](TXMLDocument& doc) {
+        Exporter e;
+        e.load(doc.DocumentElement());
+        ASSERT_GT(e.columns.size(), 1u);
+    };
+    EXPECT_LT(testing_support::growthOverSixteenfold(prepare, open, 2000),
+              testing_support::LinearGrowthBound);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <map>
 #include <random>
 
@@ -25,6 +27,12 @@ TEST(SheetTest, ValueTexts) {
     EXPECT_EQ(number(0.1234567).displayText(), u"0.123457");
     EXPECT_EQ(number(-1.5).displayText(), u"-1.5");
     EXPECT_EQ(number(1e20).displayText(), u"1E20");
+    // The largest numbers show as they are; infinite ones and no number show empty, as the workbook
+    // holds them.
+    EXPECT_EQ(number(1e308).displayText(), u"1E308");
+    EXPECT_EQ(number(HUGE_VAL).displayText(), u"");
+    EXPECT_EQ(number(-HUGE_VAL).displayText(), u"");
+    EXPECT_EQ(number(std::nan("")).displayText(), u"");
     EXPECT_EQ(number(0.4999995).displayText(), u"0.5");
     EXPECT_EQ(boolean(-1).displayText(), u"yes");
     EXPECT_EQ(boolean(0).displayText(), u"no");

@@ -1,8 +1,12 @@
 // The VCL's base classes and the published-property table.
 #include "platform/vcl/Classes.h"
 
+#include "tests/support/Growth.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -64,6 +68,22 @@ TEST(CollectionTest, ItemsAddDeleteAndAssign) {
     EXPECT_EQ(static_cast<Item*>(items.Items(0))->value, 2);
     TStringList lines;
     EXPECT_THROW(copy.Assign(&lines), EConvertError);
+}
+
+// Emptying a collection, as its destruction does, is linear in its items (a settings file may hold
+// hundreds of thousands of dialog placements).
+TEST(CollectionTest, ManyItemsAreLetGoInLinearTime) {
+    std::function<std::unique_ptr<TCollection>(int)> prepare = [](int size) {
+        auto items = std::make_unique<TCollection>(TCollection::ItemClass<Item>());
+        for (int i = 0; i < size; ++i)
+            items->Add();
+        return items;
+    };
+    std::function<void(std::unique_ptr<TCollection>&)> letGo = [](std::unique_ptr<TCollection>& items) {
+        items.reset();
+    };
+    EXPECT_LT(testing_support::growthOverSixteenfold(prepare, letGo, 4000),
+              testing_support::LinearGrowthBound);
 }
 
 TEST(StringListTest, LinesAndText) {

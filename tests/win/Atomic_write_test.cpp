@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -79,6 +81,35 @@ TEST_F(AtomicWriteTest, AFailedWriteKeepsThePreviousFileAndLeavesNoTemporaryFile
     // The folder is gone: nothing to create the temporary file in.
     EXPECT_FALSE(win::writeWholeFile(folder / "missing" / "out.txt", "new", error));
     EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+}
+
+// Every write takes away what earlier writes to its target left when they were killed midway, and
+// nothing of other files; also a write that then fails.
+TEST_F(AtomicWriteTest, AWriteRemovesTheLeftoversOfKilledWritesToItsTarget) {
+    std::vector<std::string> mine, others = {".other.txt.0123456789abcdef.tmp", ".out.txt.0123.tmp",
+                                             ".out.txt.0123456789abcdeg.tmp", "out.txt.0123456789abcdef.tmp"};
+    for (int kill = 0; kill < 20; ++kill) {
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%016x", 0xA11C0DE + kill);
+        mine.push_back(".out.txt." + std::string(suffix) + ".tmp");
+    }
+    auto leave = [&](const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            std::ofstream(folder / name) << "partial";
+    };
+    leave(mine);
+    leave(others);
+    win::failWrites("out.txt");
+    std::string error;
+    EXPECT_FALSE(win::writeWholeFile(file, "new", error));
+    win::clearWriteFaults();
+    EXPECT_EQ(filesInFolder(), others.size());
+    leave(mine);
+    EXPECT_TRUE(win::writeWholeFile(file, "new", error)) << error;
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(filesInFolder(), others.size() + 1);
+    for (const std::string& name : others)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
 }
 
 TEST_F(AtomicWriteTest, TheFaultSwitchFailsTheChosenFilesOnlyUntilCleared) {

@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -69,6 +71,51 @@ TEST_F(XlsxWriteTest, ValuesReadBackWithTheReader) {
     EXPECT_EQ(read.AsString(1, 2).size(), 32767u); // the longest text a cell holds
     EXPECT_EQ(read.CellType(2, 2), TXLSCellType::Empty);
     EXPECT_DOUBLE_EQ(reader.Sheets(1)->AsFloat(0, 0), 5);
+}
+
+// A number the file cannot hold (infinite, or none) leaves its cell empty with its format, and the rest
+// of the workbook as it is: a strict reader reads the whole file.
+TEST_F(XlsxWriteTest, NumbersBeyondAnyNumberLeaveTheirCellsEmpty) {
+    const double values[] = {HUGE_VAL, -HUGE_VAL, std::nan(""), -std::nan(""), 1e308, -2.5};
+    for (int col = 0; col < int(std::size(values)); ++col) {
+        sheet->SetAsFloat(col, 0, values[col]);
+        sheet->GetCell(col, 0).SetCellColorsAndFontStyle(0xFFFF00, 0x0000FF, xfsBold);
+    }
+    book.Write();
+    std::string xml;
+    {
+        int error = 0;
+        zip_t* archive = zip_open(book.Filename.toUtf8().c_str(), ZIP_RDONLY, &error);
+        ASSERT_NE(archive, nullptr);
+        zip_stat_t stat;
+        ASSERT_EQ(zip_stat(archive, "xl/worksheets/sheet1.xml", 0, &stat), 0);
+        xml.resize(size_t(stat.size));
+        zip_file_t* file = zip_fopen(archive, "xl/worksheets/sheet1.xml", 0);
+        zip_fread(file, xml.data(), stat.size);
+        zip_fclose(file);
+        zip_close(archive);
+    }
+    for (const char* word : {"INF", "inf", "NAN", "nan"})
+        EXPECT_EQ(xml.find(std::string("<v>") + word), std::string::npos) << xml;
+
+    TXLSReadWriteII5 reader;
+    reader.Filename = book.Filename;
+    reader.Read();
+    const TXLSWorksheet& read = *reader.Sheets(0);
+    for (int col = 0; col < 4; ++col)
+        EXPECT_EQ(read.CellType(col, 0), TXLSCellType::Empty) << col;
+    EXPECT_DOUBLE_EQ(read.AsFloat(4, 0), 1e308);
+    EXPECT_DOUBLE_EQ(read.AsFloat(5, 0), -2.5);
+
+    std::string python = testing_support::pythonWithOpenpyxl();
+    if (python.empty())
+        GTEST_SKIP() << "python3 with openpyxl is not installed";
+    EXPECT_EQ(testing_support::runPython(python, folder, R"(import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print([ws.cell(1, c).value for c in range(1, 7)], ws.cell(1, 1).font.b)
+)",
+                                         {book.Filename.toUtf8()}),
+              "[None, None, None, None, 1e+308, -2.5] True\n");
 }
 
 // Texts filling several of the workbook's blocks, between rows wider than any before them (whose cells

@@ -158,10 +158,10 @@ TEST(CellTexts, MarkedTextsAreDrawnAsHtmlAndOthersPlain) {
     TFont font;
     font.SetName(u"DejaVu Sans");
     font.SetHeight(-14);
-    auto ink = [&](const UnicodeString& text) {
+    auto ink = [&](const UnicodeString& text, bool markup = true) {
         Surface s(200, 30);
         SelectObject(s.dc, font.Handle());
-        draw_cell_text(s.dc, 4, clBlack, DT_SINGLELINE, text, RECT{0, 0, 200, 30});
+        draw_cell_text(s.dc, 4, clBlack, DT_SINGLELINE, text, RECT{0, 0, 200, 30}, markup);
         return s.inked(RECT{0, 0, 200, 30});
     };
     int plain = ink(u"\u0163x");
@@ -169,6 +169,9 @@ TEST(CellTexts, MarkedTextsAreDrawnAsHtmlAndOthersPlain) {
     int literal = ink(u"<b>x</b>");
     EXPECT_GT(bold, plain) << "the marked text is drawn bold, without its marker";
     EXPECT_GT(literal, 2 * bold) << "without the marker the tags are shown";
+    // A text that does not allow markup (one of the model's) is drawn as it stands, its first letter too.
+    EXPECT_GT(ink(u"\u0163<b>x</b>", false), literal) << "the letter and the tags are shown";
+    EXPECT_GT(ink(u"\u0163x", false), plain) << "the letter is drawn";
 
     Surface s(100, 100);
     SelectObject(s.dc, font.Handle());

@@ -116,6 +116,11 @@ TEST(RoundingTest, HalfAwayFromZeroWithTheBias) {
     for (const Case& c : cases)
         EXPECT_NEAR(round_to_decimals(c.value, c.decimals), c.expected, 1e-12)
             << c.value << " " << c.decimals;
+    // Values too large to hold a fraction come back as they are, never as an infinity.
+    for (double huge : {1e308, -1.7e308, 9007199254740993.0})
+        EXPECT_EQ(round_to_decimals(huge, 6), huge) << huge;
+    EXPECT_TRUE(std::isinf(round_to_decimals(HUGE_VAL, 2)));
+    EXPECT_TRUE(std::isnan(round_to_decimals(std::nan(""), 2)));
 }
 
 TEST(RoundingTest, DecimalPlaces) {

@@ -2,6 +2,7 @@
 // exact form, and the save that never destroys the previous file.
 #include "platform/win/Atomic_write.h"
 #include "tests/support/File_modes.h"
+#include "tests/support/Growth.h"
 #include "zk/util/Cmpt_common.h"
 #include "zk/util/Isfile.h"
 #include "zk/util/Xml_simple_dom.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -407,6 +409,43 @@ TEST(WindowGeometryTest, StoreFindsByExactIdAndStoresTheNormalRectangle) {
     unknown.placement_read = false;
     store_window_geometry(windows, u"formA", unknown, u"z");
     EXPECT_EQ(a->Left, 50);
+}
+
+} // namespace
+
+namespace {
+
+// Loading a settings file and saving it are each linear in its dialog placements.
+TEST_F(ConfigTest, ManyPlacementsLoadAndSaveInLinearTime) {
+    struct Held {
+        TObjectPtr<Test_settings> settings;
+    };
+    enum Phase { Load, Save };
+    for (Phase phase : {Load, Save}) {
+        std::function<Held(int)> prepare = [&](int size) {
+            fs::remove(file);
+            {
+                auto s = open();
+                for (int i = 0; i < size; ++i)
+                    s->windowsGeometry->Add()->Id = u"form" + IntToStr(i);
+            }
+            Held held;
+            if (phase != Load) {
+                held.settings = open();
+                held.settings->windowsGeometry->Items(0)->Left = 1;
+            }
+            return held;
+        };
+        std::function<void(Held&)> work = [&](Held& held) {
+            if (phase == Load)
+                held.settings = open();
+            else
+                held.settings->save();
+        };
+        EXPECT_LT(testing_support::growthOverSixteenfold(prepare, work, 2000),
+                  testing_support::LinearGrowthBound)
+            << "phase " << phase;
+    }
 }
 
 } // namespace

@@ -27,6 +27,9 @@ enum ZK_cell_state : uint32_t {
     CS_EDITOR_RECT = 0x2000,
     CS_ITALIC = 0x4000,
     CS_LINK = 0x8000,
+    // The text is in the grids' HTML subset after its marker U+0163: set by an owner for the texts it
+    // marks up itself, never for a text of the model or a workbook.
+    CS_MARKUP = 0x10000,
 };
 
 // Bits of GridCellData::draw_parts.

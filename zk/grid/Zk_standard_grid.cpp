@@ -462,7 +462,7 @@ void ZK_standard_grid::drawCellTexts(TCanvas* canvas) {
         format |= DT_NOCLIP;
     const ZK_FONT* slot = getZkFont(cell_.elem.font);
     int height = draw_cell_text(canvas->Handle(), slot ? slot->ave_char_width : 0, cell_.getTextColor(),
-                                format, cell_.text, textRect_);
+                                format, cell_.text, textRect_, cell_.hasFlags(CS_MARKUP));
     if (cell_.second_text.IsEmpty() || !textElemTable_ || size_t(TE_GRAYED) >= textElemTable_->size())
         return;
     const TEXT_ELEM& grey = (*textElemTable_)[TE_GRAYED];

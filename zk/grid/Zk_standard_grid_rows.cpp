@@ -23,7 +23,7 @@ int ZK_standard_grid::CalcCellHeight(const ZK_FONT& font, int width, UINT format
     if (oneLineList_ && (format & (DT_WORDBREAK | DT_SINGLELINE)))
         format = (format & ~UINT(DT_WORDBREAK | DT_SINGLELINE)) | DT_SINGLELINE;
     return draw_cell_text(canvas->Handle(), font.ave_char_width, clWindowText, format | DT_CALCRECT, text,
-                          TRect(0, 0, width, 20));
+                          TRect(0, 0, width, 20), styledBy && styledBy->hasFlags(CS_MARKUP));
 }
 
 int ZK_standard_grid::CalcCellHeight(uint8_t cellType, int width, UINT format, const UnicodeString& text) {

@@ -184,8 +184,8 @@ HBITMAP sign_bitmap() {
     return shared().sign;
 }
 
-UTF_Text::UTF_Text(const UnicodeString& source) {
-    html = !source.empty() && source[0] == u'\u0163';
+UTF_Text::UTF_Text(const UnicodeString& source, bool markupAllowed) {
+    html = markupAllowed && !source.empty() && source[0] == u'\u0163';
     text = html ? UnicodeString(source.substr(1)) : source;
 }
 
@@ -409,8 +409,9 @@ void draw_tree_lines(HDC dc, const Smp_Node* node, const Smp_Node* nextRowNode, 
 
 // ---- cell texts and the header button
 
-int draw_cell_text(HDC dc, int margin, TColor color, UINT format, const UnicodeString& text, RECT rect) {
-    UTF_Text utf(text);
+int draw_cell_text(HDC dc, int margin, TColor color, UINT format, const UnicodeString& text, RECT rect,
+                   bool markupAllowed) {
+    UTF_Text utf(text, markupAllowed);
     rect.left += margin / 2;
     rect.right -= margin / 2;
     rect.top += 2;

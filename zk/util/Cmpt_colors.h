@@ -61,9 +61,10 @@ HPEN tree_line_pen_alt();
 HPEN focus_line_pen();
 HBITMAP sign_bitmap();
 
-// A cell text: HTML-marked when it started with U+0163 (the marker is dropped).
+// A cell text: HTML-marked when its owner allows markup and it starts with U+0163 (the marker is
+// dropped). Texts of the model or a workbook never allow it: there U+0163 is a letter ("ţiglă").
 struct UTF_Text {
-    explicit UTF_Text(const UnicodeString& text);
+    UTF_Text(const UnicodeString& text, bool markupAllowed);
     UnicodeString text;
     bool html = false;
 };
@@ -100,8 +101,10 @@ bool is_within_edge_band(const Smp_Node* node, int rootDepth, int x);
 void draw_tree_lines(HDC dc, const Smp_Node* node, const Smp_Node* nextRowNode, const RECT& row,
                      const Smp_Node* root, bool hideRootConnector, bool alternatePen, int verticalOffset);
 
-// Draws a cell text (plain, or HTML-marked) in the rectangle; answers the height used + 4.
-int draw_cell_text(HDC dc, int margin, TColor color, UINT format, const UnicodeString& text, RECT rect);
+// Draws a cell text (plain, or HTML-marked when markup is allowed) in the rectangle; answers the height
+// used + 4.
+int draw_cell_text(HDC dc, int margin, TColor color, UINT format, const UnicodeString& text, RECT rect,
+                   bool markupAllowed = false);
 void draw_table_glyph(TCanvas* canvas, const RECT& rect, bool pressed);
 void draw_drop_button(TCanvas* canvas, const RECT& rect, bool pressed, const ZK_Colors& colors);
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -461,10 +463,23 @@ void ZK_config::component_to_xml(Xml_Writer& out, int level) {
     write_component_xml(out, *this, level);
 }
 
+namespace {
+
+// The parser's message without the line breaks it ends with.
+std::string withoutLineBreaks(std::string text) {
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
 void ZK_config::load(const UnicodeString& fileName) {
     if (!fileName.empty())
         fileName_ = fileName;
     readError_.clear();
+    keptAside_.clear();
+    damage_.clear();
     if (fileName_.empty() || !file_exists(fileName_, 0))
         return;
     Xml_Tree tree(documentNames());
@@ -475,18 +490,24 @@ void ZK_config::load(const UnicodeString& fileName) {
     if (tree.io_failed()) {
         // The user's file is there but cannot be read now (its permissions, say): it must not be
         // replaced by the defaults.
-        readError_ = tree.error();
-        while (!readError_.empty() && readError_.back() == '\n')
-            readError_.pop_back();
+        readError_ = withoutLineBreaks(tree.error());
         return;
     }
-    // Keep the damaged file for the user before the next save replaces it.
-    std::error_code kept;
-    std::filesystem::path path(fileName_.toUtf8());
-    std::filesystem::copy_file(path, path.string() + ".bad",
-                               std::filesystem::copy_options::overwrite_existing, kept);
-    if (kept)
-        readError_ = "the file does not parse and cannot be kept aside: " + kept.message();
+    // Keep the damaged file for the user before the next save replaces it; the copy replaces an
+    // earlier one only once complete.
+    std::string path = fileName_.toUtf8(), copy = path + ".bad", why;
+    std::ifstream in(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        why = "the file cannot be read again";
+    else
+        win::writeWholeFile(copy, content, why);
+    if (!why.empty()) {
+        readError_ = "the file does not parse and cannot be kept aside: " + why;
+        return;
+    }
+    keptAside_ = UnicodeString::fromUtf8(copy);
+    damage_ = withoutLineBreaks(tree.error());
 }
 
 void ZK_config::save(const UnicodeString& fileName) {

@@ -33,6 +33,10 @@ public:
     const std::string& saveError() const { return saveError_; }
     // Empty when the file was read or did not exist.
     const std::string& readError() const { return readError_; }
+    // The copy a damaged file was kept as by the last load, and why it did not parse; both empty when
+    // nothing was kept aside.
+    const UnicodeString& keptAside() const { return keptAside_; }
+    const std::string& damage() const { return damage_; }
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
@@ -44,6 +48,8 @@ private:
     UnicodeString fileName_;
     std::string saveError_;
     std::string readError_;
+    UnicodeString keptAside_;
+    std::string damage_;
     // What the last successful save wrote: the plug-in saves at unload, while it can still ask the user,
     // and destruction then finds the same text and leaves the file alone.
     std::string written_;

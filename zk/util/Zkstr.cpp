@@ -153,6 +153,10 @@ uint64_t hash_combine_bool(uint64_t state, bool value) {
 double round_to_decimals(double value, int decimals) {
     static const double steps[] = {1, 0.1, 0.01, 0.001, 0.0001, 0.00001, 0.000001};
     double step = steps[decimals < 0 ? 0 : decimals > 6 ? 6 : decimals];
+    // From 2^52 on a double holds no fraction to round away, and dividing by the step could overflow to
+    // infinity; a value that is no number or infinite stays what it is.
+    if (!(std::fabs(value) < 4503599627370496.0))
+        return value;
     double rounded = step * std::floor(std::fabs(value) / step + 0.5000001);
     return value < 0 ? -rounded : rounded;
 }
