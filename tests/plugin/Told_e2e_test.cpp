@@ -131,4 +131,35 @@ TEST(ToldEndToEnd, AColourAnsweredBeforeTheDialogIsTaken) {
     EXPECT_NE(run.out.find("4294967399\t0xFF00FF00\n"), std::string::npos) << run.out;
 }
 
+// A good workbook, linked and measured, stores the project entries it stored before the import and the
+// measurement learnt to tell what they could not take: tests/plugin/stored holds them as they were, with
+// the source folder as {SOURCE} and the report definition's random identifiers as {GUID}.
+TEST(ToldEndToEnd, AGoodWorkbookStoresTheEntriesItStoredBefore) {
+    auto folder = scratchFolder("told-stored");
+    std::string project = (folder / "good.plx").string();
+    auto run = runHost("model " + Source + "/examples/house.ifc\nanswer open " + Source +
+                       "/examples/data.xlsx\nclick Import\nselect type IfcWall\nclick Metrolis\n"
+                       "press FormManualAdd buttonOk\nmeasure area\nclick Measure\n"
+                       "select 4294967398 4294967399\nclick Metrolis\nclick FormManualAdd 400 48\n"
+                       "press FormManualAdd buttonOk\nmeasure area\nclick Measure\nsave " +
+                       project + "\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    for (const char* entry : {"DataSheet.xml", "Metrolismap.xml", "exporter.xml"}) {
+        std::string stored = projectEntry(project, ("Metrolis/" + std::string(entry)).c_str());
+        std::string expected = readFile(fs::path(Source) / "tests" / "plugin" / "stored" / entry);
+        expected = replaced(expected, "{SOURCE}", Source);
+        // Each identifier as the stored one, in turn.
+        for (size_t at = stored.find("Guid=\"{"); at != std::string::npos;
+             at = stored.find("Guid=\"{", at + 1))
+            if (size_t mark = expected.find("{GUID}"); mark != std::string::npos)
+                expected.replace(mark, 6, stored.substr(at + 6, stored.find('}', at) + 1 - at - 6));
+        EXPECT_EQ(stored, expected) << entry;
+    }
+}
+
 } // namespace
