@@ -121,7 +121,11 @@ const CommandRegistration
               if (args.size() == 3)
                   return clickWindowCommand(args, out);
               expectCount(args, 1, 1, "click BUTTON | click WINDOW X Y");
-              host().clickButton(findButton(args[0]));
+              int32_t button = findButton(args[0]);
+              // Pelorin's ribbon takes no click while a dialog is modal.
+              if (HWND modal = win::modalWindow())
+                  throw ScriptError("the ribbon is disabled: " + modalWindowOpen(modal));
+              host().clickButton(button);
           });
 
 const CommandRegistration event("event", "event NAME [ID]: fires a registered callback",

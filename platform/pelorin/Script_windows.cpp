@@ -40,12 +40,8 @@ void requireEnabled(HWND window, const std::string& what) {
         if (IsWindowEnabled(w))
             continue;
         HWND modal = win::modalWindow();
-        if (modal && modal != window && !IsChild(modal, window)) {
-            win::WindowInfo info = win::windowInfo(modal);
-            throw ScriptError(what + " is disabled: the modal window '" +
-                              win::toUtf8(info.caption.empty() ? info.name : info.caption) + "' (" +
-                              win::toUtf8(info.className) + ") is open; answer it first");
-        }
+        if (modal && modal != window && !IsChild(modal, window))
+            throw ScriptError(what + " is disabled: " + modalWindowOpen(modal));
         throw ScriptError(what + " is disabled");
     }
 }
@@ -193,6 +189,12 @@ const CommandRegistration accessibleCommand(
     });
 
 } // namespace
+
+std::string modalWindowOpen(HWND modal) {
+    win::WindowInfo info = win::windowInfo(modal);
+    return "the modal window '" + win::toUtf8(info.caption.empty() ? info.name : info.caption) + "' (" +
+           win::toUtf8(info.className) + ") is open; answer it first";
+}
 
 void clickWindowCommand(const Arguments& args, std::ostream&) {
     HWND window = requireWindow(args[0]);

@@ -99,16 +99,19 @@ TEST(ToldEndToEnd, MessageAnswersReachTheReportSavesQuestion) {
                            "\": No space left on device\ndone\n");
     EXPECT_FALSE(fs::exists(full));
 
+    // Nor does the ribbon behind it take a click. The lines run on, inside the question, until the script
+    // ends and so closes it.
     auto blocked = runHost(open + "answer save " + full +
-                           "\npress formExport buttonSave\n"
-                           "press formExport buttonSave\necho not reached\n");
+                               "\npress formExport buttonSave\n"
+                               "press formExport buttonSave\nclick Measure\necho still asked\n",
+                           {"--keep-going"});
     EXPECT_EQ(blocked.status, 1);
-    EXPECT_EQ(blocked.out, "");
-    EXPECT_NE(
-        blocked.err.find("line 8: control 'buttonSave' is disabled: the modal window 'Question' (#32770) is "
-                         "open; answer it first"),
-        std::string::npos)
-        << blocked.err;
+    EXPECT_EQ(blocked.out, "still asked\n");
+    EXPECT_EQ(blocked.err,
+              "line 8: control 'buttonSave' is disabled: the modal window 'Question' (#32770) is "
+              "open; answer it first\n"
+              "line 9: the ribbon is disabled: the modal window 'Question' (#32770) is open; answer "
+              "it first\n");
 }
 
 // A colour answered before the report dialog opens is the one the gradient editor's colour dialog takes:
