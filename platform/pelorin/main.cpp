@@ -26,7 +26,8 @@ int help() {
         << Usage
         << "Loads the plug-in (by default ../lib/metrolis.so beside this program) and the model, then runs\n"
            "the script's commands, one a line (standard input without --script), up to the first that\n"
-           "fails; with --keep-going, to the end. Any failure ends with status 1.\n\nCommands:\n";
+           "fails; with --keep-going, to the end. Any failure ends with status 1. Commands typed at a\n"
+           "terminal are prompted for, and a failing one does not end the session.\n\nCommands:\n";
     for (auto& [name, command] : pelorin::commands())
         std::cout << "  " << command.usage << "\n";
     return 0;
