@@ -1,5 +1,7 @@
-# make demo: install what is missing, build, run the demo script on the bundled example.
-# make test: the same build, then every test through CTest.
+# make demo: install what is missing, build the plug-in and the host, run the demo script on the bundled
+# example.
+# make test: build everything (tests and benchmarks too), then every test through CTest.
+# JOBS: the number of compile jobs (by default one per CPU).
 BUILD    ?= build
 TYPE     ?= RelWithDebInfo
 SANITIZE ?= OFF
@@ -24,7 +26,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
-demo: build
+# Only what the demo runs: the tests and benchmarks are left to make test.
+demo: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target metrolis pelorin
 	$(BUILD)/bin/pelorin --script examples/demo.pls
 
 test: build

@@ -1,12 +1,19 @@
 #include "data/Import.h"
 
 #include "plugin/frame/Host_api.h"
+#include "plugin/frame/Winlib.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
 constexpr uint32_t QuestionYesNo = 36;
 constexpr uint32_t ErrorIcon = 16;
+constexpr uint32_t WarningIcon = 48;
 constexpr int32_t Yes = 6;
+// The cells named in the message after an import, per kind; a long list ends with a count.
+constexpr size_t ListedCells = 10;
 
 // The characters a Windows character classification marks as spaces.
 bool isSpace(char16_t c) {
@@ -24,16 +31,63 @@ UnicodeString withoutSpaces(const UnicodeString& text) {
     return out;
 }
 
-UnitOfMeasure unitOfCell(const UnicodeString& cell) {
+bool isBlank(const UnicodeString& text) {
+    return std::all_of(text.begin(), text.end(), isSpace);
+}
+
+// The unit of a non-empty cell; none when it is no unit text. Users write square and cubic metres with
+// the superscript digits, so "m²" and "m³" count as "m2" and "m3".
+std::optional<UnitOfMeasure> unitOfCell(const UnicodeString& cell) {
     UnicodeString lower = cell.LowerCase();
+    if (lower == u"m\u00B2")
+        return 2;
+    if (lower == u"m\u00B3")
+        return 3;
     static const char16_t* const units[] = {u"u", u"m", u"m2", u"m3"};
     for (UnitOfMeasure unit = 0; unit < 4; ++unit)
         if (lower == units[unit])
             return unit;
-    return 0;
+    return std::nullopt;
+}
+
+// A column as the workbook names it: A to Z, then AA.
+std::u16string columnLetters(int col) {
+    std::u16string letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        letters.insert(letters.begin(), char16_t(u'A' + (c - 1) % 26));
+    return letters;
+}
+
+std::u16string quoted(const UnicodeString& text) {
+    return u"\"" + text + u"\"";
+}
+
+// A figure cell holds a number, a text that reads as one, or nothing; anything else counts as 0 and is
+// listed.
+double figureOf(const TXLSWorksheet& sheet, int col, int row, const UnicodeString& title,
+                std::vector<std::u16string>& unread) {
+    double value = sheet.AsFloat(col, row);
+    TXLSCellType type = sheet.CellType(col, row);
+    if (type == TXLSCellType::Empty || type == TXLSCellType::Number)
+        return value;
+    UnicodeString text = sheet.AsString(col, row);
+    double parsed = 0.0;
+    if (type == TXLSCellType::String && (isBlank(text) || TryStrToFloat(text, parsed)))
+        return value;
+    std::u16string cell = columnLetters(col);
+    cell += IntToStr(row + 1);
+    cell.append(u" (").append(title).append(u"): ").append(quoted(text));
+    unread.push_back(std::move(cell));
+    return value;
 }
 
 } // namespace
+
+// What the import took otherwise than the workbook says: told to the user once the table is read.
+struct WorkbookImporter::Unread {
+    std::vector<std::u16string> units;   // rows whose unit is no unit text: taken as pieces
+    std::vector<std::u16string> figures; // cells whose figure is no number: taken as 0
+};
 
 WorkbookImporter::WorkbookImporter(cpp::PluginBase& plugin, DataSheet& dataSheet)
     : plugin_(plugin), dataSheet_(dataSheet) {}
@@ -84,6 +138,9 @@ bool WorkbookImporter::read(const UnicodeString& path) {
 
     // Rows are gathered apart, so a workbook that fails halfway leaves the table as it was.
     std::vector<DataRow> rows;
+    Unread unread;
+    const UnicodeString figureTitles[] = {text("txt_excel_CO2ref"), text("txt_excel_H2Oref"),
+                                          text("txt_excel_energyRef"), text("txt_excel_budgetRef")};
     UnicodeString element;
     for (int r = headerRow + 1; r <= sheet->LastRow(); ++r) {
         UnicodeString bcca = sheet->AsString(colBCCA, r);
@@ -98,18 +155,43 @@ bool WorkbookImporter::read(const UnicodeString& path) {
         row.ElementIFC = element;
         row.classMetrolis = sheet->AsString(colClassMetrolis, r);
         row.BCCA = std::move(bcca);
-        row.unitOfRef = unitOfCell(sheet->AsString(colUnitOfRef, r));
+        UnicodeString unit = sheet->AsString(colUnitOfRef, r);
+        std::optional<UnitOfMeasure> known = unit.IsEmpty() ? UnitOfMeasure(0) : unitOfCell(unit);
+        if (!known)
+            unread.units.push_back(formatWithOneText(text("import.row"), IntToStr(r + 1)) + u": " +
+                                   quoted(unit));
+        row.unitOfRef = known.value_or(0);
         row.uniclass = sheet->AsString(colUniclass, r);
         row.Description = sheet->AsString(colDescription, r);
-        row.environmentalImpactCO2 = sheet->AsFloat(colCO2, r);
-        row.environmentalImpactH2O = sheet->AsFloat(colH2O, r);
-        row.environmentalImpactEnergy = sheet->AsFloat(colEnergy, r);
-        row.budget = sheet->AsFloat(colBudget, r);
+        row.environmentalImpactCO2 = figureOf(*sheet, colCO2, r, figureTitles[0], unread.figures);
+        row.environmentalImpactH2O = figureOf(*sheet, colH2O, r, figureTitles[1], unread.figures);
+        row.environmentalImpactEnergy = figureOf(*sheet, colEnergy, r, figureTitles[2], unread.figures);
+        row.budget = figureOf(*sheet, colBudget, r, figureTitles[3], unread.figures);
         rows.push_back(std::move(row));
     }
     dataSheet_.vecDataRows.swap(rows);
     dataSheet_.ExcelPath = path;
+    tellUnread(unread);
     return true;
+}
+
+void WorkbookImporter::tellUnread(const Unread& unread) const {
+    if (unread.units.empty() && unread.figures.empty())
+        return;
+    UnicodeString message = text("import.not_understood");
+    auto list = [&](const char* key, const std::vector<std::u16string>& cells) {
+        if (cells.empty())
+            return;
+        message += u"\n\n" + text(key);
+        for (size_t i = 0; i < cells.size() && i < ListedCells; ++i)
+            message += u"\n" + cells[i];
+        if (cells.size() > ListedCells)
+            message +=
+                u"\n" + formatWithOneText(text("text.and_more"), UIntToStr(cells.size() - ListedCells));
+    };
+    list("import.unknown_units", unread.units);
+    list("import.text_figures", unread.figures);
+    message_box(plugin_.pluginId, plugin_.name.c_str(), message.c_str(), WarningIcon);
 }
 
 bool WorkbookImporter::findColumns(const TXLSWorksheet& sheet, const UnicodeString& path) {

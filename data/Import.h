@@ -36,6 +36,9 @@ public:
     int32_t colBudget = 0;
 
 private:
+    struct Unread;
+    // One message listing the cells taken otherwise than written; none when every cell was understood.
+    void tellUnread(const Unread& unread) const;
     UnicodeString text(const char* key) const;
     void tell(const UnicodeString& message) const;
 

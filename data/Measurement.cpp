@@ -1,12 +1,17 @@
 #include "data/Measurement.h"
 
 #include "plugin/frame/Host_api.h"
+#include "plugin/frame/Winlib.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr uint32_t ErrorIcon = 16;
 // Pelorin's pseudo object for every object of the model.
 constexpr uint64_t AllObjects = 1;
+// The objects named in the message on unfitting units; a longer list ends with a count.
+constexpr size_t NamedObjects = 5;
 
 } // namespace
 
@@ -22,7 +27,7 @@ void Measurement::run() {
     readStates(states);
     sumByObject(states);
     if (stateCount == 0) {
-        message_box(id, plugin_.name.c_str(), plugin_.getText("txt.NoMeasurement"), ErrorIcon);
+        message_box(id, plugin_.name.c_str(), noMeasurementText().c_str(), ErrorIcon);
     } else {
         bool showProgress = stateCount > ProgressThreshold;
         if (showProgress)
@@ -35,7 +40,7 @@ void Measurement::run() {
         invalidate(id);
     }
     if (unitMismatch)
-        message_box(id, u"Metrolis", plugin_.getText("txt_oneOrMoreObjectNotEqual"), ErrorIcon);
+        message_box(id, u"Metrolis", notChangedText().c_str(), ErrorIcon);
     // The linked data changed: without this Pelorin would close the project without asking to save it.
     if (stored)
         need_save_plx(id, true);
@@ -57,7 +62,7 @@ void Measurement::storeValues(bool showProgress) {
         if (!record)
             continue;
         if (!unitMatches(*record, measureKind)) {
-            unitMismatch = true;
+            mismatch(object);
             continue;
         }
         int32_t whole = int32_t(percent);
@@ -106,9 +111,44 @@ void Measurement::applySecondObjects(const std::vector<Measure>& states) {
         if (!record)
             continue;
         if (!unitMatches(*record, measureKind)) {
-            unitMismatch = true;
+            mismatch(secondObjectId);
             continue;
         }
         store(*record, secondObjectId, m.state.value);
     }
+}
+
+void Measurement::mismatch(uint64_t object) {
+    unitMismatch = true;
+    if (std::find(notChanged.begin(), notChanged.end(), object) == notChanged.end())
+        notChanged.push_back(object);
+}
+
+std::u16string Measurement::noMeasurementText() const {
+    // Pelorin holds no entry both when nothing was measured and when the objects measured carry no
+    // quantity of the kind: with objects selected, the user most likely measured them.
+    if (get_selected(plugin_.pluginId, nullptr, 0) <= 0)
+        return cpp::getTextString(plugin_, "txt.NoMeasurement");
+    std::string kind = "measure_kind." + measureUnitToString(measureKind).toUtf8();
+    return formatWithOneText(cpp::getTextString(plugin_, "txt.NoQuantityOfKind"),
+                             cpp::getTextString(plugin_, kind.c_str()));
+}
+
+std::u16string Measurement::notChangedText() const {
+    const int32_t id = plugin_.pluginId;
+    std::u16string text = notChanged.size() == 1
+                              ? cpp::getTextString(plugin_, "txt_oneObjectNotEqual")
+                              : formatWithOneText(cpp::getTextString(plugin_, "txt_oneOrMoreObjectNotEqual"),
+                                                  UIntToStr(notChanged.size()));
+    std::u16string names;
+    for (size_t i = 0; i < notChanged.size() && i < NamedObjects; ++i) {
+        viewer::ObjectInfo info{};
+        get_object_info(id, &notChanged[i], &info, 1);
+        std::u16string name = info.name ? info.name : u"";
+        names += (i ? u", " : u"") + (name.empty() ? u"#" + UIntToStr(notChanged[i]) : name);
+    }
+    if (notChanged.size() > NamedObjects)
+        names += u" " + formatWithOneText(cpp::getTextString(plugin_, "text.and_more"),
+                                          UIntToStr(notChanged.size() - NamedObjects));
+    return text + u"\n" + names;
 }

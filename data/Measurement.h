@@ -41,10 +41,17 @@ public:
     uint64_t secondObjectId = 0;
     uint8_t measureKind = 0;
     bool unitMismatch = false;
+    // The objects left unchanged for their unit, in the order met; told by name after the run.
+    std::vector<uint64_t> notChanged;
     // Whether a record was stored: the project then needs saving.
     bool stored = false;
 
 private:
+    void mismatch(uint64_t objectId);
+    // What the message tells when Pelorin holds no entry.
+    std::u16string noMeasurementText() const;
+    // The count and the first names of the objects left unchanged.
+    std::u16string notChangedText() const;
     // Stores the measured objects in ascending id, until the user cancels the progress bar.
     void storeValues(bool showProgress);
 

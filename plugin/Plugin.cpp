@@ -109,7 +109,8 @@ void Plugin::saveSettings() {
             return;
         cpp::reportFailure("settings save",
                            (settings->fileName().toUtf8() + ": " + settings->saveError()).c_str());
-        if (!askYesNo(this, "message.CantWriteFile", settings->fileName().c_str()))
+        if (!askYesNo(this, "message.CantWriteFile", settings->fileName().c_str(),
+                      UnicodeString::fromUtf8(settings->saveError())))
             return;
     }
 }

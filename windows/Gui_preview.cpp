@@ -563,9 +563,10 @@ void TformPreview::saveToExcel() {
             if (excel.write(dialog->FileName))
                 shellOpen(Handle(), dialog->FileName);
             return;
-        } catch (const EFCreateError&) {
-            // The file may be open in another program: the user may close it or choose another name.
-            if (!askYesNo(plugin, "message.CantWriteFile", dialog->FileName.c_str()))
+        } catch (const EFCreateError& e) {
+            // The file may be open in another program, or its folder gone: the user may mend that or
+            // choose another name.
+            if (!askYesNo(plugin, "message.CantWriteFile", dialog->FileName.c_str(), e.Message))
                 return;
         }
     }

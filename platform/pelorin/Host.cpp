@@ -64,9 +64,24 @@ Host::Host() : progressOnTerminal(win::standardErrorIsTerminal()), guiColors(the
     // show whole within it.
     mainWindow_ = CreateWindowExW(0, u"PelorinMainWindow", u"Pelorin", 0, 0, 0, GetSystemMetrics(SM_CXSCREEN),
                                   GetSystemMetrics(SM_CYSCREEN), nullptr, mainWindowProcedure);
+    // The window system's message boxes (the plug-in's own questions) take the same answers as Pelorin's
+    // and are listed with them.
+    win::setMessageBoxAnswers(win::MessageBoxAnswers{
+        [this]() -> std::optional<int> {
+            if (messageAnswers.empty())
+                return std::nullopt;
+            int answer = messageAnswers.front();
+            messageAnswers.pop_front();
+            return answer;
+        },
+        [this](std::u16string_view caption, std::u16string_view text, UINT type, int answer) {
+            messages.push_back(MessageShown{std::u16string(caption), std::u16string(text), type, answer});
+        }});
 }
 
-Host::~Host() = default;
+Host::~Host() {
+    win::setMessageBoxAnswers({});
+}
 
 std::string Host::progressLine(const ProgressState& state) {
     constexpr int Width = 30;
@@ -102,6 +117,7 @@ void Host::reset() {
     openDialogFilter.clear();
     chosenFile.reset();
     messages.clear();
+    messagesListed = 0;
     progress = {};
     progressLog.clear();
     itemCommands.clear();

@@ -131,6 +131,8 @@ public:
     std::u16string openDialogFilter;
     std::optional<std::u16string> chosenFile;
     std::vector<MessageShown> messages;
+    // How many of them the script's `messages` listed already.
+    size_t messagesListed = 0;
     ProgressState progress;
     // Pelorin shows its progress bar to the user: the host draws it on standard error when that is a
     // terminal, never into a file or pipe. progressLine is the bar as drawn.

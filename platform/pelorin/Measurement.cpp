@@ -1,7 +1,9 @@
 #include "platform/pelorin/Measurement.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace pelorin {
 
@@ -79,19 +81,42 @@ std::optional<uint32_t> measureKindNamed(std::string_view name) {
     return kind;
 }
 
-void measureSelection(Host& host, uint32_t kind) {
+size_t measureSelection(Host& host, uint32_t kind) {
     std::vector<MeasureEntry> entries;
     Group group = groupOf(kind);
+    size_t unmeasured = 0;
     for (uint64_t id : host.selectedIds()) {
         std::optional<double> value = measured(*host.model.find(id), group);
-        if (!value)
+        if (!value) {
+            ++unmeasured;
             continue;
+        }
         MeasureEntry e;
         e.value = *value;
         e.objectId = id;
         entries.push_back(std::move(e));
     }
     setMeasurement(host, kind, std::move(entries));
+    return unmeasured;
+}
+
+std::string measureKindName(uint32_t kind) {
+    static const char* const names[] = {"volume", "area", "length", "count"};
+    Group group = groupOf(kind);
+    return group == Group::None ? "kind " + std::to_string(kind) : names[static_cast<int>(group)];
+}
+
+std::string measurementSummary(const Host& host) {
+    std::set<uint64_t> objects;
+    double total = 0.0;
+    for (const MeasureEntry& e : host.measureEntries) {
+        objects.insert(e.objectId);
+        total += e.value;
+    }
+    char totalText[32];
+    std::snprintf(totalText, sizeof totalText, "%.10g", total);
+    return "measured " + measureKindName(host.measureKind) + ": " + std::to_string(objects.size()) +
+           (objects.size() == 1 ? " object" : " objects") + ", total " + totalText;
 }
 
 void setMeasurement(Host& host, uint32_t kind, std::vector<MeasureEntry> entries) {

@@ -74,8 +74,15 @@ bool ScriptRunner::next() {
     std::string line;
     // A failed line ends the script: what follows it may rely on what it should have done. A modal dialog
     // that asks for the next line then gets none and is cancelled.
-    if ((failures_ && !keepGoing) || !std::getline(in_, line))
+    if (failures_ && !keepGoing)
         return false;
+    if (!prompt.empty())
+        err_ << prompt << std::flush;
+    if (!std::getline(in_, line)) {
+        if (!prompt.empty())
+            err_ << std::endl; // the typed end of input leaves the cursor after the prompt
+        return false;
+    }
     ++lineNumber_;
     execute(line);
     return true;

@@ -55,6 +55,8 @@ public:
     // Runs the lines after a failing one too (as make -k does), for scripts that show what a refused
     // input left in place.
     bool keepGoing = false;
+    // Shown on the error stream before each line is read (a person at a terminal); none when empty.
+    std::string prompt;
 
     // Parse decimal or 0x-hexadecimal numbers.
     static uint64_t objectId(const std::string& text);

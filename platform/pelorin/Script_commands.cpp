@@ -3,6 +3,7 @@
 #include "platform/pelorin/Script_windows.h"
 #include "platform/win/Win_dialogs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 
@@ -120,7 +121,11 @@ const CommandRegistration
               if (args.size() == 3)
                   return clickWindowCommand(args, out);
               expectCount(args, 1, 1, "click BUTTON | click WINDOW X Y");
-              host().clickButton(findButton(args[0]));
+              int32_t button = findButton(args[0]);
+              // Pelorin's ribbon takes no click while a dialog is modal.
+              if (HWND modal = win::modalWindow())
+                  throw ScriptError("the ribbon is disabled: " + modalWindowOpen(modal));
+              host().clickButton(button);
           });
 
 const CommandRegistration event("event", "event NAME [ID]: fires a registered callback",
@@ -224,12 +229,15 @@ const CommandRegistration answer(
             throw ScriptError("answer: unknown dialog '" + what + "'");
     });
 
-const CommandRegistration messages("messages", "messages: the message boxes shown so far",
-                                   [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                                       expectCount(args, 0, 0, "messages");
-                                       for (const MessageShown& m : host().messages)
-                                           out << utf8(m.caption) << "\t" << utf8(m.text) << "\n";
-                                   });
+const CommandRegistration
+    messages("messages", "messages: the message boxes shown since the last 'messages': caption and text",
+             [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                 expectCount(args, 0, 0, "messages");
+                 Host& h = host();
+                 for (size_t i = std::min(h.messagesListed, h.messages.size()); i < h.messages.size(); ++i)
+                     out << utf8(h.messages[i].caption) << "\t" << utf8(h.messages[i].text) << "\n";
+                 h.messagesListed = h.messages.size();
+             });
 
 const CommandRegistration log("log", "log: the host calls since the last 'log'",
                               [](ScriptRunner&, const Arguments& args, std::ostream& out) {

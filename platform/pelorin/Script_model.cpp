@@ -89,15 +89,28 @@ const CommandRegistration colors("colors",
 const CommandRegistration
     measure("measure",
             "measure volume|area|length|count|KIND [ID=VALUE[:SECOND]...]: measures the selected objects, or "
-            "takes the given entries",
-            [](ScriptRunner&, const Arguments& args, std::ostream&) {
+            "takes the given entries; prints the kind, the objects measured and the total",
+            [](ScriptRunner&, const Arguments& args, std::ostream& out) {
                 if (args.empty())
                     throw ScriptError("usage: measure volume|area|length|count|KIND [ID=VALUE[:SECOND]...]");
                 auto kind = measureKindNamed(args[0]);
                 if (!kind)
                     throw ScriptError("unknown measure kind '" + args[0] + "'");
                 if (args.size() == 1) {
-                    measureSelection(host(), *kind);
+                    size_t selected = host().selectedIds().size();
+                    size_t unmeasured = measureSelection(host(), *kind);
+                    out << measurementSummary(host());
+                    std::string quantity = measureKindName(*kind) + " quantity";
+                    if (selected == 0)
+                        out << "; nothing is selected";
+                    else if (unmeasured == 1 && selected == 1)
+                        out << "; the selected object has no " << quantity;
+                    else if (unmeasured == selected)
+                        out << "; none of the " << selected << " selected objects has a " << quantity;
+                    else if (unmeasured > 0)
+                        out << "; " << unmeasured << " of the " << selected << " selected objects "
+                            << (unmeasured == 1 ? "has" : "have") << " no " << quantity;
+                    out << "\n";
                     return;
                 }
                 std::vector<MeasureEntry> entries;
@@ -108,6 +121,7 @@ const CommandRegistration
                     entries.push_back(std::move(*entry));
                 }
                 setMeasurement(host(), *kind, std::move(entries));
+                out << measurementSummary(host()) << "\n";
             });
 
 const CommandRegistration project("project", "project: whether a plug-in told that the project needs saving",

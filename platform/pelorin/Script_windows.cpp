@@ -4,6 +4,7 @@
 
 #include "platform/win/Gdi.h"
 #include "platform/win/Win_accessibility.h"
+#include "platform/win/Win_dialogs.h"
 #include "platform/win/Win_input.h"
 
 #include <ostream>
@@ -32,13 +33,24 @@ HWND requireControl(HWND window, const std::string& text) {
     return c;
 }
 
+// Throws when the window or one of its parents is disabled; a modal window open over it is named, since
+// that is what the user has to answer first.
+void requireEnabled(HWND window, const std::string& what) {
+    for (HWND w = window; w; w = GetParent(w)) {
+        if (IsWindowEnabled(w))
+            continue;
+        HWND modal = win::modalWindow();
+        if (modal && modal != window && !IsChild(modal, window))
+            throw ScriptError(what + " is disabled: " + modalWindowOpen(modal));
+        throw ScriptError(what + " is disabled");
+    }
+}
+
 // A control that a person could use: shown and enabled along with its parents.
 void requireUsable(HWND control, const std::string& text) {
     if (!IsWindowVisible(control))
         throw ScriptError("control '" + text + "' is not visible");
-    for (HWND w = control; w; w = GetParent(w))
-        if (!IsWindowEnabled(w))
-            throw ScriptError("control '" + text + "' is disabled");
+    requireEnabled(control, "control '" + text + "'");
 }
 
 void describe(std::ostream& out, HWND window, int depth) {
@@ -107,6 +119,7 @@ const CommandRegistration
                    if (args.size() < 2)
                        throw ScriptError("usage: key WINDOW KEYS...");
                    HWND window = requireWindow(args[0]);
+                   requireEnabled(window, "window '" + args[0] + "'");
                    HWND focus = GetFocus();
                    if (focus != window && !IsChild(window, focus)) {
                        SetFocus(window);
@@ -138,6 +151,7 @@ const CommandRegistration
                            POINT p{int(ScriptRunner::integer(args[1])), int(ScriptRunner::integer(args[2]))};
                            if (!IsWindowVisible(window))
                                throw ScriptError("window '" + args[0] + "' is not visible");
+                           requireEnabled(window, "window '" + args[0] + "'");
                            if (ClientToScreen(window, &p))
                                win::doubleClick(p);
                        });
@@ -176,11 +190,18 @@ const CommandRegistration accessibleCommand(
 
 } // namespace
 
+std::string modalWindowOpen(HWND modal) {
+    win::WindowInfo info = win::windowInfo(modal);
+    return "the modal window '" + win::toUtf8(info.caption.empty() ? info.name : info.caption) + "' (" +
+           win::toUtf8(info.className) + ") is open; answer it first";
+}
+
 void clickWindowCommand(const Arguments& args, std::ostream&) {
     HWND window = requireWindow(args[0]);
     int64_t x = ScriptRunner::integer(args[1]), y = ScriptRunner::integer(args[2]);
     if (!IsWindowVisible(window))
         throw ScriptError("window '" + args[0] + "' is not visible");
+    requireEnabled(window, "window '" + args[0] + "'");
     win::clickWindow(window, int(x), int(y));
 }
 

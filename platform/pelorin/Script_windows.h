@@ -1,10 +1,13 @@
-// The host script's window commands, for the command that shares its name with a ribbon command.
+// The host script's window commands, for the commands of the ribbon: the click that shares its name, and
+// the refusal while a modal window is open.
 #pragma once
 
 #include "platform/pelorin/Script.h"
 
 namespace pelorin {
 
+// Why a command cannot reach what is behind the modal window: it names the window.
+std::string modalWindowOpen(HWND modal);
 // click WINDOW X Y: a left click at a point of the window's client area.
 void clickWindowCommand(const Arguments& args, std::ostream& out);
 

@@ -1,8 +1,11 @@
-// pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE] [--keep-going]
+// pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE] [--keep-going] | --help
 // Loads the plug-in (by default ../lib/metrolis.so beside this program), the model, then runs the script
-// up to its first failing line (with --keep-going, to its end); any failure ends with status 1.
+// up to its first failing line (with --keep-going, to its end); any failure ends with status 1. Commands
+// typed at a terminal are prompted for, and an error does not end the session.
 #include "platform/pelorin/Model_loader.h"
 #include "platform/pelorin/Script.h"
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,10 +13,24 @@
 
 namespace {
 
+const char* const Usage = "usage: pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE] "
+                          "[--keep-going] | --help\n";
+
 int usage() {
-    std::cerr << "usage: pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE] "
-                 "[--keep-going]\n";
+    std::cerr << Usage;
     return 2;
+}
+
+int help() {
+    std::cout
+        << Usage
+        << "Loads the plug-in (by default ../lib/metrolis.so beside this program) and the model, then runs\n"
+           "the script's commands, one a line (standard input without --script), up to the first that\n"
+           "fails; with --keep-going, to the end. Any failure ends with status 1. Commands typed at a\n"
+           "terminal are prompted for, and a failing one does not end the session.\n\nCommands:\n";
+    for (auto& [name, command] : pelorin::commands())
+        std::cout << "  " << command.usage << "\n";
+    return 0;
 }
 
 std::string defaultPlugin(const char* argv0) {
@@ -35,6 +52,8 @@ int main(int argc, char** argv) {
             keepGoing = true;
             continue;
         }
+        if (arg == "--help" || arg == "-h")
+            return help();
         if (i + 1 >= argc)
             return usage();
         if (arg == "--plugin")
@@ -67,6 +86,11 @@ int main(int argc, char** argv) {
     }
     pelorin::ScriptRunner runner(*in, std::cout, std::cerr);
     runner.keepGoing = keepGoing;
+    // A person typing: a prompt before each command, and a mistake does not end the session.
+    if (in == &std::cin && ::isatty(STDIN_FILENO)) {
+        runner.prompt = "pelorin> ";
+        runner.keepGoing = true;
+    }
     int failures = 0;
     std::string error;
     if (!host.loadPlugin(pluginPath, &error)) {

@@ -4,6 +4,7 @@
 
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/Win_dialogs.h"
 
 #include <algorithm>
 
@@ -114,7 +115,7 @@ TModalResult TCustomForm::ShowModal() {
     modal_ = true;
     HWND previousFocus = GetFocus();
     SetVisible(true);
-    bool ended = win::runModalLoop([this] {
+    bool ended = win::runModalWindow(Handle(), [this] {
         if (modalResult_ != mrNone) {
             if (CloseQuery()) {
                 TCloseAction action = caHide;

@@ -286,9 +286,35 @@ SIZE measure(const std::u16string& text) {
 
 } // namespace
 
+namespace {
+
+win::MessageBoxAnswers& messageBoxAnswers() {
+    static win::MessageBoxAnswers answers;
+    return answers;
+}
+
+} // namespace
+
+void win::setMessageBoxAnswers(MessageBoxAnswers answers) {
+    messageBoxAnswers() = std::move(answers);
+}
+
+std::optional<int> win::takeMessageBoxAnswer() {
+    return messageBoxAnswers().take ? messageBoxAnswers().take() : std::nullopt;
+}
+
+int win::messageBoxShown(std::u16string_view caption, std::u16string_view text, UINT type, int answer) {
+    if (messageBoxAnswers().shown)
+        messageBoxAnswers().shown(caption, text, type, answer);
+    return answer;
+}
+
 int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) {
     registerClasses();
     std::u16string message = text ? text : u"";
+    const WCHAR* title = caption ? caption : u"Error";
+    if (std::optional<int> given = win::takeMessageBoxAnswer())
+        return win::messageBoxShown(title, message, type, *given);
     std::vector<Choice> choices = choicesFor(type);
     Box box;
     for (const Choice& c : choices)
@@ -307,8 +333,8 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     int x = (area.left + area.right - width) / 2, y = (area.top + area.bottom - height) / 2;
 
     HWND previousFocus = GetFocus();
-    HWND dialog = CreateWindowExW(0, u"#32770", caption ? caption : u"Error", WS_POPUP, x, y, width, height,
-                                  nullptr, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExW(0, u"#32770", title, WS_POPUP, x, y, width, height, nullptr, nullptr,
+                                  nullptr, nullptr);
     SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
     HWND label = CreateWindowExW(0, u"Static", message.c_str(), WS_CHILD | WS_VISIBLE, margin, margin,
                                  textSize.cx, textSize.cy, dialog, nullptr, nullptr, nullptr);
@@ -332,7 +358,7 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     ShowWindow(dialog, SW_SHOW);
     SetFocus(buttons[defaultButton]);
 
-    if (!win::runModalLoop([&] { return box.result != 0 || !IsWindow(dialog); })) {
+    if (!win::runModalWindow(dialog, [&] { return box.result != 0 || !IsWindow(dialog); })) {
         // No more input: the user closes the box, which a box without Cancel answers with No or OK.
         bool hasNo =
             std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.id == IDNO; });
@@ -347,7 +373,7 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     }
     if (previousFocus && IsWindow(previousFocus))
         SetFocus(previousFocus);
-    return result;
+    return win::messageBoxShown(title, message, type, result);
 }
 
 // ---- the save-file dialog
@@ -667,7 +693,8 @@ BOOL ChooseColorW(CHOOSECOLORW* dialog) {
     SetFocus(colourEdit);
 
     bool chosen = false;
-    win::runModalLoop([&] { return box.result != 0 || !colorAnswers().empty() || !IsWindow(window); });
+    win::runModalWindow(window,
+                        [&] { return box.result != 0 || !colorAnswers().empty() || !IsWindow(window); });
     if (box.result == 0 && !colorAnswers().empty()) {
         win::ColorAnswer answer = colorAnswers().front();
         colorAnswers().pop_front();

@@ -5,6 +5,10 @@
 
 #include "platform/win/Win_system.h"
 
+#include <functional>
+#include <optional>
+#include <string_view>
+
 #define MB_ABORTRETRYIGNORE 0x00000002u
 #define MB_RETRYCANCEL 0x00000005u
 #define MB_TYPEMASK 0x0000000Fu
@@ -19,6 +23,24 @@
 #define EN_CHANGE 0x0300
 
 WIN_EXPORT int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type);
+
+namespace win {
+// The modal loop (runModalLoop) of a window shown meanwhile, which modalWindow() names while it runs.
+WIN_EXPORT bool runModalWindow(HWND window, const std::function<bool()>& done);
+// The innermost modal window open now; null when none is.
+WIN_EXPORT HWND modalWindow();
+
+// The party that stands in for the user (the host's script) may answer a message box before it opens,
+// and hears of every box with the answer it got: MessageBoxW's and every other box of the same kind.
+struct MessageBoxAnswers {
+    std::function<std::optional<int>()> take; // an answer given in advance; none lets the box open
+    std::function<void(std::u16string_view caption, std::u16string_view text, UINT type, int answer)> shown;
+};
+WIN_EXPORT void setMessageBoxAnswers(MessageBoxAnswers answers);
+// A box about to open asks for an answer given in advance, and tells each answer it gave.
+WIN_EXPORT std::optional<int> takeMessageBoxAnswer();
+WIN_EXPORT int messageBoxShown(std::u16string_view caption, std::u16string_view text, UINT type, int answer);
+} // namespace win
 
 // The system's save-file dialog. It has no window here: it takes the next queued answer (the host's
 // `answer save PATH`); without one it is cancelled. The answer's extension picks the first filter

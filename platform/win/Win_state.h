@@ -62,6 +62,7 @@ struct System {
     std::array<BYTE, 256> keys{};
     POINT cursor{0, 0};
     std::deque<Invalidation> invalidations;
+    std::vector<HWND> modal; // the windows of the running modal loops, innermost last
 };
 
 System& sys();

@@ -1,4 +1,5 @@
 #include "platform/win/Win_system.h"
+#include "platform/win/Win_dialogs.h"
 
 #include "platform/win/Win_services.h"
 #include "platform/win/Win_state.h"
@@ -861,9 +862,20 @@ int processMessages() {
 }
 
 bool runModalLoop(const std::function<bool()>& done) {
+    return runModalWindow(nullptr, done);
+}
+
+bool runModalWindow(HWND window, const std::function<bool()>& done) {
     // The system cancels the mouse capture when a modal window takes over: a capture left by the click
     // that opened the dialog would otherwise send the dialog's clicks to the window behind it.
     ReleaseCapture();
+    sys().modal.push_back(window);
+    struct Leave {
+        ~Leave() {
+            if (!sys().modal.empty()) // a reset of the window system inside the loop emptied it
+                sys().modal.pop_back();
+        }
+    } leave;
     for (;;) {
         processMessages();
         if (done())
@@ -877,6 +889,13 @@ bool runModalLoop(const std::function<bool()>& done) {
             return done();
         }
     }
+}
+
+HWND modalWindow() {
+    for (auto it = sys().modal.rbegin(); it != sys().modal.rend(); ++it)
+        if (*it && IsWindow(*it))
+            return *it;
+    return nullptr;
 }
 
 void advanceClock(DWORD milliseconds) {

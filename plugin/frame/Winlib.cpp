@@ -33,13 +33,16 @@ std::u16string formatWithOneText(std::u16string_view format, std::u16string_view
     return out;
 }
 
-bool askYesNo(const cpp::PluginBase* plugin, const char* key, const char16_t* argument) {
+bool askYesNo(const cpp::PluginBase* plugin, const char* key, const char16_t* argument,
+              std::u16string_view reason) {
     int32_t id = plugin ? plugin->pluginId : 0;
     HWND owner = plugin ? plugin->ownerWindow : nullptr;
     const char16_t* translated = get_text(id, key ? key : "");
     const char16_t* caption = get_text(id, "text.Question");
     // The translation comes from a language file: it is a pattern for one text, never a free format.
     std::u16string text = formatWithOneText(translated ? translated : u"", argument ? argument : u"");
+    if (!reason.empty())
+        text.append(u"\n\n").append(reason);
     return MessageBoxW(owner, text.c_str(), caption ? caption : u"", MB_ICONQUESTION | MB_YESNO) == IDYES;
 }
 

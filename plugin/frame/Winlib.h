@@ -15,8 +15,10 @@ class PluginBase;
 // Opens the path with its default program; true when the shell accepted the request.
 bool shellOpen(HWND owner, const char16_t* path);
 // Asks the translated text of the key, with the argument in place of its one "%s", with Yes and No under
-// the translated caption "text.Question"; true for Yes.
-bool askYesNo(const cpp::PluginBase* plugin, const char* key, const char16_t* argument);
+// the translated caption "text.Question"; true for Yes. A reason (the system's, of a failure) follows the
+// text on a line of its own.
+bool askYesNo(const cpp::PluginBase* plugin, const char* key, const char16_t* argument,
+              std::u16string_view reason = {});
 // The translation used as a format with one text argument: only its first "%s" takes the argument and
 // "%%" is a percent sign; nothing else in the text is read as a conversion.
 std::u16string formatWithOneText(std::u16string_view format, std::u16string_view argument);

@@ -2,8 +2,11 @@
 // caption replacements, the message's lines, the width limits and the don't-show-again box.
 #include "Controls_fixture.h"
 
+#include "platform/win/Win_dialogs.h"
 #include "zk/util/Messagedialog.h"
 #include "zk/util/Zk_captionpanel.h"
+
+#include <deque>
 
 namespace {
 
@@ -62,6 +65,31 @@ TEST(Message_dialog, EachButtonSetAnswersByTheButtonPressedAndByClosing) {
         // No more input: the box is closed without a button.
         EXPECT_EQ(show_message_dialog(u"Closed", u"", c.set), c.answers.back()) << "set " << c.set;
     }
+}
+
+// An answer given in advance, as the host's script gives it, answers the box without showing it, and every
+// box is told with its answer.
+TEST(Message_dialog, AnAnswerGivenInAdvanceIsTakenAndEachBoxIsTold) {
+    std::deque<int> given{7};
+    std::vector<std::pair<std::u16string, int>> told;
+    win::setMessageBoxAnswers(win::MessageBoxAnswers{
+        [&]() -> std::optional<int> {
+            if (given.empty())
+                return std::nullopt;
+            int answer = given.front();
+            given.pop_front();
+            return answer;
+        },
+        [&](std::u16string_view caption, std::u16string_view text, UINT, int answer) {
+            told.emplace_back(std::u16string(caption) + u": " + std::u16string(text), answer);
+        }});
+    bool shown = false;
+    EXPECT_EQ(answer_with([&](Tdlg_message&) { shown = true; }, u"Save?", ZK_MB_YESNO), 7);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(show_message_dialog(u"Closed", u"Box", ZK_MB_YESNOCANCEL), 2); // none left: shown and closed
+    win::setMessageBoxAnswers({});
+    EXPECT_EQ(told,
+              (std::vector<std::pair<std::u16string, int>>{{u"Caption: Save?", 7}, {u"Box: Closed", 2}}));
 }
 
 TEST(Message_dialog, EnterPressesTheDefaultButtonAndEscTheCancelButton) {

@@ -129,7 +129,7 @@ TEST_F(ImportTest, ColumnsAreFoundByTitleInAnyOrder) {
         {std::string("first column"), 7.0, 1.0, std::string("B1"), std::string("IfcWall"),
          std::string("m\u00B2"), 2.0, std::string("C"), std::string("U"), 3.0, 4.0},
     };
-    rows[2][5] = std::string("m\xC2\xB2"); // a superscript two is no unit text
+    rows[2][5] = std::string("m\xC2\xB2"); // square metres as users write them
     runImport({write("shuffled.xlsx", rows)});
     ASSERT_EQ(sheet.vecDataRows.size(), 1u);
     const DataRow& r = sheet.vecDataRows[0];
@@ -137,7 +137,7 @@ TEST_F(ImportTest, ColumnsAreFoundByTitleInAnyOrder) {
     EXPECT_EQ(r.BCCA, u"B1");
     EXPECT_EQ(r.classMetrolis, u"C");
     EXPECT_EQ(r.uniclass, u"U");
-    EXPECT_EQ(r.unitOfRef, 0);
+    EXPECT_EQ(r.unitOfRef, 2);
     EXPECT_EQ(r.Description, u"first column"); // no title: the first column is read
     EXPECT_EQ(r.environmentalImpactCO2, 2.0);  // the right-most CO2 column
     EXPECT_EQ(r.environmentalImpactH2O, 3.0);
@@ -149,8 +149,8 @@ TEST_F(ImportTest, UnitsAndFiguresOfTextCells) {
     struct Case {
         std::string unit;
         UnitOfMeasure expected;
-    } units[] = {{"M2", 2},        {"m2", 2},   {"m3", 3}, {"U", 0}, {"M", 1},
-                 {"m\xC2\xB2", 0}, {" m2 ", 0}, {"", 0},   {"kg", 0}};
+    } units[] = {{"M2", 2},        {"m2", 2},   {"m3", 3}, {"U", 0},  {"M", 1},         {"m\xC2\xB2", 2},
+                 {"M\xC2\xB3", 3}, {" m2 ", 0}, {"", 0},   {"kg", 0}, {"m\xC2\xB2 ", 0}};
     XlsxRows data;
     for (const Case& c : units) {
         auto r = dataRow("IfcWall", "", "B", "", c.unit, "", 0, 0, 0, 0);
@@ -166,9 +166,25 @@ TEST_F(ImportTest, UnitsAndFiguresOfTextCells) {
         EXPECT_EQ(sheet.vecDataRows[i].environmentalImpactCO2, 0.0);
         EXPECT_EQ(sheet.vecDataRows[i].environmentalImpactH2O, 2.5);
     }
+    // One message tells the rows of units that are no unit text and the figures that are no numbers; the
+    // list stops after ten cells with their count.
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    EXPECT_EQ(pelorin::host().messages[0].flags, 48u);
+    EXPECT_EQ(
+        pelorin::host().messages[0].text,
+        text("import.not_understood") + u"\n\n" + text("import.unknown_units") +
+            u"\nrow 10: \" m2 \"\nrow 12: \"kg\"\nrow 13: \"m\u00B2 \"\n\n" + text("import.text_figures") +
+            u"\nH3 (CO2 reference): \"1,5\"\nH4 (CO2 reference): \"1,5\"\nH5 (CO2 reference): \"1,5\"\nH6 "
+            u"(CO2 reference): \"1,5\"\nH7 (CO2 reference): \"1,5\"\nH8 (CO2 reference): \"1,5\"\nH9 (CO2 "
+            u"reference): \"1,5\"\nH10 (CO2 reference): \"1,5\"\nH11 (CO2 reference): \"1,5\"\nH12 (CO2 "
+            u"reference): \"1,5\"\nand 1 more");
+    // With a decimal comma the figures are numbers: only the units are told.
     FormatSettings.DecimalSeparator = u',';
+    pelorin::host().messages.clear();
     runImport({path});
     EXPECT_EQ(sheet.vecDataRows[0].environmentalImpactCO2, 1.5);
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    EXPECT_EQ(pelorin::host().messages[0].text.find(text("import.text_figures")), std::u16string::npos);
 }
 
 TEST_F(ImportTest, ACancelledDialogChangesNothing) {

@@ -30,6 +30,11 @@ protected:
         return m;
     }
     double quantity(uint64_t object) { return map.find(object)->quantity; }
+    static pelorin::ObjectSpec named(const std::u16string& name) {
+        pelorin::ObjectSpec spec;
+        spec.name = name;
+        return spec;
+    }
     // The calls the run made to the named host functions, with their arguments, in order.
     std::vector<std::string> calls(std::initializer_list<std::string> names) {
         std::vector<std::string> out;
@@ -91,19 +96,40 @@ TEST_F(MeasurementTest, EntriesAreSummedPerObjectStoredPublishedAndSelected) {
 TEST_F(MeasurementTest, NoMeasurementIsAnErrorUnderThePluginsNameAndChangesNothing) {
     uint64_t a = pelorin::host().model.add({});
     link(a, 2);
-    measured(11, {});
-    run();
-    EXPECT_EQ(messages(), (std::vector<std::pair<std::u16string, std::u16string>>{
-                              {u"metrolis", text("txt.NoMeasurement")}}));
-    EXPECT_EQ(pelorin::host().messages[0].flags, 16u);
+    // With objects selected, they were measured but have no quantity of the kind: the message says so,
+    // naming the kind.
+    struct Case {
+        bool selected;
+        uint32_t kind;
+        std::u16string message;
+    } cases[] = {{false, 11, text("txt.NoMeasurement")},
+                 {true, 11,
+                  u"The measurement holds no area of the selected objects: they have no quantity of "
+                  u"that kind, or they were not measured. Measure objects that have one in Pelorin, "
+                  u"then click Measure."},
+                 {true, 0,
+                  u"The measurement holds no volume of the selected objects: they have no quantity of "
+                  u"that kind, or they were not measured. Measure objects that have one in Pelorin, "
+                  u"then click Measure."}};
+    for (const Case& c : cases) {
+        if (c.selected)
+            pelorin::host().selectIds({a});
+        pelorin::host().messages.clear();
+        measured(c.kind, {});
+        run();
+        EXPECT_EQ(messages(),
+                  (std::vector<std::pair<std::u16string, std::u16string>>{{u"metrolis", c.message}}));
+        EXPECT_EQ(pelorin::host().messages[0].flags, 16u);
+        EXPECT_TRUE(
+            calls({"select", "invalidate", "need_save_plx", "add_or_change_object_property"}).empty());
+        EXPECT_EQ(quantity(a), 0.0);
+    }
     EXPECT_FALSE(text("txt.NoMeasurement").empty());
-    EXPECT_TRUE(calls({"select", "invalidate", "need_save_plx", "add_or_change_object_property"}).empty());
-    EXPECT_EQ(quantity(a), 0.0);
 }
 
 TEST_F(MeasurementTest, AUnitMismatchKeepsTheObjectAndIsToldOnceUnderMetrolis) {
-    uint64_t wall = pelorin::host().model.add({}), wall2 = pelorin::host().model.add({});
-    uint64_t slab = pelorin::host().model.add({});
+    uint64_t wall = pelorin::host().model.add(named(u"Wall South")), wall2 = pelorin::host().model.add({});
+    uint64_t slab = pelorin::host().model.add(named(u"Slab"));
     link(wall, 2);
     link(wall2, 2);
     link(slab, 3);
@@ -115,8 +141,13 @@ TEST_F(MeasurementTest, AUnitMismatchKeepsTheObjectAndIsToldOnceUnderMetrolis) {
     EXPECT_EQ(map.find(wall)->unit, 1);
     EXPECT_EQ(quantity(wall2), 0.0);
     EXPECT_EQ(quantity(slab), 1.5);
-    EXPECT_EQ(messages(), (std::vector<std::pair<std::u16string, std::u16string>>{
-                              {u"Metrolis", text("txt_oneOrMoreObjectNotEqual")}}));
+    // How many and which: by name, or by id for an object without one.
+    EXPECT_EQ(
+        messages(),
+        (std::vector<std::pair<std::u16string, std::u16string>>{
+            {u"Metrolis", u"2 objects were not changed: the unit of reference of their data row does not "
+                          u"fit the kind of the measurement.\nWall South, #" +
+                              UIntToStr(wall2)}}));
     EXPECT_EQ(pelorin::host().messages[0].flags, 16u);
     EXPECT_TRUE(pelorin::host().projectNeedsSave); // the slab was stored
 
@@ -125,9 +156,26 @@ TEST_F(MeasurementTest, AUnitMismatchKeepsTheObjectAndIsToldOnceUnderMetrolis) {
     pelorin::host().messages.clear();
     measured(0, {{6.3, wall, 0, {}}});
     run();
-    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages(), (std::vector<std::pair<std::u16string, std::u16string>>{
+                              {u"Metrolis", text("txt_oneObjectNotEqual") + u"\nWall South"}}));
     EXPECT_TRUE(calls({"need_save_plx", "select"}).empty());
     EXPECT_FALSE(pelorin::host().projectNeedsSave);
+
+    // A long list names the first five and counts the rest; an object of both passes counts once.
+    std::vector<pelorin::MeasureEntry> entries;
+    for (int i = 0; i < 7; ++i) {
+        uint64_t object = pelorin::host().model.add(named(u"Beam " + IntToStr(i)));
+        link(object, 3);
+        entries.push_back({1.0, object, i == 6 ? entries[0].objectId : 0, {}});
+    }
+    pelorin::host().messages.clear();
+    measured(2, entries);
+    run();
+    EXPECT_EQ(messages(),
+              (std::vector<std::pair<std::u16string, std::u16string>>{
+                  {u"Metrolis", u"7 objects were not changed: the unit of reference of their data "
+                                u"row does not fit the kind of the measurement.\nBeam 0, Beam 1, "
+                                u"Beam 2, Beam 3, Beam 4 and 2 more"}}));
 }
 
 TEST_F(MeasurementTest, PiecesFitOnlyACountAndEachUnitItsOwnKinds) {

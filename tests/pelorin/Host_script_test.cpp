@@ -2,6 +2,11 @@
 #include "tests/support/Generated_zip.h"
 #include "tests/support/Run_host.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using testing_support::runHost;
@@ -45,6 +50,7 @@ TEST(HostScript, LoadsListsMeasuresAndKeepsAProject) {
                        " Element Specific\tTag\tD-01\t\n"
                        "Qto_DoorBaseQuantities\tArea\t2.1\tm2\n"
                        "Qto_DoorBaseQuantities\tLeaves\t1\t\n"
+                       "measured volume: 2 objects, total 12\n"
                        "measured\n"
                        "4294967436\tIfcRoof\tRoof\n"
                        "4294967426\tIfcSlab\tGround Slab\n"
@@ -165,6 +171,68 @@ TEST(HostScript, UnreadableStoredChangesAreNamedAFewAndCounted) {
         run.err.find("Pelorin/Properties.txt: 199990 more lines are not properties of the model; skipped"),
         std::string::npos);
     EXPECT_NE(run.out.find("Metrolis\tNote\tkept"), std::string::npos) << run.out;
+}
+
+} // namespace
+
+namespace {
+
+// --help is asked for: the usage and every command on standard output, and success.
+TEST(HostScript, HelpListsTheCommandsOnStandardOutput) {
+    auto run = runHost("echo never\n", {"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out.rfind("usage: pelorin [--plugin PATH]", 0), 0u) << run.out;
+    for (const char* command : {"\n  answer open|save PATH", "\n  measure volume|area",
+                                "\n  messages: ", "\n  snapshot WINDOW PATH.png"})
+        EXPECT_NE(run.out.find(command), std::string::npos) << command;
+    EXPECT_EQ(run.out.find("never"), std::string::npos);
+    EXPECT_EQ(runHost("", {"--nonsense"}).status, 2);
+}
+
+// Each 'messages' lists the boxes shown since the one before it.
+TEST(HostScript, MessagesListsOnlyTheNewOnes) {
+    auto run =
+        runHost("messages\nclick Measure\nmessages\nmessages\nclick Measure\nclick Measure\nmessages\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string none =
+        "metrolis\tThere is no measurement. Measure the objects in Pelorin first, then click Measure.\n";
+    EXPECT_EQ(run.out, none + none + none);
+}
+
+// Commands typed at a terminal: a prompt before each, and a mistake does not end the session (its status
+// still tells that a command failed).
+TEST(HostScript, ATerminalIsPromptedAndGoesOnAfterAnError) {
+    int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    std::string side = ::ptsname(terminal);
+    auto folder = testing_support::scratchFolder("host-terminal");
+    std::string out = (folder / "out").string(), err = (folder / "err").string();
+    std::string program = (testing_support::binaryDir() / "bin" / "pelorin").string();
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        int input = ::open(side.c_str(), O_RDWR);
+        ::dup2(input, 0);
+        std::freopen(out.c_str(), "w", stdout);
+        std::freopen(err.c_str(), "w", stderr);
+        ::setenv("XDG_DATA_HOME", (folder / "home").c_str(), 1);
+        ::alarm(60); // a program that waits for ever fails the test instead
+        ::execl(program.c_str(), program.c_str(), nullptr);
+        std::_Exit(127);
+    }
+    // Two lines, then the end of input as a person types it.
+    const char typed[] = "nonsense\necho after\n\x04";
+    ASSERT_EQ(::write(terminal, typed, sizeof typed - 1), ssize_t(sizeof typed - 1));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(terminal);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_EQ(testing_support::readFile(out), "after\n");
+    EXPECT_EQ(testing_support::readFile(err),
+              "pelorin> line 1: unknown command 'nonsense' (try 'help')\npelorin> pelorin> \n");
 }
 
 } // namespace

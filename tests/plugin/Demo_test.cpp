@@ -40,7 +40,7 @@ TEST(Demo, LinksMeasuresSavesAndReopensTheExampleHouse) {
         std::string::npos)
         << run.out;
     // A volume does not fit a row counted by area: one message, nothing taken.
-    EXPECT_EQ(occurrences(run.out, "Metrolis\tOne or more objects were not changed"), 1u) << run.out;
+    EXPECT_EQ(occurrences(run.out, "Metrolis\t6 objects were not changed"), 1u) << run.out;
     // The area is taken, with its totals, and the same after the project is opened again.
     for (const char* line :
          {"Metrolis\tQuantity\t21\tm2\n", "Metrolis\tBCCA\tEFH010\t\n",

@@ -1,4 +1,5 @@
 // The real metrolis.so in the pelorin program, driven by host scripts.
+#include "tests/support/Project_entry.h"
 #include "tests/support/Run_host.h"
 
 #include <cairo.h>
@@ -107,23 +108,7 @@ TEST(PluginEndToEnd, UnloadCallsThePluginAndAMissingPluginIsReported) {
 
 namespace {
 
-// The text of one entry of a project file (a zip archive).
-std::string projectEntry(const fs::path& project, const char* name) {
-    int error = 0;
-    zip_t* archive = zip_open(project.c_str(), ZIP_RDONLY, &error);
-    if (!archive)
-        return "<no archive>";
-    std::string text = "<no entry>";
-    zip_stat_t stat;
-    if (zip_stat(archive, name, 0, &stat) == 0) {
-        zip_file_t* file = zip_fopen(archive, name, 0);
-        text.assign(size_t(stat.size), '\0');
-        zip_fread(file, text.data(), stat.size);
-        zip_fclose(file);
-    }
-    zip_close(archive);
-    return text;
-}
+using testing_support::projectEntry;
 
 TEST(PluginEndToEnd, ImportedWorkbookTravelsWithTheProjectFile) {
     auto folder = testing_support::scratchFolder("project");
@@ -321,10 +306,15 @@ TEST(PluginEndToEnd, MeasuringLinkedWallsFillsTheirQuantityAndTotals) {
                            "Metrolis\tEnergy Total\t12862.5\tMJ\n"
                            "Metrolis\tBudget Reference\t48.9\tEUR/m2\n"
                            "Metrolis\tBudget Total\t1026.8999999999999\tEUR\n";
-    EXPECT_EQ(run.out.substr(0, run.out.find("--")),
-              "Metrolis\tOne or more objects were not changed: the unit of reference of their data row does "
-              "not fit the kind of the measurement.\nunmodified\n");
+    // The volume is taken of the six walls; the four linked ones are named as left unchanged.
+    EXPECT_EQ(
+        run.out.substr(0, run.out.find("--")),
+        "measured volume: 6 objects, total 33.816\n"
+        "Metrolis\t4 objects were not changed: the unit of reference of their data row does not fit the "
+        "kind of the measurement.\nWall South, Wall East, Wall North, Wall West\nunmodified\n");
     std::string measured = run.out.substr(run.out.find("--") + 3);
+    EXPECT_EQ(measured.substr(0, measured.find("\n") + 1), "measured area: 6 objects, total 112.72\n");
+    measured = measured.substr(measured.find("\n") + 1);
     EXPECT_EQ(measured.substr(0, 9), "modified\n");
     EXPECT_NE(measured.find(metrolis), std::string::npos) << measured;
     std::string saved = projectEntry(again, "Metrolis/Metrolismap.xml");

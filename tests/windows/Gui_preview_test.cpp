@@ -415,8 +415,10 @@ TEST_F(Gui_preview_test, AWriteErrorAsksAgainUntilTheUserSaysNo) {
     user.then([&] { answer(u"&No"); });
     preview->saveToExcel();
     win::clearWriteFaults();
-    EXPECT_EQ(questions, (std::vector<std::u16string>{u"Cannot write " + target + u". Try again?",
-                                                      u"Cannot write " + target + u". Try again?"}));
+    // Each with the system's reason.
+    const std::u16string question = u"Cannot write " + target + u". Try again?\n\nCannot write \"" + target +
+                                    u"\": No space left on device";
+    EXPECT_EQ(questions, (std::vector<std::u16string>{question, question}));
     // Yes showed the dialog again with the chosen name; the bar closed after each attempt; nothing opened.
     const auto& shown = win::saveDialogsShown();
     ASSERT_GE(shown.size(), 2u);

@@ -1,5 +1,6 @@
 #include "zk/util/Messagedialog.h"
 
+#include "platform/win/Win_dialogs.h"
 #include "zk/util/Zk_captionpanel.h"
 #include "zk/util/Zk_localization.h"
 
@@ -271,10 +272,14 @@ int Tdlg_message::run(const UnicodeString& text, const UnicodeString& caption, u
         check_dont_show->SetTop((pnl_btns->Height() - check_dont_show->Height()) / 2);
     answer_ = 0;
     answered_ = false;
+    // An answer given in advance (the host's script) answers the library's box as it answers the
+    // system's.
+    if (std::optional<int> given = win::takeMessageBoxAnswer())
+        return win::messageBoxShown(caption, text, flags, answer_ = *given);
     ShowModal();
     if (!answered_ && cancel_)
         answer_ = cancel_->Tag > 9 ? 9 - cancel_->Tag : cancel_->Tag;
-    return answer_;
+    return win::messageBoxShown(caption, text, flags, answer_);
 }
 
 int show_message_dialog(const UnicodeString& text, const UnicodeString& caption, unsigned flags,
