@@ -34,12 +34,16 @@ void Window::DoHide() {
 }
 
 void Window::listAsShown(bool shown) {
+    // A window never listed does not touch the plug-in: it may go after it.
+    if (shown == listed_)
+        return;
     auto* owner = dynamic_cast<vcl::PluginBase*>(plugin);
     if (!owner)
         return;
     std::erase(owner->shownWindows, this);
     if (shown)
         owner->shownWindows.push_back(this);
+    listed_ = shown;
 }
 
 UnicodeString Window::hostText(const UnicodeString& key) const {

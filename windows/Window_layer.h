@@ -47,6 +47,7 @@ protected:
 
 private:
     void listAsShown(bool shown);
+    bool listed_ = false; // in the plug-in's shown windows
     void translateChildren(TWinControl* container);
 };
 
