@@ -319,7 +319,7 @@ TEST(Gdi, DrawTextLaysOutByItsFlags) {
         {u"abcdefghijkl", DT_WORDBREAK | DT_EDITCONTROL, 5 * w, 5 * w, 3 * h}, // unless in an edit control
         // that asks for word ellipses: then a word never breaks, and one too long is cut with "..."
         {u"abcdefghijkl", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS, 5 * w, 5 * w, h},
-        {u"(Element Specification)", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS, 10 * w, 10 * w, 2 * h},
+        {u"(Element Classification)", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS, 10 * w, 10 * w, 2 * h},
         {u"Description of", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS, 12 * w, 11 * w, 2 * h},
         {u"a\tb", DT_EXPANDTABS, 100, 9 * w, h},
         {u"abcdefghijkl", DT_SINGLELINE | DT_END_ELLIPSIS, 8 * w, 8 * w, h},
