@@ -256,6 +256,8 @@ void Plugin::guiColorsChanged() {
         propertyWindow->applyHostColors();
     if (reportDialog)
         reportDialog->applyHostColors();
+    // A dialog shown now (a modal one above the report dialog among them) takes the new colours at once.
+    recolourShownWindows({propertyWindow.get(), reportDialog.get()});
 }
 
 void Plugin::saveProject() {

@@ -12,6 +12,7 @@
 #include "rules/engine/Color_drawing.h"
 #include "rules/engine/Model_colors.h"
 #include "rules/model/Gradient_values.h"
+#include "windows/Report_images.h"
 #include "zk/controls/Zk_edit.h"
 #include "zk/grid/Grid_cell_data.h"
 #include "zk/grid/Zk_tree_grid.h"
@@ -161,14 +162,8 @@ void drawGlyph(TCanvas* c, int glyph) {
 
 void makeGlyphs(TImageList* list) {
     list->SetSize(16, 16);
-    for (int glyph = GlyphInsert; glyph <= GlyphColors; ++glyph) {
-        TBitmap bitmap(16, 16);
-        TCanvas* c = bitmap.Canvas();
-        c->Brush()->SetColor(clFuchsia);
-        c->FillRect(TRect(0, 0, 16, 16));
-        drawGlyph(c, glyph);
-        list->AddMasked(&bitmap, clFuchsia);
-    }
+    for (int glyph = GlyphInsert; glyph <= GlyphColors; ++glyph)
+        gui::addIcon(*list, [glyph](TCanvas* c) { drawGlyph(c, glyph); });
 }
 
 // The standard HSL conversion's channel for one third of the hue circle.

@@ -6,6 +6,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Plugin_base.h"
+#include "report/engine/Report_colors.h"
 #include "zk/grid/Grid_cell_data.h"
 #include "zk/util/Zk_captionpanel.h"
 
@@ -149,8 +150,12 @@ void TFormManualAdd::cellData(TObject*, GridCellData& data) {
         data.setFlags(CS_BOLD);
         data.font_size = 9;
         TColor color = headerColor(data.col_id);
-        if (color != clNone)
+        if (color != clNone) {
             data.back_color = color;
+            // The theme's head text is made for its own heads: on these colours it takes black or
+            // white by the head's brightness.
+            data.text_color = TColor(exporter::readableFont(uint32_t(ColorToRGB(color))));
+        }
         return;
     }
     if (data.row < fixedRows)

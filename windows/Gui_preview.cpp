@@ -10,6 +10,7 @@
 #include "report/engine/Report_colors.h"
 #include "report/engine/Shell_open.h"
 #include "report/model/Exporter.h"
+#include "windows/Report_images.h"
 #include "zk/controls/Zk_splitter.h"
 #include "zk/util/Zk_captionpanel.h"
 
@@ -84,6 +85,7 @@ TCheckBox* makeCheck(TWinControl* parent, const char16_t* name, const char16_t* 
     check->SetParent(parent);
     check->SetCaption(caption);
     check->SetBounds(12, top, 225, 19);
+    check->SetParentColor(true); // on the sheet's face, whatever the skin
     return check;
 }
 
@@ -166,6 +168,7 @@ TformPreview::~TformPreview() {
     grid->setTables(ZK_standard_grid::DefaultFontTable, ZK_standard_grid::DefaultTextElemTable);
     for (ZK_FONT& slot : fonts_)
         delete slot.font;
+    delete boldFont_.font;
 }
 
 void TformPreview::buildControls() {
@@ -247,6 +250,15 @@ void TformPreview::buildControls() {
     };
     buttonOptions = toggle(u"buttonOptions", actionOptions, 3);
     buttonDefault = button(u"buttonDefault", actionRestoreDefault);
+    images = new TImageList(this);
+    images->SetName(u"images");
+    drawPreviewImages(*images);
+    buttonOptions->Images = images;
+    buttonOptions->ImageIndex = OptionsImage;
+    buttonDefault->Images = images;
+    buttonDefault->ImageIndex = RestoreDefaultImage;
+    buttonSave->Images = images;
+    buttonSave->ImageIndex = SaveImage;
 
     panelOptions = make_panel(this, this, u"panelOptions", alRight);
     panelOptions->SetWidth(255);
@@ -628,11 +640,10 @@ void TformPreview::showOptionsPanel() {
 }
 
 void TformPreview::fitOptionsPanel() {
-    // The top bar: each button as wide as its caption; the buttons that the designer gave only an image
-    // carry a sign instead, with their text as hint.
-    buttonSave->SetCaption(u"XLSX");
-    buttonOptions->SetCaption(u"\u2630");
-    buttonDefault->SetCaption(u"\u21BA");
+    // The top bar: each button as wide as its caption; the save, options and defaults buttons show only
+    // their image, with their text as hint.
+    for (TControl* c : std::initializer_list<TControl*>{buttonSave, buttonOptions, buttonDefault})
+        c->SetCaption(u"");
     int left = 3;
     for (TControl* c : std::initializer_list<TControl*>{buttonRegenerate, buttonUpdateColors,
                                                         buttonAutoSelect, buttonSave}) {

@@ -20,6 +20,7 @@
 
 class ZK_Panel;
 class ZK_splitter;
+class TImageList;
 class TSaveDialog;
 
 namespace exporter {
@@ -84,6 +85,8 @@ public:
     void setColumnWidths();
     void measureColumn(size_t column);
     void measureLabelColumn();
+    // A cell's text width in the font it is drawn in (bold for group rows and totals).
+    int cellWidth(const xls::Cell& cell);
     void storeColumnWidths();
     void sortRows();
     void expandToLevel(int level);
@@ -113,6 +116,9 @@ public:
     TComboBox* spinExpandLevel; // levels 1 to 8
     TSpeedButton* buttonOptions;
     TButton* buttonDefault;
+    // The pictures of the buttons that show no caption.
+    TImageList* images;
+    enum { OptionsImage, SaveImage, RestoreDefaultImage };
     ZK_tree_grid* grid;
     ZK_splitter* splitter;
     ZK_Panel* panelOptions;
@@ -173,6 +179,7 @@ private:
     const xls::Cell* cellAt(const xls::Row& row, int col) const;
 
     ZK_font_table fonts_; // the grid's own, freed with the frame
+    ZK_FONT boldFont_;    // the cells' font in bold, freed with the frame
 };
 
 } // namespace gui

@@ -7,6 +7,7 @@
 #include "report/model/Exporter.h"
 #include "zk/grid/Grid_cell_data.h"
 #include "zk/util/Cmpt_colors.h"
+#include "zk/util/Zk_measure.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +27,8 @@ constexpr uint32_t Black = 0;
 
 // The text format bits of a cell (DrawText's).
 constexpr uint32_t FormatCentre = 0x01, FormatRight = 0x02, FormatVCentre = 0x04;
+// Heads wrap at their words; a word wider than its column ends in an ellipsis instead of breaking.
+constexpr uint32_t HeadFormat = FormatCentre | FormatVCentre | DT_WORDBREAK | DT_WORD_ELLIPSIS;
 
 const INIT_GRID PreviewGrid{.col_count = 2,
                             .row_count = 2,
@@ -76,6 +79,13 @@ template <class F> void forFirstRows(xls::Row& root, size_t limit, F&& visit) {
         visit(*rowOf(n));
 }
 
+// The rows whose widths the columns take: the root, which the grid shows with the report's totals, and
+// the first rows below it.
+template <class F> void forMeasuredRows(xls::Row& root, size_t limit, F&& visit) {
+    visit(root);
+    forFirstRows(root, limit, visit);
+}
+
 } // namespace
 
 int TformPreview::countColumn() const {
@@ -112,6 +122,12 @@ void TformPreview::setupGrid() {
     ZK_common_grid::SetZkFont(fonts_, ReportFont, 0);
     ZK_common_grid::SetZkFont(fonts_, ReportFont, 2);
     grid->setTables(&fonts_, grid->TextElemTable());
+    if (const ZK_FONT* normal = grid->GetZkFont(gctNormal); normal && normal->font) {
+        boldFont_.font = new TFont();
+        boldFont_.font->Assign(normal->font);
+        boldFont_.font->SetStyle(normal->font->Style() << fsBold);
+        measure_zk_font(boldFont_);
+    }
     grid->setShowButtonAndMenu(false);
     grid->SetDefaultRowHeight();
     grid->setTreeColumnId(LabelColumn);
@@ -161,24 +177,30 @@ void TformPreview::reloadGrid() {
 }
 
 int TformPreview::headHeight() {
-    // A head takes up to three lines (name, source, unit), more where a narrow column wraps them.
+    // A head takes up to three lines (name, source, unit), more where a narrow column wraps them at
+    // their words; measured as the grid draws a head (its margin, its flags), also in the one-line mode,
+    // which leaves heads wrapped.
     const ZK_FONT* font = grid->GetZkFont(gctHeader);
-    if (!font)
+    if (!font || !font->font)
         return 0;
+    int line = zk_text_extent(font->font, u"Mg").cy;
+    if (line <= 0)
+        return 0;
+    int margin = 2 * (font->ave_char_width / 2);
     int lines = 1;
     for (size_t i = 0; i < definition.columns.size(); ++i) {
-        int room = std::max(1, grid->getColWidths(int(i) + 2) - 8);
-        int columnLines = 0;
-        UnicodeString head = definition.columns[i].headText();
-        for (size_t start = 0; start <= head.size();) {
-            size_t end = std::min(head.find(u'\n', start), head.size());
-            UnicodeString line(head.substr(start, end - start));
-            columnLines += std::max(1, (grid->CalcCellWidth(gctHeader, line) + room - 1) / room);
-            start = end + 1;
-        }
-        lines = std::max(lines, columnLines);
+        int room = std::max(1, grid->getColWidths(int(i) + 2) - margin);
+        TSize size =
+            zk_text_extent(font->font, definition.columns[i].headText(), HeadFormat | DT_EDITCONTROL, room);
+        lines = std::max(lines, size.cy / line);
     }
     return lines * font->text_height + 16;
+}
+
+int TformPreview::cellWidth(const xls::Cell& cell) {
+    const ZK_FONT* normal = grid->GetZkFont(gctNormal);
+    const ZK_FONT* font = cell.bold && boldFont_.font ? &boldFont_ : normal;
+    return font ? grid->CalcCellWidth(*font, cell.value.displayText()) : 0;
 }
 
 void TformPreview::setColumnWidths() {
@@ -193,10 +215,9 @@ void TformPreview::measureColumn(size_t column) {
     int head = grid->CalcCellWidth(gctHeader, c.headText());
     if (c.width == 0) {
         int widest = 0;
-        forFirstRows(sheet.root, MeasuredRows, [&](xls::Row& row) {
+        forMeasuredRows(sheet.root, MeasuredRows, [&](xls::Row& row) {
             if (column < row.cells.size())
-                widest =
-                    std::max(widest, grid->CalcCellWidth(gctNormal, row.cells[column].value.displayText()));
+                widest = std::max(widest, cellWidth(row.cells[column]));
         });
         if (widest > 0) {
             bool valuesOnly = c.Type == exporter::Column::NamedMaterialColumn ||
@@ -211,9 +232,8 @@ void TformPreview::measureColumn(size_t column) {
 void TformPreview::measureLabelColumn() {
     int head = grid->CalcCellWidth(gctHeader, cpp::getTextString(*plugin, "column.Number"));
     int widest = 0;
-    forFirstRows(sheet.root, MeasuredLabelRows, [&](xls::Row& row) {
-        widest = std::max(widest, grid->CalcCellWidth(gctNormal, row.label.value.displayText()) +
-                                      grid->GetNodeOffset(&row, true));
+    forMeasuredRows(sheet.root, MeasuredLabelRows, [&](xls::Row& row) {
+        widest = std::max(widest, cellWidth(row.label) + grid->GetNodeOffset(&row, true));
     });
     if (widest > 0)
         definition.firstColumnWidth = std::max(widest, head) + 10;
@@ -246,7 +266,7 @@ void TformPreview::fillCellData(GridCellData& data) {
             data.text = cpp::getTextString(*plugin, "column.Count");
         else if (c >= 2 && k < definition.columns.size())
             data.text = definition.columns[k].headText();
-        data.setOptions(FormatCentre | FormatVCentre);
+        data.setOptions(HeadFormat);
         return;
     }
     if (!data.row_data)

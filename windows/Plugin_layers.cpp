@@ -9,6 +9,8 @@
 #include "zk/grid/Zk_standard_grid.h"
 #include "zk/util/Zk_localization.h"
 
+#include <algorithm>
+
 namespace vcl {
 
 void PluginBase::unload() {
@@ -21,6 +23,18 @@ void PluginBase::unload() {
 void PluginBase::guiColorsChanged() {
     for (Window* window : windows)
         window->applyHostColors();
+    recolourShownWindows({});
+}
+
+void PluginBase::recolourShownWindows(std::initializer_list<Window*> done) {
+    // A copy: a window may close or open another while it recolours.
+    std::vector<Window*> shown = shownWindows;
+    for (Window* window : shown) {
+        bool recoloured =
+            windows.contains(window) || std::find(done.begin(), done.end(), window) != done.end();
+        if (!recoloured && std::find(shownWindows.begin(), shownWindows.end(), window) != shownWindows.end())
+            window->applyHostColors();
+    }
 }
 
 } // namespace vcl

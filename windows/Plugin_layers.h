@@ -5,7 +5,9 @@
 
 #include "plugin/frame/Plugin_base.h"
 
+#include <initializer_list>
 #include <set>
+#include <vector>
 
 namespace vcl {
 
@@ -21,7 +23,13 @@ public:
     // Each window in the set takes Pelorin's colours again.
     void guiColorsChanged() override;
 
+    // Each shown window that is neither in the set nor among the given ones takes Pelorin's colours
+    // again: a dialog open while the theme changes follows it at once.
+    void recolourShownWindows(std::initializer_list<Window*> done);
+
     std::set<Window*> windows;
+    // The plug-in's windows shown now, in the order they were shown (a modal dialog after its owner).
+    std::vector<Window*> shownWindows;
 };
 
 } // namespace vcl

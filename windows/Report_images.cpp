@@ -1,8 +1,15 @@
 #include "windows/Report_images.h"
 
 #include "platform/vcl/Graphics.h"
+#include "zk/util/Cmpt_colors.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <numbers>
+#include <vector>
 
 namespace gui {
 
@@ -13,21 +20,23 @@ constexpr TColor Ink = TColor(0x5A3A1E);  // dark blue
 constexpr TColor Fill = TColor(0xD08A3C); // light blue
 constexpr TColor Green = TColor(0x2E8B2E);
 constexpr TColor Red = TColor(0x2828C8);
+constexpr TColor ExcelGreen = TColor(0x457321);
+constexpr TColor Rim = TColor(0xE8E8E8);
+constexpr int DarkStroke = 110;   // luminance below which a greyish stroke gets a rim
+constexpr int GreyishSpread = 64; // the largest difference of its channels that still counts as greyish
 
 void addImage(TImageList& images, const std::function<void(TCanvas*)>& draw) {
-    TObjectPtr<TBitmap> b = NewObject<TBitmap>();
-    b->SetSize(16, 16);
-    TCanvas* c = b->Canvas();
-    c->Brush()->SetColor(Transparent);
-    c->FillRect(TRect(0, 0, 16, 16));
-    c->Pen()->SetColor(Ink);
-    c->Brush()->SetColor(Fill);
-    draw(c);
-    images.AddMasked(b.get(), Transparent);
+    addIcon(images, [&draw](TCanvas* c) {
+        c->Pen()->SetColor(Ink);
+        c->Brush()->SetColor(Fill);
+        draw(c);
+    });
 }
 
 void text(TCanvas* c, int x, int y, const char16_t* glyphs, int height, bool bold = true) {
     c->Brush()->SetStyle(bsClear);
+    // Hard edges: the picture's background is keyed out by its colour.
+    c->Font()->SetQuality(fqNonAntialiased);
     c->Font()->SetName(u"DejaVu Sans");
     c->Font()->SetHeight(-height);
     c->Font()->SetStyle(bold ? TFontStyles() << fsBold : TFontStyles());
@@ -49,6 +58,38 @@ void arrow(TCanvas* c, bool up, TColor color) {
 }
 
 } // namespace
+
+void addIcon(TImageList& images, const std::function<void(TCanvas*)>& draw) {
+    constexpr int Size = 16;
+    TObjectPtr<TBitmap> b = NewObject<TBitmap>();
+    b->SetSize(Size, Size);
+    TCanvas* c = b->Canvas();
+    c->Brush()->SetColor(Transparent);
+    c->FillRect(TRect(0, 0, Size, Size));
+    draw(c);
+    // Dark grey and ink strokes get a light rim where they meet the background, so that they read on a
+    // dark panel as well as on a light one (where the rim disappears into it); coloured ones read on both.
+    auto dark = [c](int x, int y) {
+        if (x < 0 || y < 0 || x >= Size || y >= Size)
+            return false;
+        TColor p = c->GetPixel(x, y);
+        if (p == Transparent || color_luminance(p) >= DarkStroke)
+            return false;
+        auto rgb = uint32_t(ColorToRGB(p));
+        int channels[] = {int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)};
+        auto [least, most] = std::minmax_element(std::begin(channels), std::end(channels));
+        return *most - *least <= GreyishSpread;
+    };
+    std::vector<TPoint> rim;
+    for (int y = 0; y < Size; ++y)
+        for (int x = 0; x < Size; ++x)
+            if (c->GetPixel(x, y) == Transparent &&
+                (dark(x - 1, y) || dark(x + 1, y) || dark(x, y - 1) || dark(x, y + 1)))
+                rim.emplace_back(x, y);
+    for (const TPoint& p : rim)
+        c->SetPixel(p.x, p.y, Rim);
+    images.AddMasked(b.get(), Transparent);
+}
 
 void drawChooserImages(TImageList& images) {
     images.SetSize(16, 16);
@@ -138,6 +179,48 @@ void drawColumnsImages(TImageList& images) {
         c->Polygon({TPoint(10, 5), TPoint(14, 1), TPoint(14, 10), TPoint(10, 14)});
         c->Brush()->SetColor(TColor(0xE6B070));
         c->Rectangle(2, 5, 11, 15);
+    });
+}
+
+void drawPreviewImages(TImageList& images) {
+    images.SetSize(16, 16);
+    addImage(images, [](TCanvas* c) { // options: a window with its side panel open
+        c->Brush()->SetColor(clWhite);
+        c->Rectangle(1, 2, 15, 14);
+        c->Brush()->SetColor(Fill);
+        c->Rectangle(9, 2, 15, 14);
+        for (int y : {5, 8, 11}) {
+            c->MoveTo(3, y);
+            c->LineTo(8, y);
+        }
+    });
+    addImage(images, [](TCanvas* c) { // save to a workbook: a green sheet with its grid
+        c->Pen()->SetColor(ExcelGreen);
+        c->Brush()->SetColor(clWhite);
+        c->Rectangle(1, 1, 15, 15);
+        for (int x : {5, 10}) {
+            c->MoveTo(x, 1);
+            c->LineTo(x, 15);
+        }
+        for (int y : {5, 10}) {
+            c->MoveTo(1, y);
+            c->LineTo(15, y);
+        }
+        c->Brush()->SetColor(ExcelGreen);
+        c->Rectangle(1, 1, 15, 5);
+    });
+    addImage(images, [](TCanvas* c) { // restore defaults: a circling arrow, open at its upper right
+        std::vector<TPoint> arc;
+        for (int degrees = 60; degrees <= 350; degrees += 10) {
+            double a = degrees * std::numbers::pi / 180;
+            arc.emplace_back(int(std::lround(7.5 + 5.5 * std::cos(a))),
+                             int(std::lround(8.5 - 5.5 * std::sin(a))));
+        }
+        c->Pen()->SetWidth(2);
+        c->Polyline(arc);
+        c->Pen()->SetWidth(1);
+        c->Brush()->SetColor(Ink);
+        c->Polygon({TPoint(10, 9), TPoint(15, 9), TPoint(12, 5)});
     });
 }
 

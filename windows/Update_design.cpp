@@ -55,7 +55,7 @@ bool hasMenu(ZK_custom_button* b) {
 }
 
 // A control's text takes Pelorin's text colour when that reads better on the background than its own:
-// a dark theme colours the panels, but a sheet keeps its light face.
+// the background may be a panel in Pelorin's colours or a sheet in its skin's face.
 void textColorOn(TControl* control, TColor background, TColor hostText) {
     int back = color_luminance(background);
     if (std::abs(color_luminance(hostText) - back) >
@@ -193,7 +193,8 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
             applyToTreeGrid(grid);
         } else if (auto* pages = exactly<TcxPageControl>(child)) {
             setLookAndFeel(pages->LookAndFeel, themeAnswer);
-            // The sheets themselves keep their colour; their contents are walked.
+            // The sheets take the skin's face, not a colour of Pelorin's; their contents are walked.
+            pages->LookAndFeelChanged();
             for (int p = 0; p < pages->ControlCount(); ++p)
                 if (auto* sheet = dynamic_cast<TWinControl*>(pages->Controls(p)))
                     applyToChildren(sheet);

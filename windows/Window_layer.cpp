@@ -5,6 +5,7 @@
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Localizer.h"
 #include "plugin/frame/Plugin_base.h"
+#include "windows/Plugin_layers.h"
 #include "windows/Update_design.h"
 #include "zk/util/Cmpt_common.h"
 
@@ -14,8 +15,35 @@ Window::Window(cpp::PluginBase* plugin)
     : ownerWindow(plugin ? plugin->ownerWindow : nullptr), pluginId(plugin ? plugin->pluginId : 0),
       plugin(plugin) {}
 
+Window::~Window() {
+    listAsShown(false);
+}
+
 void Window::applyHostColors() {
     SetColor(TColor(get_gui_color(pluginId, 1)));
+}
+
+void Window::DoShow() {
+    listAsShown(true);
+    Frame::DoShow();
+}
+
+void Window::DoHide() {
+    listAsShown(false);
+    Frame::DoHide();
+}
+
+void Window::listAsShown(bool shown) {
+    // A window never listed does not touch the plug-in: it may go after it.
+    if (shown == listed_)
+        return;
+    auto* owner = dynamic_cast<vcl::PluginBase*>(plugin);
+    if (!owner)
+        return;
+    std::erase(owner->shownWindows, this);
+    if (shown)
+        owner->shownWindows.push_back(this);
+    listed_ = shown;
 }
 
 UnicodeString Window::hostText(const UnicodeString& key) const {
@@ -158,6 +186,11 @@ void Dialog::applyDesign() {
 
 void Dialog::applyHostColors() {
     applyDesign();
+}
+
+void Dialog::DoShow() {
+    applyDesign();
+    vcl::Dialog::DoShow();
 }
 
 void Dialog::translateControl(TControl* control) {

@@ -24,6 +24,7 @@ public:
 class Window : public Frame {
 public:
     explicit Window(cpp::PluginBase* plugin);
+    ~Window() override;
     virtual void applyHostColors();
     // Translates the form's texts: each control depth first, then the components each container owns.
     virtual void translate();
@@ -40,8 +41,13 @@ public:
 protected:
     // Pelorin's text for a non-empty text; an empty one stays empty without asking.
     UnicodeString hostText(const UnicodeString& key) const;
+    // The window is listed with the plug-in's shown windows while it is shown.
+    void DoShow() override;
+    void DoHide() override;
 
 private:
+    void listAsShown(bool shown);
+    bool listed_ = false; // in the plug-in's shown windows
     void translateChildren(TWinControl* container);
 };
 
@@ -87,6 +93,10 @@ public:
     virtual void storeGeometry();
     void AfterConstruction() override;
     VCL_CLASS_INFO(Dialog, vcl::Dialog)
+
+protected:
+    // A dialog made once and shown again takes the colours of the theme it is shown in.
+    void DoShow() override;
 };
 
 // The settings' window geometry collection while the settings exist; null otherwise.

@@ -4,20 +4,32 @@
 
 #include <algorithm>
 
+const TcxSkinColors& cxSkinColors(const UnicodeString& skinName) {
+    static const TcxSkinColors light{clBtnFace, clWindow, clBtnShadow, clWindowText};
+    static const TcxSkinColors blue{TColor(0xF7E9DB), clWindow, TColor(0xC9A37E), clWindowText};
+    static const TcxSkinColors dark{TColor(0x4A4A4A), TColor(0x5E5E5E), TColor(0x2A2A2A), TColor(0xF0F0F0)};
+    if (skinName == u"Office2013DarkGray" || skinName == u"Office2010Black")
+        return dark;
+    if (skinName == u"Office2007Blue")
+        return blue;
+    return light;
+}
+
 namespace {
 
 // Tabs side by side from the left, each as wide as its caption with a margin.
-void paint_tabs(TCanvas* canvas, TControl& control, const std::vector<UnicodeString>& captions, int active,
-                int height) {
+void paint_tabs(TCanvas* canvas, TControl& control, const TcxLookAndFeel& lookAndFeel,
+                const std::vector<UnicodeString>& captions, int active, int height) {
     HDC dc = canvas->Handle();
+    const TcxSkinColors& skin = cxSkinColors(lookAndFeel.SkinName);
     int x = 2;
     for (size_t i = 0; i < captions.size(); ++i) {
         int w = canvas->TextWidth(captions[i]) + 16;
-        canvas->Brush()->SetColor(int(i) == active ? clWindow : clBtnFace);
-        canvas->Pen()->SetColor(clBtnShadow);
+        canvas->Brush()->SetColor(int(i) == active ? skin.activeTab : skin.face);
+        canvas->Pen()->SetColor(skin.border);
         canvas->Rectangle(x, 2, x + w, height + 1);
         DrawControlText(dc, control, captions[i], TRect(x, 2, x + w, height),
-                        DT_SINGLELINE | DT_VCENTER | DT_CENTER, control.Font()->Color());
+                        DT_SINGLELINE | DT_VCENTER | DT_CENTER, skin.text);
         x += w;
     }
 }
@@ -69,6 +81,13 @@ void TcxPageControl::SetActivePage(TcxTabSheet* page) {
         OnChange(this);
 }
 
+void TcxPageControl::LookAndFeelChanged() {
+    TColor face = cxSkinColors(LookAndFeel.SkinName).face;
+    for (TcxTabSheet* page : pages_)
+        page->SetColor(face);
+    Invalidate();
+}
+
 void TcxPageControl::AlignControls(TRect& rect) {
     rect.top += TabHeight;
     TCustomControl::AlignControls(rect);
@@ -83,7 +102,7 @@ void TcxPageControl::Paint() {
         if (p->TabVisible)
             captions.push_back(p->Caption());
     }
-    paint_tabs(Canvas(), *this, captions, active, TabHeight);
+    paint_tabs(Canvas(), *this, LookAndFeel, captions, active, TabHeight);
 }
 
 void TcxPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -112,5 +131,5 @@ void TcxTabControl::Paint() {
     std::vector<UnicodeString> captions;
     for (int i = 0; i < tabs_->Count(); ++i)
         captions.push_back(tabs_->Get(i));
-    paint_tabs(Canvas(), *this, captions, TabIndex, TcxPageControl::TabHeight);
+    paint_tabs(Canvas(), *this, LookAndFeel, captions, TabIndex, TcxPageControl::TabHeight);
 }

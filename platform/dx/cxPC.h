@@ -12,6 +12,13 @@ struct TcxLookAndFeel {
     bool NativeStyle = false;
 };
 
+// The colours a skin paints page and tab controls in: the face of the strip and the sheets, the current
+// tab, the tabs' frames and their captions. A skin this layer does not know paints as the light ones.
+struct TcxSkinColors {
+    TColor face, activeTab, border, text;
+};
+const TcxSkinColors& cxSkinColors(const UnicodeString& skinName);
+
 class TcxPageControl;
 
 class TcxTabSheet : public TWinControl {
@@ -37,6 +44,9 @@ public:
     TcxTabSheet* ActivePage() const { return active_; }
     void SetActivePage(TcxTabSheet* page);
     TcxLookAndFeel LookAndFeel;
+    // The sheets take the face of the skin now named, as DevExpress's look-and-feel tells its control
+    // of a change; called after LookAndFeel is changed.
+    void LookAndFeelChanged();
     TNotifyEvent OnChange;
     static constexpr int TabHeight = 22;
     VCL_CLASS_INFO(TcxPageControl, TCustomControl)

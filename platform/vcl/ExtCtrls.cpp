@@ -1,6 +1,7 @@
 #include "platform/vcl/ExtCtrls.h"
 
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Std_paint.h"
 
 #include <map>
 
@@ -86,6 +87,8 @@ void TSpeedButton::Paint() {
     DeleteObject(brush);
     if (!Flat || down_)
         bevel(dc, r, down_ ? bvLowered : bvRaised);
+    if (Caption().empty() && std_paint::buttonImage(dc, Images, ImageIndex, r, Enabled()))
+        return;
     DrawControlText(dc, *this, Caption(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
                     Enabled() ? Font()->Color() : clGrayText);
 }

@@ -30,6 +30,9 @@ public:
     int GroupIndex = 0;
     bool AllowAllUp = false;
     bool Flat = false;
+    // A button without caption shows this image of the list.
+    TCustomImageList* Images = nullptr;
+    int ImageIndex = -1;
     void Click() override;
     VCL_CLASS_INFO(TSpeedButton, TGraphicControl)
 

@@ -241,6 +241,7 @@ void TFont::ReleaseHandle() {
 GRAPHICS_SETTER(TFont, SetHeight, int, height_)
 GRAPHICS_SETTER(TFont, SetStyle, TFontStyles, style_)
 GRAPHICS_SETTER(TFont, SetCharset, int, charset_)
+GRAPHICS_SETTER(TFont, SetQuality, TFontQuality, quality_)
 GRAPHICS_SETTER(TPen, SetWidth, int, width_)
 GRAPHICS_SETTER(TPen, SetStyle, TPenStyle, style_)
 GRAPHICS_SETTER(TPen, SetColor, TColor, color_)
@@ -281,6 +282,7 @@ HFONT TFont::Handle() {
         f.lfUnderline = style_.Contains(fsUnderline);
         f.lfStrikeOut = style_.Contains(fsStrikeOut);
         f.lfCharSet = BYTE(charset_);
+        f.lfQuality = BYTE(quality_); // the VCL's values are the GDI's
         size_t n = std::min<size_t>(name_.size(), LF_FACESIZE - 1);
         std::copy_n(name_.data(), n, f.lfFaceName);
         handle_ = CreateFontIndirectW(&f);
@@ -306,6 +308,7 @@ void TFont::SetHandle(HFONT font) {
     if (f.lfStrikeOut)
         style_ << fsStrikeOut;
     charset_ = f.lfCharSet;
+    quality_ = TFontQuality(std::min<BYTE>(f.lfQuality, fqAntialiased));
     Changed();
 }
 
@@ -317,6 +320,7 @@ void TFont::Assign(const TPersistent* source) {
         name_ = font->name_;
         style_ = font->style_;
         charset_ = font->charset_;
+        quality_ = font->quality_;
         Changed();
         return;
     }

@@ -167,6 +167,8 @@ protected:
     void Changed();
 };
 
+enum TFontQuality { fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased };
+
 class TFont : public TGraphicsObject {
 public:
     TFont();
@@ -186,6 +188,9 @@ public:
     void SetStyle(TFontStyles style);
     int Charset() const { return charset_; }
     void SetCharset(int charset);
+    // How the text's edges are drawn (the GDI's font quality).
+    TFontQuality Quality() const { return quality_; }
+    void SetQuality(TFontQuality quality);
     int PixelsPerInch() const { return 96; }
 
     HFONT Handle();
@@ -203,6 +208,7 @@ private:
     UnicodeString name_ = u"Tahoma";
     TFontStyles style_;
     int charset_ = DEFAULT_CHARSET;
+    TFontQuality quality_ = fqDefault;
     HFONT handle_ = nullptr;
 };
 

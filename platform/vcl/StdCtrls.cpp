@@ -24,6 +24,17 @@ void sunken(HDC dc, const TRect& r) {
     frame(dc, r, TColorOf(0x7A7A7A));
 }
 
+bool buttonImage(HDC dc, TCustomImageList* images, int index, const TRect& r, bool enabled) {
+    if (!images || index < 0 || index >= images->Count())
+        return false;
+    TCanvas canvas;
+    canvas.SetHandle(dc);
+    images->Draw(&canvas, r.left + (r.Width() - images->Width()) / 2,
+                 r.top + (r.Height() - images->Height()) / 2, index, enabled);
+    canvas.SetHandle(nullptr);
+    return true;
+}
+
 } // namespace std_paint
 
 using namespace std_paint;
@@ -64,6 +75,8 @@ void TButton::PaintControl(HDC dc) {
     TRect r = ClientRect();
     fill(dc, r, Color());
     frame(dc, r, Focused() || Default ? TColorOf(0xD77800) : TColorOf(0xADADAD));
+    if (Caption().empty() && buttonImage(dc, Images, ImageIndex, r, Enabled()))
+        return;
     DrawControlText(dc, *this, Caption(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
                     Enabled() ? Font()->Color() : clGrayText);
 }
@@ -203,22 +216,22 @@ void TRadioButton::DefaultKeyPress(char16_t key) {
 void TRadioButton::PaintControl(HDC dc) {
     TColor textColor = paintStaticBackground(*this, dc);
     int top = (Height() - 13) / 2;
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0x33, 0x33, 0x33));
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    // A ring over the control's own background and a dot when checked, both in the text colour: a
+    // light disc on a dark panel would read as the checked one.
+    COLORREF ink = COLORREF(ColorToRGB(textColor));
+    HPEN pen = CreatePen(PS_SOLID, 1, ink);
     HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, white);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
     Ellipse(dc, 0, top, 13, top + 13);
+    HBRUSH dot = CreateSolidBrush(ink);
     if (checked_) {
-        HBRUSH dot = CreateSolidBrush(RGB(0x33, 0x33, 0x33));
         SelectObject(dc, dot);
         Ellipse(dc, 3, top + 3, 10, top + 10);
-        SelectObject(dc, white);
-        DeleteObject(dot);
     }
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     DeleteObject(pen);
-    DeleteObject(white);
+    DeleteObject(dot);
     DrawControlText(dc, *this, Caption(), TRect(17, 0, Width(), Height()), DT_VCENTER | DT_SINGLELINE,
                     textColor);
 }

@@ -16,6 +16,9 @@ public:
     bool Cancel = false;
     TModalResult ModalResult = mrNone;
     TAction* Action = nullptr;
+    // A button without caption shows this image of the list.
+    TCustomImageList* Images = nullptr;
+    int ImageIndex = -1;
     void DefaultKeyPress(char16_t key) override;
     VCL_CLASS_INFO(TButton, TWinControl)
 

@@ -10,6 +10,9 @@ void fill(HDC dc, const TRect& r, TColor color);
 void frame(HDC dc, const TRect& r, TColor color);
 // A sunken frame as the standard edit, list and combo boxes have.
 void sunken(HDC dc, const TRect& r);
+// A button's picture: the list's image centred in the rectangle, greyed when disabled. Answers whether
+// it drew one.
+bool buttonImage(HDC dc, TCustomImageList* images, int index, const TRect& r, bool enabled);
 
 // Binds the control's canvas to the painting context for the owner-draw events.
 class CanvasScope {

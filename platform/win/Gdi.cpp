@@ -166,8 +166,9 @@ Target::Target(Dc& dc) {
     const State& s = dc.state;
     offset_ =
         POINT{dc.origin.x + s.viewportOrg.x - s.windowOrg.x, dc.origin.y + s.viewportOrg.y - s.windowOrg.y};
-    RECT bounds = dc.memory ? RECT{0, 0, width_, height_} : intersect(dc.bounds, RECT{0, 0, width_, height_});
-    clip_ = s.clip ? overlap(translate(*s.clip, dc.origin.x, dc.origin.y), bounds) : Region{bounds};
+    Region bounds =
+        dc.memory ? Region{RECT{0, 0, width_, height_}} : overlap(dc.visible, RECT{0, 0, width_, height_});
+    clip_ = s.clip ? overlap(translate(*s.clip, dc.origin.x, dc.origin.y), bounds) : bounds;
 }
 
 Target::~Target() {
@@ -364,16 +365,32 @@ HDC GetDC(HWND window) {
     POINT origin = win::detail::screenOrigin(*w);
     POINT topOrigin = win::detail::screenOrigin(*find(top));
     context->origin = POINT{origin.x - topOrigin.x, origin.y - topOrigin.y};
-    RECT bounds{context->origin.x, context->origin.y, context->origin.x + w->width,
-                context->origin.y + w->height};
+    auto onSurface = [&topOrigin](const win::detail::Window& of) {
+        POINT o = win::detail::screenOrigin(of);
+        return RECT{o.x - topOrigin.x, o.y - topOrigin.y, o.x - topOrigin.x + of.width,
+                    o.y - topOrigin.y + of.height};
+    };
+    RECT bounds = onSurface(*w);
     // A child shows only within its parents.
-    for (win::detail::Window* p = find(w->parent); p && p->handle != top; p = find(p->parent)) {
-        POINT po = win::detail::screenOrigin(*p);
-        RECT pr{po.x - topOrigin.x, po.y - topOrigin.y, po.x - topOrigin.x + p->width,
-                po.y - topOrigin.y + p->height};
-        bounds = intersect(bounds, pr);
-    }
+    for (win::detail::Window* p = find(w->parent); p && p->handle != top; p = find(p->parent))
+        bounds = intersect(bounds, onSurface(*p));
     context->bounds = bounds;
+    // Pop-up windows share their owner's surface here, so the ones above the window, or above any of
+    // its parents, are cut out: one window's painting never lands on another.
+    Region visible{bounds};
+    for (win::detail::Window* below = w; below && below->handle != top; below = find(below->parent)) {
+        win::detail::Window* parent = find(below->parent);
+        if (!parent)
+            break;
+        for (HWND sibling : parent->children) {
+            if (sibling == below->handle)
+                break;
+            win::detail::Window* above = find(sibling);
+            if (above && (above->style & WS_VISIBLE) && !(above->style & WS_CHILD))
+                visible = subtract(visible, onSurface(*above));
+        }
+    }
+    context->visible = std::move(visible);
     return newDc(std::move(context));
 }
 
@@ -848,9 +865,7 @@ Region fullClip(const Dc& context) {
         return {};
     if (context.memory)
         return Region{RECT{0, 0, bitmap->width, bitmap->height}};
-    RECT b = context.bounds;
-    OffsetRect(&b, -context.origin.x, -context.origin.y);
-    return Region{b};
+    return translate(context.visible, -context.origin.x, -context.origin.y);
 }
 
 } // namespace

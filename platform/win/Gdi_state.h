@@ -86,7 +86,8 @@ struct Dc {
     HWND window = nullptr;
     std::shared_ptr<Bitmap> backing; // a window context's backing store
     POINT origin{0, 0};              // the device origin on the surface
-    RECT bounds{0, 0, 0, 0};         // the part of the surface a window context may touch
+    RECT bounds{0, 0, 0, 0};         // the window's part of the surface, within its parents
+    Region visible;                  // the part of bounds that no window above covers
     State state;
     std::vector<State> saved;
 

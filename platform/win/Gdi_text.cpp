@@ -1,5 +1,7 @@
-// Fonts and text output: fontconfig faces through cairo, hinted to whole-pixel advances and drawn
-// without antialiasing, so that text widths and pixels are predictable.
+// Fonts and text output: fontconfig faces through cairo, with whole-pixel advances so that text widths
+// are predictable, and drawn with grey antialiasing over lightly hinted outlines: glyphs forced into
+// single pixels without it lose their small parts at 8 points (the dot of a bold "i", the curve that
+// tells "S" from "5").
 #include "platform/win/Gdi.h"
 
 #include "platform/win/Gdi_state.h"
@@ -48,14 +50,16 @@ std::string family(const LOGFONTW& font) {
     return win::toUtf8(face);
 }
 
-cairo_scaled_font_t* scaledFont(cairo_font_face_t* face, double size) {
+// A font asked for without antialiasing (pictures whose background is keyed out by its colour need hard
+// edges) is drawn in whole pixels.
+cairo_scaled_font_t* scaledFont(cairo_font_face_t* face, double size, bool antialiased = true) {
     cairo_matrix_t matrix, identity;
     cairo_matrix_init_scale(&matrix, size, size);
     cairo_matrix_init_identity(&identity);
     cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_antialias(options, antialiased ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
     cairo_scaled_font_t* scaled = cairo_scaled_font_create(face, &matrix, &identity, options);
     cairo_font_options_destroy(options);
     return scaled;
@@ -87,7 +91,7 @@ Font::Font(const LOGFONTW& font) : Object(OBJ_FONT), logFont(font) {
         cairo_scaled_font_destroy(unit);
         em = std::max(1.0, std::round(font.lfHeight * 100 / (extents.ascent + extents.descent)));
     }
-    scaled = scaledFont(face, em);
+    scaled = scaledFont(face, em, font.lfQuality != NONANTIALIASED_QUALITY);
     cairo_font_face_destroy(face);
     cairo_font_extents_t extents;
     cairo_scaled_font_extents(scaled, &extents);
@@ -373,7 +377,7 @@ public:
     }
 
     // Breaks a line into rows no wider than the width, at blanks; a word too long for a row is broken
-    // only for an edit control, and otherwise overflows.
+    // only for an edit control that does not ask for word ellipses, and otherwise overflows (to be cut).
     std::vector<Row> wrap(const Row& line, int maxWidth) const {
         std::vector<Row> rows;
         const std::u16string& s = line.text;
@@ -399,7 +403,7 @@ public:
                 cut = s.size();
             } else if (lastBreak != std::u16string::npos && lastBreak > start) {
                 cut = lastBreak;
-            } else if (format_ & DT_EDITCONTROL) {
+            } else if ((format_ & DT_EDITCONTROL) && !(format_ & DT_WORD_ELLIPSIS)) {
                 cut = std::max(end, start + 1);
             } else {
                 cut = s.find(u' ', end);

@@ -62,10 +62,13 @@ TEST_F(Groups, ACheckBoxPaintsItsTextInItsFontColourOverWhatLiesBelow) {
     box->Font()->SetColor(clRed);
     auto bmp = painted(panel);
     EXPECT_EQ(pixel(bmp.get(), 150, 12), clYellow) << "no background of its own";
+    // Antialiased text: its strongest pixels are red over the yellow, not the exact font colour.
     bool red = false;
     for (int x = 27; x < 100 && !red; ++x)
-        for (int y = 11; y < 26 && !red; ++y)
-            red = pixel(bmp.get(), x, y) == clRed;
+        for (int y = 11; y < 26 && !red; ++y) {
+            auto rgb = uint32_t(ColorToRGB(pixel(bmp.get(), x, y)));
+            red = (rgb & 0xFF) > 200 && ((rgb >> 8) & 0xFF) < 100 && (rgb >> 16) < 60;
+        }
     EXPECT_TRUE(red) << "the text in the font's colour";
 }
 

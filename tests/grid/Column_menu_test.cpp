@@ -216,6 +216,41 @@ TEST_F(Column_menu, RowsAreDraggedAfterMoreThanTenPixels) {
     EXPECT_EQ(moved.size(), 1u);
 }
 
+// A grid whose row drags are asked for straight, as the platform grid asks for them.
+struct DragAskedGrid : ZK_tree_grid {
+    using ZK_column_grid::BeginRowDrag;
+    using ZK_tree_grid::ZK_tree_grid;
+};
+using Row_drag = Grid_fixture<DragAskedGrid>;
+
+// A drag that begins while the grid saw no press (the press went to its menu button) first ends that
+// press at the drag point, as a left release without shift keys; a refused drag or one after a press the
+// grid saw leaves the press alone.
+TEST_F(Row_drag, BeginningWithoutARecordedPressReleasesItFirst) {
+    std::vector<std::string> releases;
+    grid->OnMouseUp = [&](TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+        releases.push_back(std::to_string(int(button)) + (shift == TShiftState() ? " plain " : " shifted ") +
+                           std::to_string(x) + "," + std::to_string(y));
+    };
+    bool allow = true;
+    grid->OnCanDragRow = [&](TObject*, int, int, const TPoint&, bool& can) {
+        can = allow;
+    };
+    int from = 1, to = 1;
+    EXPECT_TRUE(grid->BeginRowDrag(from, to, TPoint(40, 30)));
+    EXPECT_EQ(releases, std::vector<std::string>{std::to_string(int(mbLeft)) + " plain 40,30"});
+    allow = false;
+    EXPECT_FALSE(grid->BeginRowDrag(from, to, TPoint(40, 30)));
+    EXPECT_EQ(releases.size(), 1u);
+    allow = true;
+    show();
+    win::mouseDown(cellPoint(1, 1));
+    ASSERT_TRUE(grid->IsMouseDown());
+    EXPECT_TRUE(grid->BeginRowDrag(from, to, TPoint(40, 30)));
+    EXPECT_EQ(releases.size(), 1u);
+    win::mouseUp(cellPoint(1, 1));
+}
+
 TEST_F(Column_menu, ADraggedRowShowsItsPlaceAndScrollsEverySixtyMilliseconds) {
     show();
     grid->SetOptions(grid->Options() | goRowMoving);

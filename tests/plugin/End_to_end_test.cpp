@@ -1,8 +1,8 @@
 // The real metrolis.so in the pelorin program, driven by host scripts.
+#include "tests/support/Png_image.h"
 #include "tests/support/Project_entry.h"
 #include "tests/support/Run_host.h"
 
-#include <cairo.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -410,17 +410,7 @@ TEST(PluginEndToEnd, ASaveThatCannotWriteAnEntryLeavesTheProjectAsItWas) {
 
 // The pixel of a PNG snapshot, as 0xRRGGBB.
 uint32_t pixel(const std::string& png, int x, int y) {
-    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-    uint32_t rgb = 0xFFFFFFFFu;
-    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && x < cairo_image_surface_get_width(image) &&
-        y < cairo_image_surface_get_height(image)) {
-        cairo_surface_flush(image);
-        const unsigned char* row =
-            cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
-        rgb = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
-    }
-    cairo_surface_destroy(image);
-    return rgb;
+    return testing_support::PngImage(png).at(x, y);
 }
 
 // The property window in the "Metrolis" tab sheet, read as a person and a screen reader read it: a

@@ -550,6 +550,24 @@ TEST(Layout, AControlPlacedIntoAForeignWindowIsFoundByItsName) {
     DestroyWindow(area);
 }
 
+// A window's snapshot, read back as 0xRRGGBB pixels.
+class WindowShot {
+public:
+    explicit WindowShot(HWND window) : shot_(win::snapshotWindow(window)) {
+        bits_ = win::bitmapBits(shot_, &width_, &height_, &stride_);
+    }
+    ~WindowShot() { DeleteObject(shot_); }
+    WindowShot(const WindowShot&) = delete;
+    WindowShot& operator=(const WindowShot&) = delete;
+    bool valid() const { return bits_ != nullptr; }
+    uint32_t at(int x, int y) const { return bits_[size_t(y) * size_t(stride_) + size_t(x)] & 0xFFFFFF; }
+
+private:
+    HBITMAP shot_;
+    uint32_t* bits_ = nullptr;
+    int width_ = 0, height_ = 0, stride_ = 0;
+};
+
 TEST(Painting, ControlsPaintAndReadBackPixelByPixel) {
     TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
     form->SetBounds(0, 0, 200, 100);
@@ -565,12 +583,10 @@ TEST(Painting, ControlsPaintAndReadBackPixelByPixel) {
     box->SetColor(clBlue);
     box->BevelOuter = bvRaised;
     form->Show();
-    HBITMAP shot = win::snapshotWindow(form->Handle());
-    int w = 0, h = 0, stride = 0;
-    uint32_t* bits = win::bitmapBits(shot, &w, &h, &stride);
-    ASSERT_NE(bits, nullptr);
+    WindowShot shot(form->Handle());
+    ASSERT_TRUE(shot.valid());
     auto at = [&](int x, int y) {
-        return bits[size_t(y) * size_t(stride) + size_t(x)] & 0xFFFFFF;
+        return shot.at(x, y);
     };
     EXPECT_EQ(at(5, 5), 0xFFFFFFu) << "the form's colour";
     EXPECT_EQ(at(10, 10), 0xFF0000u) << "the panel from its first pixel (0xRRGGBB)";
@@ -579,7 +595,6 @@ TEST(Painting, ControlsPaintAndReadBackPixelByPixel) {
     EXPECT_EQ(at(100, 10), 0xFFFFFFu) << "the raised bevel's light edge";
     EXPECT_EQ(at(139, 49), 0xA0A0A0u) << "its dark edge";
     EXPECT_EQ(at(120, 30), 0x0000FFu);
-    DeleteObject(shot);
 
     // The same through the control's own painting into a PNG file.
     auto file = std::filesystem::path(METROLIS_BINARY_DIR) / "test-scratch" / "vcl-panel.png";
@@ -589,6 +604,33 @@ TEST(Painting, ControlsPaintAndReadBackPixelByPixel) {
     png.LoadFromFile(UnicodeString::fromUtf8(file.string()));
     EXPECT_EQ(png.Width(), 50);
     EXPECT_EQ(png.Pixel(0, 0), 0xFFFF0000u);
+}
+
+// Radio buttons are rings in their text colour with a dot when checked, over their own background: on a
+// dark panel an unchecked one must not read as a solid light disc.
+TEST(Painting, RadioButtonsAreRingsInTheirTextColourOnAnyBackground) {
+    for (uint32_t panel : {0xFFFFFFu, 0x3C3C3Cu}) { // greys read the same as 0xRRGGBB and as colours
+        uint32_t text = panel == 0xFFFFFFu ? 0x333333u : 0xF0F0F0u;
+        TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+        form->SetBounds(0, 0, 200, 60);
+        form->SetColor(TColorOf(int32_t(panel)));
+        TRadioButton* buttons[2];
+        for (int i = 0; i < 2; ++i) {
+            buttons[i] = new TRadioButton(form.get());
+            buttons[i]->SetParent(form.get());
+            buttons[i]->SetBounds(10, 10 + 20 * i, 100, 17);
+            buttons[i]->SetParentColor(true);
+            buttons[i]->Font()->SetColor(TColorOf(int32_t(text)));
+        }
+        buttons[0]->SetChecked(true);
+        form->Show();
+        WindowShot shot(form->Handle());
+        ASSERT_TRUE(shot.valid());
+        // Each disc is 13 pixels across, centred in its 17 pixels.
+        EXPECT_EQ(shot.at(16, 18), text) << "the checked one's dot";
+        EXPECT_EQ(shot.at(16, 38), panel) << "the unchecked one's middle";
+        EXPECT_EQ(shot.at(16, 32), text) << "its ring";
+    }
 }
 
 // A form with the standard controls, kept in the build folder for anyone to look at.

@@ -108,8 +108,13 @@ TEST(Group_box, ItsCaptionInterruptsTheFrame) {
     bmp.Canvas()->Font()->Assign(box.Font());
     int top = bmp.Canvas()->TextHeight(u"0") / 2 - 1;
     EXPECT_EQ(TColor(bmp.Canvas()->Pixels[90][top]), shadow);
-    for (int x = 8; x < 8 + bmp.Canvas()->TextWidth(u"Walls"); ++x)
+    EXPECT_EQ(TColor(bmp.Canvas()->Pixels[4][top]), shadow);
+    // The gap runs from 8 to the caption's end and two pixels on; the text's own (antialiased) pixels may
+    // take any grey, so the gap is read where no glyph lies.
+    int end = 8 + bmp.Canvas()->TextWidth(u"Walls") + 4;
+    for (int x : {8, 9, end - 2, end - 1})
         EXPECT_NE(TColor(bmp.Canvas()->Pixels[x][top]), shadow) << x;
+    EXPECT_EQ(TColor(bmp.Canvas()->Pixels[end][top]), shadow);
 }
 
 TEST(Check_box, TheColourRequestSetsTextAndBackground) {
@@ -131,10 +136,13 @@ TEST(Check_box, TheColourRequestSetsTextAndBackground) {
     box.SetCaption(u"WWW");
     box.PaintTo(bmp.Canvas()->Handle(), 0, 0);
     EXPECT_EQ(TColor(bmp.Canvas()->Pixels[110][10]), clYellow) << "a hollow brush leaves what lies below";
+    // Antialiased text: its strongest pixels are red over the yellow, not the exact font colour.
     bool red = false;
     for (int x = 17; x < 60; ++x)
-        for (int y = 2; y < 18; ++y)
-            red = red || TColor(bmp.Canvas()->Pixels[x][y]) == clRed;
+        for (int y = 2; y < 18; ++y) {
+            auto rgb = uint32_t(ColorToRGB(TColor(bmp.Canvas()->Pixels[x][y])));
+            red = red || ((rgb & 0xFF) > 200 && ((rgb >> 8) & 0xFF) < 100 && (rgb >> 16) < 60);
+        }
     EXPECT_TRUE(red);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace {
@@ -58,6 +59,32 @@ private:
     int width_, height_;
     HGDIOBJ previous_;
 };
+
+// The colour each window of the class "Painter" fills its client area with when it paints.
+std::map<HWND, COLORREF>& paintColours() {
+    static std::map<HWND, COLORREF> colours;
+    return colours;
+}
+
+void registerPainter() {
+    paintColours().clear();
+    WNDCLASSW cls{0,
+                  [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                      if (message != WM_PAINT)
+                          return DefWindowProcW(window, message, wParam, lParam);
+                      PAINTSTRUCT ps;
+                      HDC dc = BeginPaint(window, &ps);
+                      RECT client;
+                      GetClientRect(window, &client);
+                      HBRUSH brush = CreateSolidBrush(paintColours()[window]);
+                      FillRect(dc, &client, brush);
+                      DeleteObject(brush);
+                      EndPaint(window, &ps);
+                      return 0;
+                  },
+                  u"Painter"};
+    RegisterClassW(&cls);
+}
 
 HFONT monoFont(int height = -13, LONG weight = FW_NORMAL) {
     LOGFONTW f{};
@@ -290,6 +317,10 @@ TEST(Gdi, DrawTextLaysOutByItsFlags) {
         {u"one\ntwo three\r\nfour", 0, 100, 9 * w, 3 * h},
         {u"abcdefghijkl", DT_WORDBREAK, 5 * w, 12 * w, h},                     // a long word overflows
         {u"abcdefghijkl", DT_WORDBREAK | DT_EDITCONTROL, 5 * w, 5 * w, 3 * h}, // unless in an edit control
+        // that asks for word ellipses: then a word never breaks, and one too long is cut with "..."
+        {u"abcdefghijkl", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS, 5 * w, 5 * w, h},
+        {u"(Element Classification)", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS, 10 * w, 10 * w, 2 * h},
+        {u"Description of", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS, 12 * w, 11 * w, 2 * h},
         {u"a\tb", DT_EXPANDTABS, 100, 9 * w, h},
         {u"abcdefghijkl", DT_SINGLELINE | DT_END_ELLIPSIS, 8 * w, 8 * w, h},
         {u"", DT_SINGLELINE, 100, 0, h},
@@ -305,6 +336,39 @@ TEST(Gdi, DrawTextLaysOutByItsFlags) {
     }
     SelectObject(c.dc, previous);
     DeleteObject(font);
+}
+
+// Small text keeps the parts that tell its glyphs apart: the dot of a bold "i" at 8 and 9 points (11 and
+// 12 pixels, the grids' texts and heads) stands apart from its stem, with a light row between them.
+TEST(Gdi, SmallBoldTextKeepsTheDotOfItsI) {
+    for (const char16_t* face : {u"Tahoma", u"Segoe UI"})
+        for (int pixels : {11, 12}) {
+            Canvas c(40, 30, white);
+            LOGFONTW f{};
+            f.lfHeight = -pixels;
+            f.lfWeight = FW_BOLD;
+            std::copy(face, face + std::char_traits<char16_t>::length(face), f.lfFaceName);
+            HFONT font = CreateFontIndirectW(&f);
+            HGDIOBJ previous = SelectObject(c.dc, font);
+            SetBkMode(c.dc, TRANSPARENT);
+            SetTextColor(c.dc, black);
+            TextOutW(c.dc, 10, 5, u"i", 1);
+            // Rows with ink (a pixel darker than a mid grey), top to bottom: the dot, a gap, the stem.
+            std::string rows;
+            for (int y = 0; y < 30; ++y) {
+                bool ink = false;
+                for (int x = 0; x < 40; ++x)
+                    ink = ink || GetGValue(c.at(x, y)) < 96;
+                rows += ink ? '#' : '.';
+            }
+            size_t dot = rows.find('#');
+            ASSERT_NE(dot, std::string::npos) << win::toUtf8(face);
+            size_t gap = rows.find('.', dot);
+            size_t stem = rows.find('#', gap);
+            EXPECT_NE(stem, std::string::npos) << win::toUtf8(face) << " " << pixels << ": " << rows;
+            SelectObject(c.dc, previous);
+            DeleteObject(font);
+        }
 }
 
 TEST(Gdi, PrefixesUnderlineTheirCharacter) {
@@ -438,30 +502,14 @@ TEST(Gdi, ObjectsAreCountedAndSelectedOnesSurviveDeletion) {
 
 TEST(Gdi, WindowsPaintIntoTheirTopLevelBackingStore) {
     wintest::reset();
-    static COLORREF fillColour = 0;
-    WNDCLASSW cls{0,
-                  [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-                      if (message != WM_PAINT)
-                          return DefWindowProcW(window, message, wParam, lParam);
-                      PAINTSTRUCT ps;
-                      HDC dc = BeginPaint(window, &ps);
-                      RECT client;
-                      GetClientRect(window, &client);
-                      HBRUSH brush = CreateSolidBrush(fillColour);
-                      FillRect(dc, &client, brush);
-                      DeleteObject(brush);
-                      EndPaint(window, &ps);
-                      return 0;
-                  },
-                  u"Painter"};
-    RegisterClassW(&cls);
-    fillColour = blue;
+    registerPainter();
     HWND form = CreateWindowExW(0, u"Painter", u"Form", WS_VISIBLE, 50, 50, 40, 30, nullptr, nullptr, nullptr,
                                 nullptr);
+    paintColours()[form] = blue;
     win::processMessages();
-    fillColour = white;
     HWND child = CreateWindowExW(0, u"Painter", u"Child", WS_VISIBLE | WS_CHILD, 30, 20, 20, 20, form,
                                  nullptr, nullptr, nullptr);
+    paintColours()[child] = white;
     HBITMAP shot = win::snapshotWindow(form);
     int width, height, stride;
     uint32_t* bits = win::bitmapBits(shot, &width, &height, &stride);
@@ -481,6 +529,46 @@ TEST(Gdi, WindowsPaintIntoTheirTopLevelBackingStore) {
     EXPECT_FALSE(error.empty());
     DeleteObject(shot);
     DeleteObject(childShot);
+    win::resetWindowSystem();
+}
+
+// Pop-up windows share their owner's surface; the painting of one never lands on another above it, nor
+// do its children's.
+TEST(Gdi, AWindowsPaintingStopsAtThePopUpsAboveIt) {
+    wintest::reset();
+    registerPainter();
+    auto make = [](const char16_t* name, DWORD style, int x, int y, int size, HWND parent, COLORREF fill) {
+        HWND w =
+            CreateWindowExW(0, u"Painter", name, style, x, y, size, size, parent, nullptr, nullptr, nullptr);
+        paintColours()[w] = fill;
+        return w;
+    };
+    HWND main = make(u"Main", WS_VISIBLE, 0, 0, 100, nullptr, white);
+    HWND lower = make(u"Lower", WS_POPUP, 10, 10, 40, main, blue);
+    HWND lowerChild = make(u"LowerChild", WS_CHILD | WS_VISIBLE, 0, 0, 40, lower, RGB(0, 128, 0));
+    HWND upper = make(u"Upper", WS_POPUP, 30, 30, 40, main, red);
+    ShowWindow(lower, SW_SHOW);
+    ShowWindow(upper, SW_SHOW);
+    win::processMessages();
+    auto pixel = [main](int x, int y) {
+        HBITMAP shot = win::snapshotWindow(main);
+        int width, height, stride;
+        uint32_t p = win::bitmapBits(shot, &width, &height, &stride)[y * stride + x];
+        DeleteObject(shot);
+        return p;
+    };
+    ASSERT_EQ(pixel(40, 40), 0xFFFF0000u); // the upper window's red where the two overlap
+    // The lower window and its child repaint; where the upper one lies over them nothing changes.
+    paintColours()[lower] = black;
+    paintColours()[lowerChild] = black;
+    InvalidateRect(lower, nullptr, TRUE);
+    win::processMessages();
+    EXPECT_EQ(pixel(40, 40), 0xFFFF0000u);
+    EXPECT_EQ(pixel(20, 20), 0xFF000000u);
+    // Hidden, the upper window no longer stops them.
+    ShowWindow(upper, SW_HIDE);
+    win::processMessages();
+    EXPECT_EQ(pixel(40, 40), 0xFF000000u);
     win::resetWindowSystem();
 }
 

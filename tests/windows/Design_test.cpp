@@ -120,8 +120,9 @@ TEST_F(Design_test, ClassesAreMatchedExactlyAndContainersAreWalked) {
     EXPECT_EQ(own->Color(), TColor(0x123456));
     EXPECT_EQ(own->ColorBorderLo(), clBtnShadow);
     EXPECT_EQ(inner->Color(), hostColor(1));
-    // The sheets keep their colour; their children are designed.
-    EXPECT_EQ(sheet->Color(), TColor(0x111111));
+    // The sheets take no colour of Pelorin's by their Tag but their skin's face; their children are designed.
+    EXPECT_EQ(sheet->Color(), cxSkinColors(pages->LookAndFeel.SkinName).face);
+    EXPECT_NE(sheet->Color(), hostColor(1));
     EXPECT_EQ(onSheet->Color(), hostColor(3));
 }
 
@@ -146,7 +147,7 @@ TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
     auto* edit = add<TEdit>(panel);
     auto* captioned = add<ZK_Panel>(form.get());
     captioned->SetCaption(u"Filter");
-    // A tab sheet keeps its light face: the label on it stays dark.
+    // A tab sheet takes the dark skin's face: the label on it turns light too.
     auto* pages = add<TcxPageControl>(form.get());
     auto* sheet = new TcxTabSheet(form.get());
     sheet->SetPageControl(pages);
@@ -155,9 +156,9 @@ TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
     onSheet->SetParent(sheet);
     TColor untouched = panel->Font()->Color();
     vcl_zk::UpdateDesign(id).applyToControl(form.get());
-    for (TControl* c : std::initializer_list<TControl*>{radio, check, label, button, captioned})
+    for (TControl* c : std::initializer_list<TControl*>{radio, check, label, button, captioned, onSheet})
         EXPECT_EQ(c->Font()->Color(), light) << c->ClassName();
-    for (TControl* c : std::initializer_list<TControl*>{ownColour, edit, onSheet})
+    for (TControl* c : std::initializer_list<TControl*>{ownColour, edit})
         EXPECT_EQ(c->Font()->Color(), untouched) << c->ClassName();
     // A panel without a caption passes no colour on to the edits it holds.
     EXPECT_EQ(panel->Font()->Color(), untouched);

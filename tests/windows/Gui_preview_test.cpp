@@ -83,6 +83,21 @@ TEST_F(Gui_preview_test, TheHeadsKeepTheirLinesWhenTheGridIsResized) {
     }
 }
 
+// Each column is as wide as its widest text as drawn: group rows and the root's total are bold and wider
+// than the same digits in an object's row, and the root is a row of the grid too; no number is cut.
+TEST_F(Gui_preview_test, ColumnsFitTheBoldTotalsOfGroupsAndOfTheRoot) {
+    object(u"IfcWall", u"Wall C", 1234567890.25);
+    readModel();
+    auto preview = makePreview();
+    preview->regenerate();
+    ASSERT_EQ(rowTexts(*preview, 1)[3], "1234567905.25"); // the root's total
+    for (int col : {1, 2, 4})
+        for (int row = 1; row < preview->grid->RowCount(); ++row)
+            EXPECT_LE(preview->grid->GetCellTextWidth(col, row), preview->grid->ColWidths(col))
+                << "column " << col << ", row " << row << " \""
+                << preview->grid->GetCellText(col, row).toUtf8() << "\"";
+}
+
 TEST_F(Gui_preview_test, ObjectColoursFillTheRowOrOnlyTheNumberBesideAGradient) {
     auto preview = makePreview();
     preview->regenerate();

@@ -178,6 +178,10 @@ bool ZK_column_grid::BeginRowDrag(int& origin, int& destination, const TPoint& m
     bool can = true;
     if (OnCanDragRow)
         OnCanDragRow(this, origin, destination, mouse, can);
+    // A drag that begins without a press this grid saw (the press went to its menu button, or it ended
+    // unseen) first ends that press here, so that nothing waits for a release the move will swallow.
+    if (can && !IsMouseDown())
+        MouseUp(mbLeft, TShiftState(), mouse.x, mouse.y);
     return can;
 }
 

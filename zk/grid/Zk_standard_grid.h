@@ -126,7 +126,7 @@ public:
     virtual void recalcAlignColSize(int width);
     // With inCellFont the text is measured in the font the cell draws it with (its bold, italic, size).
     virtual int calculateCellHeight(const UnicodeString& text, int fontSlot, bool inCellFont = false);
-    virtual int calculateCellWidth(const UnicodeString& text, int fontSlot);
+    virtual int calculateCellWidth(const UnicodeString& text, int fontSlot, bool inCellFont = false);
     virtual bool checkRow(int row, bool value);
     virtual bool getChecks(int row) const;
     // The name a screen reader gives the grid itself (the configuration name of the grids that have one).
@@ -177,8 +177,9 @@ public:
                        const GridCellData* styledBy = nullptr);
     int CalcCellWidth(uint8_t cellType, const UnicodeString& text, bool addTen = false,
                       bool addMargin = false);
+    // With a cell, in the font that cell is drawn in (bold, italic, its size).
     int CalcCellWidth(const ZK_FONT& font, const UnicodeString& text, bool addTen = false,
-                      bool addMargin = false);
+                      bool addMargin = false, const GridCellData* styledBy = nullptr);
     int UpdateRowHeight(int row, bool editing);
     void CheckVisibleRowsHeight();
     void checkAllRowsHeight();

@@ -32,10 +32,12 @@ int ZK_standard_grid::CalcCellHeight(uint8_t cellType, int width, UINT format, c
 }
 
 int ZK_standard_grid::CalcCellWidth(const ZK_FONT& font, const UnicodeString& text, bool addTen,
-                                    bool addMargin) {
+                                    bool addMargin, const GridCellData* styledBy) {
     TCanvas* canvas = bitmap_->Canvas();
     if (font.font)
         canvas->Font()->Assign(font.font);
+    if (styledBy)
+        styledBy->applyFont(canvas);
     int width = 0;
     std::u16string_view rest(text.c_str(), size_t(text.Length()));
     // The widest line; lines end at a line feed (a carriage return before it is dropped).
@@ -69,9 +71,11 @@ int ZK_standard_grid::calculateCellHeight(const UnicodeString& text, int fontSlo
         font->text_height + 4);
 }
 
-int ZK_standard_grid::calculateCellWidth(const UnicodeString& text, int fontSlot) {
+int ZK_standard_grid::calculateCellWidth(const UnicodeString& text, int fontSlot, bool inCellFont) {
     const ZK_FONT* font = getZkFont(fontSlot);
-    return font ? CalcCellWidth(*font, text) + font->ave_char_width : 0;
+    return font ? CalcCellWidth(*font, text, false, false, inCellFont ? &cell_ : nullptr) +
+                      font->ave_char_width
+                : 0;
 }
 
 void ZK_standard_grid::SetDefaultRowHeight() {
@@ -209,7 +213,7 @@ int ZK_standard_grid::GetCellTextWidth(int col, int row) {
                                ? (*textElemTable_)[TE_GRAYED].font
                                : 0;
             need =
-                std::max(calculateCellWidth(cell_.text, cell_.elem.font),
+                std::max(calculateCellWidth(cell_.text, cell_.elem.font, true),
                          cell_.second_text.IsEmpty() ? 0 : calculateCellWidth(cell_.second_text, greySlot));
         }
         need += textRect_.left;

@@ -1,0 +1,52 @@
+// A PNG file that a snapshot wrote, read back pixel by pixel.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class PngImage {
+public:
+    explicit PngImage(const std::string& path) {
+        cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+            cairo_surface_flush(image);
+            width_ = cairo_image_surface_get_width(image);
+            height_ = cairo_image_surface_get_height(image);
+            int stride = cairo_image_surface_get_stride(image);
+            const unsigned char* data = cairo_image_surface_get_data(image);
+            pixels_.reserve(size_t(width_) * size_t(height_));
+            for (int y = 0; y < height_; ++y)
+                for (int x = 0; x < width_; ++x)
+                    pixels_.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+        }
+        cairo_surface_destroy(image);
+    }
+    bool valid() const { return !pixels_.empty(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The pixel as 0xRRGGBB; 0xFFFFFFFF outside the image.
+    uint32_t at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return 0xFFFFFFFFu;
+        return pixels_[size_t(y) * size_t(width_) + size_t(x)];
+    }
+    // The brightness of a pixel, 0 (black) to 255 (white).
+    int luminance(int x, int y) const {
+        uint32_t p = at(x, y);
+        return int((299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF)) / 1000);
+    }
+    bool operator==(const PngImage& other) const {
+        return width_ == other.width_ && height_ == other.height_ && pixels_ == other.pixels_;
+    }
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<uint32_t> pixels_;
+};
+
+} // namespace testing_support
