@@ -182,10 +182,12 @@ int TformPreview::headHeight() {
 }
 
 void TformPreview::setColumnWidths() {
+    grid->BeginColumnSizing();
     grid->setColWidths(0, FixedColumnWidth);
     for (size_t i = 0; i < definition.columns.size(); ++i)
         measureColumn(i);
     measureLabelColumn();
+    grid->EndColumnSizing();
 }
 
 void TformPreview::measureColumn(size_t column) {

@@ -253,8 +253,19 @@ int ZK_standard_grid::left_col_shift() const {
 }
 
 void ZK_standard_grid::ColWidthsChanged() {
+    if (isColumnSizing()) {
+        columnsSized_ = true;
+        return;
+    }
     TStringGrid::ColWidthsChanged();
     updateColsRowsSizes(-1);
+}
+
+void ZK_standard_grid::EndColumnSizing() {
+    if (--columnSizing_ > 0 || !columnsSized_)
+        return;
+    columnsSized_ = false;
+    ColWidthsChanged();
 }
 
 void ZK_standard_grid::RowHeightsChanged() {
