@@ -48,10 +48,10 @@ public:
 
     // The emptying and re-reading done at every model load.
     void resetModelData();
-    // Pelorin reports the property changes of its user, not those the plug-in makes itself: after the
-    // plug-in has written the "Metrolis" properties, the catalogues and caches are renewed as for a
-    // reported change, the plug-in's own catalogue at its next look-up.
-    void ownPropertiesWritten();
+    // The catalogues and caches are renewed after a change of the model's properties: one Pelorin
+    // reports, or the "Metrolis" properties the plug-in wrote itself (Pelorin reports only its user's).
+    // The plug-in's own catalogue is collected again at its next look-up.
+    void propertiesChanged();
     // The three project entries, in their order. Each entry is read into a copy that replaces the held
     // data only when the whole entry was read; a damaged entry stops the reading and the user is told
     // why, with everything still held as it was.
