@@ -116,6 +116,13 @@ public:
     void SetColWidths(int col, int width);
     int RowHeights(int row) const;
     void SetRowHeights(int row, int height);
+    // The room the columns or rows [from, to) take with their grid lines; a hidden one takes none.
+    int ColsExtent(int from, int to) const {
+        return int(cols_.span(from, std::max(from, to), gridLineWidth_));
+    }
+    int RowsExtent(int from, int to) const {
+        return int(rows_.span(from, std::max(from, to), gridLineWidth_));
+    }
 
     TGridOptions Options() const { return options_; }
     void SetOptions(TGridOptions options);

@@ -235,17 +235,11 @@ void ZK_standard_grid::adjustColumnSize(int col, int rowLimit) {
 }
 
 int ZK_standard_grid::get_some_cols_width(int from, int to) const {
-    int sum = 0;
-    for (int c = std::max(from, 0); c < std::min(to, ColCount()); ++c)
-        sum += ColWidths(c) + GridLineWidth();
-    return sum;
+    return ColsExtent(from, to);
 }
 
 int ZK_standard_grid::get_some_rows_height(int from, int to) const {
-    int sum = 0;
-    for (int r = std::max(from, 0); r < std::min(to, RowCount()); ++r)
-        sum += RowHeights(r) + GridLineWidth();
-    return sum;
+    return RowsExtent(from, to);
 }
 
 int ZK_standard_grid::left_col_shift() const {
