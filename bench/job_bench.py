@@ -13,7 +13,13 @@ of the two sizes per step, the peak resident memory of each process, and the goa
   save at the larger size;
 - every step at the larger size takes at most 12 times its time at the smaller (ten times the objects).
 
-    bench/job_bench.py [--build DIR] [--sizes 10000,100000] [--repetitions 3] [--inputs DIR]
+Then the model load alone, at the larger size, as whole processes: `pelorin` loading the tower with the
+plug-in, the host alone (the plug-in's path made to fail, the script going on), and `wc -l` on the same
+file, the line scan the machine can do; each cold (the page cache dropped first, where the system lets
+the benchmark) and warm (right after), the three sides taken in turn. Goals: the load with the plug-in
+at most 4 times `wc -l` warm, and the plug-in adding at most a quarter to the host alone.
+
+    bench/job_bench.py [--build DIR] [--sizes 10000,100000] [--repetitions 3] [--inputs DIR] [--load-only]
 
 Run it held to two CPUs as `taskset -c 0,1 bench/job_bench.py ...`: pelorin inherits the affinity.
 """
@@ -91,6 +97,54 @@ def run_job(pelorin, model, data, scratch):
     return times, peak / 1024.0
 
 
+def drop_page_cache():
+    """Drops the page cache where the system lets us; answers whether it did."""
+    try:
+        os.sync()
+        with open("/proc/sys/vm/drop_caches", "w") as control:
+            control.write("3\n")
+        return True
+    except OSError:
+        return False
+
+
+def load_comparison(pelorin, model, repetitions, scratch):
+    script = os.path.join(scratch, "load.pls")
+    with open(script, "w") as out:
+        out.write(f"model {model}\n")
+    env = dict(os.environ, XDG_DATA_HOME=scratch, XDG_CONFIG_HOME=scratch)
+    sides = {
+        "pelorin with the plug-in": [pelorin, "--script", script],
+        "pelorin alone": [pelorin, "--plugin", os.path.join(scratch, "no-plug-in"), "--keep-going",
+                          "--script", script],
+        "wc -l": ["wc", "-l", model],
+    }
+    times = {name: {"cold": [], "warm": []} for name in sides}
+    dropped = True
+    for rep in range(repetitions):
+        names = list(sides)
+        names = names[rep % len(names):] + names[:rep % len(names)]
+        for name in names:
+            for state in ("cold", "warm"):
+                if state == "cold":
+                    dropped = drop_page_cache() and dropped
+                start = time.perf_counter()
+                subprocess.run(sides[name], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                times[name][state].append(time.perf_counter() - start)
+    print()
+    print(f"model load, {os.path.getsize(model) / 1e6:.0f} MB, whole processes, medians of {repetitions}"
+          + ("" if dropped else " (the page cache could not be dropped: the cold runs are not cold)"))
+    print("| side | cold, s | warm, s |")
+    print("|---|---:|---:|")
+    med = {n: {st: statistics.median(times[n][st]) for st in ("cold", "warm")} for n in sides}
+    for name in sides:
+        print(f"| {name} | {med[name]['cold']:.2f} | {med[name]['warm']:.2f} |")
+    plug, alone, scan = (med["pelorin with the plug-in"], med["pelorin alone"], med["wc -l"])
+    print(f"with the plug-in against wc -l, warm: {plug['warm'] / scan['warm']:.2f} times (goal: at most 4); "
+          f"against the host alone: {plug['warm'] / alone['warm']:.2f} warm, {plug['cold'] / alone['cold']:.2f} "
+          f"cold (goal: at most 1.25)")
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
@@ -98,6 +152,7 @@ def main():
     parser.add_argument("--sizes", default="10000,100000")
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("--inputs", default=os.path.join(tempfile.gettempdir(), "metrolis-bench-job"))
+    parser.add_argument("--load-only", action="store_true", help="only the model load comparison")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
     pelorin = os.path.join(args.build, "bin", "pelorin")
@@ -109,6 +164,10 @@ def main():
     print(f"CPUs usable: {len(os.sched_getaffinity(0))}; repetitions: {args.repetitions}")
     results = {size: {step: [] for step in STEPS} for size in sizes}
     peaks = {size: [] for size in sizes}
+    if args.load_only:
+        with tempfile.TemporaryDirectory() as scratch:
+            load_comparison(pelorin, inputs[sizes[-1]][0], args.repetitions, scratch)
+        return
     with tempfile.TemporaryDirectory() as scratch:
         for rep in range(args.repetitions):
             order = sizes if rep % 2 == 0 else list(reversed(sizes))
@@ -143,6 +202,8 @@ def main():
         ratio = med[sizes[1]][worst] / max(med[sizes[0]][worst], 1e-9)
         print(f"largest growth: {worst}, {ratio:.1f} times for {sizes[1] / sizes[0]:.0f} times the objects "
               f"(goal: at most 12)")
+    with tempfile.TemporaryDirectory() as scratch:
+        load_comparison(pelorin, inputs[largest][0], args.repetitions, scratch)
 
 
 if __name__ == "__main__":
