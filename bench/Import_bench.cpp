@@ -6,6 +6,7 @@
 #include "plugin/frame/Host_api.h"
 #include "tests/data/Example_workbook.h"
 
+#include "bench/Bench_data.h"
 #include "bench/Bench_host.h"
 #include "bench/Heap_counter.h"
 #include "bench/Ratio_reporter.h"
@@ -26,22 +27,7 @@ std::string workbookPath() {
         std::string file = (std::filesystem::temp_directory_path() / "metrolis-bench-import-1.xlsx").string();
         if (std::filesystem::exists(file))
             return file;
-        using namespace testing_support;
-        XlsxRows data;
-        data.reserve(Rows);
-        const char* units[] = {"u", "m", "m2", "m3"};
-        char text[64];
-        for (int i = 0; i < Rows; ++i) {
-            std::snprintf(text, sizeof text, "EHA%06d", i);
-            std::string bcca = text;
-            std::snprintf(text, sizeof text, "Ss_%02d_%02d_%02d", i % 90, i % 70, i % 50);
-            std::string uniclass = text;
-            std::snprintf(text, sizeof text, "Description of the data row number %d", i);
-            data.push_back(dataRow(i % 10 == 0 ? "IfcBuildingElementProxy" : "",
-                                   "Class " + std::to_string(i % 20), bcca, uniclass, units[i % 4], text,
-                                   i * 0.001, i * 0.002, i * 0.5, i * 1.25));
-        }
-        writeWorkbook(file, {{"Data", dataWorkbook(data)}});
+        bench::writeDataWorkbook(file, Rows);
         return file;
     }();
     return path;

@@ -134,7 +134,7 @@ void Plugin::buttonClicked(int32_t id) {
     if (id == measureButton) {
         Measurement measurement(*this, metrolisMap, [this] { manualAttribution(); });
         measurement.run();
-        ownPropertiesWritten();
+        propertiesChanged();
         // Also with no current object: the window then shows no data.
         if (propertyWindow)
             propertyWindow->refresh(get_current_product(pluginId));
@@ -163,7 +163,7 @@ void Plugin::manualAttribution() {
     }
     if (!manualAddDialog->execute(selectedIds))
         return;
-    ownPropertiesWritten();
+    propertiesChanged();
     if (!selectedIds.empty() && propertyWindow)
         propertyWindow->refresh(selectedIds.front());
     invalidate(pluginId);
@@ -183,16 +183,12 @@ void Plugin::contextMenu() {
 }
 
 void Plugin::resetModelData() {
-    objects::Info& store = objects::info();
-    store.readModel();
+    objects::info().readModel();
+    // The catalogue held the old model's texts; the new one is collected when a window first asks.
     propertyCatalogue.clear();
-    store.collectProperties(store.allIds, propertyCatalogue);
-    catalogueStale_ = false;
     materialSet.clear();
     classificationList.clear();
-    exporter.propertyCatalogue.clear();
-    exporter.materialSet.clear();
-    valueCache.clear();
+    propertiesChanged();
 }
 
 void Plugin::modelLoaded() {
@@ -266,17 +262,12 @@ void Plugin::saveProject() {
 }
 
 void Plugin::propertyChanged() {
-    propertyCatalogue.clear();
-    objects::info().collectProperties(objects::info().allIds, propertyCatalogue);
-    catalogueStale_ = false;
-    exporter.propertyCatalogue.clear();
-    exporter.materialSet.clear();
-    valueCache.clear();
+    propertiesChanged();
 }
 
-void Plugin::ownPropertiesWritten() {
-    // Collected lazily: a command's calls into Pelorin stay what they were, and several writes in a
-    // row cost one collection.
+void Plugin::propertiesChanged() {
+    // Collected lazily: a model load or a command asks Pelorin for no object's properties until a
+    // window needs the catalogue, and several changes in a row cost one collection.
     catalogueStale_ = true;
     exporter.propertyCatalogue.clear();
     exporter.materialSet.clear();

@@ -51,10 +51,10 @@ public:
 
     // The emptying and re-reading done at every model load.
     void resetModelData();
-    // Pelorin reports the property changes of its user, not those the plug-in makes itself: after the
-    // plug-in has written the "Metrolis" properties, the catalogues and caches are renewed as for a
-    // reported change, the plug-in's own catalogue at its next look-up.
-    void ownPropertiesWritten();
+    // The catalogues and caches are renewed after a change of the model's properties: one Pelorin
+    // reports, or the "Metrolis" properties the plug-in wrote itself (Pelorin reports only its user's).
+    // The plug-in's own catalogue is collected again at its next look-up.
+    void propertiesChanged();
     // The three project entries, in their order, each on its own. An entry is read into a copy that
     // replaces the held data only when the whole entry was read; a damaged entry leaves what is held as it
     // was, the others are still read, and the user is told which entries were damaged and why.

@@ -204,10 +204,12 @@ int TformPreview::cellWidth(const xls::Cell& cell) {
 }
 
 void TformPreview::setColumnWidths() {
+    grid->BeginColumnSizing();
     grid->setColWidths(0, FixedColumnWidth);
     for (size_t i = 0; i < definition.columns.size(); ++i)
         measureColumn(i);
     measureLabelColumn();
+    grid->EndColumnSizing();
 }
 
 void TformPreview::measureColumn(size_t column) {

@@ -9,16 +9,10 @@ constexpr TColor trackColor = TColor(0xF0F0F0), thumbColor = TColor(0xC2C2C2), g
 } // namespace
 
 void TCustomGrid::UpdateScrollBarsShown() {
-    auto total = [&](const std::vector<int>& extents) {
-        int sum = 0;
-        for (int e : extents)
-            sum += e < 0 ? 0 : e + gridLineWidth_;
-        return sum;
-    };
     TRect inner = InnerRect();
     bool wantV = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
     bool wantH = scrollBars_ == ssHorizontal || scrollBars_ == ssBoth;
-    int allW = total(colWidths_), allH = total(rowHeights_);
+    int64_t allW = cols_.prefix(ColCount(), gridLineWidth_), allH = rows_.prefix(RowCount(), gridLineWidth_);
     int barW = GetSystemMetrics(SM_CXVSCROLL), barH = GetSystemMetrics(SM_CYHSCROLL);
     bool v = wantV && allH > inner.Height();
     bool h = wantH && allW > inner.Width() - (v ? barW : 0);

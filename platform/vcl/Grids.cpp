@@ -45,8 +45,8 @@ constexpr UINT CM_COMMITEDIT = CM_BASE + 90;
 } // namespace
 
 TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
-    colWidths_.assign(5, defaultColWidth_);
-    rowHeights_.assign(5, defaultRowHeight_);
+    cols_.resize(5, defaultColWidth_);
+    rows_.resize(5, defaultRowHeight_);
     TabStop = true;
     SetColor(clWindow);
     SetBounds(0, 0, 320, 120);
@@ -61,7 +61,7 @@ void TCustomGrid::SetColCount(int count) {
         return;
     if (count <= fixedCols_)
         fixedCols_ = count - 1;
-    colWidths_.resize(size_t(count), defaultColWidth_);
+    cols_.resize(count, defaultColWidth_);
     SizeChanged(old, RowCount());
     ClampInView();
     UpdateScrollRange();
@@ -75,7 +75,7 @@ void TCustomGrid::SetRowCount(int count) {
         return;
     if (count <= fixedRows_)
         fixedRows_ = count - 1;
-    rowHeights_.resize(size_t(count), defaultRowHeight_);
+    rows_.resize(count, defaultRowHeight_);
     SizeChanged(ColCount(), old);
     ClampInView();
     UpdateScrollRange();
@@ -98,13 +98,13 @@ void TCustomGrid::SetFixedRows(int count) {
 
 void TCustomGrid::SetDefaultColWidth(int width) {
     defaultColWidth_ = width;
-    std::fill(colWidths_.begin(), colWidths_.end(), width);
+    cols_.fill(width);
     ColWidthsChanged();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int height) {
     defaultRowHeight_ = height;
-    std::fill(rowHeights_.begin(), rowHeights_.end(), height);
+    rows_.fill(height);
     RowHeightsChanged();
 }
 
@@ -114,24 +114,24 @@ void TCustomGrid::SetGridLineWidth(int width) {
 }
 
 int TCustomGrid::ColWidths(int col) const {
-    return col >= 0 && col < ColCount() ? colWidths_[size_t(col)] : defaultColWidth_;
+    return col >= 0 && col < ColCount() ? cols_[col] : defaultColWidth_;
 }
 
 void TCustomGrid::SetColWidths(int col, int width) {
-    if (col < 0 || col >= ColCount() || colWidths_[size_t(col)] == width)
+    if (col < 0 || col >= ColCount() || cols_[col] == width)
         return;
-    colWidths_[size_t(col)] = std::max(width, -1);
+    cols_.set(col, std::max(width, -1));
     ColWidthsChanged();
 }
 
 int TCustomGrid::RowHeights(int row) const {
-    return row >= 0 && row < RowCount() ? rowHeights_[size_t(row)] : defaultRowHeight_;
+    return row >= 0 && row < RowCount() ? rows_[row] : defaultRowHeight_;
 }
 
 void TCustomGrid::SetRowHeights(int row, int height) {
-    if (row < 0 || row >= RowCount() || rowHeights_[size_t(row)] == height)
+    if (row < 0 || row >= RowCount() || rows_[row] == height)
         return;
-    rowHeights_[size_t(row)] = std::max(height, -1);
+    rows_.set(row, std::max(height, -1));
     RowHeightsChanged();
 }
 
@@ -207,39 +207,33 @@ void TCustomGrid::SetLeftCol(int col) {
 void TCustomGrid::CalcDrawInfo(TGridDrawInfo& info) {
     TRect client = ClientRect();
     auto axis = [&](TGridAxisDrawInfo& a, bool horizontal) {
-        const std::vector<int>& extents = horizontal ? colWidths_ : rowHeights_;
-        a.EffectiveLineWidth = gridLineWidth_;
+        const Grid_axis& cells = horizontal ? cols_ : rows_;
+        int line = gridLineWidth_;
+        a.EffectiveLineWidth = line;
         a.Origin = horizontal ? client.left : client.top;
         a.GridExtent = horizontal ? client.right : client.bottom;
         a.FixedCellCount = horizontal ? fixedCols_ : fixedRows_;
         a.FirstGridCell = horizontal ? topLeft_.X : topLeft_.Y;
-        a.GridCellCount = int(extents.size());
-        a.GetExtent = [&extents, this](int i) {
-            return i >= 0 && i < int(extents.size()) ? extents[size_t(i)] : defaultColWidth_;
+        a.GridCellCount = cells.size();
+        int fallback = horizontal ? defaultColWidth_ : defaultRowHeight_;
+        a.GetExtent = [&cells, fallback](int i) {
+            return i >= 0 && i < cells.size() ? cells[i] : fallback;
         };
-        int pos = a.Origin;
-        for (int i = 0; i < a.FixedCellCount; ++i)
-            if (extents[size_t(i)] >= 0)
-                pos += extents[size_t(i)] + a.EffectiveLineWidth;
-        a.FixedBoundary = std::min(pos, a.GridExtent);
-        a.GridBoundary = a.FixedBoundary;
-        a.LastFullVisibleCell = a.FirstGridCell;
-        a.FullVisBoundary = pos;
-        for (int i = a.FirstGridCell; i < a.GridCellCount; ++i) {
-            if (extents[size_t(i)] < 0) {
-                if (a.LastFullVisibleCell < i && a.FullVisBoundary <= a.GridExtent)
-                    a.LastFullVisibleCell = i;
-                continue;
-            }
-            pos += extents[size_t(i)] + a.EffectiveLineWidth;
-            if (pos > a.GridExtent) {
-                a.GridBoundary = a.GridExtent;
-                break;
-            }
-            a.LastFullVisibleCell = i;
-            a.FullVisBoundary = pos;
-            a.GridBoundary = pos;
-        }
+        int64_t pos = a.Origin + cells.prefix(a.FixedCellCount, line);
+        a.FixedBoundary = int(std::min<int64_t>(pos, a.GridExtent));
+        int first = a.FirstGridCell, count = a.GridCellCount;
+        int64_t base = cells.prefix(first, line), room = a.GridExtent - pos;
+        // The first cell that does not fit whole; the cells before it from the first scrolled one fit.
+        int beyond =
+            first >= count ? count : std::max(cells.cellAt(base + std::max<int64_t>(room, 0), line), first);
+        int64_t used = cells.prefix(beyond, line) - base;
+        a.LastFullVisibleCell = room < 0 ? first : std::max(first, beyond - 1);
+        a.FullVisBoundary = int(pos + used);
+        if (beyond < count)
+            a.GridBoundary = a.GridExtent;
+        else
+            a.GridBoundary = used > 0 ? int(pos + used) : a.FixedBoundary;
+        a.LastVisibleCell = std::min(beyond, count - 1);
     };
     axis(info.Horz, true);
     axis(info.Vert, false);
@@ -259,23 +253,15 @@ int TCustomGrid::VisibleRowCount() {
 
 // Where a cell starts on its axis; -1 when it is scrolled away or hidden.
 int TCustomGrid::AxisOffset(bool horizontal, int index, const TGridAxisDrawInfo& a) const {
-    const std::vector<int>& extents = horizontal ? colWidths_ : rowHeights_;
-    if (index < 0 || index >= int(extents.size()) || extents[size_t(index)] < 0)
+    const Grid_axis& cells = horizontal ? cols_ : rows_;
+    if (index < 0 || index >= cells.size() || cells[index] < 0)
         return -1;
-    int pos = a.Origin;
-    if (index < a.FixedCellCount) {
-        for (int i = 0; i < index; ++i)
-            if (extents[size_t(i)] >= 0)
-                pos += extents[size_t(i)] + a.EffectiveLineWidth;
-        return pos;
-    }
+    if (index < a.FixedCellCount)
+        return int(a.Origin + cells.prefix(index, a.EffectiveLineWidth));
     if (index < a.FirstGridCell)
         return -1;
-    pos = a.FixedBoundary;
-    for (int i = a.FirstGridCell; i < index; ++i)
-        if (extents[size_t(i)] >= 0)
-            pos += extents[size_t(i)] + a.EffectiveLineWidth;
-    return pos < a.GridExtent ? pos : -1;
+    int64_t pos = a.FixedBoundary + cells.span(a.FirstGridCell, index, a.EffectiveLineWidth);
+    return pos < a.GridExtent ? int(pos) : -1;
 }
 
 TRect TCustomGrid::BoxRect(int left, int top, int right, int bottom) {
@@ -285,8 +271,8 @@ TRect TCustomGrid::BoxRect(int left, int top, int right, int bottom) {
     int x2 = AxisOffset(true, right, info.Horz), y2 = AxisOffset(false, bottom, info.Vert);
     if (x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0)
         return TRect();
-    return TRect(x1, y1, std::min(x2 + colWidths_[size_t(right)], info.Horz.GridBoundary),
-                 std::min(y2 + rowHeights_[size_t(bottom)], info.Vert.GridBoundary));
+    return TRect(x1, y1, std::min(x2 + cols_[right], info.Horz.GridBoundary),
+                 std::min(y2 + rows_[bottom], info.Vert.GridBoundary));
 }
 
 TRect TCustomGrid::CellRect(int col, int row) {
@@ -297,17 +283,14 @@ TGridCoord TCustomGrid::CalcCoord(int x, int y, TGridDrawInfo& info) {
     auto find = [&](int p, bool horizontal, const TGridAxisDrawInfo& a) {
         if (p < a.Origin || p >= a.GridBoundary)
             return -1;
-        for (int i = 0; i < a.GridCellCount; ++i) {
-            if (i >= a.FixedCellCount && i < a.FirstGridCell)
-                continue;
-            int start = AxisOffset(horizontal, i, a);
-            if (start < 0)
-                continue;
-            int extent = horizontal ? colWidths_[size_t(i)] : rowHeights_[size_t(i)];
-            if (p < start + extent + a.EffectiveLineWidth)
-                return p >= start ? i : -1;
-        }
-        return -1;
+        const Grid_axis& cells = horizontal ? cols_ : rows_;
+        int line = a.EffectiveLineWidth;
+        int i = p < a.FixedBoundary
+                    ? cells.cellAt(p - a.Origin, line)
+                    : cells.cellAt(p - a.FixedBoundary + cells.prefix(a.FirstGridCell, line), line);
+        if (p < a.FixedBoundary && i >= a.FixedCellCount)
+            return -1;
+        return i < a.GridCellCount ? i : -1;
     };
     return {find(x, true, info.Horz), find(y, false, info.Vert)};
 }
@@ -334,11 +317,11 @@ void TCustomGrid::CalcSizingState(int x, int y, TGridState& state, int& index, i
     auto probe = [&](int p, bool horizontal, const TGridAxisDrawInfo& a) {
         int range = std::max(a.EffectiveLineWidth, SizingGrabRange());
         int back = (range - a.EffectiveLineWidth) / 2;
-        for (int i = 0; i < a.GridCellCount; ++i) {
+        for (int i : ShownCells(a)) {
             int start = AxisOffset(horizontal, i, a);
             if (start < 0)
                 continue;
-            int line = start + (horizontal ? colWidths_[size_t(i)] : rowHeights_[size_t(i)]);
+            int line = start + (horizontal ? cols_[i] : rows_[i]);
             if (line > a.GridBoundary)
                 break;
             if (p >= line - back && p < line - back + range) {
@@ -387,15 +370,20 @@ void TCustomGrid::ClampInView() {
     if (current_.Y < top)
         top = current_.Y;
     MoveTopLeft(left, top);
-    // Scrolls on until the current cell shows whole (or is the first scrolled cell).
-    for (int guard = 0; guard < ColCount() + RowCount(); ++guard) {
+    // Scrolls on until the current cell shows whole (or is the first scrolled cell): the first cell is
+    // the one from which the cells up to the current one fit. A handler of the move may change heights
+    // (rows measured as they come into view), so the fit is taken again after each move.
+    for (int guard = 0; guard < 16; ++guard) {
         TGridDrawInfo info;
         CalcDrawInfo(info);
-        int l = topLeft_.X, t = topLeft_.Y;
-        if (current_.X > info.Horz.LastFullVisibleCell && l < current_.X)
-            ++l;
-        if (current_.Y > info.Vert.LastFullVisibleCell && t < current_.Y)
-            ++t;
+        auto start = [&](const Grid_axis& cells, int current, int first, const TGridAxisDrawInfo& a) {
+            if (current <= a.LastFullVisibleCell || first >= current)
+                return first;
+            int room = a.GridExtent - a.FixedBoundary;
+            return std::clamp(cells.firstEndingWithin(current + 1, room, gridLineWidth_), first + 1, current);
+        };
+        int l = start(cols_, current_.X, topLeft_.X, info.Horz);
+        int t = start(rows_, current_.Y, topLeft_.Y, info.Vert);
         if (l == topLeft_.X && t == topLeft_.Y)
             break;
         TGridCoord before = topLeft_;
@@ -406,21 +394,14 @@ void TCustomGrid::ClampInView() {
 }
 
 void TCustomGrid::MoveTopLeft(int left, int top) {
-    // The last first cell that still fills the room after the fixed cells with whole cells.
-    auto maxStart = [&](const std::vector<int>& extents, int fixed, int room) {
-        int i = int(extents.size()) - 1, used = 0;
-        for (; i >= fixed; --i) {
-            int span = extents[size_t(i)] < 0 ? 0 : extents[size_t(i)] + gridLineWidth_;
-            if (used + span > room)
-                break;
-            used += span;
-        }
-        return std::max(fixed, i + 1);
-    };
     TGridDrawInfo info;
     CalcDrawInfo(info);
-    int maxLeft = maxStart(colWidths_, fixedCols_, info.Horz.GridExtent - info.Horz.FixedBoundary);
-    int maxTop = maxStart(rowHeights_, fixedRows_, info.Vert.GridExtent - info.Vert.FixedBoundary);
+    // The last first cell that still fills the room after the fixed cells with whole cells.
+    auto maxStart = [&](const Grid_axis& cells, int fixed, int room) {
+        return std::max(fixed, cells.firstFitting(room, gridLineWidth_));
+    };
+    int maxLeft = maxStart(cols_, fixedCols_, info.Horz.GridExtent - info.Horz.FixedBoundary);
+    int maxTop = maxStart(rows_, fixedRows_, info.Vert.GridExtent - info.Vert.FixedBoundary);
     left = std::clamp(left, fixedCols_, std::max(fixedCols_, std::min(maxLeft, ColCount() - 1)));
     top = std::clamp(top, fixedRows_, std::max(fixedRows_, std::min(maxTop, RowCount() - 1)));
     if (left == topLeft_.X && top == topLeft_.Y)
@@ -474,9 +455,7 @@ void TCustomGrid::RowMoved(int from, int to) {
 void TCustomGrid::MoveColumn(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= ColCount() || to >= ColCount())
         return;
-    int width = colWidths_[size_t(from)];
-    colWidths_.erase(colWidths_.begin() + from);
-    colWidths_.insert(colWidths_.begin() + to, width);
+    cols_.move(from, to);
     if (current_.X == from)
         current_.X = to;
     ColumnMoved(from, to);
@@ -486,9 +465,7 @@ void TCustomGrid::MoveColumn(int from, int to) {
 void TCustomGrid::MoveRow(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= RowCount() || to >= RowCount())
         return;
-    int height = rowHeights_[size_t(from)];
-    rowHeights_.erase(rowHeights_.begin() + from);
-    rowHeights_.insert(rowHeights_.begin() + to, height);
+    rows_.move(from, to);
     if (current_.Y == from)
         current_.Y = to;
     RowMoved(from, to);
@@ -873,9 +850,10 @@ void TCustomGrid::Paint() {
     TGridDrawInfo info;
     CalcDrawInfo(info);
     TGridRect sel = Selection();
-    auto paintRange = [&](int colFrom, int colTo, int rowFrom, int rowTo, bool fixed) {
-        for (int r = rowFrom; r < rowTo; ++r)
-            for (int c = colFrom; c < colTo; ++c) {
+    std::vector<int> cols = ShownCells(info.Horz), rows = ShownCells(info.Vert);
+    auto paintRange = [&](bool fixed) {
+        for (int r : rows)
+            for (int c : cols) {
                 TRect rect = CellRect(c, r);
                 if (rect.IsEmpty())
                     continue;
@@ -907,13 +885,25 @@ void TCustomGrid::Paint() {
                 }
             }
     };
-    paintRange(0, ColCount(), 0, RowCount(), false);
+    paintRange(false);
     canvas->Brush()->SetColor(Color());
     canvas->FillRect(
         TRect(info.Horz.GridBoundary, info.Vert.Origin, info.Horz.GridExtent, info.Vert.GridExtent));
     canvas->FillRect(
         TRect(info.Horz.Origin, info.Vert.GridBoundary, info.Horz.GridBoundary, info.Vert.GridExtent));
     drawMoveMarker(canvas);
+}
+
+std::vector<int> TCustomGrid::ShownCells(const TGridAxisDrawInfo& a) {
+    std::vector<int> cells;
+    int fixed = std::min(a.FixedCellCount, a.GridCellCount);
+    int last = a.FirstGridCell < a.GridCellCount ? a.LastVisibleCell : a.FirstGridCell - 1;
+    cells.reserve(size_t(fixed + std::max(last - a.FirstGridCell + 1, 0)));
+    for (int i = 0; i < fixed; ++i)
+        cells.push_back(i);
+    for (int i = std::max(a.FirstGridCell, fixed); i <= last; ++i)
+        cells.push_back(i);
+    return cells;
 }
 
 bool TCustomGrid::Highlighted(TGridDrawState state) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Grid_axis.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/win/Win_services.h"
 
@@ -60,7 +61,8 @@ struct TGridAxisDrawInfo {
     int FixedCellCount = 0;
     int FirstGridCell = 0; // the first scrolled cell shown (LeftCol or TopRow)
     int GridCellCount = 0;
-    int Origin = 0; // where the cells start (the border width)
+    int LastVisibleCell = 0; // the last cell shown, whole or in part
+    int Origin = 0;          // where the cells start (the border width)
     std::function<int(int)> GetExtent;
 };
 struct TGridDrawInfo {
@@ -95,9 +97,9 @@ public:
     explicit TCustomGrid(TComponent* owner = nullptr);
     ~TCustomGrid() override;
 
-    int ColCount() const { return int(colWidths_.size()); }
+    int ColCount() const { return cols_.size(); }
     void SetColCount(int count);
-    int RowCount() const { return int(rowHeights_.size()); }
+    int RowCount() const { return rows_.size(); }
     void SetRowCount(int count);
     int FixedCols() const { return fixedCols_; }
     void SetFixedCols(int count);
@@ -114,6 +116,13 @@ public:
     void SetColWidths(int col, int width);
     int RowHeights(int row) const;
     void SetRowHeights(int row, int height);
+    // The room the columns or rows [from, to) take with their grid lines; a hidden one takes none.
+    int ColsExtent(int from, int to) const {
+        return int(cols_.span(from, std::max(from, to), gridLineWidth_));
+    }
+    int RowsExtent(int from, int to) const {
+        return int(rows_.span(from, std::max(from, to), gridLineWidth_));
+    }
 
     TGridOptions Options() const { return options_; }
     void SetOptions(TGridOptions options);
@@ -139,6 +148,9 @@ public:
     void SetLeftCol(int col);
     int VisibleColCount();
     int VisibleRowCount();
+    // The steps taken placing cells and finding them since the grid was made: the tests hold it linear
+    // in the cells a grid shows or is given.
+    uint64_t AxisWork() const { return cols_.work() + rows_.work(); }
 
     // The cell's rectangle; empty when it is not shown.
     TRect CellRect(int col, int row);
@@ -224,6 +236,8 @@ protected:
     // Whether a cell of the state is drawn in the highlight colour (a focused cell only with
     // goDrawFocusSelected or goRowSelect).
     bool Highlighted(TGridDrawState state) const;
+    // The cells a paint may reach on an axis: the fixed ones, then the scrolled ones shown.
+    static std::vector<int> ShownCells(const TGridAxisDrawInfo& axis);
 
 private:
     // The scroll bars: which show, how they are drawn, and the mouse on them (true when it was there).
@@ -237,7 +251,7 @@ private:
     void ScrollMessage(int bar, int code, int position);
     int AxisOffset(bool horizontal, int index, const TGridAxisDrawInfo& axis) const;
     TGridCoord CalcCoord(int x, int y, TGridDrawInfo& info);
-    std::vector<int> colWidths_, rowHeights_;
+    Grid_axis cols_, rows_;
     int fixedCols_ = 1, fixedRows_ = 1;
     int defaultColWidth_ = 64, defaultRowHeight_ = 24, gridLineWidth_ = 1;
     TGridOptions options_ = DefaultGridOptions;

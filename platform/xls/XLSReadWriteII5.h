@@ -173,7 +173,12 @@ public:
     void SetAsBoolean(int col, int row, bool value);
     void SetAsDateTime(int col, int row, TDateTime value);
     void SetAsBlank(int col, int row);
+    // A worksheet keeps at most MaxLinks links: past them a cell keeps its text without one, and the
+    // addresses are not held (a report of a million objects would hold them all for nothing).
+    static constexpr size_t MaxLinks = 65530;
     void MakeHyperlink(int col, int row, std::u16string_view address, std::u16string_view text);
+    // The links asked for past MaxLinks, written as plain text.
+    size_t LinksDropped() const { return linksDropped_; }
     void MergeCells(int col1, int row1, int col2, int row2);
     // Raises the outline level of every row of the range by one; an empty range is ignored. Raises
     // an Exception, changing nothing, when a row would pass level 7.
@@ -248,6 +253,7 @@ private:
     std::vector<int> heights_;    // pixel height by row; 0 for the default
     std::vector<Range> merged_;
     std::vector<TXLSImage> images_;
+    size_t links_ = 0, linksDropped_ = 0;
     uint32_t workspaceOptions_ = woRowSumsBelow;
 };
 

@@ -441,6 +441,11 @@ void TXLSWorksheet::SetAsBlank(int col, int row) {
 
 void TXLSWorksheet::MakeHyperlink(int col, int row, std::u16string_view address, std::u16string_view text) {
     SetAsString(col, row, text);
+    if (links_ >= MaxLinks) {
+        ++linksDropped_;
+        return;
+    }
+    ++links_;
     WrittenCell& cell = cellAt(col, row);
     cell.link = const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(address);
 }

@@ -9,6 +9,7 @@
 #include "zk/util/Zk_localization.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace exporter {
 
@@ -49,6 +50,10 @@ bool Excel::write(const UnicodeString& path) {
     } catch (const StopExportException&) {
         return false;
     }
+    if (size_t dropped = worksheet->LinksDropped())
+        std::fprintf(stderr,
+                     "metrolis: %s: %zu object links past the %zu a worksheet keeps are written as text\n",
+                     path.toUtf8().c_str(), dropped, TXLSWorksheet::MaxLinks);
     return true;
 }
 

@@ -63,12 +63,18 @@ protected:
 };
 
 TEST_F(PluginTest, CatalogueLookupsFollowTheLoadedModel) {
+    // A model load, and a reported property change, ask Pelorin for no object's properties: the
+    // catalogue is collected at its first look-up, once.
+    EXPECT_EQ(countCalls("get_object_properties"), 0);
+    plugin->propertyChanged();
+    EXPECT_EQ(countCalls("get_object_properties"), 0);
     EXPECT_TRUE(plugin->hasProperty(u"Pset_WallCommon", u"IsExternal"));
     EXPECT_TRUE(plugin->hasProperty(u"", u"IsExternal"));
     EXPECT_TRUE(plugin->hasProperty(nullptr, u"IsExternal"));
     EXPECT_TRUE(plugin->hasProperty(u" Element Specific", u"IfcEntity"));
     EXPECT_FALSE(plugin->hasProperty(u"Other", u"IsExternal"));
     EXPECT_FALSE(plugin->hasProperty(u"", u"Missing"));
+    EXPECT_EQ(countCalls("get_object_properties"), 1);
     EXPECT_TRUE(plugin->hasMaterial(u"Brick"));
     EXPECT_FALSE(plugin->hasMaterial(u"brick"));
     EXPECT_TRUE(plugin->hasClassification(u"Uniclass", u"2015"));

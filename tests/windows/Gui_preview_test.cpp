@@ -453,3 +453,35 @@ TEST_F(Gui_preview_test, AWriteErrorAsksAgainUntilTheUserSaysNo) {
 }
 
 } // namespace
+
+namespace {
+
+using windows_test::PreviewFixture;
+
+// The cells the grid asks for while a shown preview regenerates a report of many columns grow with the
+// columns: the widths are set once for all, and the rows shown are measured again once, not once per
+// column.
+TEST_F(PreviewFixture, ManyColumnsAreSizedWithWorkLinearInTheirCount) {
+    auto cellsAsked = [this](int columns) {
+        definition.columns.clear();
+        for (int c = 0; c < columns; ++c)
+            column(c % 2 ? u"Length" : u"Name", c % 2 ? u"Dimensions" : u" Element Specific");
+        auto preview = makePreview();
+        preview->Show();
+        Application->ProcessMessages();
+        int asked = 0;
+        auto fill = preview->grid->OnCellData;
+        preview->grid->OnCellData = [&](TObject* sender, GridCellData& data) {
+            ++asked;
+            fill(sender, data);
+        };
+        preview->regenerate();
+        EXPECT_EQ(preview->grid->ColCount(), columns + 3);
+        return asked;
+    };
+    int small = cellsAsked(250), large = cellsAsked(1000);
+    // Four times the columns: four times the cells, with room to spare; once per column would be 16.
+    EXPECT_LE(large, small * 5) << small << " then " << large;
+}
+
+} // namespace

@@ -120,6 +120,25 @@ print([ws.cell(1, c).value for c in range(1, 7)], ws.cell(1, 1).font.b)
 
 // Texts filling several of the workbook's blocks, between rows wider than any before them (whose cells
 // move as they grow) and rows set back to front: every cell keeps its value, and the file holds them.
+// Past the links a worksheet keeps, cells keep their texts without a link and their addresses are not
+// held; the file holds every text, and the library is handed no link it would refuse.
+TEST_F(XlsxWriteTest, LinksPastTheWorksheetsLimitStayPlainTexts) {
+    const int links = int(TXLSWorksheet::MaxLinks) + 3;
+    for (int r = 0; r < links; ++r)
+        sheet->MakeHyperlink(0, r, u"pelorin:///m.ifc?" + IntToStr(r), u"object " + IntToStr(r));
+    EXPECT_EQ(sheet->LinksDropped(), 3u);
+    ASSERT_NE(sheet->Written(0, links - 4)->link, nullptr);
+    EXPECT_EQ(sheet->Written(0, links - 3)->link, nullptr);
+    EXPECT_STREQ(sheet->Written(0, links - 1)->text, ("object " + std::to_string(links - 1)).c_str());
+    testing::internal::CaptureStderr();
+    book.Write();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the library warned of refused links";
+    TXLSReadWriteII5 reader;
+    reader.Filename = book.Filename;
+    reader.Read();
+    EXPECT_EQ(reader.Sheets(0)->AsString(0, links - 1), u"object " + IntToStr(links - 1));
+}
+
 TEST_F(XlsxWriteTest, CellsAndTextsOverManyBlocksKeepTheirValues) {
     constexpr int rows = 120;
     auto text = [](int row) {

@@ -324,7 +324,13 @@ void ZK_column_grid::setColWidths(int position, int width) {
     if (id < 0 || width == cachedWidth(id))
         return;
     set_width(id, width);
-    if (isDataValid())
+    if (isDataValid() && !isColumnSizing())
+        WriteColumnsToConfig();
+}
+
+void ZK_column_grid::EndColumnSizing() {
+    ZK_editors_grid::EndColumnSizing();
+    if (!isColumnSizing() && isDataValid())
         WriteColumnsToConfig();
 }
 
@@ -376,10 +382,12 @@ void ZK_column_grid::ColEnable(int id, bool hide) {
 
 void ZK_column_grid::AdjustAllColSizes(int rowLimit) {
     int align = AlignColNumber();
+    BeginColumnSizing();
     for (int p = fixedCols_; p < ColCount(); ++p)
         if (ColWidths(p) > 0 && p != align &&
             !(align == -2 && column(get_col_id(p)) && column(get_col_id(p))->Align))
             setColWidths(p, getCellsMaxWidth(p, rowLimit));
+    EndColumnSizing();
     recalcAlignColSize(-1);
 }
 
@@ -417,7 +425,7 @@ void ZK_column_grid::recalcAlignColSize(int width) {
 
 void ZK_column_grid::ColWidthsChanged() {
     ZK_editors_grid::ColWidthsChanged();
-    if (!isDataValid() || widening_)
+    if (!isDataValid() || widening_ || isColumnSizing())
         return;
     widening_ = true;
     for (int p = 0; p < ColCount(); ++p) {

@@ -182,6 +182,7 @@ public:
     // Widths and visibility.
     void setColWidths(int position, int width);
     int getColWidths(int position) const { return ColWidths(position); }
+    void EndColumnSizing() override;
     void set_width(int id, int width);
     int cachedWidth(int id) const;
     bool getColHidden(int id) const;

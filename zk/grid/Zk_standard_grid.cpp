@@ -282,9 +282,10 @@ void ZK_standard_grid::Paint() {
         TRect clip = canvas->ClipRect();
         TGridRect sel = Selection();
         // The fixed cells first, then the scrolled ones, so that a row-wide text covers its row.
+        std::vector<int> cols = ShownCells(info.Horz), rows = ShownCells(info.Vert);
         for (int pass = 0; pass < 2; ++pass)
-            for (int r = 0; r < RowCount(); ++r)
-                for (int c = 0; c < ColCount(); ++c) {
+            for (int r : rows)
+                for (int c : cols) {
                     bool fixed = r < FixedRows() || c < FixedCols();
                     if (fixed != (pass == 0))
                         continue;

@@ -187,6 +187,11 @@ public:
     void updateColsRowsSizes(int width);
     void setColWidths(int col, int width);
     int getColWidths(int col) const { return ColWidths(col); }
+    // Widths set between the two are passed on once, at the end: the rows shown are measured again once
+    // for all the columns, not once per column.
+    void BeginColumnSizing() { ++columnSizing_; }
+    virtual void EndColumnSizing();
+    bool isColumnSizing() const { return columnSizing_ > 0; }
     int getCellsMaxWidth(int col, int rowLimit);
     void adjustColumnSize(int col, int rowLimit);
     int get_some_cols_width(int from, int to) const;
@@ -311,6 +316,8 @@ private:
     TPopupMenu* popupMenuHead_ = nullptr;
     bool repaintAllowed_ = true, dataValid_ = false, alignClamped_ = false;
     int metering_ = 0;
+    int columnSizing_ = 0;
+    bool columnsSized_ = false;
     std::vector<bool> checks_;
     int checkCount_ = 0, checkAnchor_ = 0, rowAtMouseDown_ = 0, mouseDownRow_ = -1;
     static int referenceCount_;

@@ -239,17 +239,11 @@ void ZK_standard_grid::adjustColumnSize(int col, int rowLimit) {
 }
 
 int ZK_standard_grid::get_some_cols_width(int from, int to) const {
-    int sum = 0;
-    for (int c = std::max(from, 0); c < std::min(to, ColCount()); ++c)
-        sum += ColWidths(c) + GridLineWidth();
-    return sum;
+    return ColsExtent(from, to);
 }
 
 int ZK_standard_grid::get_some_rows_height(int from, int to) const {
-    int sum = 0;
-    for (int r = std::max(from, 0); r < std::min(to, RowCount()); ++r)
-        sum += RowHeights(r) + GridLineWidth();
-    return sum;
+    return RowsExtent(from, to);
 }
 
 int ZK_standard_grid::left_col_shift() const {
@@ -257,8 +251,19 @@ int ZK_standard_grid::left_col_shift() const {
 }
 
 void ZK_standard_grid::ColWidthsChanged() {
+    if (isColumnSizing()) {
+        columnsSized_ = true;
+        return;
+    }
     TStringGrid::ColWidthsChanged();
     updateColsRowsSizes(-1);
+}
+
+void ZK_standard_grid::EndColumnSizing() {
+    if (--columnSizing_ > 0 || !columnsSized_)
+        return;
+    columnsSized_ = false;
+    ColWidthsChanged();
 }
 
 void ZK_standard_grid::RowHeightsChanged() {
