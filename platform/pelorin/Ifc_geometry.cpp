@@ -58,6 +58,10 @@ struct Transform {
     }
 };
 
+bool finite(V3 a) {
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
+}
+
 // Axes from a main axis and a reference direction, made orthogonal to it.
 Transform axes(V3 origin, V3 axis, V3 reference) {
     Transform t;
@@ -77,6 +81,8 @@ struct Mesh {
     std::vector<V3> vertices;
     std::vector<uint32_t> indices;
     std::vector<size_t> itemStarts; // into indices
+    // The half spaces that booleans take away from the body: the view cuts them out as it cuts openings.
+    std::vector<Plane> clips;
     uint32_t add(V3 p) {
         vertices.push_back(p);
         return uint32_t(vertices.size() - 1);
@@ -166,6 +172,8 @@ void bridgeHole(std::vector<uint32_t>& polygon, const std::vector<uint32_t>& hol
     polygon = std::move(spliced);
 }
 
+constexpr size_t MaxEarPoints = 4096;
+
 // Triangulates a polygon given as loops of points (the first the outline, the others holes) by clipping
 // ears; appends the triangles, counter-clockwise, as indices into the loops' points taken in order.
 void triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out) {
@@ -190,6 +198,13 @@ void triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t
     }
     if (polygon.size() < 3)
         return;
+    // Clipping ears takes a time that grows with the square of the points: an outline of very many is
+    // drawn as a fan of its outline alone.
+    if (at.size() > MaxEarPoints) {
+        for (size_t k = 1; k + 1 < polygon.size(); ++k)
+            out.insert(out.end(), {polygon[0], polygon[k], polygon[k + 1]});
+        return;
+    }
     std::sort(holes.begin(), holes.end(), [&](const auto& a, const auto& b) {
         auto right = [&](const std::vector<uint32_t>& h) {
             double x = -INFINITY;
@@ -283,12 +298,27 @@ bool geometryEntity(std::string_view name) {
            name.find("PROFILEDEF") != std::string_view::npos || name.starts_with("IFCFACE") ||
            name.starts_with("IFCINDEXED") || name.starts_with("IFCBOOLEAN") || name.ends_with("SHELL") ||
            name.ends_with("SURFACEMODEL") ||
-           isName(name, {"IFCLOCALPLACEMENT", "IFCDIRECTION", "IFCPRODUCTDEFINITIONSHAPE",
-                         "IFCSHAPEREPRESENTATION", "IFCEXTRUDEDAREASOLID", "IFCEXTRUDEDAREASOLIDTAPERED",
-                         "IFCPOLYLINE", "IFCPOLYLOOP", "IFCCOMPOSITECURVE", "IFCCOMPOSITECURVESEGMENT",
-                         "IFCFACETEDBREP", "IFCFACETEDBREPWITHVOIDS", "IFCPOLYGONALFACESET",
-                         "IFCTRIANGULATEDFACESET", "IFCMAPPEDITEM", "IFCREPRESENTATIONMAP", "IFCBOUNDINGBOX",
-                         "IFCCONNECTEDFACESET", "IFCRELVOIDSELEMENT"});
+           isName(name, {"IFCLOCALPLACEMENT",
+                         "IFCDIRECTION",
+                         "IFCPRODUCTDEFINITIONSHAPE",
+                         "IFCSHAPEREPRESENTATION",
+                         "IFCEXTRUDEDAREASOLID",
+                         "IFCEXTRUDEDAREASOLIDTAPERED",
+                         "IFCPOLYLINE",
+                         "IFCPOLYLOOP",
+                         "IFCCOMPOSITECURVE",
+                         "IFCCOMPOSITECURVESEGMENT",
+                         "IFCFACETEDBREP",
+                         "IFCFACETEDBREPWITHVOIDS",
+                         "IFCPOLYGONALFACESET",
+                         "IFCTRIANGULATEDFACESET",
+                         "IFCMAPPEDITEM",
+                         "IFCREPRESENTATIONMAP",
+                         "IFCBOUNDINGBOX",
+                         "IFCCONNECTEDFACESET",
+                         "IFCRELVOIDSELEMENT",
+                         "IFCHALFSPACESOLID",
+                         "IFCPLANE"});
 }
 
 constexpr int MaxDepth = 32; // references followed in one chain: a file can make them loop
@@ -365,6 +395,8 @@ private:
     void faces(const Value* list, const Transform& t, Mesh& mesh, int depth);
     void faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, bool triangles);
     void box(V3 corner, V3 size, const Transform& t, Mesh& mesh);
+    // An unbounded half space taken away: a plane whose normal points out of what is taken away.
+    void halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh) const;
     // The representation of that identifier (a Body also by a solid's type when it has none), or null.
     const step::Instance* representation(const step::Instance& shape, std::string_view identifier) const;
 
@@ -688,6 +720,21 @@ void BodyReader::box(V3 corner, V3 size, const Transform& t, Mesh& mesh) {
     }
 }
 
+void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh) const {
+    const step::Instance* plane = ref(h, 0);
+    if (!plane || type(*plane) != "IFCPLANE")
+        return;
+    Transform at = t * placement3(ref(*plane, 0));
+    V3 normal = unit(at.z, {0, 0, 0});
+    if (length(normal) == 0)
+        return;
+    // The agreement flag is true when the plane's normal points away from the half space's material.
+    const Value* agreement = param(h, 1);
+    if (agreement && agreement->kind == Kind::Enum && agreement->view() == "F")
+        normal = normal * -1.0;
+    mesh.clips.push_back({normal.x, normal.y, normal.z, -dot(normal, at.o)});
+}
+
 void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth) {
     if (depth > MaxDepth)
         return;
@@ -719,9 +766,12 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
         if (first)
             item(*first, t, mesh, depth + 1);
         const Value* op = param(i, 0);
-        if (op && op->kind == Kind::Enum && op->view() == "UNION")
-            if (const step::Instance* second = ref(i, 2))
-                item(*second, t, mesh, depth + 1);
+        std::string_view operation = op && op->kind == Kind::Enum ? op->view() : std::string_view();
+        const step::Instance* second = ref(i, 2);
+        if (second && operation == "UNION")
+            item(*second, t, mesh, depth + 1);
+        else if (second && operation == "DIFFERENCE" && type(*second) == "IFCHALFSPACESOLID")
+            halfSpace(*second, t, mesh);
     } else if (k == "IFCBOUNDINGBOX") {
         box(point(ref(i, 0)), {number(i, 1, 0), number(i, 2, 0), number(i, 3, 0)}, t, mesh);
     }
@@ -826,6 +876,7 @@ struct Part {
     std::vector<Point3f> vertices;
     std::vector<uint32_t> indices;
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes; // by opening instance number
+    std::unordered_map<uint64_t, std::vector<Plane>> clips;                // by element instance number
 };
 
 } // namespace
@@ -879,8 +930,18 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             if (!reader.product(p, points[p.typeId], mesh, placement))
                 continue;
             uint64_t number = file.number(p);
-            if (number > UINT32_MAX)
+            if (number > UINT32_MAX || !finite(placement.o))
                 continue;
+            // A body beyond what floats hold around its placement (a damaged number) is taken as none.
+            if (!std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
+                             [&](V3 v) { return finite(v) && length(v - placement.o) < 1e30; })) {
+                if (!points[p.typeId])
+                    continue;
+                mesh = {};
+            }
+            std::erase_if(mesh.clips, [](const Plane& c) {
+                return !finite({c.nx, c.ny, c.nz}) || !std::isfinite(c.d);
+            });
             ObjectShape shape;
             shape.id = uint64_t(fileIndex) << 32 | number;
             shape.origin = {placement.o.x, placement.o.y, placement.o.z};
@@ -899,6 +960,8 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
                 part.indices.insert(part.indices.end(), mesh.indices.begin(), mesh.indices.end());
                 if (openings[p.typeId])
                     convexVolumes(mesh, part.volumes[number]);
+                if (!mesh.clips.empty())
+                    part.clips[number] = std::move(mesh.clips);
             }
             part.shapes.push_back(shape);
         }
@@ -906,6 +969,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
 
     auto geometry = std::make_shared<ModelGeometry>();
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes;
+    std::unordered_map<uint64_t, std::vector<Plane>> clips;
     for (Part& part : parts) {
         auto vertexBase = uint32_t(geometry->vertices.size()), indexBase = uint32_t(geometry->indices.size());
         for (ObjectShape s : part.shapes) {
@@ -917,29 +981,36 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
         geometry->indices.insert(geometry->indices.end(), part.indices.begin(), part.indices.end());
         for (auto& [number, v] : part.volumes)
             volumes.emplace(number, std::move(v));
+        for (auto& [number, c] : part.clips)
+            clips.emplace(number, std::move(c));
         part = {};
     }
     std::sort(geometry->shapes.begin(), geometry->shapes.end(),
               [](const ObjectShape& a, const ObjectShape& b) { return a.id < b.id; });
 
-    // The openings that void an element are cut out of it.
+    // The openings that void an element, and the half spaces its booleans take away, are cut out of it.
     std::unordered_map<uint64_t, std::vector<uint64_t>> openingsOf;
     for (uint32_t at : voids) {
         auto p = file.parameters(file.instances()[at]);
         if (p.size() > 5 && p[4].kind == Kind::Ref && p[5].kind == Kind::Ref)
             openingsOf[p[4].ref].push_back(p[5].ref);
     }
+    auto cut = [&](const Plane* planes, size_t count) {
+        geometry->cuts.push_back({uint32_t(geometry->planes.size()), uint32_t(count)});
+        geometry->planes.insert(geometry->planes.end(), planes, planes + count);
+    };
     for (ObjectShape& s : geometry->shapes) {
-        auto it = openingsOf.find(s.id & 0xFFFFFFFFu);
-        if (it == openingsOf.end() || s.point)
+        if (s.point)
             continue;
         s.firstCut = uint32_t(geometry->cuts.size());
-        for (uint64_t o : it->second)
-            if (auto v = volumes.find(o); v != volumes.end())
-                for (const auto& planes : v->second) {
-                    geometry->cuts.push_back({uint32_t(geometry->planes.size()), uint32_t(planes.size())});
-                    geometry->planes.insert(geometry->planes.end(), planes.begin(), planes.end());
-                }
+        if (auto c = clips.find(s.id & 0xFFFFFFFFu); c != clips.end())
+            for (const Plane& plane : c->second)
+                cut(&plane, 1);
+        if (auto it = openingsOf.find(s.id & 0xFFFFFFFFu); it != openingsOf.end())
+            for (uint64_t o : it->second)
+                if (auto v = volumes.find(o); v != volumes.end())
+                    for (const auto& planes : v->second)
+                        cut(planes.data(), planes.size());
         s.cuts = uint32_t(geometry->cuts.size()) - s.firstCut;
     }
     return geometry;

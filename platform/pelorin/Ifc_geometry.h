@@ -1,9 +1,10 @@
 // The shapes a viewer draws for the objects of an IFC file: each product's body as triangles in the model's
 // coordinates, read once when the model loads. Placements are followed up their chains; bodies are read from
 // extrusions of rectangles, circles, ellipses, I-sections and closed curves (with voids), faceted breps,
-// polygonal and triangulated face sets, mapped items, and the first operand of a boolean clipping. A body of
+// polygonal and triangulated face sets, mapped items, and the first operand of a boolean. A body of
 // any other kind falls back to the product's bounding box representation, else to its placement's point.
-// The openings that void an element are kept as convex volumes that the renderer cuts out of it.
+// The openings that void an element, and the half spaces that its booleans take away, are kept as convex
+// volumes that the renderer cuts out of it.
 #pragma once
 
 #include "platform/pelorin/Ifc_schema.h"
@@ -33,7 +34,7 @@ struct ObjectShape {
     Point3 origin; // the vertices are relative to it, so that floats keep their precision far out
     uint32_t firstVertex = 0, vertices = 0;
     uint32_t firstIndex = 0, indices = 0; // three per triangle, into the object's own vertices
-    uint32_t firstCut = 0, cuts = 0;      // convex volumes cut out of the body (openings)
+    uint32_t firstCut = 0, cuts = 0;      // convex volumes cut out of the body
     bool point = false;                   // no body: one vertex at the placement's origin
 };
 

@@ -148,29 +148,60 @@ bool cutAway(const Scene& s, const Drawn& d, double px, double py, double key) {
     return false;
 }
 
+// The pixel a coordinate falls in, held between -1 and limit: a coordinate far off the picture (or none)
+// must not overflow an int.
+int pixel(double v, int limit) {
+    if (!(v > -1))
+        return -1;
+    return v >= limit ? limit : int(std::floor(v));
+}
+
 void fill(Frame& f, const Scene& s, const Drawn& d, const float (&x)[3], const float (&y)[3],
           const float (&key)[3], uint32_t color) {
     double area = double(x[1] - x[0]) * (y[2] - y[0]) - double(y[1] - y[0]) * (x[2] - x[0]);
     if (area == 0 || !std::isfinite(area))
         return;
     double sign = area > 0 ? 1 : -1;
-    int x0 = std::max(0, int(std::floor(std::min({x[0], x[1], x[2]}))));
-    int x1 = std::min(s.width - 1, int(std::ceil(std::max({x[0], x[1], x[2]}))));
-    int y0 = std::max(0, int(std::floor(std::min({y[0], y[1], y[2]}))));
-    int y1 = std::min(s.height - 1, int(std::ceil(std::max({y[0], y[1], y[2]}))));
+    int x0 = std::max(0, pixel(std::min({x[0], x[1], x[2]}), s.width));
+    int x1 = std::min(s.width - 1, pixel(std::ceil(std::max({x[0], x[1], x[2]})), s.width));
+    int y0 = std::max(0, pixel(std::min({y[0], y[1], y[2]}), s.height));
+    int y1 = std::min(s.height - 1, pixel(std::ceil(std::max({y[0], y[1], y[2]})), s.height));
     double inverse = 1 / std::fabs(area);
+    // Each edge's function w = a cx + b cy + c is at least 0 inside: per row the pixels inside are found
+    // from where the edges cross it, not by testing every pixel of the box around a thin triangle.
+    double a[3], b[3], c[3];
+    for (int e = 0; e < 3; ++e) {
+        int i = (e + 1) % 3, j = (e + 2) % 3;
+        a[e] = -sign * (y[j] - y[i]);
+        b[e] = sign * (x[j] - x[i]);
+        c[e] = -a[e] * x[i] - b[e] * y[i];
+    }
+    // The depth key is linear over the picture.
+    double kx = (a[0] * key[0] + a[1] * key[1] + a[2] * key[2]) * inverse;
     for (int py = y0; py <= y1; ++py) {
         double cy = py + 0.5;
-        for (int px = x0; px <= x1; ++px) {
-            double cx = px + 0.5;
-            double w0 = sign * ((x[2] - x[1]) * (cy - y[1]) - (y[2] - y[1]) * (cx - x[1]));
-            double w1 = sign * ((x[0] - x[2]) * (cy - y[2]) - (y[0] - y[2]) * (cx - x[2]));
-            double w2 = sign * ((x[1] - x[0]) * (cy - y[0]) - (y[1] - y[0]) * (cx - x[0]));
-            if (w0 < 0 || w1 < 0 || w2 < 0)
-                continue;
-            double k = (w0 * key[0] + w1 * key[1] + w2 * key[2]) * inverse;
-            size_t at = size_t(py) * size_t(s.width) + size_t(px);
-            if (float(k) >= f.depth[at] || (d.cuts && cutAway(s, d, cx, cy, k)))
+        double from = x0 + 0.5, to = x1 + 0.5;
+        bool empty = false;
+        for (int e = 0; e < 3 && !empty; ++e) {
+            double rest = b[e] * cy + c[e];
+            if (a[e] > 0)
+                from = std::max(from, -rest / a[e]);
+            else if (a[e] < 0)
+                to = std::min(to, -rest / a[e]);
+            else
+                empty = rest < 0;
+        }
+        if (empty || !(from <= to))
+            continue;
+        int first = std::max(x0, int(std::ceil(from - 0.5))), last = std::min(x1, int(std::floor(to - 0.5)));
+        double cx = first + 0.5;
+        double k = 0;
+        for (int e = 0; e < 3; ++e)
+            k += (a[e] * cx + b[e] * cy + c[e]) * key[e];
+        k *= inverse;
+        size_t at = size_t(py) * size_t(s.width) + size_t(first);
+        for (int px = first; px <= last; ++px, ++at, k += kx) {
+            if (float(k) >= f.depth[at] || (d.cuts && cutAway(s, d, px + 0.5, cy, k)))
                 continue;
             f.depth[at] = float(k);
             f.color[at] = color;
@@ -191,12 +222,13 @@ void draw(Frame& f, const Scene& s, const Drawn& d) {
     };
     if (shape.point) {
         float px, py, key;
-        if (!s.projector.project(d.origin.x, d.origin.y, d.origin.z, px, py, key))
+        if (!s.projector.project(d.origin.x, d.origin.y, d.origin.z, px, py, key) || !std::isfinite(px) ||
+            !std::isfinite(py))
             return;
         uint32_t color = packed(d.rgb, 1.0);
         for (int dy = -2; dy <= 2; ++dy)
             for (int dx = -2; dx <= 2; ++dx) {
-                int x = int(std::floor(px)) + dx, y = int(std::floor(py)) + dy;
+                int x = pixel(px, s.width) + dx, y = pixel(py, s.height) + dy;
                 if (x < 0 || y < 0 || x >= s.width || y >= s.height)
                     continue;
                 size_t at = size_t(y) * size_t(s.width) + size_t(x);
@@ -260,6 +292,14 @@ bool hiddenFromView(std::u16string_view entity) {
 
 namespace {
 
+// The colour of an object's entity type; a part of a roof (a slab it aggregates) takes the roof's.
+uint32_t ownColor(const Model& model, const Object& o) {
+    const Object* parent = o.parent ? model.find(o.parent) : nullptr;
+    if (parent && std::u16string_view(parent->entity).starts_with(u"IfcRoof"))
+        return entityColor(parent->entity);
+    return entityColor(o.entity);
+}
+
 // What a view shows and how it projects it.
 struct View {
     Basis axes;
@@ -288,7 +328,7 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
             D3 rel = origin - view.reference;
             view.drawn.push_back({&shape,
                                   {dot(rel, axes.r), dot(rel, axes.u), dot(rel, axes.d)},
-                                  rgbOf(o->color ? o->color : entityColor(o->entity)),
+                                  rgbOf(o->color ? o->color : ownColor(model, *o)),
                                   !fitOne || shape.id == fitTo});
             view.triangles += shape.indices / 3;
         }
@@ -307,7 +347,8 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         }
     }
-    if (!std::isfinite(lo.x))
+    if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(lo.z) || !std::isfinite(hi.x) ||
+        !std::isfinite(hi.y) || !std::isfinite(hi.z))
         return view;
     Projector& projector = view.projector;
     projector.projection = camera.projection;

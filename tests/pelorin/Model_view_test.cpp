@@ -168,8 +168,8 @@ TEST_F(ModelView, AModelWithoutBodiesShowsItsElementsPlacements) {
     EXPECT_EQ(drawnPixels(render(Front)), 0u);
 }
 
-// The IFC2X3 duplex: clipped walls, mapped windows, faceted stairs, a roof of sloped slabs, a column, a
-// beam, a proxy with a bounding box and a table with no shape.
+// The IFC2X3 duplex: walls clipped by half spaces, mapped windows, faceted stairs, a roof of sloped slabs, a
+// column, a beam, a proxy with a bounding box and a table with no shape.
 TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
     load(std::string(METROLIS_SOURCE_DIR) + "/tests/pelorin/ifc/duplex_ifc2x3.ifc");
     const pelorin::ModelGeometry& g = *host().model.geometry;
@@ -222,6 +222,14 @@ TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
         EXPECT_TRUE(inSouthOrNorth || inEastOrWest) << e.lo[0] << " " << e.lo[1];
     }
     EXPECT_GT(drawnPixels(render(Front)), size_t(W * H / 10));
+
+    // Every wall is clipped under its storey's top; the upper gable walls under the roof's slopes, so that
+    // from the east the sky shows above the eaves beside the gable's peak, and the gable below it.
+    for (const pelorin::ObjectShape* s : byEntity[u"IfcWallStandardCase"])
+        EXPECT_GE(s->cuts, 1u);
+    Picture east = render({{-1, 0, 0}, {0, 0, 1}, pelorin::Projection::Perspective});
+    EXPECT_EQ(at(east, {12000, 500, 8000}), background());
+    EXPECT_TRUE(shadeOf(at(east, {12000, 4500, 8000}), pelorin::entityColor(u"IfcWall")));
 }
 
 } // namespace

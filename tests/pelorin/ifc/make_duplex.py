@@ -2,7 +2,7 @@
 """Writes duplex_ifc2x3.ifc: a two-family house of two storeys as an IFC2X3 authoring tool exports it.
 
 Two flats side by side (x 0-6000 and 6000-12000, y 0-9000) with a party wall between them. Walls are
-extruded rectangles clipped by half spaces under the roof; the upper floor slab has each flat's stair
+extruded rectangles clipped by half spaces (the upper gable walls by the roof's two slopes); the upper floor slab has each flat's stair
 opening as a void of its profile; the windows and doors map shared type shapes; the stairs are faceted
 breps; the roof aggregates two sloped slabs; a column is an extruded circle and a beam an I-section; a
 proxy has only its bounding box; a furnishing element has no shape at all (its placement's point).
@@ -83,9 +83,9 @@ def extrude(profile, depth, position=None, along=None):
     return put(f"IFCEXTRUDEDAREASOLID({profile},{position or world},{along or z_up},{num(depth)})")
 
 
-def clipped_under(solid, height):
-    """The solid less the half space above a horizontal plane at that height."""
-    plane_at = put(f"IFCAXIS2PLACEMENT3D({point(0, 0, height)},{z_up},{x_axis})")
+def clipped_under(solid, height, x=0, slope=0):
+    """The solid less the half space above a plane through (x, 0, height) that rises by slope along x."""
+    plane_at = put(f"IFCAXIS2PLACEMENT3D({point(x, 0, height)},{direction(-slope, 0, 1)},{x_axis})")
     plane = put(f"IFCPLANE({plane_at})")
     half = put(f"IFCHALFSPACESOLID({plane},.F.)")
     return put(f"IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,{solid},{half})")
@@ -125,11 +125,15 @@ def mapped(source):
 
 
 # Walls: start point, direction, length; the outer walls 300 thick, the party wall 200. Each is clipped
-# 100 above the storey's top, as the roof's underside would clip it.
-def wall(level, name, x, y, dx, dy, length, thickness, openings=()):
+# at the storey's top, 100 under the top of its extrusion; a gable wall under the roof's two slopes.
+def wall(level, name, x, y, dx, dy, length, thickness, openings=(), gable=False):
     axis_ref = {(1, 0): x_axis, (0, 1): y_axis, (-1, 0): minus_x, (0, -1): minus_y}[(dx, dy)]
     place = placement(storey_places[level], x, y, 0, z_up, axis_ref)
-    body = clipped_under(extrude(rectangle(length, thickness), 3100), 3000)
+    if gable:
+        body = clipped_under(clipped_under(extrude(rectangle(length, thickness), 5800), 3000, 0, 0.6),
+                             3000, length, -0.6)
+    else:
+        body = clipped_under(extrude(rectangle(length, thickness), 3100), 3000)
     w = put(f"IFCWALLSTANDARDCASE({guid()},$,'{name}',$,$,{place},{shape([body], 'Clipping')},$)")
     contained[level].append(w)
     for kind, at, sill, width, height in openings:
@@ -152,10 +156,10 @@ for level in range(2):
     front = [("door", 2500, 0, 900, 2100), ("window", 7000, 900, 1200, 1400)] if level == 0 else \
         [("window", 1000, 900, 1200, 1400), ("window", 7000, 900, 1200, 1400)]
     wall(level, "South", 0, 0, 1, 0, 12000, 300, front)
-    wall(level, "East", 12000, 0, 0, 1, 9000, 300, [("window", 3500, 900, 1200, 1400)])
+    wall(level, "East", 12000, 0, 0, 1, 9000, 300, [("window", 3500, 900, 1200, 1400)], gable=level == 1)
     wall(level, "North", 12000, 9000, -1, 0, 12000, 300,
          [("window", 1500, 900, 1200, 1400), ("window", 8500, 900, 1200, 1400)])
-    wall(level, "West", 0, 9000, 0, -1, 9000, 300, [("window", 4300, 900, 1200, 1400)])
+    wall(level, "West", 0, 9000, 0, -1, 9000, 300, [("window", 4300, 900, 1200, 1400)], gable=level == 1)
     wall(level, "Party", 6100, 300, 0, 1, 8400, 200)
 
 # The slabs: the ground slab a rectangle, the upper one an outline with both stairs' openings as voids.
