@@ -83,6 +83,8 @@ dblclick formExport 585 197
 click formGradient 178 50
 press popupGradient itemPreset2
 snapshot formGradient build/demo-report-gradient.png
+# Ctrl+U colours the model by the gradient at once: the walls take their totals' colours in the model view.
+key formGradient Ctrl+U
 press formGradient buttonOk
 # The objects' links are of no use here: the third row, Object link, goes.
 click formExport 150 159

@@ -87,6 +87,13 @@ struct Mesh {
         vertices.push_back(p);
         return uint32_t(vertices.size() - 1);
     }
+    // Empty, keeping its memory for the next object's.
+    void clear() {
+        vertices.clear();
+        indices.clear();
+        itemStarts.clear();
+        clips.clear();
+    }
     void triangle(uint32_t a, uint32_t b, uint32_t c) {
         indices.push_back(a);
         indices.push_back(b);
@@ -402,6 +409,7 @@ private:
 
     const step::File& f_;
     std::unordered_map<const step::Instance*, Transform> placements_;
+    std::unordered_map<const step::Instance*, Mesh> mappedShapes_; // by representation map
 };
 
 Transform BodyReader::placement3(const step::Instance* a) const {
@@ -758,9 +766,27 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
         if (!items)
             return;
         Transform mapped = t * mapping(ref(i, 1)) * placement3(ref(*source, 0));
-        for (const Value& v : step::File::items(*items))
-            if (const step::Instance* inner = deref(&v))
-                item(*inner, mapped, mesh, depth + 1);
+        // A type's shape is mapped into many occurrences: it is read once, in its own coordinates, and then
+        // only placed.
+        auto cached = mappedShapes_.find(source);
+        if (cached == mappedShapes_.end()) {
+            Mesh own;
+            for (const Value& v : step::File::items(*items))
+                if (const step::Instance* inner = deref(&v))
+                    item(*inner, Transform{}, own, depth + 1);
+            cached = mappedShapes_.emplace(source, std::move(own)).first;
+        }
+        const Mesh& own = cached->second;
+        auto first = uint32_t(mesh.vertices.size());
+        for (const V3& p : own.vertices)
+            mesh.vertices.push_back(mapped.apply(p));
+        for (uint32_t index : own.indices)
+            mesh.indices.push_back(first + index);
+        for (const Plane& c : own.clips) {
+            V3 n = unit(mapped.direction({c.nx, c.ny, c.nz}), {0, 0, 0});
+            V3 on = mapped.apply(V3{c.nx, c.ny, c.nz} * -c.d); // the plane's point nearest the origin
+            mesh.clips.push_back({n.x, n.y, n.z, -dot(n, on)});
+        }
     } else if (k == "IFCBOOLEANCLIPPINGRESULT" || k == "IFCBOOLEANRESULT") {
         const step::Instance* first = ref(i, 1);
         if (first)
@@ -822,7 +848,7 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, M
         if (!mesh.indices.empty())
             return true;
     }
-    mesh = {};
+    mesh.clear();
     return pointWithoutBody;
 }
 
@@ -873,13 +899,19 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
 // What one task read: shapes with their vertices relative to their origins, and the openings' volumes.
 struct Part {
     std::vector<ObjectShape> shapes;
-    std::vector<Point3f> vertices;
-    std::vector<uint32_t> indices;
+    ModelGeometry::Chunk chunk;
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes; // by opening instance number
     std::unordered_map<uint64_t, std::vector<Plane>> clips;                // by element instance number
 };
 
 } // namespace
+
+size_t ModelGeometry::triangles() const {
+    size_t indices = 0;
+    for (const Chunk& c : chunks)
+        indices += c.indices.size();
+    return indices / 3;
+}
 
 const ObjectShape* ModelGeometry::find(uint64_t id) const {
     auto it = std::lower_bound(shapes.begin(), shapes.end(), id,
@@ -925,7 +957,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
         for (size_t k = productAt.size() * task / tasks, end = productAt.size() * (task + 1) / tasks; k < end;
              ++k) {
             const step::Instance& p = file.instances()[productAt[k]];
-            mesh = {};
+            mesh.clear();
             Transform placement;
             if (!reader.product(p, points[p.typeId], mesh, placement))
                 continue;
@@ -937,7 +969,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
                              [&](V3 v) { return finite(v) && length(v - placement.o) < 1e30; })) {
                 if (!points[p.typeId])
                     continue;
-                mesh = {};
+                mesh.clear();
             }
             std::erase_if(mesh.clips, [](const Plane& c) {
                 return !finite({c.nx, c.ny, c.nz}) || !std::isfinite(c.d);
@@ -945,19 +977,20 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             ObjectShape shape;
             shape.id = uint64_t(fileIndex) << 32 | number;
             shape.origin = {placement.o.x, placement.o.y, placement.o.z};
-            shape.firstVertex = uint32_t(part.vertices.size());
-            shape.firstIndex = uint32_t(part.indices.size());
+            shape.chunk = uint32_t(task);
+            shape.firstVertex = uint32_t(part.chunk.vertices.size());
+            shape.firstIndex = uint32_t(part.chunk.indices.size());
             if (mesh.indices.empty()) {
                 shape.point = true;
                 shape.vertices = 1;
-                part.vertices.push_back({});
+                part.chunk.vertices.push_back({});
             } else {
                 shape.vertices = uint32_t(mesh.vertices.size());
                 shape.indices = uint32_t(mesh.indices.size());
                 for (const V3& v : mesh.vertices)
-                    part.vertices.push_back(
+                    part.chunk.vertices.push_back(
                         {float(v.x - placement.o.x), float(v.y - placement.o.y), float(v.z - placement.o.z)});
-                part.indices.insert(part.indices.end(), mesh.indices.begin(), mesh.indices.end());
+                part.chunk.indices.insert(part.chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
                 if (openings[p.typeId])
                     convexVolumes(mesh, part.volumes[number]);
                 if (!mesh.clips.empty())
@@ -970,15 +1003,14 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
     auto geometry = std::make_shared<ModelGeometry>();
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes;
     std::unordered_map<uint64_t, std::vector<Plane>> clips;
+    size_t shapes = 0;
+    for (const Part& part : parts)
+        shapes += part.shapes.size();
+    geometry->shapes.reserve(shapes);
+    geometry->chunks.reserve(parts.size());
     for (Part& part : parts) {
-        auto vertexBase = uint32_t(geometry->vertices.size()), indexBase = uint32_t(geometry->indices.size());
-        for (ObjectShape s : part.shapes) {
-            s.firstVertex += vertexBase;
-            s.firstIndex += indexBase;
-            geometry->shapes.push_back(s);
-        }
-        geometry->vertices.insert(geometry->vertices.end(), part.vertices.begin(), part.vertices.end());
-        geometry->indices.insert(geometry->indices.end(), part.indices.begin(), part.indices.end());
+        geometry->shapes.insert(geometry->shapes.end(), part.shapes.begin(), part.shapes.end());
+        geometry->chunks.push_back(std::move(part.chunk));
         for (auto& [number, v] : part.volumes)
             volumes.emplace(number, std::move(v));
         for (auto& [number, c] : part.clips)

@@ -31,7 +31,8 @@ struct Plane {
 
 struct ObjectShape {
     uint64_t id = 0;
-    Point3 origin; // the vertices are relative to it, so that floats keep their precision far out
+    Point3 origin;      // the vertices are relative to it, so that floats keep their precision far out
+    uint32_t chunk = 0; // which of the geometry's chunks holds its vertices and indices
     uint32_t firstVertex = 0, vertices = 0;
     uint32_t firstIndex = 0, indices = 0; // three per triangle, into the object's own vertices
     uint32_t firstCut = 0, cuts = 0;      // convex volumes cut out of the body
@@ -45,14 +46,25 @@ struct Cut {
 
 class ModelGeometry {
 public:
+    // Vertices and indices in chunks, one for each part that a thread read: joining them would copy them
+    // all into fresh memory once more.
+    struct Chunk {
+        step::Vector<Point3f> vertices;
+        step::Vector<uint32_t> indices;
+    };
     std::vector<ObjectShape> shapes; // by id, ascending
-    std::vector<Point3f> vertices;
-    std::vector<uint32_t> indices;
+    std::vector<Chunk> chunks;
     std::vector<Cut> cuts;
     std::vector<Plane> planes;
 
     const ObjectShape* find(uint64_t id) const;
-    size_t triangles() const { return indices.size() / 3; }
+    const Point3f* vertices(const ObjectShape& s) const {
+        return chunks[s.chunk].vertices.data() + s.firstVertex;
+    }
+    const uint32_t* indices(const ObjectShape& s) const {
+        return chunks[s.chunk].indices.data() + s.firstIndex;
+    }
+    size_t triangles() const;
 };
 
 // Reads the shapes of every product of the file, on several threads; objects get the ids the mapping gives

@@ -214,7 +214,7 @@ const D3 Light = unit({-0.25, 0.4, -1}, {0, 0, -1});
 
 void draw(Frame& f, const Scene& s, const Drawn& d) {
     const ObjectShape& shape = *d.shape;
-    const Point3f* v = s.geometry.vertices.data() + shape.firstVertex;
+    const Point3f* v = s.geometry.vertices(shape);
     auto view = [&](const Point3f& p) {
         D3 q{p.x, p.y, p.z};
         return D3{d.origin.x + dot(q, s.axes.r), d.origin.y + dot(q, s.axes.u),
@@ -237,7 +237,7 @@ void draw(Frame& f, const Scene& s, const Drawn& d) {
             }
         return;
     }
-    const uint32_t* index = s.geometry.indices.data() + shape.firstIndex;
+    const uint32_t* index = s.geometry.indices(shape);
     for (uint32_t t = 0; t + 2 < shape.indices; t += 3) {
         D3 c[3];
         float x[3], y[3], key[3];
@@ -254,7 +254,7 @@ void draw(Frame& f, const Scene& s, const Drawn& d) {
         if (!shown)
             continue;
         D3 normal = unit(cross(c[1] - c[0], c[2] - c[0]), {0, 0, 0});
-        double light = 0.3 + 0.7 * std::fabs(dot(normal, Light));
+        double light = 0.45 + 0.55 * std::fabs(dot(normal, Light));
         fill(f, s, d, x, y, key, packed(d.rgb, light));
     }
 }
@@ -339,7 +339,7 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
     for (const Drawn& d : view.drawn) {
         if (!d.fit)
             continue;
-        const Point3f* v = geometry->vertices.data() + d.shape->firstVertex;
+        const Point3f* v = geometry->vertices(*d.shape);
         for (uint32_t k = 0; k < d.shape->vertices; ++k) {
             D3 q{v[k].x, v[k].y, v[k].z};
             D3 p{d.origin.x + dot(q, axes.r), d.origin.y + dot(q, axes.u), d.origin.z + dot(q, axes.d)};

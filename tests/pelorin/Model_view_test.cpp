@@ -179,7 +179,7 @@ TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
     auto extentOf = [&](const pelorin::ObjectShape& s) {
         Extent e;
         for (uint32_t k = 0; k < s.vertices; ++k) {
-            const pelorin::Point3f& v = g.vertices[s.firstVertex + k];
+            const pelorin::Point3f& v = g.vertices(s)[k];
             double p[3] = {s.origin.x + v.x, s.origin.y + v.y, s.origin.z + v.z};
             for (int i = 0; i < 3; ++i)
                 e.lo[i] = std::min(e.lo[i], p[i]), e.hi[i] = std::max(e.hi[i], p[i]);

@@ -500,16 +500,17 @@ namespace {
 // A square standing in the x-z plane for each object, side by side along x: the model's shapes.
 std::shared_ptr<const pelorin::ModelGeometry> squares(const std::vector<uint64_t>& ids) {
     auto g = std::make_shared<pelorin::ModelGeometry>();
+    pelorin::ModelGeometry::Chunk& chunk = g->chunks.emplace_back();
     for (size_t k = 0; k < ids.size(); ++k) {
         pelorin::ObjectShape s;
         s.id = ids[k];
         s.origin = {double(k) * 2, 0, 0};
-        s.firstVertex = uint32_t(g->vertices.size());
+        s.firstVertex = uint32_t(chunk.vertices.size());
         s.vertices = 4;
-        s.firstIndex = uint32_t(g->indices.size());
+        s.firstIndex = uint32_t(chunk.indices.size());
         s.indices = 6;
-        g->vertices.insert(g->vertices.end(), {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}});
-        g->indices.insert(g->indices.end(), {0, 1, 2, 0, 2, 3});
+        chunk.vertices.insert(chunk.vertices.end(), {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}});
+        chunk.indices.insert(chunk.indices.end(), {0, 1, 2, 0, 2, 3});
         g->shapes.push_back(s);
     }
     return g;
