@@ -60,21 +60,26 @@ struct Projector {
     static constexpr double Shear = 0.35;
 
     bool project(double vx, double vy, double vz, float& px, float& py, float& key) const {
-        double X = vx, Y = vy;
+        double X = vx, Y = vy, k = vz;
         if (projection == Projection::Perspective) {
             double w = vz - eye;
             if (w <= 1e-9)
                 return false;
             X = (vx - cx) / w;
             Y = (vy - cy) / w;
-            key = float(-1 / w);
+            k = -1 / w;
         } else {
             X += Shear * (vz - zmin);
             Y += Shear * (vz - zmin);
-            key = float(vz);
         }
-        px = float(ox + scale * X);
-        py = float(oy - scale * Y);
+        double x = ox + scale * X, y = oy - scale * Y;
+        // Far beyond the picture, or beyond what a float holds: not drawn.
+        constexpr double Far = 1e30;
+        if (!(std::fabs(x) < Far && std::fabs(y) < Far && std::fabs(k) < Far))
+            return false;
+        px = float(x);
+        py = float(y);
+        key = float(k);
         return true;
     }
     D3 unproject(double px, double py, double key) const {
@@ -367,6 +372,8 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
         X0 = std::min(X0, double(px)), X1 = std::max(X1, double(px));
         Y0 = std::min(Y0, double(-py)), Y1 = std::max(Y1, double(-py));
     }
+    if (!std::isfinite(X0) || !std::isfinite(X1) || !std::isfinite(Y0) || !std::isfinite(Y1))
+        return view;
     double spanX = std::max(X1 - X0, 1e-12), spanY = std::max(Y1 - Y0, 1e-12);
     projector.scale = 0.9 * std::min(width / spanX, height / spanY);
     projector.ox = width / 2.0 - projector.scale * (X0 + X1) / 2;
