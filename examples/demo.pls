@@ -83,6 +83,8 @@ dblclick formExport 585 197
 click formGradient 178 50
 press popupGradient itemPreset2
 snapshot formGradient build/demo-report-gradient.png
+# Ctrl+U colours the model by the gradient at once: the walls take their totals' colours in the model view.
+key formGradient Ctrl+U
 press formGradient buttonOk
 # The objects' links are of no use here: the third row, Object link, goes.
 click formExport 150 159
@@ -97,7 +99,20 @@ click formExport 500 208
 key formExport End
 snapshot formExport build/demo-report-totals.png
 click formExport 607 39
+# "Add views": the workbook carries pictures of the model, coloured as the report coloured it.
+press formExport checkAddViews
 answer save build/demo-report.xlsx
 press formExport buttonSave
 shell
 echo "wrote build/demo-report.xlsx and the pictures build/demo-report-gradient.png, build/demo-report-columns.png, build/demo-report-preview.png and build/demo-report-totals.png"
+echo
+echo "== The model view: the house as the report coloured it, from the default view and from the front =="
+snapshot view build/demo-view.png
+snapshot view build/demo-view-front.png front
+echo "wrote build/demo-view.png and build/demo-view-front.png"
+echo
+echo "== A second model: a two-family house in IFC2X3 (the tests' duplex) =="
+model tests/pelorin/ifc/duplex_ifc2x3.ifc
+snapshot view build/demo-duplex.png
+snapshot view build/demo-duplex-back.png back
+echo "wrote build/demo-duplex.png and build/demo-duplex-back.png"

@@ -1,6 +1,9 @@
 // An IFC file is outside input: the STEP reader (indexing, and parsing at once or on demand), the string
-// decoder and the mapping to the model take whatever bytes a file holds.
+// decoder, the mapping to the model, the shapes the view draws and their drawing take whatever bytes a file
+// holds.
+#include "platform/pelorin/Ifc_geometry.h"
 #include "platform/pelorin/Ifc_reader.h"
+#include "platform/pelorin/Model_view.h"
 #include "platform/pelorin/Step_reader.h"
 
 #include <cstddef>
@@ -22,5 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<pelorin::step::Problem> problems;
     pelorin::mapIfc(onDemand, 1, u"fuzz.ifc", model, problems);
     model.allIds();
+    model.geometry = pelorin::readGeometry(onDemand, model.schema, 1);
+    std::vector<uint8_t> picture(64 * 48 * 3);
+    pelorin::renderView(model, {}, 0, 0xFFFFFF, 64, 48, picture.data());
     return 0;
 }

@@ -236,6 +236,7 @@ PELORIN_EXPORT void invalidate(int32_t id) {
 
 PELORIN_EXPORT void zoom_to(int32_t id, uint64_t object) {
     LOG_CALL(id, object);
+    host().zoomedTo = object;
 }
 
 PELORIN_EXPORT void get_direction_camera(int32_t id, viewer::Camera* camera) {
@@ -259,55 +260,16 @@ PELORIN_EXPORT void get_view_rect(int32_t id, viewer::ViewRect* rect) {
 PELORIN_EXPORT int32_t item_command(int32_t id, const char16_t* item, const char16_t* command) {
     LOG_CALL(id, item, command);
     host().itemCommands.push_back(std::u16string(item ? item : u"") + u" " + (command ? command : u""));
+    if (item && command && std::u16string_view(command) == u"click")
+        host().viewCommand(item);
     return 1;
 }
 
-// A stand-in rendering: each visible object without children is a box in its colour (a grey of its
-// entity type when the plug-in gave it none), laid out in rows on a light background; a camera that
-// looks along +x or +y sees the boxes in the opposite order, so views differ. Rows go bottom up,
-// pixels red, green, blue.
+// The model view as the main view shows it, at the size asked for. Rows go bottom up, pixels red, green,
+// blue.
 PELORIN_EXPORT bool render_screenshot(int32_t id, int32_t width, int32_t height, uint8_t* buffer) {
     LOG_CALL(id, width, height, buffer);
-    if (!buffer || width <= 0 || height <= 0)
-        return false;
-    std::memset(buffer, 0xF0, size_t(width) * size_t(height) * 3);
-    Model& m = host().model;
-    std::vector<const Object*> shown;
-    for (uint64_t object : m.allIds())
-        if (const Object* o = m.find(object); o && o->visible && o->children.empty())
-            shown.push_back(o);
-    if (shown.empty())
-        return true;
-    const viewer::Camera& camera = host().camera;
-    if (camera.direction.x + camera.direction.y > 0)
-        std::reverse(shown.begin(), shown.end());
-    size_t n = shown.size();
-    size_t columns = 1;
-    while (columns * columns * size_t(height) < n * size_t(width))
-        ++columns;
-    size_t rows = (n + columns - 1) / columns;
-    int32_t cellW = std::max<int32_t>(1, width / int32_t(columns)),
-            cellH = std::max<int32_t>(1, height / int32_t(rows));
-    for (size_t i = 0; i < n; ++i) {
-        const Object& o = *shown[i];
-        uint8_t rgb[3];
-        if (o.color != 0) {
-            rgb[0] = uint8_t(o.color & 0xFF);
-            rgb[1] = uint8_t((o.color >> 8) & 0xFF);
-            rgb[2] = uint8_t((o.color >> 16) & 0xFF);
-        } else {
-            uint8_t grey = uint8_t(0x60 + std::hash<std::u16string_view>()(o.entity) % 0x60);
-            rgb[0] = rgb[1] = rgb[2] = grey;
-        }
-        int32_t left = int32_t(i % columns) * cellW + 1, top = int32_t(i / columns) * cellH + 1;
-        int32_t right = std::min(width, left + cellW - 2), bottom = std::min(height, top + cellH - 2);
-        for (int32_t y = top; y < bottom; ++y) {
-            uint8_t* line = buffer + size_t(height - 1 - y) * size_t(width) * 3;
-            for (int32_t x = left; x < right; ++x)
-                std::memcpy(line + size_t(x) * 3, rgb, 3);
-        }
-    }
-    return true;
+    return host().render(host().viewCamera(), width, height, buffer);
 }
 
 // Properties, materials, classifications and geometry.

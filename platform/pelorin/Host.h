@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/pelorin/Model.h"
+#include "platform/pelorin/Model_view.h"
 #include "platform/win/Win_system.h"
 
 #include <deque>
@@ -151,8 +152,18 @@ public:
     void setTheme(uint32_t theme);
     void setGuiColor(int32_t index, uint32_t color);
     void fireColorsChanged();
-    viewer::Camera camera{{10, -10, 10}, {-1, 1, -1}, {0, 0, 1}, 1.0, 0};
+    // The main view: its camera, projection and the object it is zoomed to (0: the whole model).
+    static constexpr viewer::Camera DefaultCamera{{10, -10, 10}, {-1, 1, -1}, {0, 0, 1}, 1.0, 0};
+    viewer::Camera camera = DefaultCamera;
+    Projection projection = Projection::Perspective;
+    uint64_t zoomedTo = 0;
     viewer::ViewRect viewRect{0, 0, 800, 600};
+    // A click on a view button of Pelorin's ribbon: the standard views, the projections, the reset.
+    void viewCommand(std::u16string_view item);
+    ViewCamera viewCamera() const;
+    // Draws the model as the main view shows it under that camera, on the theme's background (see
+    // renderView for the buffer).
+    bool render(const ViewCamera& view, int32_t width, int32_t height, uint8_t* rgb) const;
     int32_t invalidations = 0;
 
     // Measurement scenario.

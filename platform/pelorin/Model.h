@@ -2,6 +2,7 @@
 // references, quantities and display state. Built in code by tests or loaded from IFC files.
 #pragma once
 
+#include "platform/pelorin/Ifc_geometry.h"
 #include "platform/pelorin/Ifc_schema.h"
 #include "platform/pelorin/Pelorin_api.h"
 #include "platform/pelorin/Step_reader.h"
@@ -292,6 +293,8 @@ public:
     std::u16string sourcePath; // the model file itself
     std::u16string fileTimeStamp;
     ifc::Schema schema = ifc::Schema::Ifc4; // of the loaded file: idsOfType follows its hierarchy
+    // What a viewer draws of the objects, read with the file; null for a model built in code.
+    std::shared_ptr<const ModelGeometry> geometry;
 
 private:
     uint32_t placeClassificationItem(ClassificationItem item, uint32_t handle);

@@ -1,5 +1,6 @@
 #include "platform/pelorin/Model_loader.h"
 
+#include "platform/pelorin/Ifc_geometry.h"
 #include "platform/pelorin/Ifc_reader.h"
 #include "platform/pelorin/Step_reader.h"
 
@@ -35,7 +36,8 @@ std::string unreadableFile(const std::string& path) {
 bool loadModelFile(Host& host, const std::string& path, std::string& error,
                    std::vector<std::string>& warnings, const std::function<void(Host&)>& beforeLoadEvent) {
     // The file is read whole before the model is touched, so that a file that cannot be read loses nothing.
-    // Only what the model is made of is parsed: geometry, most of a file, is indexed and left unread.
+    // What the model is made of is parsed while the file is indexed; geometry, most of a file, is parsed
+    // after, on several threads, for the shapes the view draws.
     if (error = unreadableFile(path); !error.empty())
         return false;
     step::File file;
@@ -53,6 +55,7 @@ bool loadModelFile(Host& host, const std::string& path, std::string& error,
     Model loaded;
     try {
         mapIfc(file, 1, win::fromUtf8(absolute.filename().string()), loaded, problems);
+        loaded.geometry = readGeometry(file, loaded.schema, 1);
     } catch (const std::bad_alloc&) {
         error = path + ": the model needs more memory than is available";
         return false;

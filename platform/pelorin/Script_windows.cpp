@@ -7,6 +7,7 @@
 #include "platform/win/Win_dialogs.h"
 #include "platform/win/Win_input.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace pelorin {
@@ -156,20 +157,65 @@ const CommandRegistration
                                win::doubleClick(p);
                        });
 
-const CommandRegistration
-    snapshotCommand("snapshot", "snapshot WINDOW PATH.png: writes what the window shows",
-                    [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                        expectCount(args, 2, "snapshot WINDOW PATH.png");
-                        HWND window = requireWindow(args[0]);
-                        HBITMAP bitmap = win::snapshotWindow(window);
-                        std::string error;
-                        bool written =
-                            bitmap && win::writePng(bitmap, std::filesystem::path(args[1]), &error);
-                        if (bitmap)
-                            DeleteObject(bitmap);
-                        if (!written)
-                            throw ScriptError("cannot write '" + args[1] + "': " + error);
-                    });
+// The host's main view as a picture, at the view's size; with a standard view named, from that side (the
+// main view's camera is given back after).
+bool snapshotView(const Arguments& args, std::string& error) {
+    Host& h = host();
+    viewer::Camera camera = h.camera;
+    uint64_t zoomedTo = h.zoomedTo;
+    if (args.size() == 3) {
+        static const char* const views[] = {"default", "front", "back", "left", "right", "top", "bottom"};
+        if (std::find(std::begin(views), std::end(views), args[2]) == std::end(views))
+            throw ScriptError("unknown view '" + args[2] +
+                              "' (default, front, back, left, right, top, bottom)");
+        h.viewCommand(u"btn_view_" + win::fromUtf8(args[2]));
+    }
+    int32_t width = h.viewRect.right - h.viewRect.left, height = h.viewRect.bottom - h.viewRect.top;
+    std::vector<uint8_t> rgb(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 3);
+    bool drawn = h.render(h.viewCamera(), width, height, rgb.data());
+    h.camera = camera;
+    h.zoomedTo = zoomedTo;
+    if (!drawn) {
+        error = "the view has no size";
+        return false;
+    }
+    // The bitmap's rows go top down, the buffer's bottom up.
+    std::vector<uint32_t> bits(size_t(width) * size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* p = rgb.data() + (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3;
+            bits[size_t(y) * size_t(width) + size_t(x)] =
+                0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+    HBITMAP bitmap = CreateBitmap(width, height, 1, 32, bits.data());
+    bool written = bitmap && win::writePng(bitmap, std::filesystem::path(args[1]), &error);
+    if (bitmap)
+        DeleteObject(bitmap);
+    return written;
+}
+
+const CommandRegistration snapshotCommand(
+    "snapshot",
+    "snapshot WINDOW PATH.png: writes what the window shows; snapshot view PATH.png [VIEW]: the "
+    "model view, from a standard view when named (default, front, back, left, right, top, bottom)",
+    [](ScriptRunner&, const Arguments& args, std::ostream&) {
+        std::string error;
+        if (!args.empty() && args[0] == "view") {
+            if (args.size() != 2 && args.size() != 3)
+                throw ScriptError("usage: snapshot view PATH.png [VIEW]");
+            if (!snapshotView(args, error))
+                throw ScriptError("cannot write '" + args[1] + "': " + error);
+            return;
+        }
+        expectCount(args, 2, "snapshot WINDOW PATH.png");
+        HWND window = requireWindow(args[0]);
+        HBITMAP bitmap = win::snapshotWindow(window);
+        bool written = bitmap && win::writePng(bitmap, std::filesystem::path(args[1]), &error);
+        if (bitmap)
+            DeleteObject(bitmap);
+        if (!written)
+            throw ScriptError("cannot write '" + args[1] + "': " + error);
+    });
 
 const CommandRegistration accessibleCommand(
     "accessible",

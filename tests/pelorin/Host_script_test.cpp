@@ -96,6 +96,21 @@ TEST(HostScript, ReportsDamageWithTheLine) {
     EXPECT_EQ(run.out, "4294967436\tIfcRoof\tRoof\n4294967436\tIfcRoof\tRoof\n");
 }
 
+TEST(HostScript, SnapshotOfTheModelViewFromAStandardViewLeavesTheCamera) {
+    auto folder = testing_support::scratchFolder("host-script-view");
+    std::string front = (folder / "front.png").string(), current = (folder / "current.png").string();
+    auto run = runHost("model " + house() + "\nsnapshot view " + front + " front\nsnapshot view " + current +
+                           "\nsnapshot view " + current + " sideways\nsnapshot view\n",
+                       {"--keep-going"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("unknown view 'sideways'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: snapshot view PATH.png [VIEW]"), std::string::npos) << run.err;
+    // The current view is the default one, not the front asked for before it.
+    ASSERT_TRUE(std::filesystem::exists(front));
+    ASSERT_TRUE(std::filesystem::exists(current));
+    EXPECT_NE(testing_support::readFile(front), testing_support::readFile(current));
+}
+
 TEST(HostScript, AProjectNamingADeviceIsRefusedAndTheModelStays) {
     auto folder = testing_support::scratchFolder("host-script-device");
     std::string device = (folder / "device.plx").string();

@@ -1,5 +1,6 @@
 // The demo script of `make demo`, run through the pelorin program with the real plug-in: what it prints
 // is what a user of the example sees.
+#include "tests/support/Python.h"
 #include "tests/support/Run_host.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ TEST(Demo, LinksMeasuresSavesAndReopensTheExampleHouse) {
     auto scratch = testing_support::scratchFolder("demo");
     std::string script = testing_support::readFile(fs::path(METROLIS_SOURCE_DIR) / "examples" / "demo.pls");
     replaceAll(script, "examples/", std::string(METROLIS_SOURCE_DIR) + "/examples/");
+    replaceAll(script, "tests/pelorin/", std::string(METROLIS_SOURCE_DIR) + "/tests/pelorin/");
     replaceAll(script, "build/", scratch.string() + "/");
     auto run = testing_support::runHost(script, {}, {"XDG_DATA_HOME=" + (scratch / "home").string()});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -52,8 +54,34 @@ TEST(Demo, LinksMeasuresSavesAndReopensTheExampleHouse) {
     EXPECT_NE(run.out.find("open " + (scratch / "demo-report.xlsx").string() + "\n"), std::string::npos)
         << run.out;
     for (const char* picture : {"demo-report-gradient.png", "demo-report-columns.png",
-                                "demo-report-preview.png", "demo-report-totals.png"})
+                                "demo-report-preview.png", "demo-report-totals.png", "demo-view.png",
+                                "demo-view-front.png", "demo-duplex.png", "demo-duplex-back.png"})
         EXPECT_TRUE(fs::exists(scratch / picture)) << picture;
+
+    // The workbook holds one picture: the house's front and back side by side, its walls in the report's
+    // gradient from blue to red on the light theme's background.
+    std::string python = testing_support::pythonWithOpenpyxl();
+    if (python.empty())
+        GTEST_SKIP() << "python3 with openpyxl is not installed";
+    std::string check = R"(import io, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+if len(ws._images) != 1:
+    print("pictures:", len(ws._images)); sys.exit(1)
+try:
+    from PIL import Image
+except ImportError:
+    print("OK"); sys.exit(0)
+image = Image.open(io.BytesIO(ws._images[0]._data())).convert("RGB")
+pixels = list(image.getdata())
+background = pixels[0]
+drawn = [p for p in pixels if p != background]
+reddish = [p for p in drawn if p[0] > p[1] + 60 and p[0] > p[2] + 60]
+bluish = [p for p in drawn if p[2] > p[0] + 60 and p[2] > p[1] + 30]
+print(image.size, "drawn" if len(drawn) > len(pixels) // 5 else "empty",
+      "red" if reddish else "no red", "blue" if bluish else "no blue")
+)";
+    EXPECT_EQ(testing_support::runPython(python, scratch, check, {(scratch / "demo-report.xlsx").string()}),
+              "(640, 240) drawn red blue\n");
 }
 
 } // namespace

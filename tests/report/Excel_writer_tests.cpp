@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -496,11 +497,35 @@ TEST(CaptureBitmapTest, BufferRowsGoBottomUpInRedGreenBlue) {
 
 namespace {
 
+// A square standing in the x-z plane for each object, side by side along x: the model's shapes.
+std::shared_ptr<const pelorin::ModelGeometry> squares(const std::vector<uint64_t>& ids) {
+    auto g = std::make_shared<pelorin::ModelGeometry>();
+    pelorin::ModelGeometry::Chunk& chunk = g->chunks.emplace_back();
+    for (size_t k = 0; k < ids.size(); ++k) {
+        pelorin::ObjectShape s;
+        s.id = ids[k];
+        s.origin = {double(k) * 2, 0, 0};
+        s.firstVertex = uint32_t(chunk.vertices.size());
+        s.vertices = 4;
+        s.firstIndex = uint32_t(chunk.indices.size());
+        s.indices = 6;
+        chunk.vertices.insert(chunk.vertices.end(), {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}});
+        chunk.indices.insert(chunk.indices.end(), {0, 1, 2, 0, 2, 3});
+        g->shapes.push_back(s);
+    }
+    return g;
+}
+
 TEST_F(ViewPicturesTest, TheHostDrawsItsVisibleObjectsInTheirColours) {
-    uint64_t red = add(u"IfcSlab", u"red"), hidden = add(u"IfcSlab", u"hidden");
+    uint64_t red = add(u"IfcSlab", u"red"), blue = add(u"IfcSlab", u"blue"),
+             hidden = add(u"IfcSlab", u"hidden");
+    model().geometry = squares({red, blue, hidden});
     model().find(red)->color = 0xFF0000FF; // the plug-in's colour word: red in the low byte
+    model().find(blue)->color = 0xFFFF0000;
     model().find(hidden)->color = 0xFF00FF00;
     model().find(hidden)->visible = false;
+    pelorin::host().camera.direction = {0, 1, 0}; // from the front
+    // The pixels' colours as RGB: shades of red and blue on the theme's background, none of the hidden green.
     auto colours = [&] {
         std::unique_ptr<TBitmap> bitmap = captureBitmap(pluginId, 60, 30);
         std::set<uint32_t> seen;
@@ -510,14 +535,19 @@ TEST_F(ViewPicturesTest, TheHostDrawsItsVisibleObjectsInTheirColours) {
         return seen;
     };
     std::set<uint32_t> seen = colours();
-    EXPECT_TRUE(seen.count(0xFF0000)); // as RGB
-    EXPECT_FALSE(seen.count(0x00FF00));
-    EXPECT_TRUE(seen.count(0xF0F0F0)); // the background
+    auto any = [&](uint32_t mask) {
+        return std::any_of(seen.begin(), seen.end(),
+                           [mask](uint32_t c) { return c != 0 && (c & ~mask) == 0; });
+    };
+    EXPECT_TRUE(any(0xFF0000));
+    EXPECT_TRUE(any(0x0000FF));
+    EXPECT_FALSE(any(0x00FF00));
+    EXPECT_TRUE(seen.count(pelorin::host().guiColor(1) & 0xFFFFFF)); // a grey: the same in both orders
     // Seen from the other side, the objects stand in the opposite order.
     std::unique_ptr<TBitmap> front = captureBitmap(pluginId, 60, 30);
-    pelorin::host().camera.direction = {1, 1, 0};
+    pelorin::host().camera.direction = {0, -1, 0};
     std::unique_ptr<TBitmap> back = captureBitmap(pluginId, 60, 30);
-    EXPECT_NE(front->ScanLine(5)[5], back->ScanLine(5)[5]);
+    EXPECT_NE(front->ScanLine(15)[15], back->ScanLine(15)[15]);
 }
 
 } // namespace

@@ -1,0 +1,468 @@
+#include "platform/pelorin/Model_view.h"
+
+#include "platform/win/Win_tasks.h"
+#include "platform/win/Windows.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace pelorin {
+
+namespace {
+
+struct D3 {
+    double x = 0, y = 0, z = 0;
+};
+D3 operator-(D3 a, D3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+D3 operator*(D3 a, double s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+double dot(D3 a, D3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+D3 cross(D3 a, D3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+D3 unit(D3 a, D3 fallback) {
+    double l = std::sqrt(dot(a, a));
+    return l > 1e-12 && std::isfinite(l) ? a * (1 / l) : fallback;
+}
+
+// The camera's axes: right, up and the direction it looks in (view depth grows along it).
+struct Basis {
+    D3 r, u, d;
+};
+
+Basis basis(const ViewCamera& camera) {
+    Basis b;
+    b.d = unit({camera.direction.x, camera.direction.y, camera.direction.z}, unit({-1, 1, -1}, {0, 0, -1}));
+    D3 up{camera.up.x, camera.up.y, camera.up.z};
+    up = up - b.d * dot(up, b.d);
+    if (dot(up, up) < 1e-18) // an up vector along the view: the view's own
+        up = std::fabs(b.d.z) < 0.9 ? D3{0, 0, 1} - b.d * b.d.z : D3{0, 1, 0} - b.d * b.d.y;
+    b.u = unit(up, {0, 1, 0});
+    b.r = unit(cross(b.d, b.u), {1, 0, 0});
+    return b;
+}
+
+// From view coordinates (x right, y up, z depth) to pixels (x right, y down) and a depth key that grows
+// with the distance and is linear over the picture, and back.
+struct Projector {
+    Projection projection = Projection::Perspective;
+    double scale = 1, ox = 0, oy = 0; // pixels per unit, and where the projected 0 lands
+    double cx = 0, cy = 0, eye = 0;   // perspective: the eye's place in view coordinates
+    double zmin = 0;                  // oblique: depth is drawn up and to the right from here
+    static constexpr double Shear = 0.35;
+
+    bool project(double vx, double vy, double vz, float& px, float& py, float& key) const {
+        double X = vx, Y = vy, k = vz;
+        if (projection == Projection::Perspective) {
+            double w = vz - eye;
+            if (w <= 1e-9)
+                return false;
+            X = (vx - cx) / w;
+            Y = (vy - cy) / w;
+            k = -1 / w;
+        } else {
+            X += Shear * (vz - zmin);
+            Y += Shear * (vz - zmin);
+        }
+        double x = ox + scale * X, y = oy - scale * Y;
+        // Far beyond the picture, or beyond what a float holds: not drawn.
+        constexpr double Far = 1e30;
+        if (!(std::fabs(x) < Far && std::fabs(y) < Far && std::fabs(k) < Far))
+            return false;
+        px = float(x);
+        py = float(y);
+        key = float(k);
+        return true;
+    }
+    D3 unproject(double px, double py, double key) const {
+        double X = (px - ox) / scale, Y = (oy - py) / scale;
+        if (projection == Projection::Perspective) {
+            double w = -1 / key;
+            return {X * w + cx, Y * w + cy, w + eye};
+        }
+        return {X - Shear * (key - zmin), Y - Shear * (key - zmin), key};
+    }
+};
+
+// One object to draw, with its vertices' placement in view coordinates.
+struct Drawn {
+    const ObjectShape* shape;
+    D3 origin; // the shape's origin in view coordinates
+    std::array<uint8_t, 3> rgb;
+    bool fit;
+    uint32_t firstCut = 0, cuts = 0; // into the view's cut planes
+};
+
+// A plane in view coordinates; a volume is a range of them.
+struct ViewPlane {
+    double a, b, c, e;
+};
+struct ViewCut {
+    uint32_t first, count;
+};
+
+// What one thread draws into: depth and colour per pixel.
+struct Frame {
+    std::vector<float> depth;
+    std::vector<uint32_t> color;
+    Frame(size_t pixels, uint32_t background)
+        : depth(pixels, std::numeric_limits<float>::infinity()), color(pixels, background) {}
+};
+
+struct Scene {
+    const ModelGeometry& geometry;
+    const Basis& axes;
+    const Projector& projector;
+    const std::vector<ViewCut>& cuts;
+    const std::vector<ViewPlane>& planes;
+    int32_t width, height;
+    // How far outside a cut's face a fragment may lie and be cut: a fraction of a pixel, in model units (in
+    // perspective, per unit of distance), so that a face that a cut shares is cut.
+    double tolerance;
+};
+
+uint32_t packed(const std::array<uint8_t, 3>& rgb, double light) {
+    auto channel = [light](uint8_t c) {
+        return uint32_t(std::lround(std::min(255.0, c * light)));
+    };
+    return channel(rgb[0]) | channel(rgb[1]) << 8 | channel(rgb[2]) << 16;
+}
+
+bool cutAway(const Scene& s, const Drawn& d, double px, double py, double key) {
+    D3 p = s.projector.unproject(px, py, key);
+    // A pixel's size at that depth: in perspective it grows with the distance.
+    double tolerance = s.tolerance * (s.projector.projection == Projection::Perspective ? -1 / key : 1);
+    for (uint32_t k = d.firstCut; k < d.firstCut + d.cuts; ++k) {
+        const ViewCut& cut = s.cuts[k];
+        bool inside = true;
+        for (uint32_t q = cut.first; inside && q < cut.first + cut.count; ++q) {
+            const ViewPlane& pl = s.planes[q];
+            inside = pl.a * p.x + pl.b * p.y + pl.c * p.z + pl.e <= tolerance;
+        }
+        if (inside)
+            return true;
+    }
+    return false;
+}
+
+// The pixel a coordinate falls in, held between -1 and limit: a coordinate far off the picture (or none)
+// must not overflow an int.
+int pixel(double v, int limit) {
+    if (!(v > -1))
+        return -1;
+    return v >= limit ? limit : int(std::floor(v));
+}
+
+void fill(Frame& f, const Scene& s, const Drawn& d, const float (&x)[3], const float (&y)[3],
+          const float (&key)[3], uint32_t color) {
+    double area = double(x[1] - x[0]) * (y[2] - y[0]) - double(y[1] - y[0]) * (x[2] - x[0]);
+    if (area == 0 || !std::isfinite(area))
+        return;
+    double sign = area > 0 ? 1 : -1;
+    int x0 = std::max(0, pixel(std::min({x[0], x[1], x[2]}), s.width));
+    int x1 = std::min(s.width - 1, pixel(std::ceil(std::max({x[0], x[1], x[2]})), s.width));
+    int y0 = std::max(0, pixel(std::min({y[0], y[1], y[2]}), s.height));
+    int y1 = std::min(s.height - 1, pixel(std::ceil(std::max({y[0], y[1], y[2]})), s.height));
+    double inverse = 1 / std::fabs(area);
+    // Each edge's function w = a cx + b cy + c is at least 0 inside: per row the pixels inside are found
+    // from where the edges cross it, not by testing every pixel of the box around a thin triangle.
+    double a[3], b[3], c[3];
+    for (int e = 0; e < 3; ++e) {
+        int i = (e + 1) % 3, j = (e + 2) % 3;
+        a[e] = -sign * (y[j] - y[i]);
+        b[e] = sign * (x[j] - x[i]);
+        c[e] = -a[e] * x[i] - b[e] * y[i];
+    }
+    // The depth key is linear over the picture.
+    double kx = (a[0] * key[0] + a[1] * key[1] + a[2] * key[2]) * inverse;
+    for (int py = y0; py <= y1; ++py) {
+        double cy = py + 0.5;
+        double from = x0 + 0.5, to = x1 + 0.5;
+        bool empty = false;
+        for (int e = 0; e < 3 && !empty; ++e) {
+            double rest = b[e] * cy + c[e];
+            if (a[e] > 0)
+                from = std::max(from, -rest / a[e]);
+            else if (a[e] < 0)
+                to = std::min(to, -rest / a[e]);
+            else
+                empty = rest < 0;
+        }
+        if (empty || !(from <= to))
+            continue;
+        int first = std::max(x0, int(std::ceil(from - 0.5))), last = std::min(x1, int(std::floor(to - 0.5)));
+        double cx = first + 0.5;
+        double k = 0;
+        for (int e = 0; e < 3; ++e)
+            k += (a[e] * cx + b[e] * cy + c[e]) * key[e];
+        k *= inverse;
+        size_t at = size_t(py) * size_t(s.width) + size_t(first);
+        for (int px = first; px <= last; ++px, ++at, k += kx) {
+            if (float(k) >= f.depth[at] || (d.cuts && cutAway(s, d, px + 0.5, cy, k)))
+                continue;
+            f.depth[at] = float(k);
+            f.color[at] = color;
+        }
+    }
+}
+
+// The light comes from behind the viewer, from above and the left, so that the faces of a box differ.
+const D3 Light = unit({-0.25, 0.4, -1}, {0, 0, -1});
+
+void draw(Frame& f, const Scene& s, const Drawn& d) {
+    const ObjectShape& shape = *d.shape;
+    const Point3f* v = s.geometry.vertices(shape);
+    auto view = [&](const Point3f& p) {
+        D3 q{p.x, p.y, p.z};
+        return D3{d.origin.x + dot(q, s.axes.r), d.origin.y + dot(q, s.axes.u),
+                  d.origin.z + dot(q, s.axes.d)};
+    };
+    if (shape.point) {
+        float px, py, key;
+        if (!s.projector.project(d.origin.x, d.origin.y, d.origin.z, px, py, key) || !std::isfinite(px) ||
+            !std::isfinite(py))
+            return;
+        uint32_t color = packed(d.rgb, 1.0);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                int x = pixel(px, s.width) + dx, y = pixel(py, s.height) + dy;
+                if (x < 0 || y < 0 || x >= s.width || y >= s.height)
+                    continue;
+                size_t at = size_t(y) * size_t(s.width) + size_t(x);
+                if (key < f.depth[at])
+                    f.depth[at] = key, f.color[at] = color;
+            }
+        return;
+    }
+    const uint32_t* index = s.geometry.indices(shape);
+    for (uint32_t t = 0; t + 2 < shape.indices; t += 3) {
+        D3 c[3];
+        float x[3], y[3], key[3];
+        bool shown = true;
+        for (int k = 0; k < 3 && shown; ++k) {
+            uint32_t i = index[t + uint32_t(k)];
+            if (i >= shape.vertices)
+                shown = false;
+            else {
+                c[k] = view(v[i]);
+                shown = s.projector.project(c[k].x, c[k].y, c[k].z, x[k], y[k], key[k]);
+            }
+        }
+        if (!shown)
+            continue;
+        D3 normal = unit(cross(c[1] - c[0], c[2] - c[0]), {0, 0, 0});
+        double light = 0.45 + 0.55 * std::fabs(dot(normal, Light));
+        fill(f, s, d, x, y, key, packed(d.rgb, light));
+    }
+}
+
+std::array<uint8_t, 3> rgbOf(uint32_t color) {
+    return {uint8_t(color & 0xFF), uint8_t((color >> 8) & 0xFF), uint8_t((color >> 16) & 0xFF)};
+}
+
+} // namespace
+
+uint32_t entityColor(std::u16string_view entity) {
+    struct Entry {
+        std::u16string_view prefix;
+        uint32_t rgb; // 0xRRGGBB, as colours are written
+    };
+    static const Entry table[] = {
+        {u"IfcCurtainWall", 0x8FB4CC}, {u"IfcWall", 0xE6E0D2},         {u"IfcSlab", 0xA6A6A6},
+        {u"IfcRoof", 0xA8472E},        {u"IfcWindow", 0x8CC0E6},       {u"IfcDoor", 0x8C6138},
+        {u"IfcColumn", 0x9EA3AD},      {u"IfcBeam", 0x9EA3AD},         {u"IfcMember", 0xB08A5E},
+        {u"IfcPlate", 0x99B3CC},       {u"IfcStair", 0xBDB39E},        {u"IfcRamp", 0xBDB39E},
+        {u"IfcRailing", 0x6E6E6E},     {u"IfcCovering", 0xD9CCB3},     {u"IfcFurnishing", 0xBF8C59},
+        {u"IfcFurniture", 0xBF8C59},   {u"IfcSite", 0x7FA65A},         {u"IfcFooting", 0x8C8C8C},
+        {u"IfcPile", 0x8C8C8C},        {u"IfcFlow", 0x5E8FB8},         {u"IfcPipe", 0x5E8FB8},
+        {u"IfcDuct", 0x7FA3BF},        {u"IfcDistribution", 0x5E8FB8},
+    };
+    for (const Entry& e : table)
+        if (entity.starts_with(e.prefix))
+            return (e.rgb >> 16) | (e.rgb & 0xFF00) | (e.rgb & 0xFF) << 16;
+    return 0xBFBFBF;
+}
+
+bool hiddenFromView(std::u16string_view entity) {
+    return entity.starts_with(u"IfcOpening") || entity == u"IfcSpace" || entity == u"IfcVirtualElement";
+}
+
+namespace {
+
+// The colour of an object's entity type; a part of a roof (a slab it aggregates) takes the roof's.
+uint32_t ownColor(const Model& model, const Object& o) {
+    const Object* parent = o.parent ? model.find(o.parent) : nullptr;
+    if (parent && std::u16string_view(parent->entity).starts_with(u"IfcRoof"))
+        return entityColor(parent->entity);
+    return entityColor(o.entity);
+}
+
+// What a view shows and how it projects it.
+struct View {
+    Basis axes;
+    D3 reference; // a point of the model, where view coordinates start: floats keep their precision
+    std::vector<Drawn> drawn;
+    size_t triangles = 0;
+    bool fitted = false; // false when nothing is drawn
+    Projector projector;
+};
+
+View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int32_t width, int32_t height) {
+    View view;
+    view.axes = basis(camera);
+    const Basis& axes = view.axes;
+    const ModelGeometry* geometry = model.geometry.get();
+    if (geometry) {
+        bool fitOne = geometry->find(fitTo) != nullptr;
+        bool referenced = false;
+        for (const ObjectShape& shape : geometry->shapes) {
+            const Object* o = model.find(shape.id);
+            if (!o || !o->visible || hiddenFromView(o->entity))
+                continue;
+            D3 origin{shape.origin.x, shape.origin.y, shape.origin.z};
+            if (!referenced)
+                view.reference = origin, referenced = true;
+            D3 rel = origin - view.reference;
+            view.drawn.push_back({&shape,
+                                  {dot(rel, axes.r), dot(rel, axes.u), dot(rel, axes.d)},
+                                  rgbOf(o->color ? o->color : ownColor(model, *o)),
+                                  !fitOne || shape.id == fitTo});
+            view.triangles += shape.indices / 3;
+        }
+    }
+
+    // The extent of what the view fits, in view coordinates.
+    D3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    for (const Drawn& d : view.drawn) {
+        if (!d.fit)
+            continue;
+        const Point3f* v = geometry->vertices(*d.shape);
+        for (uint32_t k = 0; k < d.shape->vertices; ++k) {
+            D3 q{v[k].x, v[k].y, v[k].z};
+            D3 p{d.origin.x + dot(q, axes.r), d.origin.y + dot(q, axes.u), d.origin.z + dot(q, axes.d)};
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+    }
+    if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(lo.z) || !std::isfinite(hi.x) ||
+        !std::isfinite(hi.y) || !std::isfinite(hi.z))
+        return view;
+    Projector& projector = view.projector;
+    projector.projection = camera.projection;
+    projector.zmin = lo.z;
+    projector.cx = (lo.x + hi.x) / 2;
+    projector.cy = (lo.y + hi.y) / 2;
+    double across = std::max({hi.x - lo.x, hi.y - lo.y, 1e-9});
+    projector.eye = lo.z - 2 * across;
+    // The projected extent of the box around what is fitted: its corners bound it.
+    double X0 = INFINITY, X1 = -INFINITY, Y0 = INFINITY, Y1 = -INFINITY;
+    for (int c = 0; c < 8; ++c) {
+        float px, py, key;
+        // At scale 1 and moved nowhere: the projected coordinates themselves.
+        if (!projector.project(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z, px, py, key))
+            continue;
+        X0 = std::min(X0, double(px)), X1 = std::max(X1, double(px));
+        Y0 = std::min(Y0, double(-py)), Y1 = std::max(Y1, double(-py));
+    }
+    if (!std::isfinite(X0) || !std::isfinite(X1) || !std::isfinite(Y0) || !std::isfinite(Y1))
+        return view;
+    double spanX = std::max(X1 - X0, 1e-12), spanY = std::max(Y1 - Y0, 1e-12);
+    projector.scale = 0.9 * std::min(width / spanX, height / spanY);
+    projector.ox = width / 2.0 - projector.scale * (X0 + X1) / 2;
+    projector.oy = height / 2.0 + projector.scale * (Y0 + Y1) / 2;
+    view.fitted = true;
+    return view;
+}
+
+} // namespace
+
+bool projectPoint(const Model& model, const ViewCamera& camera, uint64_t fitTo, int32_t width, int32_t height,
+                  const Point3& point, double& x, double& y) {
+    View view = makeView(model, camera, fitTo, width, height);
+    if (!view.fitted)
+        return false;
+    D3 rel = D3{point.x, point.y, point.z} - view.reference;
+    float px, py, key;
+    if (!view.projector.project(dot(rel, view.axes.r), dot(rel, view.axes.u), dot(rel, view.axes.d), px, py,
+                                key))
+        return false;
+    x = px;
+    y = py;
+    return true;
+}
+
+bool renderView(const Model& model, const ViewCamera& camera, uint64_t fitTo, uint32_t background,
+                int32_t width, int32_t height, uint8_t* rgb) {
+    if (!rgb || width <= 0 || height <= 0)
+        return false;
+    size_t pixels = size_t(width) * size_t(height);
+    View view = makeView(model, camera, fitTo, width, height);
+    const ModelGeometry* geometry = model.geometry.get();
+    const Basis& axes = view.axes;
+    const Projector& projector = view.projector;
+    std::vector<Drawn>& drawn = view.drawn;
+    Frame frame(pixels, background & 0xFFFFFF);
+    if (view.fitted) {
+        // The openings cut out of their elements, in view coordinates.
+        std::vector<ViewCut> cuts;
+        std::vector<ViewPlane> planes;
+        for (Drawn& d : drawn) {
+            d.firstCut = uint32_t(cuts.size());
+            for (uint32_t k = d.shape->firstCut; k < d.shape->firstCut + d.shape->cuts; ++k) {
+                const Cut& cut = geometry->cuts[k];
+                cuts.push_back({uint32_t(planes.size()), cut.planes});
+                for (uint32_t q = cut.firstPlane; q < cut.firstPlane + cut.planes; ++q) {
+                    const Plane& p = geometry->planes[q];
+                    D3 n{p.nx, p.ny, p.nz};
+                    planes.push_back(
+                        {dot(n, axes.r), dot(n, axes.u), dot(n, axes.d), dot(n, view.reference) + p.d});
+                }
+            }
+            d.cuts = uint32_t(cuts.size()) - d.firstCut;
+        }
+
+        Scene scene{*geometry, axes, projector, cuts, planes, width, height, 0.25 / projector.scale};
+        size_t threads = std::clamp<size_t>(view.triangles / 20000, 1, win::usableProcessors());
+        size_t tasks = std::min(drawn.size(), threads * 8);
+        // Each thread draws into a frame of its own; the frames are then merged by depth.
+        std::vector<std::unique_ptr<Frame>> more(threads);
+        win::forEachTask(tasks, threads, [&](size_t task, size_t worker) {
+            if (worker > 0 && !more[worker])
+                more[worker] = std::make_unique<Frame>(pixels, background & 0xFFFFFF);
+            Frame& into = worker > 0 ? *more[worker] : frame;
+            for (size_t k = drawn.size() * task / tasks, end = drawn.size() * (task + 1) / tasks; k < end;
+                 ++k)
+                draw(into, scene, drawn[k]);
+        });
+        for (const std::unique_ptr<Frame>& m : more) {
+            if (!m)
+                continue;
+            const Frame& other = *m;
+            for (size_t at = 0; at < pixels; ++at)
+                if (other.depth[at] < frame.depth[at]) {
+                    frame.depth[at] = other.depth[at];
+                    frame.color[at] = other.color[at];
+                }
+        }
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* line = rgb + size_t(height - 1 - y) * size_t(width) * 3;
+        const uint32_t* source = frame.color.data() + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width; ++x) {
+            line[x * 3] = uint8_t(source[x] & 0xFF);
+            line[x * 3 + 1] = uint8_t((source[x] >> 8) & 0xFF);
+            line[x * 3 + 2] = uint8_t((source[x] >> 16) & 0xFF);
+        }
+    }
+    return true;
+}
+
+} // namespace pelorin
