@@ -1,4 +1,5 @@
 #include "platform/pelorin/Ifc_geometry.h"
+#include "platform/pelorin/Vec3.h"
 
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
@@ -16,59 +17,32 @@ namespace {
 using step::Kind;
 using step::Value;
 
-struct V3 {
-    double x = 0, y = 0, z = 0;
-};
-V3 operator+(V3 a, V3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-V3 operator-(V3 a, V3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-V3 operator*(V3 a, double s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-double dot(V3 a, V3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-V3 cross(V3 a, V3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-double length(V3 a) {
-    return std::sqrt(dot(a, a));
-}
-// The unit vector, or the fallback when a is too short to have a direction.
-V3 unit(V3 a, V3 fallback) {
-    double l = length(a);
-    return l > 1e-12 && std::isfinite(l) ? a * (1 / l) : fallback;
-}
-
 struct P2 {
     double x = 0, y = 0;
 };
 
 // A placement or a mapping: p' = o + x px + y py + z pz (axes scaled where a mapping scales).
 struct Transform {
-    V3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, o{};
-    V3 apply(V3 p) const { return o + x * p.x + y * p.y + z * p.z; }
-    V3 direction(V3 d) const { return x * d.x + y * d.y + z * d.z; }
+    Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, o{};
+    Vec3 apply(Vec3 p) const { return o + x * p.x + y * p.y + z * p.z; }
+    Vec3 direction(Vec3 d) const { return x * d.x + y * d.y + z * d.z; }
     // This after inner.
     Transform operator*(const Transform& inner) const {
         return {direction(inner.x), direction(inner.y), direction(inner.z), apply(inner.o)};
     }
 };
 
-bool finite(V3 a) {
+bool finite(Vec3 a) {
     return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
 
 // Axes from a main axis and a reference direction, made orthogonal to it.
-Transform axes(V3 origin, V3 axis, V3 reference) {
+Transform axes(Vec3 origin, Vec3 axis, Vec3 reference) {
     Transform t;
     t.z = unit(axis, {0, 0, 1});
-    V3 x = reference - t.z * dot(reference, t.z);
+    Vec3 x = reference - t.z * dot(reference, t.z);
     if (length(x) <= 1e-12) // a reference along the axis: any direction across it
-        x = cross(std::fabs(t.z.z) < 0.9 ? V3{0, 0, 1} : V3{0, 1, 0}, t.z);
+        x = cross(std::fabs(t.z.z) < 0.9 ? Vec3{0, 0, 1} : Vec3{0, 1, 0}, t.z);
     t.x = unit(x, {1, 0, 0});
     t.y = cross(t.z, t.x);
     t.o = origin;
@@ -78,12 +52,12 @@ Transform axes(V3 origin, V3 axis, V3 reference) {
 // An object's triangles in the model's coordinates, and where each body item's triangles start: an
 // opening's items are each cut out as a volume of its own.
 struct Mesh {
-    std::vector<V3> vertices;
+    std::vector<Vec3> vertices;
     std::vector<uint32_t> indices;
     std::vector<size_t> itemStarts; // into indices
     // The half spaces that booleans take away from the body: the view cuts them out as it cuts openings.
     std::vector<Plane> clips;
-    uint32_t add(V3 p) {
+    uint32_t add(Vec3 p) {
         vertices.push_back(p);
         return uint32_t(vertices.size() - 1);
     }
@@ -262,20 +236,21 @@ void triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t
 }
 
 // Appends a planar face given as 3D loops (outline, holes) as triangles.
-void addFace(Mesh& mesh, const std::vector<std::vector<V3>>& loops) {
+void addFace(Mesh& mesh, const std::vector<std::vector<Vec3>>& loops) {
     if (loops.empty() || loops[0].size() < 3)
         return;
-    const std::vector<V3>& outer = loops[0];
+    const std::vector<Vec3>& outer = loops[0];
     if (loops.size() == 1 && outer.size() == 3) {
         uint32_t a = mesh.add(outer[0]), b = mesh.add(outer[1]), c = mesh.add(outer[2]);
         mesh.triangle(a, b, c);
         return;
     }
     // Newell's normal picks the axis the face is flattened along.
-    V3 normal;
+    Vec3 normal;
     for (size_t i = 0, n = outer.size(); i < n; ++i) {
-        V3 p = outer[i], q = outer[(i + 1) % n];
-        normal = normal + V3{(p.y - q.y) * (p.z + q.z), (p.z - q.z) * (p.x + q.x), (p.x - q.x) * (p.y + q.y)};
+        Vec3 p = outer[i], q = outer[(i + 1) % n];
+        normal =
+            normal + Vec3{(p.y - q.y) * (p.z + q.z), (p.z - q.z) * (p.x + q.x), (p.x - q.x) * (p.y + q.y)};
     }
     double ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
     int drop = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
@@ -283,7 +258,7 @@ void addFace(Mesh& mesh, const std::vector<std::vector<V3>>& loops) {
     uint32_t first = uint32_t(mesh.vertices.size());
     for (const auto& loop : loops) {
         flat.emplace_back();
-        for (const V3& p : loop) {
+        for (const Vec3& p : loop) {
             flat.back().push_back(drop == 0 ? P2{p.y, p.z} : drop == 1 ? P2{p.z, p.x} : P2{p.x, p.y});
             mesh.add(p);
         }
@@ -373,21 +348,21 @@ private:
         return number(param(i, n), out) ? out : fallback;
     }
     // The numbers of a list: coordinates, direction ratios.
-    V3 triple(const Value* list, V3 fallback) const {
+    Vec3 triple(const Value* list, Vec3 fallback) const {
         if (!list || list->kind != Kind::List)
             return fallback;
         auto items = step::File::items(*list);
-        V3 out;
+        Vec3 out;
         double* slots[3] = {&out.x, &out.y, &out.z};
         for (size_t k = 0; k < 3 && k < items.size(); ++k)
             if (!number(&items[k], *slots[k]))
                 return fallback;
         return items.empty() ? fallback : out;
     }
-    V3 point(const step::Instance* p, V3 fallback = {}) const {
+    Vec3 point(const step::Instance* p, Vec3 fallback = {}) const {
         return p ? triple(param(*p, 0), fallback) : fallback;
     }
-    V3 direction(const step::Instance* d, V3 fallback) const {
+    Vec3 direction(const step::Instance* d, Vec3 fallback) const {
         return d ? triple(param(*d, 0), fallback) : fallback;
     }
 
@@ -401,7 +376,7 @@ private:
     void extrusion(const step::Instance& i, const Transform& t, Mesh& mesh);
     void faces(const Value* list, const Transform& t, Mesh& mesh, int depth);
     void faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, bool triangles);
-    void box(V3 corner, V3 size, const Transform& t, Mesh& mesh);
+    void box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh);
     // An unbounded half space taken away: a plane whose normal points out of what is taken away.
     void halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh) const;
     // The representation of that identifier (a Body also by a solid's type when it has none), or null.
@@ -417,7 +392,7 @@ Transform BodyReader::placement3(const step::Instance* a) const {
         return {};
     std::string_view t = type(*a);
     if (t == "IFCAXIS2PLACEMENT2D") {
-        V3 x = direction(ref(*a, 1), {1, 0, 0});
+        Vec3 x = direction(ref(*a, 1), {1, 0, 0});
         return axes(point(ref(*a, 0)), {0, 0, 1}, {x.x, x.y, 0});
     }
     if (t != "IFCAXIS2PLACEMENT3D")
@@ -456,7 +431,7 @@ void BodyReader::curve(const step::Instance& c, std::vector<P2>& points, int dep
     if (t == "IFCPOLYLINE") {
         if (const Value* list = param(c, 0))
             for (const Value& v : step::File::items(*list)) {
-                V3 p = point(deref(&v));
+                Vec3 p = point(deref(&v));
                 points.push_back({p.x, p.y});
             }
     } else if (t == "IFCINDEXEDPOLYCURVE") {
@@ -466,7 +441,7 @@ void BodyReader::curve(const step::Instance& c, std::vector<P2>& points, int dep
             return;
         auto all = step::File::items(*coords);
         auto at = [&](int64_t index) {
-            V3 p = index >= 1 && size_t(index) <= all.size() ? triple(&all[size_t(index - 1)], {}) : V3{};
+            Vec3 p = index >= 1 && size_t(index) <= all.size() ? triple(&all[size_t(index - 1)], {}) : Vec3{};
             points.push_back({p.x, p.y});
         };
         const Value* segments = param(c, 1);
@@ -509,7 +484,7 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
     Transform position = placement3(ref(p, 2));
     auto placed = [&](std::vector<P2> loop) {
         for (P2& q : loop) {
-            V3 r = position.apply({q.x, q.y, 0});
+            Vec3 r = position.apply({q.x, q.y, 0});
             q = {r.x, r.y};
         }
         loops.push_back(std::move(loop));
@@ -576,12 +551,12 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
         if (!parent || !profile(*parent, loops, depth + 1))
             return false;
         if (const step::Instance* op = ref(p, 3)) {
-            V3 x = direction(ref(*op, 0), {1, 0, 0});
+            Vec3 x = direction(ref(*op, 0), {1, 0, 0});
             Transform m = axes(point(ref(*op, 2)), {0, 0, 1}, {x.x, x.y, 0});
             double s = number(*op, 3, 1.0);
             for (auto& loop : loops)
                 for (P2& q : loop) {
-                    V3 r = m.apply({q.x * s, q.y * s, 0});
+                    Vec3 r = m.apply({q.x * s, q.y * s, 0});
                     q = {r.x, r.y};
                 }
         }
@@ -597,7 +572,7 @@ void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& me
     if (!area || !profile(*area, loops, 0))
         return;
     Transform at = t * placement3(ref(i, 1));
-    V3 along = direction(ref(i, 2), {0, 0, 1}) * number(i, 3, 0);
+    Vec3 along = direction(ref(i, 2), {0, 0, 1}) * number(i, 3, 0);
     std::vector<uint32_t> caps;
     triangulate(loops, caps);
     uint32_t bottom = uint32_t(mesh.vertices.size());
@@ -607,7 +582,7 @@ void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& me
     uint32_t top = uint32_t(mesh.vertices.size());
     for (const auto& loop : loops)
         for (const P2& q : loop)
-            mesh.add(at.apply(V3{q.x, q.y, 0} + along));
+            mesh.add(at.apply(Vec3{q.x, q.y, 0} + along));
     for (size_t k = 0; k + 2 < caps.size(); k += 3) {
         mesh.triangle(bottom + caps[k], bottom + caps[k + 2], bottom + caps[k + 1]);
         mesh.triangle(top + caps[k], top + caps[k + 1], top + caps[k + 2]);
@@ -627,7 +602,7 @@ void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& me
 void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int depth) {
     if (!list || depth > MaxDepth)
         return;
-    std::vector<std::vector<V3>> loops;
+    std::vector<std::vector<Vec3>> loops;
     for (const Value& v : step::File::items(*list)) {
         const step::Instance* face = deref(&v);
         if (!face)
@@ -642,7 +617,7 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
             const Value* polygon = loop && type(*loop) == "IFCPOLYLOOP" ? param(*loop, 0) : nullptr;
             if (!polygon)
                 continue;
-            std::vector<V3> points;
+            std::vector<Vec3> points;
             for (const Value& p : step::File::items(*polygon))
                 points.push_back(t.apply(point(deref(&p))));
             // The outer bound goes first.
@@ -694,9 +669,9 @@ void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh
     const Value* facesList = param(i, 2);
     if (!facesList)
         return;
-    std::vector<std::vector<V3>> loops;
+    std::vector<std::vector<Vec3>> loops;
     auto loopOf = [&](const Value& indices) {
-        std::vector<V3> points;
+        std::vector<Vec3> points;
         for (const Value& v : step::File::items(indices))
             if (const Value* c = corner(v))
                 points.push_back(t.apply(triple(c, {})));
@@ -716,10 +691,10 @@ void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh
     }
 }
 
-void BodyReader::box(V3 corner, V3 size, const Transform& t, Mesh& mesh) {
+void BodyReader::box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh) {
     uint32_t first = uint32_t(mesh.vertices.size());
     for (int c = 0; c < 8; ++c)
-        mesh.add(t.apply(corner + V3{c & 1 ? size.x : 0, c & 2 ? size.y : 0, c & 4 ? size.z : 0}));
+        mesh.add(t.apply(corner + Vec3{c & 1 ? size.x : 0, c & 2 ? size.y : 0, c & 4 ? size.z : 0}));
     static const uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                          {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     for (const auto& q : quads) {
@@ -733,7 +708,7 @@ void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& me
     if (!plane || type(*plane) != "IFCPLANE")
         return;
     Transform at = t * placement3(ref(*plane, 0));
-    V3 normal = unit(at.z, {0, 0, 0});
+    Vec3 normal = unit(at.z, {0, 0, 0});
     if (length(normal) == 0)
         return;
     // The agreement flag is true when the plane's normal points away from the half space's material.
@@ -778,13 +753,13 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
         }
         const Mesh& own = cached->second;
         auto first = uint32_t(mesh.vertices.size());
-        for (const V3& p : own.vertices)
+        for (const Vec3& p : own.vertices)
             mesh.vertices.push_back(mapped.apply(p));
         for (uint32_t index : own.indices)
             mesh.indices.push_back(first + index);
         for (const Plane& c : own.clips) {
-            V3 n = unit(mapped.direction({c.nx, c.ny, c.nz}), {0, 0, 0});
-            V3 on = mapped.apply(V3{c.nx, c.ny, c.nz} * -c.d); // the plane's point nearest the origin
+            Vec3 n = unit(mapped.direction({c.nx, c.ny, c.nz}), {0, 0, 0});
+            Vec3 on = mapped.apply(Vec3{c.nx, c.ny, c.nz} * -c.d); // the plane's point nearest the origin
             mesh.clips.push_back({n.x, n.y, n.z, -dot(n, on)});
         }
     } else if (k == "IFCBOOLEANCLIPPINGRESULT" || k == "IFCBOOLEANRESULT") {
@@ -860,10 +835,10 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
                end = k + 1 < mesh.itemStarts.size() ? mesh.itemStarts[k + 1] : mesh.indices.size();
         if (end - begin < 12)
             continue;
-        V3 centre;
+        Vec3 centre;
         double lo = INFINITY, hi = -INFINITY;
         for (size_t i = begin; i < end; ++i) {
-            V3 p = mesh.vertices[mesh.indices[i]];
+            Vec3 p = mesh.vertices[mesh.indices[i]];
             centre = centre + p * (1.0 / double(end - begin));
             lo = std::min({lo, p.x, p.y, p.z});
             hi = std::max({hi, p.x, p.y, p.z});
@@ -872,9 +847,9 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
         std::vector<Plane> planes;
         bool convex = true;
         for (size_t i = begin; convex && i + 2 < end; i += 3) {
-            V3 a = mesh.vertices[mesh.indices[i]], b = mesh.vertices[mesh.indices[i + 1]],
-               c = mesh.vertices[mesh.indices[i + 2]];
-            V3 n = cross(b - a, c - a);
+            Vec3 a = mesh.vertices[mesh.indices[i]], b = mesh.vertices[mesh.indices[i + 1]],
+                 c = mesh.vertices[mesh.indices[i + 2]];
+            Vec3 n = cross(b - a, c - a);
             if (length(n) <= 1e-12)
                 continue;
             n = n * (1 / length(n));
@@ -966,7 +941,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
                 continue;
             // A body beyond what floats hold around its placement (a damaged number) is taken as none.
             if (!std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
-                             [&](V3 v) { return finite(v) && length(v - placement.o) < 1e30; })) {
+                             [&](Vec3 v) { return finite(v) && length(v - placement.o) < 1e30; })) {
                 if (!points[p.typeId])
                     continue;
                 mesh.clear();
@@ -987,7 +962,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             } else {
                 shape.vertices = uint32_t(mesh.vertices.size());
                 shape.indices = uint32_t(mesh.indices.size());
-                for (const V3& v : mesh.vertices)
+                for (const Vec3& v : mesh.vertices)
                     part.chunk.vertices.push_back(
                         {float(v.x - placement.o.x), float(v.y - placement.o.y), float(v.z - placement.o.z)});
                 part.chunk.indices.insert(part.chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());

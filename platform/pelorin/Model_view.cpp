@@ -1,4 +1,5 @@
 #include "platform/pelorin/Model_view.h"
+#include "platform/pelorin/Vec3.h"
 
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
@@ -13,38 +14,18 @@ namespace pelorin {
 
 namespace {
 
-struct D3 {
-    double x = 0, y = 0, z = 0;
-};
-D3 operator-(D3 a, D3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-D3 operator*(D3 a, double s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-double dot(D3 a, D3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-D3 cross(D3 a, D3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-D3 unit(D3 a, D3 fallback) {
-    double l = std::sqrt(dot(a, a));
-    return l > 1e-12 && std::isfinite(l) ? a * (1 / l) : fallback;
-}
-
 // The camera's axes: right, up and the direction it looks in (view depth grows along it).
 struct Basis {
-    D3 r, u, d;
+    Vec3 r, u, d;
 };
 
 Basis basis(const ViewCamera& camera) {
     Basis b;
     b.d = unit({camera.direction.x, camera.direction.y, camera.direction.z}, unit({-1, 1, -1}, {0, 0, -1}));
-    D3 up{camera.up.x, camera.up.y, camera.up.z};
+    Vec3 up{camera.up.x, camera.up.y, camera.up.z};
     up = up - b.d * dot(up, b.d);
     if (dot(up, up) < 1e-18) // an up vector along the view: the view's own
-        up = std::fabs(b.d.z) < 0.9 ? D3{0, 0, 1} - b.d * b.d.z : D3{0, 1, 0} - b.d * b.d.y;
+        up = std::fabs(b.d.z) < 0.9 ? Vec3{0, 0, 1} - b.d * b.d.z : Vec3{0, 1, 0} - b.d * b.d.y;
     b.u = unit(up, {0, 1, 0});
     b.r = unit(cross(b.d, b.u), {1, 0, 0});
     return b;
@@ -82,7 +63,7 @@ struct Projector {
         key = float(k);
         return true;
     }
-    D3 unproject(double px, double py, double key) const {
+    Vec3 unproject(double px, double py, double key) const {
         double X = (px - ox) / scale, Y = (oy - py) / scale;
         if (projection == Projection::Perspective) {
             double w = -1 / key;
@@ -95,7 +76,7 @@ struct Projector {
 // One object to draw, with its vertices' placement in view coordinates.
 struct Drawn {
     const ObjectShape* shape;
-    D3 origin; // the shape's origin in view coordinates
+    Vec3 origin; // the shape's origin in view coordinates
     std::array<uint8_t, 3> rgb;
     bool fit;
     uint32_t firstCut = 0, cuts = 0; // into the view's cut planes
@@ -137,7 +118,7 @@ uint32_t packed(const std::array<uint8_t, 3>& rgb, double light) {
 }
 
 bool cutAway(const Scene& s, const Drawn& d, double px, double py, double key) {
-    D3 p = s.projector.unproject(px, py, key);
+    Vec3 p = s.projector.unproject(px, py, key);
     // A pixel's size at that depth: in perspective it grows with the distance.
     double tolerance = s.tolerance * (s.projector.projection == Projection::Perspective ? -1 / key : 1);
     for (uint32_t k = d.firstCut; k < d.firstCut + d.cuts; ++k) {
@@ -215,15 +196,15 @@ void fill(Frame& f, const Scene& s, const Drawn& d, const float (&x)[3], const f
 }
 
 // The light comes from behind the viewer, from above and the left, so that the faces of a box differ.
-const D3 Light = unit({-0.25, 0.4, -1}, {0, 0, -1});
+const Vec3 Light = unit({-0.25, 0.4, -1}, {0, 0, -1});
 
 void draw(Frame& f, const Scene& s, const Drawn& d) {
     const ObjectShape& shape = *d.shape;
     const Point3f* v = s.geometry.vertices(shape);
     auto view = [&](const Point3f& p) {
-        D3 q{p.x, p.y, p.z};
-        return D3{d.origin.x + dot(q, s.axes.r), d.origin.y + dot(q, s.axes.u),
-                  d.origin.z + dot(q, s.axes.d)};
+        Vec3 q{p.x, p.y, p.z};
+        return Vec3{d.origin.x + dot(q, s.axes.r), d.origin.y + dot(q, s.axes.u),
+                    d.origin.z + dot(q, s.axes.d)};
     };
     if (shape.point) {
         float px, py, key;
@@ -244,7 +225,7 @@ void draw(Frame& f, const Scene& s, const Drawn& d) {
     }
     const uint32_t* index = s.geometry.indices(shape);
     for (uint32_t t = 0; t + 2 < shape.indices; t += 3) {
-        D3 c[3];
+        Vec3 c[3];
         float x[3], y[3], key[3];
         bool shown = true;
         for (int k = 0; k < 3 && shown; ++k) {
@@ -258,7 +239,7 @@ void draw(Frame& f, const Scene& s, const Drawn& d) {
         }
         if (!shown)
             continue;
-        D3 normal = unit(cross(c[1] - c[0], c[2] - c[0]), {0, 0, 0});
+        Vec3 normal = unit(cross(c[1] - c[0], c[2] - c[0]), {0, 0, 0});
         double light = 0.45 + 0.55 * std::fabs(dot(normal, Light));
         fill(f, s, d, x, y, key, packed(d.rgb, light));
     }
@@ -308,7 +289,7 @@ uint32_t ownColor(const Model& model, const Object& o) {
 // What a view shows and how it projects it.
 struct View {
     Basis axes;
-    D3 reference; // a point of the model, where view coordinates start: floats keep their precision
+    Vec3 reference; // a point of the model, where view coordinates start: floats keep their precision
     std::vector<Drawn> drawn;
     size_t triangles = 0;
     bool fitted = false; // false when nothing is drawn
@@ -327,10 +308,10 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
             const Object* o = model.find(shape.id);
             if (!o || !o->visible || hiddenFromView(o->entity))
                 continue;
-            D3 origin{shape.origin.x, shape.origin.y, shape.origin.z};
+            Vec3 origin{shape.origin.x, shape.origin.y, shape.origin.z};
             if (!referenced)
                 view.reference = origin, referenced = true;
-            D3 rel = origin - view.reference;
+            Vec3 rel = origin - view.reference;
             view.drawn.push_back({&shape,
                                   {dot(rel, axes.r), dot(rel, axes.u), dot(rel, axes.d)},
                                   rgbOf(o->color ? o->color : ownColor(model, *o)),
@@ -340,14 +321,14 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
     }
 
     // The extent of what the view fits, in view coordinates.
-    D3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
     for (const Drawn& d : view.drawn) {
         if (!d.fit)
             continue;
         const Point3f* v = geometry->vertices(*d.shape);
         for (uint32_t k = 0; k < d.shape->vertices; ++k) {
-            D3 q{v[k].x, v[k].y, v[k].z};
-            D3 p{d.origin.x + dot(q, axes.r), d.origin.y + dot(q, axes.u), d.origin.z + dot(q, axes.d)};
+            Vec3 q{v[k].x, v[k].y, v[k].z};
+            Vec3 p{d.origin.x + dot(q, axes.r), d.origin.y + dot(q, axes.u), d.origin.z + dot(q, axes.d)};
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         }
@@ -389,7 +370,7 @@ bool projectPoint(const Model& model, const ViewCamera& camera, uint64_t fitTo, 
     View view = makeView(model, camera, fitTo, width, height);
     if (!view.fitted)
         return false;
-    D3 rel = D3{point.x, point.y, point.z} - view.reference;
+    Vec3 rel = Vec3{point.x, point.y, point.z} - view.reference;
     float px, py, key;
     if (!view.projector.project(dot(rel, view.axes.r), dot(rel, view.axes.u), dot(rel, view.axes.d), px, py,
                                 key))
@@ -421,7 +402,7 @@ bool renderView(const Model& model, const ViewCamera& camera, uint64_t fitTo, ui
                 cuts.push_back({uint32_t(planes.size()), cut.planes});
                 for (uint32_t q = cut.firstPlane; q < cut.firstPlane + cut.planes; ++q) {
                     const Plane& p = geometry->planes[q];
-                    D3 n{p.nx, p.ny, p.nz};
+                    Vec3 n{p.nx, p.ny, p.nz};
                     planes.push_back(
                         {dot(n, axes.r), dot(n, axes.u), dot(n, axes.d), dot(n, view.reference) + p.d});
                 }
