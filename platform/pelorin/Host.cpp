@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace pelorin {
 
@@ -389,14 +390,96 @@ int32_t Host::showMessage(std::u16string_view caption, std::u16string_view text,
     return answer;
 }
 
-void Host::record(const char* name, std::string arguments) {
-    calls.push_back(HostCall{name, std::move(arguments)});
+void CallLog::clear() {
+    formatted_.clear();
+    calls_.clear();
+    raw_.clear();
 }
 
-std::vector<HostCall> Host::takeCalls() {
+const std::vector<HostCall>& CallLog::calls() const {
+    format();
+    return formatted_;
+}
+
+std::vector<HostCall> CallLog::take() {
+    format();
     std::vector<HostCall> result;
-    result.swap(calls);
+    result.swap(formatted_);
     return result;
+}
+
+void CallLog::format() const {
+    if (calls_.empty())
+        return;
+    formatted_.reserve(formatted_.size() + calls_.size());
+    for (const Raw& call : calls_) {
+        const char* at = raw_.data() + call.at;
+        auto read = [&at](auto& value) {
+            std::memcpy(&value, at, sizeof value);
+            at += sizeof value;
+        };
+        auto text = [&at, &read] {
+            size_t size;
+            read(size);
+            std::string_view bytes(at, size);
+            at += size;
+            return bytes;
+        };
+        std::string arguments;
+        for (size_t i = 0; i < call.count; ++i) {
+            if (i > 0)
+                arguments += ", ";
+            Tag tag = Tag(*at++);
+            switch (tag) {
+            case Signed: {
+                int64_t v;
+                read(v);
+                arguments += logArg(v);
+                break;
+            }
+            case Unsigned: {
+                uint64_t v;
+                read(v);
+                arguments += logArg(v);
+                break;
+            }
+            case Real: {
+                double v;
+                read(v);
+                arguments += logArg(v);
+                break;
+            }
+            case Flag:
+                arguments += logArg(*at++ != 0);
+                break;
+            case Pointer: {
+                const void* v;
+                read(v);
+                arguments += logArg(v);
+                break;
+            }
+            case NullText:
+                arguments += logArg(static_cast<const char*>(nullptr));
+                break;
+            case Wide: {
+                std::string_view bytes = text();
+                std::u16string wide(bytes.size() / sizeof(char16_t), u'\0');
+                std::memcpy(wide.data(), bytes.data(), bytes.size());
+                arguments += logArg(wide.c_str());
+                break;
+            }
+            case Narrow:
+                arguments += logArg(std::string(text()).c_str());
+                break;
+            case Formatted:
+                arguments += text();
+                break;
+            }
+        }
+        formatted_.push_back(HostCall{call.name, std::move(arguments)});
+    }
+    calls_.clear();
+    raw_.clear();
 }
 
 // Quoted; built by appending, which also keeps GCC's -Wrestrict false positive on "x" + string away.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #define PELORIN_EXPORT __attribute__((visibility("default")))
@@ -21,6 +22,87 @@ namespace pelorin {
 struct HostCall {
     std::string name;
     std::string arguments; // comma-separated, as the call log prints them
+};
+
+// The log of every host function a plug-in called. A call's arguments are copied as they came into one
+// growing buffer and made into texts only when the log is read: a plug-in that writes a property to
+// every object of a large model calls the host millions of times, and a text per call was most of what
+// those calls cost.
+class PELORIN_EXPORT CallLog {
+public:
+    // Arguments: integers, doubles, booleans, texts (const char16_t*, const char*, null or not), other
+    // pointers (logged as "ptr" or "null"), and std::string, logged as it stands.
+    template <typename... A> void add(const char* name, const A&... args) {
+        calls_.push_back(Raw{name, raw_.size(), sizeof...(A)});
+        (put(args), ...);
+    }
+    size_t size() const { return formatted_.size() + calls_.size(); }
+    bool empty() const { return size() == 0; }
+    void clear();
+    // The calls as texts; formats those not formatted yet.
+    const std::vector<HostCall>& calls() const;
+    std::vector<HostCall>::const_iterator begin() const { return calls().begin(); }
+    std::vector<HostCall>::const_iterator end() const { return calls().end(); }
+    const HostCall& operator[](size_t i) const { return calls()[i]; }
+    const HostCall& back() const { return calls().back(); }
+    // The calls as texts, leaving the log empty.
+    std::vector<HostCall> take();
+
+private:
+    enum Tag : char { Signed, Unsigned, Real, Flag, Pointer, NullText, Wide, Narrow, Formatted };
+    struct Raw {
+        const char* name; // the function's own name: a constant
+        size_t at;        // its arguments in raw_
+        size_t count;
+    };
+    void bytes(const void* data, size_t size) { raw_.append(static_cast<const char*>(data), size); }
+    void tag(Tag t) { raw_.push_back(t); }
+    void text(Tag t, const void* data, size_t size) {
+        tag(t);
+        bytes(&size, sizeof size);
+        bytes(data, size);
+    }
+    template <typename T> void put(const T& value) {
+        using D = std::decay_t<T>;
+        if constexpr (std::is_same_v<D, bool>) {
+            tag(Flag);
+            raw_.push_back(value ? 1 : 0);
+        } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) {
+            int64_t v = value;
+            tag(Signed);
+            bytes(&v, sizeof v);
+        } else if constexpr (std::is_integral_v<D>) {
+            uint64_t v = value;
+            tag(Unsigned);
+            bytes(&v, sizeof v);
+        } else if constexpr (std::is_floating_point_v<D>) {
+            double v = value;
+            tag(Real);
+            bytes(&v, sizeof v);
+        } else if constexpr (std::is_same_v<D, std::string>) {
+            text(Formatted, value.data(), value.size());
+        } else if constexpr (std::is_same_v<D, const char16_t*> || std::is_same_v<D, char16_t*>) {
+            if (!value)
+                tag(NullText);
+            else
+                text(Wide, value, std::char_traits<char16_t>::length(value) * sizeof(char16_t));
+        } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
+            if (!value)
+                tag(NullText);
+            else
+                text(Narrow, value, std::char_traits<char>::length(value));
+        } else {
+            static_assert(std::is_pointer_v<D>, "the call log takes numbers, texts and pointers");
+            const void* v = value;
+            tag(Pointer);
+            bytes(&v, sizeof v);
+        }
+    }
+    void format() const;
+
+    mutable std::vector<HostCall> formatted_;
+    mutable std::vector<Raw> calls_; // after formatted_, not formatted yet
+    mutable std::string raw_;
 };
 
 struct RibbonGroup {
@@ -174,11 +256,14 @@ public:
     void clearWriteFaults();
 
     // The call log of every host function a plug-in called.
-    std::vector<HostCall> calls;
-    void record(const char* name, std::string arguments);
+    CallLog calls;
+    template <typename... A> void record(const char* name, const A&... args) {
+        if (recording)
+            calls.add(name, args...);
+    }
     // Benchmarks switch the log off, so that the host's calls cost what Pelorin's would.
     bool recording = true;
-    std::vector<HostCall> takeCalls();
+    std::vector<HostCall> takeCalls() { return calls.take(); }
 
     // Pelorin's main window, owner of the plug-ins' windows.
     HWND mainWindow() const { return mainWindow_; }

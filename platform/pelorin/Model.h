@@ -146,14 +146,16 @@ struct ObjectSpec {
     uint64_t parent = 0;
 };
 
-// A property that a plug-in added or changed: the project file keeps these with the model's path.
+// A property that a plug-in added or changed: the project file keeps these with the model's path. The
+// model's changes view the model's own texts, which stay until it is cleared: a plug-in that writes a
+// dozen properties to each of a hundred thousand objects adds no copy of a text per change.
 struct PropertyChange {
     uint64_t object = 0;
-    std::u16string setName, name;
+    std::u16string_view setName, name;
     int32_t kind = 0;
-    std::u16string text;
+    std::u16string_view text;
     double number = 0.0;
-    std::string unit;
+    std::string_view unit;
 };
 
 // The model's objects in creation order, each made in the model's memory, where it never moves.
@@ -271,7 +273,12 @@ public:
     // Adds or replaces one property of the given set (the last property set of that name), adding the set
     // when missing.
     void setProperty(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
-                     std::u16string_view text, double number, std::string_view unit);
+                     std::u16string_view text, double number, std::string_view unit) {
+        put(object, setName, name, kind, text, number, unit);
+    }
+    // The same, kept in changedProperties as a plug-in's change.
+    void changeProperty(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
+                        std::u16string_view text, double number, std::string_view unit);
     // The same for many changes in order, in time linear in the changes and in the sets and properties
     // of the objects they touch, however many sets or names one object gets. Changes of objects that
     // are not in the model are passed over.
@@ -294,6 +301,10 @@ public:
     ifc::Schema schema = ifc::Schema::Ifc4; // of the loaded file: idsOfType follows its hierarchy
 
 private:
+    // setProperty, answering the change with the model's texts; an empty object when there is no such
+    // object.
+    PropertyChange put(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
+                       std::u16string_view text, double number, std::string_view unit);
     uint32_t placeClassificationItem(ClassificationItem item, uint32_t handle);
 
     ObjectList objects_;

@@ -31,7 +31,7 @@ std::string zipError(int code) {
 
 // One change a line: object, kind, number, set, name, text, unit, separated by tabs; a tab, line break or
 // backslash inside a text is written as \t, \n or \\.
-std::string escaped(const std::string& text) {
+std::string escaped(std::string_view text) {
     std::string out;
     for (char c : text)
         out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : std::string(1, c);
@@ -110,10 +110,15 @@ void replayChanges(Model& model, const std::string& text, const std::string& pat
             ok = oe == std::errc() && o == fields[0].data() + fields[0].size() && ke == std::errc() &&
                  k == fields[1].data() + fields[1].size() && !number.empty() && *numberEnd == '\0' &&
                  win::isUtf8(set) && win::isUtf8(name) && win::isUtf8(value) && model.find(c.object);
-            c.setName = win::fromUtf8(set);
-            c.name = win::fromUtf8(name);
-            c.text = win::fromUtf8(value);
-            c.unit = unescaped(fields[6]);
+            if (ok) {
+                // The model's own texts, as the changes a plug-in makes.
+                TextPool& pool = model.texts();
+                c.setName = pool.wide(win::fromUtf8(set));
+                c.name = pool.wide(win::fromUtf8(name));
+                c.text = pool.wide(win::fromUtf8(value));
+                const char* unit = pool.narrow(unescaped(fields[6]));
+                c.unit = unit ? unit : "";
+            }
         }
         if (!ok) {
             if (++badLines <= NamedBadLines)
