@@ -390,10 +390,21 @@ int32_t Host::showMessage(std::u16string_view caption, std::u16string_view text,
     return answer;
 }
 
+char* CallLog::room(size_t size) {
+    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
+        size_t blockSize = std::max(BlockSize, size);
+        blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(blockSize), blockSize, 0});
+    }
+    Block& block = blocks_.back();
+    char* at = block.bytes.get() + block.used;
+    block.used += size;
+    return at;
+}
+
 void CallLog::clear() {
     formatted_.clear();
-    calls_.clear();
-    raw_.clear();
+    blocks_.clear();
+    pending_ = 0;
 }
 
 const std::vector<HostCall>& CallLog::calls() const {
@@ -409,11 +420,10 @@ std::vector<HostCall> CallLog::take() {
 }
 
 void CallLog::format() const {
-    if (calls_.empty())
-        return;
-    formatted_.reserve(formatted_.size() + calls_.size());
-    for (const Raw& call : calls_) {
-        const char* at = raw_.data() + call.at;
+    formatted_.reserve(formatted_.size() + pending_);
+    for (const Block& block : blocks_) {
+        const char* at = block.bytes.get();
+        const char* end = at + block.used;
         auto read = [&at](auto& value) {
             std::memcpy(&value, at, sizeof value);
             at += sizeof value;
@@ -425,12 +435,20 @@ void CallLog::format() const {
             at += size;
             return bytes;
         };
-        std::string arguments;
-        for (size_t i = 0; i < call.count; ++i) {
-            if (i > 0)
-                arguments += ", ";
+        while (at < end) {
             Tag tag = Tag(*at++);
+            if (tag == Call) {
+                const char* name;
+                read(name);
+                formatted_.push_back(HostCall{name, {}});
+                continue;
+            }
+            std::string& arguments = formatted_.back().arguments;
+            if (!arguments.empty())
+                arguments += ", ";
             switch (tag) {
+            case Call:
+                break;
             case Signed: {
                 int64_t v;
                 read(v);
@@ -476,10 +494,9 @@ void CallLog::format() const {
                 break;
             }
         }
-        formatted_.push_back(HostCall{call.name, std::move(arguments)});
     }
-    calls_.clear();
-    raw_.clear();
+    blocks_.clear();
+    pending_ = 0;
 }
 
 // Quoted; built by appending, which also keeps GCC's -Wrestrict false positive on "x" + string away.

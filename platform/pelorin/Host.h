@@ -6,9 +6,11 @@
 #include "platform/pelorin/Model.h"
 #include "platform/win/Win_system.h"
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,19 +26,20 @@ struct HostCall {
     std::string arguments; // comma-separated, as the call log prints them
 };
 
-// The log of every host function a plug-in called. A call's arguments are copied as they came into one
-// growing buffer and made into texts only when the log is read: a plug-in that writes a property to
-// every object of a large model calls the host millions of times, and a text per call was most of what
-// those calls cost.
+// The log of every host function a plug-in called. A call's arguments are copied as they came into blocks
+// of memory that never move and made into texts only when the log is read: a plug-in that writes a
+// property to every object of a large model calls the host millions of times, and a text per call, or a
+// buffer copied as it grew, was most of what those calls cost.
 class PELORIN_EXPORT CallLog {
 public:
     // Arguments: integers, doubles, booleans, texts (const char16_t*, const char*, null or not), other
     // pointers (logged as "ptr" or "null"), and std::string, logged as it stands.
     template <typename... A> void add(const char* name, const A&... args) {
-        calls_.push_back(Raw{name, raw_.size(), sizeof...(A)});
+        piece(Call, &name, sizeof name);
+        ++pending_;
         (put(args), ...);
     }
-    size_t size() const { return formatted_.size() + calls_.size(); }
+    size_t size() const { return formatted_.size() + pending_; }
     bool empty() const { return size() == 0; }
     void clear();
     // The calls as texts; formats those not formatted yet.
@@ -49,60 +52,63 @@ public:
     std::vector<HostCall> take();
 
 private:
-    enum Tag : char { Signed, Unsigned, Real, Flag, Pointer, NullText, Wide, Narrow, Formatted };
-    struct Raw {
-        const char* name; // the function's own name: a constant
-        size_t at;        // its arguments in raw_
-        size_t count;
+    // Each piece, a tag and what follows it, lies whole in one block.
+    enum Tag : char { Call, Signed, Unsigned, Real, Flag, Pointer, NullText, Wide, Narrow, Formatted };
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0, used = 0;
     };
-    void bytes(const void* data, size_t size) { raw_.append(static_cast<const char*>(data), size); }
-    void tag(Tag t) { raw_.push_back(t); }
-    void text(Tag t, const void* data, size_t size) {
-        tag(t);
-        bytes(&size, sizeof size);
-        bytes(data, size);
+    static constexpr size_t BlockSize = size_t(1) << 20;
+    char* room(size_t size);
+    void piece(Tag tag, const void* data, size_t size) {
+        char* at = room(1 + size);
+        *at = tag;
+        if (size > 0)
+            std::memcpy(at + 1, data, size);
+    }
+    void text(Tag tag, const void* data, size_t size) {
+        char* at = room(1 + sizeof size + size);
+        *at = tag;
+        std::memcpy(at + 1, &size, sizeof size);
+        std::memcpy(at + 1 + sizeof size, data, size);
     }
     template <typename T> void put(const T& value) {
         using D = std::decay_t<T>;
         if constexpr (std::is_same_v<D, bool>) {
-            tag(Flag);
-            raw_.push_back(value ? 1 : 0);
+            char v = value ? 1 : 0;
+            piece(Flag, &v, 1);
         } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) {
             int64_t v = value;
-            tag(Signed);
-            bytes(&v, sizeof v);
+            piece(Signed, &v, sizeof v);
         } else if constexpr (std::is_integral_v<D>) {
             uint64_t v = value;
-            tag(Unsigned);
-            bytes(&v, sizeof v);
+            piece(Unsigned, &v, sizeof v);
         } else if constexpr (std::is_floating_point_v<D>) {
             double v = value;
-            tag(Real);
-            bytes(&v, sizeof v);
+            piece(Real, &v, sizeof v);
         } else if constexpr (std::is_same_v<D, std::string>) {
             text(Formatted, value.data(), value.size());
         } else if constexpr (std::is_same_v<D, const char16_t*> || std::is_same_v<D, char16_t*>) {
             if (!value)
-                tag(NullText);
+                piece(NullText, nullptr, 0);
             else
                 text(Wide, value, std::char_traits<char16_t>::length(value) * sizeof(char16_t));
         } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
             if (!value)
-                tag(NullText);
+                piece(NullText, nullptr, 0);
             else
                 text(Narrow, value, std::char_traits<char>::length(value));
         } else {
             static_assert(std::is_pointer_v<D>, "the call log takes numbers, texts and pointers");
             const void* v = value;
-            tag(Pointer);
-            bytes(&v, sizeof v);
+            piece(Pointer, &v, sizeof v);
         }
     }
     void format() const;
 
     mutable std::vector<HostCall> formatted_;
-    mutable std::vector<Raw> calls_; // after formatted_, not formatted yet
-    mutable std::string raw_;
+    mutable std::vector<Block> blocks_; // the calls after formatted_, not formatted yet
+    mutable size_t pending_ = 0;
 };
 
 struct RibbonGroup {

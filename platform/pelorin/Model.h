@@ -6,6 +6,7 @@
 #include "platform/pelorin/Pelorin_api.h"
 #include "platform/pelorin/Step_reader.h"
 
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <memory_resource>
@@ -292,8 +293,9 @@ public:
     const ClassificationItem* classificationItem(uint32_t handle) const;
     const std::vector<uint32_t>& classificationOrder() const { return classificationOrder_; }
 
-    // The plug-ins' changes since the model file was read, in order; a project file replays them.
-    std::vector<PropertyChange> changedProperties;
+    // The plug-ins' changes since the model file was read, in order; a project file replays them. Held
+    // in blocks that never move: a change is added without copying those before it.
+    std::deque<PropertyChange> changedProperties;
 
     std::u16string path;       // the loaded file: a model, or a project file that names one
     std::u16string sourcePath; // the model file itself

@@ -53,7 +53,7 @@ std::string unescaped(std::string_view text) {
 
 // A property changed many times is written once, where it first came, with its last value: replayed, the
 // model ends as it is now.
-std::string writeChanges(const std::vector<PropertyChange>& changes) {
+std::string writeChanges(const std::deque<PropertyChange>& changes) {
     std::vector<const PropertyChange*> kept;
     std::map<std::tuple<uint64_t, std::u16string_view, std::u16string_view>, size_t> place;
     for (const PropertyChange& c : changes) {
@@ -82,7 +82,7 @@ constexpr size_t NamedBadLines = 10;
 void replayChanges(Model& model, const std::string& text, const std::string& path,
                    std::vector<std::string>& warnings) {
     size_t start = 0, line = 0, badLines = 0;
-    size_t replayed = model.changedProperties.size();
+    std::vector<PropertyChange> replayed;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
@@ -126,13 +126,14 @@ void replayChanges(Model& model, const std::string& text, const std::string& pat
                                    ": not a property of the model; skipped");
             continue;
         }
-        model.changedProperties.push_back(std::move(c));
+        replayed.push_back(c);
     }
     if (badLines > NamedBadLines)
         warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ": " +
                            std::to_string(badLines - NamedBadLines) +
                            " more lines are not properties of the model; skipped");
-    model.setProperties(std::span(model.changedProperties).subspan(replayed));
+    model.setProperties(replayed);
+    model.changedProperties.insert(model.changedProperties.end(), replayed.begin(), replayed.end());
 }
 
 // The archive of the model's path and the plug-ins' entries, as bytes.
