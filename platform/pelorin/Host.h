@@ -37,7 +37,7 @@ public:
     template <typename... A> void add(const char* name, const A&... args) {
         piece(Call, &name, sizeof name);
         ++pending_;
-        (put(args), ...);
+        (put<std::decay_t<const A>>(args), ...); // a text literal as the pointer it is
     }
     size_t size() const { return formatted_.size() + pending_; }
     bool empty() const { return size() == 0; }
@@ -72,8 +72,7 @@ private:
         std::memcpy(at + 1, &size, sizeof size);
         std::memcpy(at + 1 + sizeof size, data, size);
     }
-    template <typename T> void put(const T& value) {
-        using D = std::decay_t<T>;
+    template <typename D> void put(const D& value) {
         if constexpr (std::is_same_v<D, bool>) {
             char v = value ? 1 : 0;
             piece(Flag, &v, 1);
