@@ -9,6 +9,7 @@
 #include "report/engine/Report_colors.h"
 #include "zk/grid/Grid_cell_data.h"
 #include "zk/util/Zk_captionpanel.h"
+#include "zk/util/Zkstr.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ void TFormManualAdd::cellData(TObject*, GridCellData& data) {
     }
     const DataRow& row = dataSheet.vecDataRows[index];
     auto figure = [&data](double value) {
-        data.text = FloatToStr(value);
+        data.text = figure_text(value);
         data.setOptions(DT_RIGHT);
     };
     switch (data.col_id) {

@@ -4,6 +4,7 @@
 #include "data/Metrolis_tab.h"
 #include "plugin/frame/Plugin_base.h"
 #include "zk/grid/Grid_cell_data.h"
+#include "zk/util/Zkstr.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ const GRID_COLUMN GridColumnTable[] = {
     {"Value", u"column.Value", u"8888888888888", 0, false},
     {"Unit", u"column.Unit", nullptr, 50, false},
 };
-
-UnicodeString number(double value) {
-    return FloatToStr(value);
-}
 
 } // namespace
 
@@ -101,13 +98,13 @@ void TFormProperties::buildTree() {
     };
     auto total = [&](double reference, const char16_t* perUnit, const char16_t* totalUnit, Smp_Node* group) {
         Smp_Node* last = nullptr;
-        add(group, last, new PropertiesTree(u"Reference", number(reference), perUnit + unit));
-        add(group, last, new PropertiesTree(u"Total", number(reference * t.quantity), totalUnit));
+        add(group, last, new PropertiesTree(u"Reference", figure_text(reference), perUnit + unit));
+        add(group, last, new PropertiesTree(u"Total", figure_text(reference * t.quantity), totalUnit));
     };
 
     add(&root, previous, new PropertiesTree(u"Excel file name", t.ExcelFileName, u""));
     add(&root, previous,
-        new PropertiesTree(u"Quantity", number(t.quantity),
+        new PropertiesTree(u"Quantity", figure_text(t.quantity),
                            t.quantity != 0.0 ? measureUnitToString(t.unit) : UnicodeString()));
 
     auto* classification = add(&root, previous, new PropertiesTree(u"Classification", u"", u"", true), true);

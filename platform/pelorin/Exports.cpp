@@ -3,6 +3,7 @@
 #include "platform/pelorin/Project_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -11,17 +12,7 @@ using namespace pelorin;
 
 namespace {
 
-template <typename... A> std::string joinArgs(const A&... args) {
-    std::string out;
-    ((out += (out.empty() ? "" : ", ") + logArg(args)), ...);
-    return out;
-}
-
-#define LOG_CALL(...)                                                                                        \
-    do {                                                                                                     \
-        if (host().recording)                                                                                \
-            host().record(__func__, joinArgs(__VA_ARGS__));                                                  \
-    } while (false)
+#define LOG_CALL(...) host().record(__func__, __VA_ARGS__)
 
 // Count-query protocol A: the count with a null buffer, else at most capacity records.
 template <typename Items, typename T> int32_t answerList(const Items& items, T* buffer, int32_t capacity) {
@@ -199,8 +190,7 @@ PELORIN_EXPORT void set_object_visible(int32_t id, uint64_t object, int32_t visi
 // The C library declares a select() of its own; the export takes the name through its symbol.
 PELORIN_EXPORT void pelorin_select(int32_t id, uint64_t object, bool selected) __asm__("select");
 PELORIN_EXPORT void pelorin_select(int32_t id, uint64_t object, bool selected) {
-    if (host().recording)
-        host().record("select", joinArgs(id, object, selected));
+    host().record("select", id, object, selected);
     forObjects(object, [selected](Object& o) { o.selected = selected; });
     if (selected && object != AllObjectsId && host().model.find(object))
         host().currentProduct = object;
@@ -309,28 +299,30 @@ PELORIN_EXPORT void add_or_change_object_property(int32_t id, const viewer::Prop
         LOG_CALL(id, target, value);
         return;
     }
-    LOG_CALL(id, target->objectId, target->setName, target->propertyName, value->valueKind,
-             value->valueKind == 0 ? logArg(value->textValue) : logArg(value->numberValue), value->unit);
+    bool isText = value->valueKind == viewer::ValueText;
+    if (isText)
+        LOG_CALL(id, target->objectId, target->setName, target->propertyName, value->valueKind,
+                 value->textValue, value->unit);
+    else
+        LOG_CALL(id, target->objectId, target->setName, target->propertyName, value->valueKind,
+                 value->numberValue, value->unit);
     if (!target->setName || !target->propertyName)
         return;
-    std::u16string text;
-    if (value->valueKind == viewer::ValueText)
+    // A number's text is formed here, in the call log's form: one such call a property of every object.
+    char digits[32];
+    char16_t wide[32];
+    std::u16string_view text;
+    if (isText) {
         text = value->textValue ? value->textValue : u"";
-    else
-        text = win::fromUtf8(logArg(value->numberValue));
-    PropertyChange change{target->objectId,
-                          target->setName,
-                          target->propertyName,
-                          value->valueKind == 0 ? viewer::ValueText : viewer::ValueReal,
-                          text,
-                          value->numberValue,
-                          value->unit ? value->unit : ""};
-    Model& m = host().model;
-    if (!m.find(change.object))
-        return;
-    m.setProperty(change.object, change.setName, change.name, change.kind, change.text, change.number,
-                  change.unit);
-    m.changedProperties.push_back(std::move(change));
+    } else {
+        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value->numberValue);
+        size_t length = size_t(end - digits);
+        std::copy(digits, end, wide);
+        text = std::u16string_view(wide, length);
+    }
+    host().model.changeProperty(target->objectId, target->setName, target->propertyName,
+                                isText ? viewer::ValueText : viewer::ValueReal, text, value->numberValue,
+                                value->unit ? value->unit : "");
 }
 
 PELORIN_EXPORT int32_t get_classifications(int32_t id, viewer::Classification* records, int32_t capacity) {
@@ -733,7 +725,7 @@ PELORIN_EXPORT int32_t update_progress_bar(int32_t id, int32_t position, const c
 // Names that the plug-in binds but never calls: they exist and answer zero.
 #define UNCALLED(name)                                                                                       \
     PELORIN_EXPORT intptr_t name() {                                                                         \
-        host().record(#name, "");                                                                            \
+        host().record(#name);                                                                                \
         return 0;                                                                                            \
     }
 PELORIN_UNCALLED_FUNCTIONS(UNCALLED)

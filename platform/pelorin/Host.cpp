@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace pelorin {
 
@@ -428,14 +429,113 @@ int32_t Host::showMessage(std::u16string_view caption, std::u16string_view text,
     return answer;
 }
 
-void Host::record(const char* name, std::string arguments) {
-    calls.push_back(HostCall{name, std::move(arguments)});
+char* CallLog::room(size_t size) {
+    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
+        size_t blockSize = std::max(BlockSize, size);
+        blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(blockSize), blockSize, 0});
+    }
+    Block& block = blocks_.back();
+    char* at = block.bytes.get() + block.used;
+    block.used += size;
+    return at;
 }
 
-std::vector<HostCall> Host::takeCalls() {
+void CallLog::clear() {
+    formatted_.clear();
+    blocks_.clear();
+    pending_ = 0;
+}
+
+const std::vector<HostCall>& CallLog::calls() const {
+    format();
+    return formatted_;
+}
+
+std::vector<HostCall> CallLog::take() {
+    format();
     std::vector<HostCall> result;
-    result.swap(calls);
+    result.swap(formatted_);
     return result;
+}
+
+void CallLog::format() const {
+    formatted_.reserve(formatted_.size() + pending_);
+    for (const Block& block : blocks_) {
+        const char* at = block.bytes.get();
+        const char* end = at + block.used;
+        auto read = [&at](auto& value) {
+            std::memcpy(&value, at, sizeof value);
+            at += sizeof value;
+        };
+        auto text = [&at, &read] {
+            size_t size;
+            read(size);
+            std::string_view bytes(at, size);
+            at += size;
+            return bytes;
+        };
+        while (at < end) {
+            Tag tag = Tag(*at++);
+            if (tag == Call) {
+                const char* name;
+                read(name);
+                formatted_.push_back(HostCall{name, {}});
+                continue;
+            }
+            std::string& arguments = formatted_.back().arguments;
+            if (!arguments.empty())
+                arguments += ", ";
+            switch (tag) {
+            case Call:
+                break;
+            case Signed: {
+                int64_t v;
+                read(v);
+                arguments += logArg(v);
+                break;
+            }
+            case Unsigned: {
+                uint64_t v;
+                read(v);
+                arguments += logArg(v);
+                break;
+            }
+            case Real: {
+                double v;
+                read(v);
+                arguments += logArg(v);
+                break;
+            }
+            case Flag:
+                arguments += logArg(*at++ != 0);
+                break;
+            case Pointer: {
+                const void* v;
+                read(v);
+                arguments += logArg(v);
+                break;
+            }
+            case NullText:
+                arguments += logArg(static_cast<const char*>(nullptr));
+                break;
+            case Wide: {
+                std::string_view bytes = text();
+                std::u16string wide(bytes.size() / sizeof(char16_t), u'\0');
+                std::memcpy(wide.data(), bytes.data(), bytes.size());
+                arguments += logArg(wide.c_str());
+                break;
+            }
+            case Narrow:
+                arguments += logArg(std::string(text()).c_str());
+                break;
+            case Formatted:
+                arguments += text();
+                break;
+            }
+        }
+    }
+    blocks_.clear();
+    pending_ = 0;
 }
 
 // Quoted; built by appending, which also keeps GCC's -Wrestrict false positive on "x" + string away.

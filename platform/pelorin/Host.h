@@ -7,12 +7,15 @@
 #include "platform/pelorin/Model_view.h"
 #include "platform/win/Win_system.h"
 
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #define PELORIN_EXPORT __attribute__((visibility("default")))
@@ -22,6 +25,90 @@ namespace pelorin {
 struct HostCall {
     std::string name;
     std::string arguments; // comma-separated, as the call log prints them
+};
+
+// The log of every host function a plug-in called. A call's arguments are copied as they came into blocks
+// of memory that never move and made into texts only when the log is read: a plug-in that writes a
+// property to every object of a large model calls the host millions of times, and a text per call, or a
+// buffer copied as it grew, was most of what those calls cost.
+class PELORIN_EXPORT CallLog {
+public:
+    // Arguments: integers, doubles, booleans, texts (const char16_t*, const char*, null or not), other
+    // pointers (logged as "ptr" or "null"), and std::string, logged as it stands.
+    template <typename... A> void add(const char* name, const A&... args) {
+        piece(Call, &name, sizeof name);
+        ++pending_;
+        (put<std::decay_t<const A>>(args), ...); // a text literal as the pointer it is
+    }
+    size_t size() const { return formatted_.size() + pending_; }
+    bool empty() const { return size() == 0; }
+    void clear();
+    // The calls as texts; formats those not formatted yet.
+    const std::vector<HostCall>& calls() const;
+    std::vector<HostCall>::const_iterator begin() const { return calls().begin(); }
+    std::vector<HostCall>::const_iterator end() const { return calls().end(); }
+    const HostCall& operator[](size_t i) const { return calls()[i]; }
+    const HostCall& back() const { return calls().back(); }
+    // The calls as texts, leaving the log empty.
+    std::vector<HostCall> take();
+
+private:
+    // Each piece, a tag and what follows it, lies whole in one block.
+    enum Tag : char { Call, Signed, Unsigned, Real, Flag, Pointer, NullText, Wide, Narrow, Formatted };
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0, used = 0;
+    };
+    static constexpr size_t BlockSize = size_t(1) << 20;
+    char* room(size_t size);
+    void piece(Tag tag, const void* data, size_t size) {
+        char* at = room(1 + size);
+        *at = tag;
+        if (size > 0)
+            std::memcpy(at + 1, data, size);
+    }
+    void text(Tag tag, const void* data, size_t size) {
+        char* at = room(1 + sizeof size + size);
+        *at = tag;
+        std::memcpy(at + 1, &size, sizeof size);
+        std::memcpy(at + 1 + sizeof size, data, size);
+    }
+    template <typename D> void put(const D& value) {
+        if constexpr (std::is_same_v<D, bool>) {
+            char v = value ? 1 : 0;
+            piece(Flag, &v, 1);
+        } else if constexpr (std::is_integral_v<D> && std::is_signed_v<D>) {
+            int64_t v = value;
+            piece(Signed, &v, sizeof v);
+        } else if constexpr (std::is_integral_v<D>) {
+            uint64_t v = value;
+            piece(Unsigned, &v, sizeof v);
+        } else if constexpr (std::is_floating_point_v<D>) {
+            double v = value;
+            piece(Real, &v, sizeof v);
+        } else if constexpr (std::is_same_v<D, std::string>) {
+            text(Formatted, value.data(), value.size());
+        } else if constexpr (std::is_same_v<D, const char16_t*> || std::is_same_v<D, char16_t*>) {
+            if (!value)
+                piece(NullText, nullptr, 0);
+            else
+                text(Wide, value, std::char_traits<char16_t>::length(value) * sizeof(char16_t));
+        } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
+            if (!value)
+                piece(NullText, nullptr, 0);
+            else
+                text(Narrow, value, std::char_traits<char>::length(value));
+        } else {
+            static_assert(std::is_pointer_v<D>, "the call log takes numbers, texts and pointers");
+            const void* v = value;
+            piece(Pointer, &v, sizeof v);
+        }
+    }
+    void format() const;
+
+    mutable std::vector<HostCall> formatted_;
+    mutable std::vector<Block> blocks_; // the calls after formatted_, not formatted yet
+    mutable size_t pending_ = 0;
 };
 
 struct RibbonGroup {
@@ -185,11 +272,14 @@ public:
     void clearWriteFaults();
 
     // The call log of every host function a plug-in called.
-    std::vector<HostCall> calls;
-    void record(const char* name, std::string arguments);
+    CallLog calls;
+    template <typename... A> void record(const char* name, const A&... args) {
+        if (recording)
+            calls.add(name, args...);
+    }
     // Benchmarks switch the log off, so that the host's calls cost what Pelorin's would.
     bool recording = true;
-    std::vector<HostCall> takeCalls();
+    std::vector<HostCall> takeCalls() { return calls.take(); }
 
     // Pelorin's main window, owner of the plug-ins' windows.
     HWND mainWindow() const { return mainWindow_; }

@@ -365,26 +365,40 @@ void Model::addBoolean(PropertySet& set, std::u16string_view name, bool value) {
     addProperty(set, name, viewer::ValueBoolean, value ? u"true" : u"false", value ? 1.0 : 0.0);
 }
 
-void Model::setProperty(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
-                        std::u16string_view text, double number, std::string_view unit) {
+PropertyChange Model::put(uint64_t object, std::u16string_view setName, std::u16string_view name,
+                          int32_t kind, std::u16string_view text, double number, std::string_view unit) {
     // One change looks its set and property up directly; setProperties indexes them for many, and finds
     // the same ones.
     Object* o = find(object);
     if (!o)
-        return;
+        return {};
     PropertySet* set = nullptr;
     for (auto& s : o->propertySets)
         if (!s.quantities && setName == s.name)
             set = &s;
     if (!set)
         set = &addPropertySet(object, setName);
+    Property* changed = nullptr;
     for (auto& p : set->properties) {
         if (name == p.name) {
             p = Property{p.name, kind, texts_.wide(text), number, texts_.narrow(unit)};
-            return;
+            changed = &p;
+            break;
         }
     }
-    addProperty(*set, name, kind, text, number, unit);
+    if (!changed) {
+        addProperty(*set, name, kind, text, number, unit);
+        changed = &set->properties.back();
+    }
+    return PropertyChange{
+        object, set->name, changed->name, kind, changed->text, number, changed->unit ? changed->unit : ""};
+}
+
+void Model::changeProperty(uint64_t object, std::u16string_view setName, std::u16string_view name,
+                           int32_t kind, std::u16string_view text, double number, std::string_view unit) {
+    PropertyChange change = put(object, setName, name, kind, text, number, unit);
+    if (change.object != 0)
+        changedProperties.push_back(change);
 }
 
 void Model::setProperties(std::span<const PropertyChange> changes) {

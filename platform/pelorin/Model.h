@@ -7,6 +7,7 @@
 #include "platform/pelorin/Pelorin_api.h"
 #include "platform/pelorin/Step_reader.h"
 
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <memory_resource>
@@ -147,14 +148,16 @@ struct ObjectSpec {
     uint64_t parent = 0;
 };
 
-// A property that a plug-in added or changed: the project file keeps these with the model's path.
+// A property that a plug-in added or changed: the project file keeps these with the model's path. The
+// model's changes view the model's own texts, which stay until it is cleared: a plug-in that writes a
+// dozen properties to each of a hundred thousand objects adds no copy of a text per change.
 struct PropertyChange {
     uint64_t object = 0;
-    std::u16string setName, name;
+    std::u16string_view setName, name;
     int32_t kind = 0;
-    std::u16string text;
+    std::u16string_view text;
     double number = 0.0;
-    std::string unit;
+    std::string_view unit;
 };
 
 // The model's objects in creation order, each made in the model's memory, where it never moves.
@@ -272,7 +275,12 @@ public:
     // Adds or replaces one property of the given set (the last property set of that name), adding the set
     // when missing.
     void setProperty(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
-                     std::u16string_view text, double number, std::string_view unit);
+                     std::u16string_view text, double number, std::string_view unit) {
+        put(object, setName, name, kind, text, number, unit);
+    }
+    // The same, kept in changedProperties as a plug-in's change.
+    void changeProperty(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
+                        std::u16string_view text, double number, std::string_view unit);
     // The same for many changes in order, in time linear in the changes and in the sets and properties
     // of the objects they touch, however many sets or names one object gets. Changes of objects that
     // are not in the model are passed over.
@@ -286,8 +294,9 @@ public:
     const ClassificationItem* classificationItem(uint32_t handle) const;
     const std::vector<uint32_t>& classificationOrder() const { return classificationOrder_; }
 
-    // The plug-ins' changes since the model file was read, in order; a project file replays them.
-    std::vector<PropertyChange> changedProperties;
+    // The plug-ins' changes since the model file was read, in order; a project file replays them. Held
+    // in blocks that never move: a change is added without copying those before it.
+    std::deque<PropertyChange> changedProperties;
 
     std::u16string path;       // the loaded file: a model, or a project file that names one
     std::u16string sourcePath; // the model file itself
@@ -297,6 +306,10 @@ public:
     std::shared_ptr<const ModelGeometry> geometry;
 
 private:
+    // setProperty, answering the change with the model's texts; an empty object when there is no such
+    // object.
+    PropertyChange put(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
+                       std::u16string_view text, double number, std::string_view unit);
     uint32_t placeClassificationItem(ClassificationItem item, uint32_t handle);
 
     ObjectList objects_;

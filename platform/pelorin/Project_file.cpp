@@ -31,7 +31,7 @@ std::string zipError(int code) {
 
 // One change a line: object, kind, number, set, name, text, unit, separated by tabs; a tab, line break or
 // backslash inside a text is written as \t, \n or \\.
-std::string escaped(const std::string& text) {
+std::string escaped(std::string_view text) {
     std::string out;
     for (char c : text)
         out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\\' ? "\\\\" : std::string(1, c);
@@ -53,7 +53,7 @@ std::string unescaped(std::string_view text) {
 
 // A property changed many times is written once, where it first came, with its last value: replayed, the
 // model ends as it is now.
-std::string writeChanges(const std::vector<PropertyChange>& changes) {
+std::string writeChanges(const std::deque<PropertyChange>& changes) {
     std::vector<const PropertyChange*> kept;
     std::map<std::tuple<uint64_t, std::u16string_view, std::u16string_view>, size_t> place;
     for (const PropertyChange& c : changes) {
@@ -82,7 +82,7 @@ constexpr size_t NamedBadLines = 10;
 void replayChanges(Model& model, const std::string& text, const std::string& path,
                    std::vector<std::string>& warnings) {
     size_t start = 0, line = 0, badLines = 0;
-    size_t replayed = model.changedProperties.size();
+    std::vector<PropertyChange> replayed;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
@@ -110,10 +110,15 @@ void replayChanges(Model& model, const std::string& text, const std::string& pat
             ok = oe == std::errc() && o == fields[0].data() + fields[0].size() && ke == std::errc() &&
                  k == fields[1].data() + fields[1].size() && !number.empty() && *numberEnd == '\0' &&
                  win::isUtf8(set) && win::isUtf8(name) && win::isUtf8(value) && model.find(c.object);
-            c.setName = win::fromUtf8(set);
-            c.name = win::fromUtf8(name);
-            c.text = win::fromUtf8(value);
-            c.unit = unescaped(fields[6]);
+            if (ok) {
+                // The model's own texts, as the changes a plug-in makes.
+                TextPool& pool = model.texts();
+                c.setName = pool.wide(win::fromUtf8(set));
+                c.name = pool.wide(win::fromUtf8(name));
+                c.text = pool.wide(win::fromUtf8(value));
+                const char* unit = pool.narrow(unescaped(fields[6]));
+                c.unit = unit ? unit : "";
+            }
         }
         if (!ok) {
             if (++badLines <= NamedBadLines)
@@ -121,13 +126,14 @@ void replayChanges(Model& model, const std::string& text, const std::string& pat
                                    ": not a property of the model; skipped");
             continue;
         }
-        model.changedProperties.push_back(std::move(c));
+        replayed.push_back(c);
     }
     if (badLines > NamedBadLines)
         warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ": " +
                            std::to_string(badLines - NamedBadLines) +
                            " more lines are not properties of the model; skipped");
-    model.setProperties(std::span(model.changedProperties).subspan(replayed));
+    model.setProperties(replayed);
+    model.changedProperties.insert(model.changedProperties.end(), replayed.begin(), replayed.end());
 }
 
 // The archive of the model's path and the plug-ins' entries, as bytes.

@@ -229,8 +229,7 @@ UnicodeString Value::displayText() const {
     case Text:
         return text.str();
     case Number:
-        // Shown as the workbook holds it: empty, as no file can hold an infinite number or none.
-        return std::isfinite(number) ? FloatToStr(shown(number)) : UnicodeString();
+        return figure_text(shown(number));
     case Boolean:
         return number != 0 ? u"yes" : u"no";
     default:

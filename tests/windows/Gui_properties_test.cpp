@@ -7,6 +7,8 @@
 #include "windows/Gui_properties.h"
 #include "zk/grid/Grid_cell_data.h"
 
+#include <cmath>
+
 namespace {
 
 // The shown tree, one line a node: indent, label, value, unit, "*" for bold, "+" for expanded.
@@ -84,6 +86,22 @@ TEST_F(Gui_properties_test, AZeroQuantityHasNoUnitAndZeroTotals) {
     EXPECT_NE(tree.find("  Quantity|0|\n"), std::string::npos) << tree;
     EXPECT_NE(tree.find("    Unit of ref.||m2\n"), std::string::npos) << tree;
     EXPECT_NE(tree.find("    Total|0|EUR\n"), std::string::npos) << tree;
+}
+
+// A total too large for a double, or of no number, shows empty as in the report and its workbook,
+// never as "INF" or "NAN"; the finite reference beside it stays.
+TEST_F(Gui_properties_test, AnOverflowingTotalShowsEmpty) {
+    MetrolisDataTab& huge = map.mapMetrolis[10];
+    huge.CO2reference = 1e308;
+    huge.H2Oreference = std::nan("");
+    huge.energyReference = -1e308;
+    auto window = NewObject<TFormProperties>(&plugin, map);
+    window->refresh(10);
+    std::string tree = dump(&window->root);
+    for (const char* line : {"    CO2||\n      Reference|1E308|t/u\n      Total||t\n",
+                             "    H2O||\n      Reference||m3/u\n      Total||m3\n",
+                             "    Energy||\n      Reference|-1E308|MJ/u\n      Total||MJ\n"})
+        EXPECT_NE(tree.find(line), std::string::npos) << line << tree;
 }
 
 TEST_F(Gui_properties_test, GroupsKeepTheirStateFromObjectToObject) {

@@ -150,6 +150,10 @@ uint64_t hash_combine_bool(uint64_t state, bool value) {
     return (state * kHashPrime) ^ (value ? 0x4D26D3A99A4DA800ull : 0x762F4E5DEC5E9C00ull);
 }
 
+UnicodeString figure_text(double value) {
+    return std::isfinite(value) ? FloatToStr(value) : UnicodeString();
+}
+
 double round_to_decimals(double value, int decimals) {
     static const double steps[] = {1, 0.1, 0.01, 0.001, 0.0001, 0.00001, 0.000001};
     double step = steps[decimals < 0 ? 0 : decimals > 6 ? 6 : decimals];

@@ -1,6 +1,8 @@
 // The library's counted 8-bit string, heap copies of texts, the hashes that key the string pool and
-// value caches, decimal rounding, and the command-line splitter.
+// value caches, decimal rounding, figure texts, and the command-line splitter.
 #pragma once
+
+#include "platform/vcl/Ustring.h"
 
 #include <cstdint>
 #include <string>
@@ -60,6 +62,9 @@ uint64_t hash_combine_bool(uint64_t state, bool value);
 double round_to_decimals(double value, int decimals);
 // Decimal digits after the regional decimal separator (else a full stop), at most 6.
 int count_decimal_places(std::u16string_view text);
+// A figure as the windows and workbooks show it: in the user's format, empty when it is infinite or no
+// number (a sum that overflowed), as no workbook cell can hold one.
+UnicodeString figure_text(double value);
 
 // Splits a command line at blanks; an argument that starts with a quotation mark runs to the next one.
 std::vector<std::string> split_command_line(std::string_view line);
