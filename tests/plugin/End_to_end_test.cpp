@@ -446,20 +446,13 @@ TEST(PluginEndToEnd, ThePropertyWindowShowsTheSelectedWallInBothThemes) {
 
 // The dark pixels of a PNG snapshot: how much text it shows.
 int inkOf(const std::string& png) {
-    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    testing_support::PngImage image(png);
     int dark = 0;
-    if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(image);
-        for (int y = 0; y < cairo_image_surface_get_height(image); ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(image) +
-                                                                y * cairo_image_surface_get_stride(image));
-            for (int x = 0; x < cairo_image_surface_get_width(image); ++x) {
-                uint32_t p = row[x];
-                dark += ((p >> 16 & 0xFF) * 3 + (p >> 8 & 0xFF) * 6 + (p & 0xFF)) / 10 < 128;
-            }
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            uint32_t p = image.at(x, y);
+            dark += ((p >> 16 & 0xFF) * 3 + (p >> 8 & 0xFF) * 6 + (p & 0xFF)) / 10 < 128;
         }
-    }
-    cairo_surface_destroy(image);
     return dark;
 }
 
