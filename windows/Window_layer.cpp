@@ -149,26 +149,29 @@ void setWindowsGeometry(ZK_windows_config* geometry) {
     theGeometry = geometry;
 }
 
-void Window::applyDesign() {
+template <class Plain> void Layer<Plain>::applyDesign() {
     if (UpdateDesign* d = design())
         d->applyToControl(this);
 }
 
-void Window::applyHostColors() {
+template <class Plain> void Layer<Plain>::applyHostColors() {
     applyDesign();
 }
 
-void Window::translateControl(TControl* control) {
+template <class Plain> void Layer<Plain>::translateControl(TControl* control) {
     if (Localizer* l = localizer())
         l->translateControl(control);
-    vcl::Window::translateControl(control);
+    Plain::translateControl(control);
 }
 
-void Window::translateComponent(TComponent* component) {
+template <class Plain> void Layer<Plain>::translateComponent(TComponent* component) {
     if (Localizer* l = localizer())
         l->translateComponent(component);
-    vcl::Window::translateComponent(component);
+    Plain::translateComponent(component);
 }
+
+template class Layer<vcl::Window>;
+template class Layer<vcl::Dialog>;
 
 void Window::AfterConstruction() {
     vcl::Window::AfterConstruction();
@@ -179,30 +182,9 @@ Dialog::~Dialog() {
     storeGeometry();
 }
 
-void Dialog::applyDesign() {
-    if (UpdateDesign* d = design())
-        d->applyToControl(this);
-}
-
-void Dialog::applyHostColors() {
-    applyDesign();
-}
-
 void Dialog::DoShow() {
     applyDesign();
     vcl::Dialog::DoShow();
-}
-
-void Dialog::translateControl(TControl* control) {
-    if (Localizer* l = localizer())
-        l->translateControl(control);
-    vcl::Dialog::translateControl(control);
-}
-
-void Dialog::translateComponent(TComponent* component) {
-    if (Localizer* l = localizer())
-        l->translateComponent(component);
-    vcl::Dialog::translateComponent(component);
 }
 
 void Dialog::restoreGeometry() {

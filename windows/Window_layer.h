@@ -68,25 +68,31 @@ protected:
 
 namespace vcl_zk {
 
-class Window : public vcl::Window {
+// What the maker's layer adds to a plain window or dialog alike: the design object's look in place of
+// Pelorin's plain colour, and the component packs' texts given to the translator before Pelorin's.
+template <class Plain> class Layer : public Plain {
 public:
-    using vcl::Window::Window;
+    using Plain::Plain;
     void applyDesign() override;
     void applyHostColors() override;
     void translateControl(TControl* control) override;
     void translateComponent(TComponent* component) override;
+};
+
+extern template class Layer<vcl::Window>;
+extern template class Layer<vcl::Dialog>;
+
+class Window : public Layer<vcl::Window> {
+public:
+    using Layer::Layer;
     void AfterConstruction() override;
     VCL_CLASS_INFO(Window, vcl::Window)
 };
 
-class Dialog : public vcl::Dialog {
+class Dialog : public Layer<vcl::Dialog> {
 public:
-    using vcl::Dialog::Dialog;
+    using Layer::Layer;
     ~Dialog() override;
-    void applyDesign() override;
-    void applyHostColors() override;
-    void translateControl(TControl* control) override;
-    void translateComponent(TComponent* component) override;
     // The placement stored under the form's name, keeping 100 pixels on the desktop.
     virtual void restoreGeometry();
     // Stores the placement (normal rectangle, state 2 when maximised) under the form's name.
