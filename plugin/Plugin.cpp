@@ -9,7 +9,6 @@
 #include "plugin/frame/Plx.h"
 #include "plugin/frame/Winlib.h"
 #include "plugin/frame/Xml_stream.h"
-#include "windows/Gui_gradient_editor.h"
 #include "windows/Update_design.h"
 #include "zk/util/Zk_localization.h"
 
@@ -38,7 +37,6 @@ Plugin::~Plugin() {
     destroyDialogs();
     propertyWindow.reset();
     vcl_zk::setWindowsGeometry(nullptr);
-    setGradientEditorHost(nullptr, nullptr);
     settings.reset();
 }
 
@@ -84,7 +82,6 @@ void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     propertyWindow = NewObject<TFormProperties>(this, metrolisMap);
     settings = NewObject<Settings>(settingsFileName());
     vcl_zk::setWindowsGeometry(settings->windowsGeometry);
-    setGradientEditorHost(this, settings->customColors);
     if (!settings->readError().empty())
         reportError("settings read", "message.CantReadSettings", settings->fileName(), settings->readError());
     else if (!settings->keptAside().empty())
@@ -171,7 +168,7 @@ void Plugin::manualAttribution() {
 
 void Plugin::showReportDialog() {
     if (!reportDialog)
-        reportDialog = NewObject<TformExport>(this, exporter, *settings);
+        reportDialog = NewObject<TformExport>(*this);
     if (reportDialog->WindowState() == wsMinimized)
         reportDialog->SetWindowState(wsNormal);
     reportDialog->Show();

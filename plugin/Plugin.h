@@ -77,6 +77,8 @@ public:
     cpp::PluginBase& pluginBase() override { return *this; }
     exporter::Exporter& reportDefinition() override { return exporter; }
     gui::ChooserOptions& chooserOptions() override { return *settings; }
+    PreviewSettings& previewSettings() override { return *settings; }
+    TStrings* customColors() override { return settings ? settings->customColors : nullptr; }
     cache::Values& reportValueCache() override { return valueCache; }
 
     int32_t ribbonGroup = 0;

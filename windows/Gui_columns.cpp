@@ -106,7 +106,8 @@ std::vector<std::string> unitGroupOf(const std::string& unit) {
 
 // ---- TformColumns
 
-TformColumns::TformColumns() : definition(reportContext().reportDefinition()) {
+TformColumns::TformColumns(ReportContext& context)
+    : context(context), definition(context.reportDefinition()) {
     groupingCount = 0;
     makeControls();
     initGrid();
@@ -117,7 +118,7 @@ TformColumns::~TformColumns() {
 }
 
 cpp::PluginBase& TformColumns::plugin() const {
-    return reportContext().pluginBase();
+    return context.pluginBase();
 }
 
 UnicodeString TformColumns::text(const char* key) const {
@@ -390,7 +391,6 @@ void TformColumns::updateButtons(int row) {
 }
 
 bool TformColumns::isAvailable(const exporter::Column& column) const {
-    ReportContext& context = reportContext();
     switch (column.Type) {
     case exporter::Column::PropertyColumn:
         return context.hasProperty(column.Set.c_str(), column.Name.c_str());
@@ -505,7 +505,7 @@ void TformColumns::gridOnCustomEditor(TObject*, GridEditorCell& cell) {
         if (!k)
             return;
         predicate::Selector& scope = selector ? *selector : definition.selector;
-        objects::Values* values = reportContext().reportValueCache().get(*k, scope);
+        objects::Values* values = context.reportValueCache().get(*k, scope);
         if (editGradient(*k, *values, scope)) {
             definition.needsRegeneration = true;
             grid->UpdateView();

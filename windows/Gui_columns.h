@@ -5,6 +5,7 @@
 #pragma once
 
 #include "report/model/Exporter.h"
+#include "windows/Report_context.h"
 #include "windows/Window_layer.h"
 
 #include <string>
@@ -52,7 +53,8 @@ public:
     // At most this many columns group the report.
     static constexpr int32_t MaxGrouping = 7;
 
-    TformColumns();
+    // Over the context's report definition, catalogues and value cache.
+    explicit TformColumns(ReportContext& context);
     ~TformColumns() override;
 
     void initGrid();
@@ -116,6 +118,7 @@ public:
     TAction* actionRestoreDefaultColors;
     TAction* actionRemoveUnavailable;
 
+    ReportContext& context;
     exporter::Exporter& definition;
     int32_t groupingCount = 0;
     // The definition's selector; the report dialog sets it each time it is shown.

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <exception>
 
-TformExport::TformExport(cpp::PluginBase* plugin, exporter::Exporter& definition, PreviewSettings& settings)
-    : vcl_zk::Dialog(plugin, nullptr), definition(definition) {
+TformExport::TformExport(gui::ReportContext& context)
+    : vcl_zk::Dialog(&context.pluginBase(), nullptr), definition(context.reportDefinition()) {
     SetName(u"formExport");
     SetCaption(u"text.Report");
     Font()->SetName(u"Tahoma");
@@ -40,10 +40,10 @@ TformExport::TformExport(cpp::PluginBase* plugin, exporter::Exporter& definition
     sheetObjects->TabVisible = false;
     buildActions();
 
-    columnsFrame = NewObject<gui::TformColumns>();
+    columnsFrame = NewObject<gui::TformColumns>(context);
     // Delete is the dialog's to give: it leaves a focused unit drop-down to edit its text.
     columnsFrame->actionRemove->ShortCut = scNone;
-    previewFrame = NewObject<gui::TformPreview>(plugin, definition, settings);
+    previewFrame = NewObject<gui::TformPreview>(context);
     for (auto [frame, sheet] : {std::pair<vcl::Frame*, TcxTabSheet*>{columnsFrame.get(), sheetColumns},
                                 std::pair<vcl::Frame*, TcxTabSheet*>{previewFrame.get(), sheetPreview}}) {
         frame->BorderStyle = bsNone;

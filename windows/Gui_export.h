@@ -1,14 +1,14 @@
-// The report dialog: a modeless window with two pages over the plug-in's one report definition (the
-// registered report context's), the columns page and the preview page. It forwards its keyboard commands to
-// the frame of the active page, and the plug-in tells it through three entry points when Pelorin's model or
-// selection changed.
+// The report dialog: a modeless window with two pages over the plug-in's one report definition (its
+// report context's, which it hands on to both pages), the columns page and the preview page. It forwards
+// its keyboard commands to the frame of the active page, and the plug-in tells it through three entry
+// points when Pelorin's model or selection changed.
 #pragma once
 
 #include "platform/dx/cxPC.h"
 #include "platform/vcl/ActnList.h"
 #include "windows/Gui_columns.h"
 #include "windows/Gui_preview.h"
-#include "windows/Preview_settings.h"
+#include "windows/Report_context.h"
 #include "windows/Window_layer.h"
 
 namespace exporter {
@@ -17,7 +17,7 @@ class Exporter;
 
 class TformExport : public vcl_zk::Dialog {
 public:
-    TformExport(cpp::PluginBase* plugin, exporter::Exporter& definition, PreviewSettings& settings);
+    explicit TformExport(gui::ReportContext& context);
     ~TformExport() override;
 
     // The columns page from the definition, then the preview's options; with post the preview

@@ -12,6 +12,7 @@
 #include "rules/engine/Color_drawing.h"
 #include "rules/engine/Model_colors.h"
 #include "rules/model/Gradient_values.h"
+#include "windows/Report_context.h"
 #include "windows/Report_images.h"
 #include "zk/controls/Zk_edit.h"
 #include "zk/grid/Grid_cell_data.h"
@@ -29,9 +30,6 @@ using predicate::ColorWord;
 using predicate::Gradient;
 
 namespace {
-
-cpp::PluginBase* editorPlugin = nullptr;
-TStrings* editorCustomColors = nullptr;
 
 const INIT_GRID GridGradient{
     .col_count = 3, .row_count = 2, .align_col = 1, .fixed_cols = 1, .fixed_rows = 1, .name = "GridGradient"};
@@ -187,15 +185,11 @@ uint32_t byteOf(double channel) {
 
 } // namespace
 
-void setGradientEditorHost(cpp::PluginBase* plugin, TStrings* customColors) {
-    editorPlugin = plugin;
-    editorCustomColors = customColors;
-}
-
 bool editGradient(exporter::Column& column, objects::Values& values, predicate::Selector& selector) {
+    gui::ReportContext& context = gui::reportContext();
     Gradient copy = column.gradient;
-    TObjectPtr<TformGradient> form =
-        NewObject<TformGradient>(editorPlugin, copy, column, selector, values, editorCustomColors);
+    TObjectPtr<TformGradient> form = NewObject<TformGradient>(&context.pluginBase(), copy, column, selector,
+                                                              values, context.customColors());
     if (form->ShowModal() != mrOk)
         return false;
     column.gradient.points = copy.points;

@@ -38,12 +38,9 @@ struct GridEditorCell;
 
 // Edits the column's gradient over the column's distinct values and the report's object selection;
 // true when the user closed the editor with OK and the column took the edited gradient, false (the
-// column untouched) otherwise.
+// column untouched) otherwise. The editor is made for the registered report context's plug-in, with the
+// custom colours of the colour dialog that its settings keep.
 bool editGradient(exporter::Column& column, objects::Values& values, predicate::Selector& selector);
-
-// What the editor needs of the plug-in: Pelorin's id and texts, and the custom colours of the colour
-// dialog, which the settings keep. The plug-in sets them at load and clears them at unload.
-void setGradientEditorHost(cpp::PluginBase* plugin, TStrings* customColors);
 
 class TformGradient : public vcl_zk::Dialog {
 public:

@@ -140,8 +140,9 @@ void TformPreview::guarded(const char* what, const std::function<void()>& comman
     }
 }
 
-TformPreview::TformPreview(cpp::PluginBase* plugin, exporter::Exporter& definition, PreviewSettings& settings)
-    : plugin(plugin), definition(definition), settings(settings), sheet(definition.sheet) {
+TformPreview::TformPreview(ReportContext& context)
+    : plugin(&context.pluginBase()), definition(context.reportDefinition()),
+      settings(context.previewSettings()), sheet(definition.sheet) {
     SetName(u"framePreview");
     BorderStyle = bsNone;
     Font()->SetName(u"Tahoma");

@@ -10,7 +10,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
-#include "windows/Preview_settings.h"
+#include "windows/Report_context.h"
 #include "windows/Window_layer.h"
 #include "zk/grid/Zk_tree_grid.h"
 
@@ -39,7 +39,8 @@ public:
     static constexpr UINT RegenerateMessage = WM_USER + 1;
     static constexpr int LabelColumn = 1; // the tree column with the outline numbers
 
-    TformPreview(cpp::PluginBase* plugin, exporter::Exporter& definition, PreviewSettings& settings);
+    // Over the context's plug-in, report definition and preview settings.
+    explicit TformPreview(ReportContext& context);
     ~TformPreview() override;
 
     void postRegenerate();

@@ -171,14 +171,15 @@ UnicodeString highlightMatches(const predicate::Regex& expression, const Unicode
 
 // ---- TformPropertyChoose
 
-TformPropertyChoose::TformPropertyChoose(int32_t mode, const exporter::Property& initial)
-    : vcl_zk::Dialog(&reportContext().pluginBase(), nullptr), mode(mode), initial(initial),
-      settings(reportContext().chooserOptions()) {
+TformPropertyChoose::TformPropertyChoose(ReportContext& context, int32_t mode,
+                                         const exporter::Property& initial)
+    : vcl_zk::Dialog(&context.pluginBase(), nullptr), context(context), mode(mode), initial(initial),
+      settings(context.chooserOptions()) {
     root.property.kind = exporter::Column::NoSourceColumn;
     root.set_expanded(true);
     makeControls();
     if (settings.showAvailableProperties)
-        objects::refreshAvailableProperties(reportContext().reportDefinition());
+        objects::refreshAvailableProperties(context.reportDefinition());
     translate();
     applyDesign();
     filterPanelColor_ = panelFilter->Color();
@@ -491,7 +492,7 @@ void TformPropertyChoose::buildTree() {
     };
     // By name in ordinal order; the first entry met for a name stands for it when sets are not told apart.
     std::map<UnicodeString, exporter::Property> byName;
-    for (const auto& [key, entry] : reportContext().reportDefinition().propertyCatalogue) {
+    for (const auto& [key, entry] : context.reportDefinition().propertyCatalogue) {
         exporter::Property p = leaf(entry);
         if (p.setName != OwnSet && p.propertyName != u"IfcEntity" && p.propertyName != u"Name")
             continue;
@@ -725,7 +726,7 @@ void TformPropertyChoose::gridOnCellData(TObject*, GridCellData& cell) {
     if (cell.col_id >= ColName && node->depth > 1 && isInitial(p))
         cell.setFlags(CS_BOLD);
     cell.setFlags(CS_EDITABLE);
-    if (node->depth > 1 && isColumnOf(reportContext().reportDefinition().columns, p))
+    if (node->depth > 1 && isColumnOf(context.reportDefinition().columns, p))
         cell.setFlags(CS_HIGHLIGHTED);
 }
 
@@ -848,7 +849,7 @@ void TformPropertyChoose::checkShowAvailablePropOnClick(TObject*) {
         return;
     settings.showAvailableProperties = checkShowAvailableProp->Checked();
     if (settings.showAvailableProperties)
-        objects::refreshAvailableProperties(reportContext().reportDefinition());
+        objects::refreshAvailableProperties(context.reportDefinition());
     buildTree();
     reloadGrid();
 }
@@ -877,7 +878,7 @@ bool run(TformPropertyChoose& dialog, char16_t initialCharacter) {
 bool chooseProperties(std::vector<exporter::Property>& out, const exporter::Property& initial,
                       char16_t initialCharacter) {
     TObjectPtr<TformPropertyChoose> dialog =
-        NewObject<TformPropertyChoose>(TformPropertyChoose::MultipleMode, initial);
+        NewObject<TformPropertyChoose>(reportContext(), TformPropertyChoose::MultipleMode, initial);
     if (!run(*dialog, initialCharacter))
         return false;
     dialog->collectChosen(out);
@@ -886,7 +887,7 @@ bool chooseProperties(std::vector<exporter::Property>& out, const exporter::Prop
 
 bool chooseProperty(exporter::Property& property, char16_t initialCharacter) {
     TObjectPtr<TformPropertyChoose> dialog =
-        NewObject<TformPropertyChoose>(TformPropertyChoose::SingleMode, property);
+        NewObject<TformPropertyChoose>(reportContext(), TformPropertyChoose::SingleMode, property);
     if (!run(*dialog, initialCharacter))
         return false;
     property = dialog->currentProperty();

@@ -74,7 +74,8 @@ public:
     enum Mode : int32_t { SingleMode = 1, MultipleMode = 2 };
     enum GridColumn : int32_t { ColNone, ColCheck, ColName, ColSet, ColValue, ColUnit };
 
-    TformPropertyChoose(int32_t mode, const exporter::Property& initial);
+    // Over the context's report definition and the chooser's options in its settings.
+    TformPropertyChoose(ReportContext& context, int32_t mode, const exporter::Property& initial);
     ~TformPropertyChoose() override;
 
     void buildTree();
@@ -141,6 +142,7 @@ public:
     TAction* actionHighlightFilter;
     TAction* actionSingleLine;
 
+    ReportContext& context;
     int32_t mode;
     exporter::Property initial;
     uint8_t headerCheckState = 0;
@@ -161,6 +163,7 @@ private:
     bool showingOptions_ = false;
 };
 
+// The chooser's entry points, over the registered report context.
 // Checks any number of properties for new columns; on OK the list holds the checked ones that the tree
 // shows (or the current row's property when none is checked). False on Cancel, the list untouched.
 bool chooseProperties(std::vector<exporter::Property>& out, const exporter::Property& initial,

@@ -1,11 +1,18 @@
 // What the report windows reach of the plug-in object, which lives in the layer above them: its one
 // report definition, the choices they keep in its settings, its catalogues of the loaded model and its
-// value cache. The plug-in object registers itself for its whole life; tests register their own.
+// value cache. A window gets the context from whoever makes it: the plug-in hands itself to the report
+// dialog, which hands the context on to its frames, and the columns frame and the property chooser keep
+// it. The registered context serves only the entry points whose form is fixed without one (editGradient,
+// chooseProperties, chooseProperty); the plug-in object registers itself for its whole life, tests
+// register their own.
 #pragma once
 
 #include "platform/vcl/Ustring.h"
+#include "windows/Preview_settings.h"
 
 #include <cstdint>
+
+class TStrings;
 
 namespace cpp {
 class PluginBase;
@@ -40,6 +47,9 @@ public:
     virtual cpp::PluginBase& pluginBase() = 0;
     virtual exporter::Exporter& reportDefinition() = 0;
     virtual ChooserOptions& chooserOptions() = 0;
+    virtual PreviewSettings& previewSettings() = 0;
+    // The colour dialog's custom colours, which the settings keep; null while there are none.
+    virtual TStrings* customColors() = 0;
     virtual cache::Values& reportValueCache() = 0;
     // Whether the loaded model can fill a column of the source.
     virtual bool hasProperty(const char16_t* setName, const char16_t* propertyName) = 0;
@@ -48,7 +58,7 @@ public:
     virtual bool hasClassification(const UnicodeString& name, const UnicodeString& edition) = 0;
 };
 
-// The registered context; the report windows are only made while one is.
+// The registered context, for the entry points above only; it throws while none is registered.
 ReportContext& reportContext();
 bool hasReportContext();
 void setReportContext(ReportContext* context);

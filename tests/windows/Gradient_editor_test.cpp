@@ -14,6 +14,7 @@
 #include "report/model/Exporter.h"
 #include "rules/model/Predicate.h"
 #include "tests/support/Scripted_input.h"
+#include "tests/windows/Fake_report_context.h"
 #include "windows/Gui_gradient_editor.h"
 #include "zk/controls/Zk_edit.h"
 #include "zk/grid/Grid_cell_data.h"
@@ -84,12 +85,12 @@ protected:
         plugin.pluginId = pluginId;
         load_texts(pluginId,
                    UnicodeString::fromUtf8(METROLIS_SOURCE_DIR "/plugin/metrolis_data/lang.en").c_str());
-        setGradientEditorHost(&plugin, &customColors);
+        gui::setReportContext(&context);
         win::clearColorAnswers();
         values.text = u"Width";
     }
     void TearDown() override {
-        setGradientEditorHost(nullptr, nullptr);
+        gui::setReportContext(nullptr);
         win::clearColorAnswers();
         ModelFixture::TearDown();
     }
@@ -105,8 +106,10 @@ protected:
         }
     }
 
-    cpp::PluginBase plugin{nullptr, u"metrolis"};
-    TStringList customColors;
+    // editGradient makes the editor for the registered context's plug-in, with its custom colours.
+    windows_test::FakeReportContext context;
+    cpp::PluginBase& plugin = context.plugin;
+    TStringList& customColors = context.colours;
     exporter::Column column{u"Width", u"Pset_A", exporter::Column::PropertyColumn};
     predicate::Selector selector;
     objects::Values values;
@@ -305,6 +308,7 @@ TEST_F(GradientEditorTest, TheUserAddsAStopPicksItsColourAndPressesOk) {
     EXPECT_TRUE(editGradient(column, values, selector));
     EXPECT_EQ(win::colorDialogsShown(), std::vector<uint32_t>{0xFF808080u})
         << "a stop without colour opens at grey";
+    EXPECT_EQ(customColors.Count(), 16) << "the dialog's custom colours go back to the plug-in's settings";
     EXPECT_EQ(describe(column.gradient), describe(gradientOf(0, {Stop(Red, 0), Stop(Green, 20.0 / 3),
                                                                  Stop(Blue, 40.0 / 3), Stop(0, 20)})))
         << "the new last value spreads the inner ones";

@@ -23,12 +23,12 @@ using testing_support::Script;
 
 // The frame placed into a dialog that translates it, as the report dialog does.
 struct ColumnsHost {
-    explicit ColumnsHost(cpp::PluginBase& plugin) {
-        dialog = NewObject<vcl::Dialog>(&plugin, nullptr);
+    explicit ColumnsHost(gui::ReportContext& context) {
+        dialog = NewObject<vcl::Dialog>(&context.pluginBase(), nullptr);
         dialog->SetName(u"Columns");
         dialog->SetCaption(u"");
         dialog->SetBounds(100, 80, 640, 420);
-        frame = NewObject<TformColumns>();
+        frame = NewObject<TformColumns>(context);
         frame->SetParent(dialog.get());
         frame->SetAlign(alClient);
         frame->SetVisible(true);
@@ -57,7 +57,7 @@ struct ColumnsFrame : windows_test::ReportWindowsTest {
         addProperty(u"Metrolis", u"CO2", u"3");
         addProperty(u"Metrolis", u"Budget", u"100");
         context.properties = {{u" Element Specific", u"IfcEntity"}, {u" Element Specific", u"Name"}};
-        host = std::make_unique<ColumnsHost>(context.plugin);
+        host = std::make_unique<ColumnsHost>(context);
     }
     void TearDown() override {
         host.reset();
@@ -461,7 +461,6 @@ TEST_F(ColumnsFrame, TheColourCellOpensTheGradientEditorAndOnlyOkMarksTheReport)
     exporter::Column& level = add(u"Quantity");
     frame().reload();
     host->dialog->Show();
-    setGradientEditorHost(&context.plugin, nullptr);
     frame().grid->setRow(1);
     frame().grid->SetCol(frame().grid->get_col_nr(TformColumns::ColColor));
     frame().grid->SetFocus();
@@ -487,7 +486,6 @@ TEST_F(ColumnsFrame, TheColourCellOpensTheGradientEditorAndOnlyOkMarksTheReport)
         EXPECT_TRUE(opened);
         EXPECT_EQ(context.definition.needsRegeneration, confirm);
     }
-    setGradientEditorHost(nullptr, nullptr);
     EXPECT_TRUE(level.gradient.points.empty()) << "an empty gradient stays empty";
 }
 

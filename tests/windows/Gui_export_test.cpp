@@ -5,6 +5,7 @@
 #include "platform/win/Win_input.h"
 #include "windows/Gui_export.h"
 #include "zk/controls/Zk_combo.h"
+#include "zk/grid/Grid_cell_data.h"
 #include "zk/util/Zk_captionpanel.h"
 
 namespace {
@@ -14,7 +15,7 @@ using windows_test::PreviewFixture;
 struct Gui_export_test : PreviewFixture {
     TObjectPtr<TformExport> makeDialog() {
         plugin.ownerWindow = pelorin::host().mainWindow();
-        auto dialog = NewObject<TformExport>(&plugin, definition, settings);
+        auto dialog = NewObject<TformExport>(context);
         dialog->Show();
         Application->ProcessMessages();
         return dialog;
@@ -151,6 +152,55 @@ TEST_F(Gui_export_test, DeleteIsLeftToAFocusedUnitDropDown) {
     dialog->previewFrame->grid->SetFocus();
     win::pressKey(VK_DELETE);
     EXPECT_EQ(definition.columns.size(), columns - 1);
+}
+
+// Two dialogs over two contexts: each page works on its own dialog's definition, catalogue and settings;
+// no context is registered, so none is reached any other way.
+TEST_F(Gui_export_test, EachDialogWorksOverTheContextItWasMadeWith) {
+    ASSERT_FALSE(gui::hasReportContext());
+    windows_test::FakeReportContext other;
+    other.plugin.pluginId = pluginId;
+    other.plugin.ownerWindow = pelorin::host().mainWindow();
+    other.definition.columns.append(std::make_unique<exporter::Column>(u"Length", u"Dimensions"));
+    other.definition.columns.append(std::make_unique<exporter::Column>(u"Width", u"Dimensions"));
+    other.properties = {{u"Dimensions", u"Length"}};
+    auto first = makeDialog();
+    auto second = NewObject<TformExport>(other);
+    second->Show();
+    Application->ProcessMessages();
+
+    // The columns pages: each shows its own columns, greyed by its own catalogue.
+    auto nameCell = [](TformExport& dialog, int row) {
+        GridCellData cell;
+        cell.row = row;
+        cell.col_id = gui::TformColumns::ColPropertyName;
+        dialog.columnsFrame->gridOnCellData(nullptr, cell);
+        return cell;
+    };
+    EXPECT_EQ(first->columnsFrame->grid->RowCount(), 5);
+    EXPECT_EQ(second->columnsFrame->grid->RowCount(), 4);
+    EXPECT_EQ(nameCell(*second, 1).text, u"Length");
+    EXPECT_EQ(nameCell(*second, 1).text_color, clNone) << "in the second context's catalogue";
+    EXPECT_EQ(nameCell(*second, 2).text_color, TColor(0x808080));
+    EXPECT_EQ(nameCell(*first, 3).text, definition.columns[2].displayName());
+    EXPECT_EQ(nameCell(*first, 3).text_color, TColor(0x808080)) << "not in the first context's catalogue";
+    second->columnsFrame->grid->SetFocus();
+    second->columnsFrame->grid->setRow(2);
+    win::pressKey(VK_DELETE);
+    EXPECT_EQ(other.definition.columns.size(), 1u);
+    EXPECT_EQ(definition.columns.size(), 3u);
+
+    // The preview pages: each runs its own definition and keeps its options in its own settings.
+    bool visible = settings.panelOptionsVisible;
+    second->setActivePageIndex(2);
+    Application->ProcessMessages();
+    EXPECT_EQ(second->previewFrame->runCount, 1);
+    EXPECT_NE(other.definition.sheet.root.first_child, nullptr);
+    EXPECT_EQ(first->previewFrame->runCount, 0);
+    EXPECT_EQ(definition.sheet.root.first_child, nullptr);
+    second->actionOptions->Execute();
+    EXPECT_EQ(other.preview.panelOptionsVisible, !visible);
+    EXPECT_EQ(settings.panelOptionsVisible, visible);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ struct PropertyChooser : windows_test::ReportWindowsTest {
         addProperty(u"Pset_WallCommon", u"Name", u"W");
     }
     TObjectPtr<TformPropertyChoose> open(int32_t mode, exporter::Property initial = {}) {
-        return NewObject<TformPropertyChoose>(mode, initial);
+        return NewObject<TformPropertyChoose>(context, mode, initial);
     }
     // The cell as the grid would be given it.
     GridCellData cell(TformPropertyChoose& d, int row, int colId) {

@@ -7,7 +7,7 @@
 #include "plugin/frame/Plugin_base.h"
 #include "report/model/Exporter.h"
 #include "tests/objects/Model_fixture.h"
-#include "tests/windows/Report_fixture.h"
+#include "tests/windows/Fake_report_context.h"
 #include "windows/Gui_preview.h"
 
 #include <string>
@@ -20,7 +20,6 @@ protected:
     void SetUp() override {
         ModelFixture::SetUp();
         plugin.pluginId = pluginId;
-        gui::setReportContext(&context);
         auto& texts = pelorin::host().plugin(pluginId)->texts;
         texts["column.Number"] = u"No.";
         texts["column.Count"] = u"Count";
@@ -40,7 +39,6 @@ protected:
     }
     void TearDown() override {
         win::setShellLaunching(true);
-        gui::setReportContext(nullptr);
         ModelFixture::TearDown();
     }
     uint64_t object(std::u16string entity, std::u16string name, double length) {
@@ -52,7 +50,7 @@ protected:
         return definition.columns.append(std::make_unique<exporter::Column>(std::move(name), std::move(set)));
     }
     TObjectPtr<gui::TformPreview> makePreview() {
-        auto preview = NewObject<gui::TformPreview>(&plugin, definition, settings);
+        auto preview = NewObject<gui::TformPreview>(context);
         preview->SetBounds(0, 0, 800, 500);
         return preview;
     }
@@ -73,11 +71,11 @@ protected:
         return texts;
     }
 
-    // The report windows reach the definition through the registered context.
+    // The report windows reach the plug-in through the context they are made with; none is registered.
     FakeReportContext context;
     cpp::PluginBase& plugin = context.plugin;
     exporter::Exporter& definition = context.definition;
-    PreviewSettings settings;
+    PreviewSettings& settings = context.preview;
     uint64_t wallA = 0, wallB = 0, slab = 0;
 };
 

@@ -1,46 +1,19 @@
 // The report windows over Pelorin linked into the test program: a context standing in for the plug-in
-// object (a definition, the chooser's options, a value cache, catalogues the test fills), host texts
-// for the keys the windows show, and a PNG of a form under the build folder.
+// object, registered for the entry points that reach it so, host texts for the keys the windows show,
+// and a PNG of a form under the build folder.
 #pragma once
 
+#include "Fake_report_context.h"
 #include "Windows_fixture.h"
 
 #include "objects/info/Object_info.h"
-#include "objects/info/Value_cache.h"
-#include "plugin/frame/Plugin_base.h"
-#include "report/model/Exporter.h"
-#include "windows/Report_context.h"
 #include "windows/Update_design.h"
 #include "zk/grid/Zk_column_grid.h"
 #include "zk/util/Zk_localization.h"
 
 #include <filesystem>
-#include <set>
 
 namespace windows_test {
-
-struct FakeReportContext : gui::ReportContext {
-    cpp::PluginBase& pluginBase() override { return plugin; }
-    exporter::Exporter& reportDefinition() override { return definition; }
-    gui::ChooserOptions& chooserOptions() override { return options; }
-    cache::Values& reportValueCache() override { return values; }
-    bool hasProperty(const char16_t* set, const char16_t* name) override {
-        return properties.count({set, name}) != 0 || properties.count({u"", name}) != 0;
-    }
-    const objects::MaterialSet& materials() override { return materialSet; }
-    bool hasMaterial(const UnicodeString& name) override { return materialSet.count(name) != 0; }
-    bool hasClassification(const UnicodeString& name, const UnicodeString& edition) override {
-        return classifications.count({name, edition}) != 0;
-    }
-
-    cpp::PluginBase plugin{nullptr, u"test"};
-    exporter::Exporter definition;
-    gui::ChooserOptions options;
-    cache::Values values;
-    std::set<std::pair<UnicodeString, UnicodeString>> properties;
-    std::set<std::pair<UnicodeString, UnicodeString>> classifications;
-    objects::MaterialSet materialSet;
-};
 
 class ReportWindowsTest : public WindowsTest {
 protected:
