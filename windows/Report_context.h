@@ -58,7 +58,8 @@ public:
     virtual bool hasClassification(const UnicodeString& name, const UnicodeString& edition) = 0;
 };
 
-// The registered context, for the entry points above only; it throws while none is registered.
+// The registered context, for the fixed-form entry points named at the top only; it throws while none
+// is registered.
 ReportContext& reportContext();
 bool hasReportContext();
 void setReportContext(ReportContext* context);

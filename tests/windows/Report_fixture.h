@@ -1,6 +1,6 @@
 // The report windows over Pelorin linked into the test program: a context standing in for the plug-in
-// object, registered for the entry points that reach it so, host texts for the keys the windows show,
-// and a PNG of a form under the build folder.
+// object, also registered for the entry points that take the registered one (the chooser's, the gradient
+// editor's), host texts for the keys the windows show, and a PNG of a form under the build folder.
 #pragma once
 
 #include "Fake_report_context.h"
