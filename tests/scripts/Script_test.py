@@ -2,11 +2,12 @@
 """Runs host scripts through the pelorin program, as a user runs them, and compares what each prints with
 its expected output, exactly (tests/scripts/README.md).
 
-usage: Script_test.py [--build DIR] [--update] SCRIPT.pls...
+usage: Script_test.py [--build DIR] [--expected DIR] [--update] SCRIPT.pls...
 
 Each script runs in a fresh working folder, DIR/test-scratch/scripts/NAME, which holds the links
 `examples` and `tests` to the source tree's folders and an empty `build`, with the plug-in's settings and
-Pelorin's registry under `home/` there. The expected output of NAME.pls is tests/scripts/NAME.out. With
+Pelorin's registry under `home/` there. The expected output of NAME.pls is NAME.out in the expected
+folder, tests/scripts unless --expected names another. With
 --update the output is written there instead of compared: read the difference before committing it."""
 import argparse
 import difflib
@@ -52,7 +53,7 @@ def normalised(text, places):
     return text
 
 
-def run(script, build):
+def run(script, build, expected):
     """Runs one script; gives the expected file's path, the normalised output and the working folder."""
     name = os.path.splitext(os.path.basename(script))[0]
     work = os.path.join(build, 'test-scratch', 'scripts', name)
@@ -74,19 +75,20 @@ def run(script, build):
     if done.returncode != 0:
         output += STATUS + str(done.returncode) + '\n'
     places = [(work, '{WORK}'), (build, '{BUILD}'), (SOURCE, '{SOURCE}')]
-    return os.path.join(EXPECTED, name + '.out'), normalised(output, places), work
+    return os.path.join(expected, name + '.out'), normalised(output, places), work
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--build', default=os.path.join(SOURCE, 'build'), help='the build folder')
+    parser.add_argument('--expected', default=EXPECTED, help='the folder of the expected outputs')
     parser.add_argument('--update', action='store_true', help='write the expected outputs')
     parser.add_argument('scripts', nargs='+')
     options = parser.parse_args()
     options.build = os.path.abspath(options.build)
     failed = 0
     for script in options.scripts:
-        expected_path, actual, work = run(script, options.build)
+        expected_path, actual, work = run(script, options.build, options.expected)
         if options.update:
             with open(expected_path, 'w', encoding='utf-8', newline='') as f:
                 f.write(actual)
@@ -100,9 +102,11 @@ def main():
             failed += 1
             sys.stdout.writelines(difflib.unified_diff(expected.splitlines(True), actual.splitlines(True),
                                                        expected_path, script + ' as run'))
+            accept = [os.path.relpath(__file__), '--build', options.build, '--update', script]
+            if options.expected != EXPECTED:
+                accept[3:3] = ['--expected', options.expected]
             print('%s: the output differs from %s (- expected, + printed); the run\'s files are in %s. Accept '
-                  'the output with\n  %s --build %s --update %s'
-                  % (script, expected_path, work, os.path.relpath(__file__), options.build, script))
+                  'the output with\n  %s' % (script, expected_path, work, shlex.join(accept)))
     return 1 if failed else 0
 
 
