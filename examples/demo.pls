@@ -66,7 +66,7 @@ select type IfcWall
 click Report
 # Clicks are by pixel of the window. The Selected scope: a report of the selected walls.
 click formExport 275 39
-# Insert opens the property chooser (modal): show the model's own properties, filter, take the match.
+# Insert opens the property chooser (modal): list what the selected walls hold, filter, take the match.
 key formExport Insert
 press "Add Columns" checkShowAvailableProp
 type "Add Columns" filterEdit "Description"

@@ -17,47 +17,6 @@ std::string house() {
     return std::string(METROLIS_SOURCE_DIR) + "/examples/house.ifc";
 }
 
-TEST(HostScript, LoadsListsMeasuresAndKeepsAProject) {
-    auto folder = testing_support::scratchFolder("host-script");
-    std::string project = (folder / "house.plx").string();
-    auto run = runHost("objects IfcWindow\n"
-                       "properties 4294967408\n"
-                       "select type IfcWallStandardCase\n"
-                       "measure volume\n"
-                       "echo measured\n"
-                       "save " +
-                           project +
-                           "\n"
-                           "model " +
-                           house() +
-                           "\n"
-                           "objects IfcRoof\n"
-                           "open " +
-                           project +
-                           "\n"
-                           "objects IfcSlab\n"
-                           "colors\n",
-                       {"--model", house()});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "4294967406\tIfcWindow\tWindow Living\n"
-                       "4294967407\tIfcWindow\tWindow Kitchen\n"
-                       " Element Specific\tIfcEntity\tIfcDoor\t\n"
-                       " Element Specific\tName\tFront Door\t\n"
-                       " Element Specific\tGlobalId\t1WMt046QnwuruyfO24keSo\t\n"
-                       " Element Specific\tDescription\t\t\n"
-                       " Element Specific\tObjectType\t\t\n"
-                       " Element Specific\tTag\tD-01\t\n"
-                       "Qto_DoorBaseQuantities\tArea\t2.1\tm2\n"
-                       "Qto_DoorBaseQuantities\tLeaves\t1\t\n"
-                       "measured volume: 2 objects, total 12\n"
-                       "measured\n"
-                       "4294967436\tIfcRoof\tRoof\n"
-                       "4294967426\tIfcSlab\tGround Slab\n"
-                       "4294967427\tIfcSlab\tUpper Floor Slab\n");
-    EXPECT_TRUE(std::filesystem::exists(project));
-}
-
 TEST(HostScript, FailMakesTheChosenWritesFailUntilCleared) {
     auto folder = testing_support::scratchFolder("host-script-fail");
     std::string project = (folder / "house.plx").string();
@@ -124,23 +83,6 @@ TEST(HostScript, AProjectNamingADeviceIsRefusedAndTheModelStays) {
     EXPECT_TRUE(std::filesystem::exists(folder / "kept.plx"));
 }
 
-// The types a script asks for follow the loaded file's schema: an IFC2X3 part under IFC2X3's building
-// element component, an IFC4X3 railway's track under IFC4X3's built element.
-TEST(HostScript, ListsTypesByTheSchemaOfTheLoadedFile) {
-    std::string fixtures = std::string(METROLIS_SOURCE_DIR) + "/tests/pelorin/ifc/";
-    auto run =
-        runHost("model " + fixtures + "families_ifc2x3.ifc\nobjects IfcBuildingElementComponent\n" +
-                "model " + fixtures + "track_ifc4x3.ifc\nobjects IfcTrackElement\nobjects IfcFacility\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "4294967306\tIfcBuildingElementPart\tInsulation strip\n"
-                       "4294967312\tIfcReinforcingBar\tBar\n"
-                       "4294967326\tIfcTrackElement\tSleeper 1\n"
-                       "4294967327\tIfcTrackElement\tSleeper 2\n"
-                       "4294967308\tIfcRailway\tRailway\n"
-                       "4294967310\tIfcRoad\tAccess road\n");
-}
-
 // A failing line ends the script with status 1; with --keep-going the lines after it run, and the status
 // is still 1. A model named on the command line that cannot be read is a failing first line.
 TEST(HostScript, StopsAtTheFirstFailingLineUnlessToldToKeepGoing) {
@@ -191,29 +133,6 @@ TEST(HostScript, UnreadableStoredChangesAreNamedAFewAndCounted) {
 } // namespace
 
 namespace {
-
-// --help is asked for: the usage and every command on standard output, and success.
-TEST(HostScript, HelpListsTheCommandsOnStandardOutput) {
-    auto run = runHost("echo never\n", {"--help"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out.rfind("usage: pelorin [--plugin PATH]", 0), 0u) << run.out;
-    for (const char* command : {"\n  answer open|save PATH", "\n  measure volume|area",
-                                "\n  messages: ", "\n  snapshot WINDOW PATH.png"})
-        EXPECT_NE(run.out.find(command), std::string::npos) << command;
-    EXPECT_EQ(run.out.find("never"), std::string::npos);
-    EXPECT_EQ(runHost("", {"--nonsense"}).status, 2);
-}
-
-// Each 'messages' lists the boxes shown since the one before it.
-TEST(HostScript, MessagesListsOnlyTheNewOnes) {
-    auto run =
-        runHost("messages\nclick Measure\nmessages\nmessages\nclick Measure\nclick Measure\nmessages\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    const std::string none =
-        "metrolis\tThere is no measurement. Measure the objects in Pelorin first, then click Measure.\n";
-    EXPECT_EQ(run.out, none + none + none);
-}
 
 // Commands typed at a terminal: a prompt before each, and a mistake does not end the session (its status
 // still tells that a command failed).

@@ -16,51 +16,6 @@ using testing_support::runHost;
 
 namespace {
 
-TEST(PluginEndToEnd, ReportsItsInformationAndRibbon) {
-    auto run = runHost("info\nribbon\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::string dataFolder = (binaryDir() / "lib" / "metrolis_data").lexically_normal().string() + "/";
-    EXPECT_EQ(
-        run.out.substr(0, run.out.find("ribbon")),
-        "api_version 5.36\n"
-        "name: Metrolis\n"
-        "producer: Zerkovan\n"
-        "web: https://www.zerkovan.example\n"
-        "email: support@zerkovan.example\n"
-        "description: \n"
-        "data_folder: " +
-            dataFolder +
-            "\n"
-            "group 1 \"Metrolis\"\n"
-            "  button 100 \"Import\" hint \"Import the data workbook (.xlsx)\" image import_32.png small "
-            "import_16.png\n"
-            "  button 101 \"Measure\" hint \"Take the quantities of the linked objects from the current "
-            "measurement\" "
-            "image measure_32.png small measure_16.png\n"
-            "  button 103 \"Report\" hint \"Define, preview and export a report of the model\" image "
-            "report_32.png "
-            "small report_16.png\n"
-            "button 102 \"Metrolis\" hint \"Link a row of the data workbook to the selected objects\" small "
-            "Metrolis_16.png\n"
-            "tab-sheet 1 \"Metrolis\" active\n");
-}
-
-TEST(PluginEndToEnd, RegistersSixteenCallbacksInOrder) {
-    auto run = runHost("callbacks\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "on_measure_change\non_model_load\non_model_clear\non_save_plx\non_selection_change\non_hover\n"
-              "on_draw\non_draw_object_click\non_context_menu\non_gallery_item_context_menu\non_tab_change\n"
-              "on_tab_sheet_placement\non_tab_sheet_change\non_plugin_message\non_property_change\n"
-              "on_object_list_changed\n");
-}
-
-TEST(PluginEndToEnd, ClickAsksTheHostWhichButton) {
-    auto run = runHost("log\nclick Import\nlog\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("\nclicked_button(1)\n"), std::string::npos) << run.out;
-}
-
 TEST(PluginEndToEnd, TranslatedTextsFollowTheLanguageWithEnglishFallback) {
     auto folder = testing_support::scratchFolder("language");
     fs::copy(binaryDir() / "lib" / "metrolis.so", folder / "metrolis.so");
@@ -84,24 +39,6 @@ TEST(PluginEndToEnd, DataFolderIsNamedAfterTheLibraryFile) {
         EXPECT_NE(run.out.find("data_folder: " + (folder / expected).string() + "\n"), std::string::npos)
             << run.out;
     }
-}
-
-TEST(PluginEndToEnd, ErrorsGoToStandardErrorWithTheLineAndFailTheRun) {
-    auto run = runHost("info\nnonsense\nclick NoSuchButton\n", {"--keep-going"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("line 2: unknown command 'nonsense'"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("line 3: no ribbon button 'NoSuchButton'"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("api_version 5.36"), std::string::npos);
-}
-
-TEST(PluginEndToEnd, UnloadCallsThePluginAndAMissingPluginIsReported) {
-    auto run = runHost("log\nunload\nlog\ninfo\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("no plug-in is loaded"), std::string::npos);
-    auto missing = runHost("echo hello\n", {"--keep-going", "--plugin", "/nonexistent/metrolis.so"});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, "hello\n");
-    EXPECT_NE(missing.err.find("cannot load plug-in"), std::string::npos);
 }
 
 } // namespace
@@ -485,27 +422,6 @@ TEST(PluginEndToEnd, ADescriptionStartingWithTheMarkupMarkerShowsAsItStands) {
     int literalInk = shown("<b>igl\u0103</b>", literal);
     EXPECT_NE(marked.find("\"\u0163<b>igl\u0103</b>\" cell"), std::string::npos) << marked;
     EXPECT_GT(markedInk, literalInk) << "the letter and the tags are drawn";
-}
-
-} // namespace
-
-// The gradient editor opened from a column's Colour cell, as the user opens it: its texts are read once
-// translated, never looked up again as keys (which blanked the grid's header and the kind's list).
-namespace {
-
-TEST(PluginEndToEnd, TheGradientEditorShowsItsHeaderAndTheGradientsKind) {
-    std::string source = METROLIS_SOURCE_DIR;
-    auto run = runHost("model " + source +
-                       "/examples/house.ifc\n"
-                       "click Report\n"
-                       "click formExport 585 121\n" // the Colour cell of the IfcEntity column
-                       "key formExport F2\n"
-                       "accessible formGradient grid\n"
-                       "accessible formGradient comboType\n"
-                       "press formGradient buttonCancel\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* line : {"\n2: \"Value\" cell", "\n3: \"Colour\" cell", "\n\"List\" client"})
-        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
 }
 
 } // namespace

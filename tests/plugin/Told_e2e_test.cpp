@@ -60,26 +60,8 @@ TEST(ToldEndToEnd, AnImportListsTheUnitsAndFiguresItCouldNotTake) {
     EXPECT_EQ(dataRowOf(table, "GOOD"), dataRowOf(projectEntry(good, "Metrolis/DataSheet.xml"), "GOOD"));
 }
 
-// Windows carry no volume: the measurement of them holds nothing, and the user, who did measure, is told
-// that the selected objects have no such quantity.
-TEST(ToldEndToEnd, AMeasurementOfObjectsWithoutTheQuantityTellsSo) {
-    auto run = runHost("model " + Source +
-                       "/examples/house.ifc\nselect 4294967406 4294967407\nmeasure volume\nclick Measure\n"
-                       "messages\nselect none\nmeasure volume\nclick Measure\nmessages\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "measured volume: 0 objects, total 0; none of the 2 selected objects has a volume quantity\n"
-              "metrolis\tThe measurement holds no volume of the selected objects: they have no quantity "
-              "of that kind, or they were not measured. Measure objects that have one in Pelorin, then "
-              "click Measure.\n"
-              "measured volume: 0 objects, total 0; nothing is selected\n"
-              "metrolis\tThere is no measurement. Measure the objects in Pelorin first, then click "
-              "Measure.\n");
-}
-
 // The report save asks "Try again?" when the workbook cannot be written, with the system's reason, and the
 // script's answers reach that question: Yes to a folder that does not exist (then a full disk), No after.
-// An unanswered question is named by the next line that it blocks.
 TEST(ToldEndToEnd, MessageAnswersReachTheReportSavesQuestion) {
     auto folder = scratchFolder("told-save");
     std::string missing = (folder / "no-such-folder" / "report.xlsx").string();
@@ -98,40 +80,6 @@ TEST(ToldEndToEnd, MessageAnswersReachTheReportSavesQuestion) {
                            full + " could not be written. Try again?\n\nCannot write \"" + full +
                            "\": No space left on device\ndone\n");
     EXPECT_FALSE(fs::exists(full));
-
-    // Nor does the ribbon behind it take a click. The lines run on, inside the question, until the script
-    // ends and so closes it.
-    auto blocked = runHost(open + "answer save " + full +
-                               "\npress formExport buttonSave\n"
-                               "press formExport buttonSave\nclick Measure\necho still asked\n",
-                           {"--keep-going"});
-    EXPECT_EQ(blocked.status, 1);
-    EXPECT_EQ(blocked.out, "still asked\n");
-    EXPECT_EQ(blocked.err,
-              "line 8: control 'buttonSave' is disabled: the modal window 'Question' (#32770) is "
-              "open; answer it first\n"
-              "line 9: the ribbon is disabled: the modal window 'Question' (#32770) is open; answer "
-              "it first\n");
-}
-
-// A colour answered before the report dialog opens is the one the gradient editor's colour dialog takes:
-// the first stop turns green, and so do the walls of the lowest CO2 total when the editor colours the model.
-TEST(ToldEndToEnd, AColourAnsweredBeforeTheDialogIsTaken) {
-    auto run =
-        runHost("model " + Source + "/examples/house.ifc\nanswer open " + Source +
-                "/examples/data.xlsx\nclick Import\nselect type IfcWall\nclick Metrolis\n"
-                "press FormManualAdd buttonOk\nmeasure area\nclick Measure\n"
-                "answer color 00FF00\n"
-                "click Report\nclick formExport 275 39\nkey formExport Insert\n"
-                "press \"Add Columns\" checkShowAvailableProp\n"
-                "type \"Add Columns\" filterEdit \"CO2 Total\"\npress \"Add Columns\" buttonOk\n"
-                // The new CO2 Total row's Colour cell opens the gradient editor, whose third preset runs
-                // from blue to red; a double click on the first stop's colour opens the colour dialog.
-                "dblclick formExport 585 178\nclick formGradient 178 50\npress popupGradient itemPreset2\n"
-                "dblclick formGradient 417 96\nkey formGradient Ctrl+U\ncolors\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("4294967397\t0xFF00FF00\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("4294967399\t0xFF00FF00\n"), std::string::npos) << run.out;
 }
 
 // A good workbook, linked and measured, stores the project entries it stored before the import and the

@@ -1,0 +1,3 @@
+# arguments: --help
+# --help prints the usage and every command on standard output and runs no script.
+echo never
