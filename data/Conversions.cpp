@@ -1,5 +1,7 @@
 #include "data/Conversions.h"
 
+#include "platform/pelorin_api/Pelorin_api.h"
+
 namespace {
 
 constexpr const char* UnitTexts[] = {"u", "m", "m2", "m3"};
@@ -22,28 +24,20 @@ UnitOfMeasure stringToUnit(const UnicodeString& text) {
 }
 
 const char* measureUnitToChars(uint8_t kind) {
-    switch (kind) {
-    case 0:
-        return "m3";
-    case 1:
-    case 10:
-    case 11:
-    case 12:
-    case 16:
-        return "m2";
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 14:
-    case 15:
-    case 20:
-        return "m";
-    case 7:
-        return "u";
-    default:
+    std::optional<viewer::MeasureKind> as = viewer::measuredAs(kind);
+    if (!as)
         return "";
+    switch (*as) {
+    case viewer::MeasureKind::Volume:
+        return "m3";
+    case viewer::MeasureKind::Area:
+        return "m2";
+    case viewer::MeasureKind::Length:
+        return "m";
+    case viewer::MeasureKind::Count:
+        return "u";
     }
+    return "";
 }
 
 UnicodeString measureUnitToString(uint8_t kind) {

@@ -12,7 +12,7 @@
 
 // One measurement entry as Pelorin fills it: the state, then its detail, which only Pelorin reads.
 struct Measure {
-    objects::MeasureState state{};
+    viewer::MeasureState state{};
     std::vector<uint8_t> data;
 };
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint8_t PieceKind = 7;
-
 // An object id as written: an unsigned decimal; anything else is id 0.
 uint64_t objectIdOf(const UnicodeString& text) {
     std::string s = text.toUtf8();
@@ -48,7 +46,7 @@ void MetrolisMap::assign(uint64_t objectId, const DataRow& row, const DataSheet&
     record.budgetReference = row.budget;
     if (row.unitOfRef == 0) {
         record.quantity = 1.0;
-        record.unit = PieceKind;
+        record.unit = uint8_t(viewer::MeasureKind::Count);
     }
     mapMetrolis[objectId] = record;
 }

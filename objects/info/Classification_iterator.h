@@ -3,7 +3,7 @@
 // over many objects asks Pelorin only about references it has not met before.
 #pragma once
 
-#include "platform/pelorin/Pelorin_api.h"
+#include "platform/pelorin_api/Pelorin_api.h"
 #include "platform/vcl/Ustring.h"
 #include "zk/util/Smp_tree.h"
 

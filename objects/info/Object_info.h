@@ -6,7 +6,7 @@
 #include "objects/info/Id_index.h"
 #include "objects/info/Property_iterator.h"
 #include "objects/values/Value.h"
-#include "platform/pelorin/Pelorin_api.h"
+#include "platform/pelorin_api/Pelorin_api.h"
 
 #include <cstdint>
 #include <vector>

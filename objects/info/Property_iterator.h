@@ -4,7 +4,7 @@
 #pragma once
 
 #include "objects/values/Value.h"
-#include "platform/pelorin/Pelorin_api.h"
+#include "platform/pelorin_api/Pelorin_api.h"
 
 #include <cstdint>
 #include <vector>

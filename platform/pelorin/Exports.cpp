@@ -422,7 +422,7 @@ PELORIN_EXPORT int32_t get_measure_count(int32_t id) {
 }
 
 PELORIN_EXPORT int32_t get_detailed_measure_state(int32_t id, int32_t index, void* buffer, int32_t size,
-                                                  objects::MeasureState* state) {
+                                                  viewer::MeasureState* state) {
     LOG_CALL(id, index, buffer, size, state);
     auto& entries = host().measureEntries;
     if (index < 0 || size_t(index) >= entries.size())
@@ -433,7 +433,7 @@ PELORIN_EXPORT int32_t get_detailed_measure_state(int32_t id, int32_t index, voi
     if (buffer && size > 0)
         std::memcpy(buffer, e.detail.data(), std::min<size_t>(size_t(size), e.detail.size()));
     if (state)
-        *state = objects::MeasureState{e.value, e.objectId, e.secondObjectId};
+        *state = viewer::MeasureState{e.value, e.objectId, e.secondObjectId};
     return int32_t(e.detail.size());
 }
 

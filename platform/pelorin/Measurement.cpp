@@ -9,59 +9,48 @@ namespace pelorin {
 
 namespace {
 
-enum class Group { Volume, Area, Length, Count, None };
+constexpr viewer::MeasureKind KindsByName[] = {viewer::MeasureKind::Volume, viewer::MeasureKind::Area,
+                                               viewer::MeasureKind::Length, viewer::MeasureKind::Count};
 
-Group groupOf(uint32_t kind) {
+// The name by which the script asks for a kind and prints what a kind measures.
+std::string_view kindName(viewer::MeasureKind kind) {
     switch (kind) {
-    case 0:
-        return Group::Volume;
-    case 1:
-    case 10:
-    case 11:
-    case 12:
-    case 16:
-        return Group::Area;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 14:
-    case 15:
-    case 20:
-        return Group::Length;
-    case 7:
-        return Group::Count;
-    default:
-        return Group::None;
+    case viewer::MeasureKind::Volume:
+        return "volume";
+    case viewer::MeasureKind::Area:
+        return "area";
+    case viewer::MeasureKind::Length:
+        return "length";
+    case viewer::MeasureKind::Count:
+        return "count";
     }
+    return {};
 }
 
-std::optional<double> measured(const Object& o, Group group) {
+std::optional<double> measured(const Object& o, viewer::MeasureKind kind) {
     const Quantity* q = nullptr;
-    switch (group) {
-    case Group::Volume:
+    switch (kind) {
+    case viewer::MeasureKind::Volume:
         q = Model::quantity(o, Quantity::Volume, {u"NetVolume", u"GrossVolume"});
         if (!q)
             q = Model::quantity(o, Quantity::Volume, {});
         if (!q && o.volume > 0)
             return o.volume; // objects made in code carry only their volume
         break;
-    case Group::Area:
+    case viewer::MeasureKind::Area:
         q = Model::quantity(o, Quantity::Area,
                             {u"NetSideArea", u"NetArea", u"GrossSideArea", u"GrossArea", u"NetFootprintArea",
                              u"GrossFootprintArea", u"NetFloorArea", u"GrossFloorArea"});
         if (!q)
             q = Model::quantity(o, Quantity::Area, {});
         break;
-    case Group::Length:
+    case viewer::MeasureKind::Length:
         q = Model::quantity(o, Quantity::Length, {u"Length", u"Perimeter", u"Height", u"Width", u"Depth"});
         if (!q)
             q = Model::quantity(o, Quantity::Length, {});
         break;
-    case Group::Count:
+    case viewer::MeasureKind::Count:
         return 1.0;
-    case Group::None:
-        break;
     }
     return q ? std::optional<double>(q->value) : std::nullopt;
 }
@@ -69,11 +58,9 @@ std::optional<double> measured(const Object& o, Group group) {
 } // namespace
 
 std::optional<uint32_t> measureKindNamed(std::string_view name) {
-    static const std::pair<std::string_view, uint32_t> names[] = {
-        {"volume", 0}, {"area", 1}, {"length", 2}, {"count", 7}};
-    for (auto& [n, kind] : names)
-        if (n == name)
-            return kind;
+    for (viewer::MeasureKind kind : KindsByName)
+        if (kindName(kind) == name)
+            return uint32_t(kind);
     uint32_t kind = 0;
     auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), kind);
     if (ec != std::errc() || end != name.data() + name.size() || name.empty() || kind > 255)
@@ -83,10 +70,10 @@ std::optional<uint32_t> measureKindNamed(std::string_view name) {
 
 size_t measureSelection(Host& host, uint32_t kind) {
     std::vector<MeasureEntry> entries;
-    Group group = groupOf(kind);
+    std::optional<viewer::MeasureKind> as = viewer::measuredAs(kind);
     size_t unmeasured = 0;
     for (uint64_t id : host.selectedIds()) {
-        std::optional<double> value = measured(*host.model.find(id), group);
+        std::optional<double> value = as ? measured(*host.model.find(id), *as) : std::nullopt;
         if (!value) {
             ++unmeasured;
             continue;
@@ -101,9 +88,8 @@ size_t measureSelection(Host& host, uint32_t kind) {
 }
 
 std::string measureKindName(uint32_t kind) {
-    static const char* const names[] = {"volume", "area", "length", "count"};
-    Group group = groupOf(kind);
-    return group == Group::None ? "kind " + std::to_string(kind) : names[static_cast<int>(group)];
+    std::optional<viewer::MeasureKind> as = viewer::measuredAs(kind);
+    return as ? std::string(kindName(*as)) : "kind " + std::to_string(kind);
 }
 
 std::string measurementSummary(const Host& host) {

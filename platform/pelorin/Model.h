@@ -4,7 +4,7 @@
 
 #include "platform/pelorin/Ifc_geometry.h"
 #include "platform/pelorin/Ifc_schema.h"
-#include "platform/pelorin/Pelorin_api.h"
+#include "platform/pelorin_api/Pelorin_api.h"
 #include "platform/pelorin/Step_reader.h"
 
 #include <deque>

@@ -2,7 +2,7 @@
 // behind a wrapper of the same name that answers zero, false, null or 0.0 when Pelorin lacks it.
 #pragma once
 
-#include "platform/pelorin/Pelorin_api.h"
+#include "platform/pelorin_api/Pelorin_api.h"
 #include "platform/win/Windows.h"
 
 #include <functional>

@@ -2,7 +2,7 @@
 // ids, the virtual event operations through which Pelorin's calls arrive, and the translated texts.
 #pragma once
 
-#include "platform/pelorin/Pelorin_api.h"
+#include "platform/pelorin_api/Pelorin_api.h"
 #include "platform/win/Windows.h"
 
 #include <string>

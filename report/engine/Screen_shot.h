@@ -2,7 +2,7 @@
 // rendered into a bitmap and kept as a PNG picture.
 #pragma once
 
-#include "platform/pelorin/Pelorin_api.h"
+#include "platform/pelorin_api/Pelorin_api.h"
 #include "platform/vcl/Graphics.h"
 
 #include <cstdint>

@@ -28,7 +28,7 @@ bool first_geometry(int32_t, uint64_t);
 double get_volume(int32_t, uint64_t);
 void get_measure(int32_t, uint32_t*);
 int32_t get_measure_count(int32_t);
-int32_t get_detailed_measure_state(int32_t, int32_t, void*, int32_t, objects::MeasureState*);
+int32_t get_detailed_measure_state(int32_t, int32_t, void*, int32_t, viewer::MeasureState*);
 int32_t begin_read_plx(int32_t, const char16_t*);
 int32_t get_plx_size(int32_t);
 int32_t read_plx(int32_t, void*, int32_t);

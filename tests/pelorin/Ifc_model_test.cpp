@@ -397,6 +397,10 @@ TEST_F(IfcModel, MeasuresTheSelectionFromQuantities) {
         {"length", 2, {8, 6, 8, 6, 8, 8}},
         {"count", 7, {1, 1, 1, 1, 1, 1}},
         {"9", 9, {}},
+        // Kinds without a name measure the quantity of the named kind they fall under, or nothing.
+        {"11", 11, {21, 15.36, 21, 15.36, 20, 20}},
+        {"20", 20, {8, 6, 8, 6, 8, 8}},
+        {"21", 21, {}},
     };
     for (const Case& c : cases) {
         auto kind = pelorin::measureKindNamed(c.kind);
@@ -409,13 +413,15 @@ TEST_F(IfcModel, MeasuresTheSelectionFromQuantities) {
         for (int32_t i = 0; i < int32_t(c.values.size()); ++i) {
             int32_t size = get_detailed_measure_state(plugin, i, nullptr, 0, nullptr);
             std::vector<uint8_t> buffer(static_cast<size_t>(size));
-            objects::MeasureState state{};
+            viewer::MeasureState state{};
             EXPECT_EQ(get_detailed_measure_state(plugin, i, buffer.data(), size, &state), size);
             EXPECT_NEAR(state.value, c.values[size_t(i)], 1e-9) << c.kind << " " << i;
             EXPECT_EQ(state.objectId, host().selectedIds()[size_t(i)]);
         }
     }
-    EXPECT_EQ(events(), std::vector<std::string>(5, "measure"));
+    EXPECT_EQ(events(), std::vector<std::string>(std::size(cases), "measure"));
+    EXPECT_EQ(pelorin::measureKindName(16), "area");
+    EXPECT_EQ(pelorin::measureKindName(21), "kind 21");
     EXPECT_FALSE(pelorin::measureKindNamed("weight"));
     EXPECT_FALSE(pelorin::measureKindNamed("300"));
 
@@ -423,7 +429,7 @@ TEST_F(IfcModel, MeasuresTheSelectionFromQuantities) {
     host().selectIds({id(52), id(130)});
     pelorin::measureSelection(host(), 0);
     ASSERT_EQ(get_measure_count(plugin), 1);
-    objects::MeasureState state{};
+    viewer::MeasureState state{};
     get_detailed_measure_state(plugin, 0, nullptr, 0, &state);
     EXPECT_EQ(state.objectId, id(130));
 }
@@ -457,7 +463,7 @@ TEST_F(IfcModel, TakesExplicitMeasureEntries) {
                             {*pelorin::measureEntryNamed("5=4:7"), *pelorin::measureEntryNamed("5=1")});
     EXPECT_EQ(events(), std::vector<std::string>{"measure"});
     ASSERT_EQ(get_measure_count(plugin), 2);
-    objects::MeasureState state{};
+    viewer::MeasureState state{};
     int32_t size = get_detailed_measure_state(plugin, 0, nullptr, 0, nullptr);
     std::vector<uint8_t> detail(size_t(size), 0);
     get_detailed_measure_state(plugin, 0, detail.data(), size, &state);

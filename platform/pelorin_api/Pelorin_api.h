@@ -1,10 +1,12 @@
 // Pelorin's programming interface as the plug-in sees it: the records exchanged through caller-supplied
 // memory, the callback types and the signatures of the host functions. Shared by the stand-in host and
-// the plug-in. Records keep their documented fields in their order; pointers are native, so offsets and
-// sizes are not those of the 32-bit Windows records and nothing relies on them.
+// the plug-in, which sees nothing else of the host. Records keep their documented fields in their order;
+// pointers are native, so offsets and sizes are not those of the 32-bit Windows records and nothing relies
+// on them.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace viewer {
 
@@ -141,10 +143,6 @@ struct PluginInfo {
     const char16_t* dataFolder;
 };
 
-} // namespace viewer
-
-namespace objects {
-
 // One measurement entry as the host fills it.
 struct MeasureState {
     double value;
@@ -152,7 +150,37 @@ struct MeasureState {
     uint64_t secondObjectId;
 };
 
-} // namespace objects
+// Pelorin's measure kinds: the low byte of get_measure's word, kept with every measured quantity. These are
+// the kinds the host names; Pelorin's other kinds each measure the quantity of one of them.
+enum class MeasureKind : uint8_t { Volume = 0, Area = 1, Length = 2, Count = 7 };
+
+// The named kind whose quantity a measure kind measures; none for a kind that measures no quantity.
+constexpr std::optional<MeasureKind> measuredAs(uint32_t kind) {
+    switch (kind) {
+    case 0:
+        return MeasureKind::Volume;
+    case 1:
+    case 10:
+    case 11:
+    case 12:
+    case 16:
+        return MeasureKind::Area;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 14:
+    case 15:
+    case 20:
+        return MeasureKind::Length;
+    case 7:
+        return MeasureKind::Count;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace viewer
 
 namespace pelorin {
 
@@ -208,7 +236,7 @@ constexpr uint64_t SelectionId = 0xFFFFFFFFFFFFFFFDull;
     X(double, get_volume, int32_t, uint64_t)                                                                 \
     X(void, get_measure, int32_t, uint32_t*)                                                                 \
     X(int32_t, get_measure_count, int32_t)                                                                   \
-    X(int32_t, get_detailed_measure_state, int32_t, int32_t, void*, int32_t, objects::MeasureState*)         \
+    X(int32_t, get_detailed_measure_state, int32_t, int32_t, void*, int32_t, viewer::MeasureState*)          \
     X(void, on_model_load, int32_t, pelorin::Callback)                                                       \
     X(void, on_model_clear, int32_t, pelorin::Callback)                                                      \
     X(void, on_save_plx, int32_t, pelorin::Callback)                                                         \
