@@ -20,6 +20,10 @@ the benchmark) and warm (right after), the three sides taken in turn. Goals: the
 at most 4 times `wc -l` warm, and the plug-in adding at most a quarter to the host alone.
 
     bench/job_bench.py [--build DIR] [--sizes 10000,100000] [--repetitions 3] [--inputs DIR] [--load-only]
+                       [--callgrind import,link,...]
+
+With --callgrind it only counts the instructions of the named steps, once per size, under callgrind
+(its instrumentation on only while those steps run): a measure of growth that a busy machine leaves alone.
 
 Run it held to two CPUs as `taskset -c 0,1 bench/job_bench.py ...`: pelorin inherits the affinity.
 """
@@ -64,10 +68,11 @@ def peak_kib(pid):
     return 0
 
 
-def run_job(pelorin, model, data, scratch):
+def run_job(pelorin, model, data, scratch, wrapper=(), around=None):
+    """Runs the job once; wrapper goes before the program, around(step, pid, starting) brackets each step."""
     out = os.path.join(scratch, "job-report.xlsx")
     env = dict(os.environ, XDG_DATA_HOME=scratch, XDG_CONFIG_HOME=scratch)
-    proc = subprocess.Popen([pelorin, "--script", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    proc = subprocess.Popen([*wrapper, pelorin, "--script", "-"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True, bufsize=1, env=env)
     errors = []
     reader = threading.Thread(target=lambda: errors.extend(proc.stderr), daemon=True)
@@ -75,6 +80,8 @@ def run_job(pelorin, model, data, scratch):
     times = {}
     for step, lines in commands(model, data, out):
         marker = f"@@done {step}"
+        if around:
+            around(step, proc.pid, True)
         start = time.perf_counter()
         for line in lines:
             proc.stdin.write(line + "\n")
@@ -87,14 +94,60 @@ def run_job(pelorin, model, data, scratch):
             proc.wait()
             sys.exit(f"pelorin ended during '{step}':\n" + "".join(errors[-20:]))
         times[step] = time.perf_counter() - start
+        if around:
+            around(step, proc.pid, False)
     peak = peak_kib(proc.pid)
     proc.stdin.close()
     proc.wait()
+    if wrapper:
+        return times, peak / 1024.0
     # The progress bar draws on standard error only on a terminal; anything else there is a fault.
     noise = [e for e in errors if e.strip()]
     if noise:
         print(f"  standard error: {len(noise)} lines, the first: {noise[0].rstrip()}")
     return times, peak / 1024.0
+
+
+def instructions(pelorin, model, data, steps, scratch):
+    """The instructions each chosen step takes, counted by callgrind with its instrumentation on only
+    during those steps: a count the other processes on the machine do not change."""
+    profile = os.path.join(scratch, "callgrind.out")
+
+    def control(pid, *arguments):
+        subprocess.run(["callgrind_control", *arguments, str(pid)], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+
+    def around(step, pid, starting):
+        if step not in steps:
+            return
+        if starting:
+            control(pid, "-i", "on")
+            control(pid, "-z")
+        else:
+            control(pid, "-d", step)
+            control(pid, "-i", "off")
+
+    wrapper = ["valgrind", "--tool=callgrind", "--instr-atstart=no", f"--callgrind-out-file={profile}"]
+    run_job(pelorin, model, data, scratch, wrapper, around)
+    counts = {}
+    for n, step in enumerate([s for s in STEPS if s in steps], start=1):
+        with open(f"{profile}.{n}") as dump:
+            counts[step] = next(int(line.split()[1]) for line in dump if line.startswith("summary:"))
+    return counts
+
+
+def count_instructions(pelorin, inputs, sizes, steps):
+    with tempfile.TemporaryDirectory() as scratch:
+        counts = {size: instructions(pelorin, *inputs[size], steps, scratch) for size in sizes}
+    print()
+    print("| step | " + " | ".join(f"{size:,} objects, millions of instructions" for size in sizes) +
+          (" | ratio |" if len(sizes) == 2 else " |"))
+    print("|---|" + "---:|" * (len(sizes) + (1 if len(sizes) == 2 else 0)))
+    for step in [s for s in STEPS if s in steps]:
+        row = f"| {step} | " + " | ".join(f"{counts[size][step] / 1e6:,.0f}" for size in sizes)
+        if len(sizes) == 2:
+            row += f" | {counts[sizes[1]][step] / counts[sizes[0]][step]:.1f}"
+        print(row + " |")
 
 
 def drop_page_cache():
@@ -153,6 +206,8 @@ def main():
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("--inputs", default=os.path.join(tempfile.gettempdir(), "metrolis-bench-job"))
     parser.add_argument("--load-only", action="store_true", help="only the model load comparison")
+    parser.add_argument("--callgrind", metavar="STEPS",
+                        help="only count the instructions of these steps (comma-separated) under callgrind")
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
     pelorin = os.path.join(args.build, "bin", "pelorin")
@@ -164,6 +219,13 @@ def main():
     print(f"CPUs usable: {len(os.sched_getaffinity(0))}; repetitions: {args.repetitions}")
     results = {size: {step: [] for step in STEPS} for size in sizes}
     peaks = {size: [] for size in sizes}
+    if args.callgrind:
+        steps = args.callgrind.split(",")
+        unknown = [s for s in steps if s not in STEPS]
+        if unknown:
+            sys.exit(f"no such step: {', '.join(unknown)} (steps: {', '.join(STEPS)})")
+        count_instructions(pelorin, inputs, sizes, steps)
+        return
     if args.load_only:
         with tempfile.TemporaryDirectory() as scratch:
             load_comparison(pelorin, inputs[sizes[-1]][0], args.repetitions, scratch)

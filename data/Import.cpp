@@ -138,6 +138,9 @@ bool WorkbookImporter::read(const UnicodeString& path) {
 
     // Rows are gathered apart, so a workbook that fails halfway leaves the table as it was.
     std::vector<DataRow> rows;
+    // Every kept row holds a cell: the bound keeps a sheet with one far-off cell from reserving for rows
+    // it does not have.
+    rows.reserve(std::min(size_t(std::max(sheet->LastRow() - headerRow, 0)), sheet->CellCount()));
     Unread unread;
     const UnicodeString figureTitles[] = {text("txt_excel_CO2ref"), text("txt_excel_H2Oref"),
                                           text("txt_excel_energyRef"), text("txt_excel_budgetRef")};

@@ -3,7 +3,7 @@
 #include "plugin/frame/Host_api.h"
 
 #include <charconv>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -32,7 +32,13 @@ const MetrolisDataTab* MetrolisMap::find(uint64_t objectId) const {
 }
 
 void MetrolisMap::assign(uint64_t objectId, const DataRow& row, const DataSheet& sheet) {
-    MetrolisDataTab record;
+    // Made in its place: a record built apart and copied in cost every text twice, for every object that
+    // a row is linked to. Objects come in ascending order from the selection, so a new one goes last.
+    auto at = !mapMetrolis.empty() && mapMetrolis.rbegin()->first < objectId
+                  ? mapMetrolis.emplace_hint(mapMetrolis.end(), objectId, MetrolisDataTab())
+                  : mapMetrolis.try_emplace(objectId).first;
+    MetrolisDataTab& record = at->second;
+    record = MetrolisDataTab();
     record.ExcelFileName = sheet.ExcelPath;
     record.elementIFC = row.ElementIFC;
     record.classMetrolis = row.classMetrolis;
@@ -48,7 +54,6 @@ void MetrolisMap::assign(uint64_t objectId, const DataRow& row, const DataSheet&
         record.quantity = 1.0;
         record.unit = uint8_t(viewer::MeasureKind::Count);
     }
-    mapMetrolis[objectId] = record;
 }
 
 void MetrolisMap::publish(int32_t pluginId, uint64_t objectId) const {
@@ -67,12 +72,13 @@ void MetrolisMap::publish(int32_t pluginId, uint64_t objectId) const {
     auto number = [&](const char16_t* name, double value, const char* unit) {
         put(name, 1, nullptr, value, unit);
     };
-    // Pelorin copies the unit during the call, so one buffer serves every composed unit.
+    // Pelorin copies the unit during the call, so one buffer serves every composed unit; these are short
+    // enough to stay within the string itself.
     const char* u = unitToChars(r->unitOfRef);
-    char composed[8];
+    std::string composed;
     auto per = [&](const char* numerator) {
-        std::snprintf(composed, sizeof composed, "%s/%s", numerator, u);
-        return composed;
+        composed.assign(numerator).append(1, '/').append(u);
+        return composed.c_str();
     };
     number(u"Quantity", r->quantity, r->quantity != 0.0 ? measureUnitToChars(r->unit) : nullptr);
     text(u"Element IFC", r->elementIFC);

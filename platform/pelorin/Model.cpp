@@ -339,6 +339,18 @@ void Model::addProperty(PropertySet& set, std::u16string_view name, int32_t kind
 
 namespace {
 
+// Whether a model text equals a text of known length, read only as far as they agree: a property write
+// compares its names against every set and property of its object, and measuring each of those names
+// first cost more than the rest of the write.
+bool sameText(const char16_t* held, std::u16string_view text) {
+    for (char16_t c : text) {
+        if (c == 0 || *held != c) // a held text ends at its first zero
+            return false;
+        ++held;
+    }
+    return *held == 0;
+}
+
 std::u16string numberText(double value) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -374,13 +386,13 @@ PropertyChange Model::put(uint64_t object, std::u16string_view setName, std::u16
         return {};
     PropertySet* set = nullptr;
     for (auto& s : o->propertySets)
-        if (!s.quantities && setName == s.name)
+        if (!s.quantities && sameText(s.name, setName))
             set = &s;
     if (!set)
         set = &addPropertySet(object, setName);
     Property* changed = nullptr;
     for (auto& p : set->properties) {
-        if (name == p.name) {
+        if (sameText(p.name, name)) {
             p = Property{p.name, kind, texts_.wide(text), number, texts_.narrow(unit)};
             changed = &p;
             break;

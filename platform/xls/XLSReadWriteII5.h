@@ -140,6 +140,8 @@ public:
     // The last column and row that hold a value; -1 on an empty sheet.
     int LastCol() const { return lastCol_; }
     int LastRow() const { return lastRow_; }
+    // The cells read that hold a value.
+    size_t CellCount() const { return cells_.size(); }
 
     TXLSCellType CellType(int col, int row) const;
     // Text as shown: strings as they are, numbers in the general form, booleans as "TRUE"/"FALSE",

@@ -381,6 +381,15 @@ TEST_F(IfcModel, RuntimePropertiesOverlayWithoutEvents) {
     auto records = properties(id(100));
     EXPECT_EQ(std::u16string(records.back().name), u"Code"); // new ones are appended, old ones replaced
     EXPECT_TRUE(events().empty());
+
+    // Names match whole: one that begins with another's, or holds it before a zero, is a property of its own.
+    viewer::PropertyTarget longer{id(100), u"Metrolis", u"Quantity total"};
+    add_or_change_object_property(plugin, &longer, &value);
+    host().model.changeProperty(id(100), u"Metrolis", std::u16string_view(u"Code\0", 5), viewer::ValueText,
+                                u"B-2", 0, "");
+    EXPECT_EQ(properties(id(100)).size(), records.size() + 2);
+    EXPECT_DOUBLE_EQ(property(id(100), u"Metrolis", u"Quantity").numberValue, 13.0);
+    EXPECT_EQ(std::u16string(property(id(100), u"Metrolis", u"Code").textValue), u"A-1");
 }
 
 TEST_F(IfcModel, MeasuresTheSelectionFromQuantities) {
