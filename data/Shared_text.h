@@ -33,7 +33,6 @@ public:
     void clear() { *this = SharedText(); }
     bool empty() const { return !body_; }
     size_t size() const { return body_ ? body_->length : 0; }
-    int Length() const { return int(size()); }
     // Ended by a zero.
     const char16_t* c_str() const { return body_ ? body_->chars() : u""; }
     std::u16string_view view() const { return {c_str(), size()}; }
