@@ -24,7 +24,7 @@ constexpr int WriteObjects = 1000000;
 
 // A model load: another model of the same shape (so that its numbers are new to the string pool), with
 // two material layers per object; the store reads the new model's ids.
-int32_t loadModel(int objects, int properties) {
+int32_t loadModel(int objects, int properties, bool identifiers = false) {
     static int32_t id = [] {
         int32_t plugin = bench::startHost();
         objects::info().setPluginId(plugin);
@@ -36,6 +36,9 @@ int32_t loadModel(int objects, int properties) {
     for (uint64_t object : bench::addObjects(model, objects, properties, ++seed)) {
         model.addMaterial(object, u"Brick", 0.2);
         model.addMaterial(object, object % 2 ? u"Plaster" : u"Wood", 0.01);
+        if (identifiers) // an IFC GlobalId's 22 characters
+            model.find(object)->globalId =
+                model.texts().store(u"3vB2YO$MX4" + bench::wide(std::to_string(100000000000 + object)));
     }
     objects::info().readModel();
     return id;
@@ -61,6 +64,12 @@ void defineReport(exporter::Exporter& report) {
     add(u"Description");
     add(u"", Column::MaterialsColumn);
     add(u"", Column::LayerColumn).Index = 1;
+}
+
+// The default report's columns: the entity (grouped), the name and the object link, whose cells past the
+// 65,530 links a worksheet keeps are written as plain text.
+void defineLinkReport(exporter::Exporter& report) {
+    report.setDefaultColumns();
 }
 
 // The host calls of one run: the path, and per object its properties and its materials (count, then
@@ -113,7 +122,9 @@ void writeDirectly(const TXLSReadWriteII5& book, const std::string& path) {
         }
         for (const TXLSWorksheet::WrittenCell& cell : written[r]) {
             lxw_format* format = formatOf(cell.format);
-            if (cell.type == TXLSCellType::String)
+            if (cell.type == TXLSCellType::String && cell.link)
+                worksheet_write_url_opt(ws, lxw_row_t(r), cell.col, cell.link, format, cell.text, nullptr);
+            else if (cell.type == TXLSCellType::String)
                 worksheet_write_string(ws, lxw_row_t(r), cell.col, cell.text, format);
             else if (cell.type == TXLSCellType::Number)
                 worksheet_write_number(ws, lxw_row_t(r), cell.col, cell.number, format);
@@ -137,6 +148,8 @@ int main(int argc, char** argv) {
     std::string direct =
         (folder / ("metrolis-bench-direct-" + std::to_string(::getpid()) + ".xlsx")).string();
     std::string ours = (folder / ("metrolis-bench-report-" + std::to_string(::getpid()) + ".xlsx")).string();
+    exporter::Exporter linkReport;
+    std::unique_ptr<exporter::Excel> linked;
     std::vector<bench::Comparison> comparisons = {
         {.name = "report run: 100,000 objects, 8 columns, first run after a model load",
          .floorName = "the run's host calls on one thread",
@@ -166,6 +179,28 @@ int main(int argc, char** argv) {
          .coldGoal = 1.1,
          .warmGoal = 1.1,
          .peakGoalMb = 1536},
+        {.name = "report workbook write with object links: 1,000,000 objects",
+         .floorName = "libxlsxwriter writing the same cells and links",
+         .setUp =
+             [&] {
+                 if (linked)
+                     return;
+                 ran.reset(); // the write above holds its workbook and its report's rows
+                 writeReport.sheet.reset();
+                 loadModel(WriteObjects, 2, true);
+                 defineLinkReport(linkReport);
+                 linkReport.run();
+                 linked = std::make_unique<exporter::Excel>(linkReport);
+                 linked->write(win::fromUtf8(ours));
+             },
+         .floor = [&] { writeDirectly(*linked->workbook, direct); },
+         .work =
+             [&] {
+                 exporter::Excel excel(linkReport);
+                 benchmark::DoNotOptimize(excel.write(win::fromUtf8(ours)));
+             },
+         // What this write must hold is bounded: its time is the write's above, with links.
+         .peakGoalMb = 500},
     };
     int code = bench::run(argc, argv, comparisons);
     std::filesystem::remove(direct);

@@ -4,17 +4,17 @@
 
 namespace {
 
-void readRow(const IXMLNode& e, size_t index, DataRow& row) {
-    e.ReadAttribute(u"ElementIFC", row.ElementIFC);
-    e.ReadAttribute(u"classMetrolis", row.classMetrolis);
-    e.ReadAttribute(u"BCCA", row.BCCA);
-    e.ReadAttribute(u"uniclass", row.uniclass);
+void readRow(const IXMLNode& e, size_t index, DataRow& row, TextSharer& texts) {
+    texts.read(e, u"ElementIFC", row.ElementIFC);
+    texts.read(e, u"classMetrolis", row.classMetrolis);
+    texts.read(e, u"BCCA", row.BCCA);
+    texts.read(e, u"uniclass", row.uniclass);
     if (e.HasAttribute(u"unitOfRef"))
         row.unitOfRef = stringToUnit(e.GetAttribute(u"unitOfRef"));
     IXMLNode description = e.FindNode(u"Description");
     if (!description)
         throw Exception(u"DataSheet: row " + UIntToStr(index + 1) + u" has no Description");
-    row.Description = description.Text();
+    row.Description = texts.share(description.Text());
     e.ReadAttribute(u"environmentalImpactCO2", row.environmentalImpactCO2);
     e.ReadAttribute(u"environmentalImpactH2O", row.environmentalImpactH2O);
     e.ReadAttribute(u"environmentalImpactEnergy", row.environmentalImpactEnergy);
@@ -54,7 +54,8 @@ bool DataSheet::load(TStream& stream) {
     TXMLDocument document;
     document.LoadFromStream(stream);
     IXMLNode root = document.DocumentElement();
-    root.ReadAttribute(u"ExcelPath", ExcelPath);
+    TextSharer texts;
+    texts.read(root, u"ExcelPath", ExcelPath);
     IXMLNode rows = root.FindNode(u"DataRows");
     uint32_t count = root.HasAttribute(u"vecDataRowsCount") ? root.AttributeAsUInt(u"vecDataRowsCount") : 0;
     if (count > 0 && !rows)
@@ -66,7 +67,7 @@ bool DataSheet::load(TStream& stream) {
     vecDataRows.resize(readable);
     IXMLNode e = readable > 0 ? rows.Child(0) : IXMLNode();
     for (size_t i = 0; i < readable; ++i, e = e.NextSibling())
-        readRow(e, i, vecDataRows[i]);
+        readRow(e, i, vecDataRows[i], texts);
     if (held < count)
         throw Exception(u"DataSheet: " + UIntToStr(count) + u" rows announced, " + UIntToStr(held) +
                         u" held");

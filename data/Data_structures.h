@@ -3,18 +3,19 @@
 #pragma once
 
 #include "data/Conversions.h"
+#include "data/Shared_text.h"
 #include "platform/vcl/Xml_doc.h"
 
 #include <vector>
 
-// One row of the data workbook.
+// One row of the data workbook. Its texts are shared with the records of the objects linked to it.
 struct DataRow {
-    UnicodeString ElementIFC;
-    UnicodeString classMetrolis;
-    UnicodeString BCCA;
-    UnicodeString uniclass;
+    SharedText ElementIFC;
+    SharedText classMetrolis;
+    SharedText BCCA;
+    SharedText uniclass;
     UnitOfMeasure unitOfRef = 0;
-    UnicodeString Description;
+    SharedText Description;
     double environmentalImpactCO2 = 0.0;
     double environmentalImpactH2O = 0.0;
     double environmentalImpactEnergy = 0.0;
@@ -27,8 +28,9 @@ class DataSheet {
 public:
     // Rows in workbook order; a row's position is its identity.
     std::vector<DataRow> vecDataRows;
-    // The workbook last imported or read from the project; empty when none was.
-    UnicodeString ExcelPath;
+    // The workbook last imported or read from the project; empty when none was. Shared with the records
+    // linked from the table.
+    SharedText ExcelPath;
 
     // Writes the whole table as one XML document; true.
     bool save(TStream& stream) const;

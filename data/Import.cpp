@@ -144,7 +144,9 @@ bool WorkbookImporter::read(const UnicodeString& path) {
     Unread unread;
     const UnicodeString figureTitles[] = {text("txt_excel_CO2ref"), text("txt_excel_H2Oref"),
                                           text("txt_excel_energyRef"), text("txt_excel_budgetRef")};
-    UnicodeString element;
+    // A table repeats its elements, classes and codes down its rows: the rows share one copy of each.
+    TextSharer texts;
+    SharedText element;
     for (int r = headerRow + 1; r <= sheet->LastRow(); ++r) {
         UnicodeString bcca = sheet->AsString(colBCCA, r);
         if (bcca.IsEmpty())
@@ -152,11 +154,11 @@ bool WorkbookImporter::read(const UnicodeString& path) {
         DataRow row;
         UnicodeString cellElement = sheet->AsString(colElementIFC, r);
         if (!cellElement.IsEmpty())
-            element = std::move(cellElement);
-        else if (element.IsEmpty())
+            element = texts.share(cellElement);
+        else if (element.empty())
             throw Exception(text("import.invalid_format"));
         row.ElementIFC = element;
-        row.classMetrolis = sheet->AsString(colClassMetrolis, r);
+        row.classMetrolis = texts.share(sheet->AsString(colClassMetrolis, r));
         row.BCCA = std::move(bcca);
         UnicodeString unit = sheet->AsString(colUnitOfRef, r);
         std::optional<UnitOfMeasure> known = unit.IsEmpty() ? UnitOfMeasure(0) : unitOfCell(unit);
@@ -164,7 +166,7 @@ bool WorkbookImporter::read(const UnicodeString& path) {
             unread.units.push_back(formatWithOneText(text("import.row"), IntToStr(r + 1)) + u": " +
                                    quoted(unit));
         row.unitOfRef = known.value_or(0);
-        row.uniclass = sheet->AsString(colUniclass, r);
+        row.uniclass = texts.share(sheet->AsString(colUniclass, r));
         row.Description = sheet->AsString(colDescription, r);
         row.environmentalImpactCO2 = figureOf(*sheet, colCO2, r, figureTitles[0], unread.figures);
         row.environmentalImpactH2O = figureOf(*sheet, colH2O, r, figureTitles[1], unread.figures);

@@ -66,7 +66,7 @@ void MetrolisMap::publish(int32_t pluginId, uint64_t objectId) const {
         viewer::PropertyNewValue value{name, 0, kind, text, number, unit};
         add_or_change_object_property(pluginId, &target, &value);
     };
-    auto text = [&](const char16_t* name, const UnicodeString& value) {
+    auto text = [&](const char16_t* name, const SharedText& value) {
         put(name, 0, value.c_str(), 0.0, nullptr);
     };
     auto number = [&](const char16_t* name, double value, const char* unit) {
@@ -133,6 +133,8 @@ bool MetrolisMap::load(TStream& stream) {
     IXMLNode root = document.DocumentElement();
     int32_t count = root.HasAttribute(u"mapMetroliscount") ? root.AttributeAsInt(u"mapMetroliscount") : 0;
     IXMLNode node = count > 0 ? root.Child(0) : IXMLNode();
+    // Records linked from one data row repeat its texts: they share one copy, as when they were linked.
+    TextSharer texts;
     for (int32_t i = 0; i < count; ++i, node = node.NextSibling()) {
         UnicodeString position = u"Metrolismap: record " + IntToStr(i + 1);
         if (!node)
@@ -148,21 +150,21 @@ bool MetrolisMap::load(TStream& stream) {
             throw Exception(position + u" has no Description");
         // The record is changed only once the whole entry has read, so a bad number leaves it as it was.
         MetrolisDataTab r = mapMetrolis.count(id) ? mapMetrolis[id] : MetrolisDataTab();
-        e.ReadAttribute(u"ExcelFileName", r.ExcelFileName);
+        texts.read(e, u"ExcelFileName", r.ExcelFileName);
         e.ReadAttribute(u"quantity", r.quantity);
         if (e.HasAttribute(u"unit"))
             r.unit = uint8_t(e.AttributeAsInt(u"unit"));
-        e.ReadAttribute(u"elementIFC", r.elementIFC);
-        e.ReadAttribute(u"classMetrolis", r.classMetrolis);
-        e.ReadAttribute(u"BCCA", r.BCCA);
-        e.ReadAttribute(u"unicode", r.unicode);
+        texts.read(e, u"elementIFC", r.elementIFC);
+        texts.read(e, u"classMetrolis", r.classMetrolis);
+        texts.read(e, u"BCCA", r.BCCA);
+        texts.read(e, u"unicode", r.unicode);
         if (e.HasAttribute(u"unitOfRef"))
             r.unitOfRef = stringToUnit(e.GetAttribute(u"unitOfRef"));
         e.ReadAttribute(u"CO2reference", r.CO2reference);
         e.ReadAttribute(u"H2Oreference", r.H2Oreference);
         e.ReadAttribute(u"energyReference", r.energyReference);
         e.ReadAttribute(u"budgetReference", r.budgetReference);
-        r.Description = description.Text();
+        r.Description = texts.share(description.Text());
         mapMetrolis[id] = r;
     }
     return true;

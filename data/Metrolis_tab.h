@@ -8,15 +8,17 @@
 #include <cstdint>
 #include <map>
 
+// The texts are shared: with the data row the record was linked from, or, read from a project, with the
+// other records of the same texts.
 struct MetrolisDataTab {
-    UnicodeString ExcelFileName;
+    SharedText ExcelFileName;
     double quantity = 0.0;
     uint8_t unit = 0; // Pelorin's measure kind of the quantity; 7 for pieces
-    UnicodeString elementIFC;
-    UnicodeString classMetrolis;
-    UnicodeString BCCA;
-    UnicodeString unicode; // the Uniclass code
-    UnicodeString Description;
+    SharedText elementIFC;
+    SharedText classMetrolis;
+    SharedText BCCA;
+    SharedText unicode; // the Uniclass code
+    SharedText Description;
     UnitOfMeasure unitOfRef = 0;
     double CO2reference = 0.0;
     double H2Oreference = 0.0;

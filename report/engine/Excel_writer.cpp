@@ -193,8 +193,8 @@ void Excel::writeCell(int32_t column, const xls::Cell& cell, uint32_t objectColo
     const xls::Value& value = cell.value;
     switch (value.kind) {
     case xls::Value::Text:
-        if (!cell.hyperlink.empty())
-            worksheet->MakeHyperlink(column, row, cell.hyperlink, value.text);
+        if (cell.objectLink)
+            worksheet->MakeHyperlink(column, row, definition.objectLinkAddress(value.text), value.text);
         else
             worksheet->SetAsString(column, row, value.text);
         break;

@@ -216,9 +216,8 @@ void CellValues::fillHostCells(xls::Row& row, classification::Iterator& classifi
             setNumber(cell.value, volume * unitFactor(column, "m3"));
             break;
         case Column::ObjectLinkColumn: {
-            UnicodeString text = objectLinkText(id);
-            cell.hyperlink = u"pelorin://" + report.projectPath + u"?" + text;
-            setText(cell.value, xls::CellText(text));
+            setText(cell.value, xls::CellText(objectLinkText(id)));
+            cell.objectLink = true;
             break;
         }
         default:

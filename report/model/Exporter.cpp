@@ -298,6 +298,12 @@ void Exporter::setDefaultColumns() {
     columns.append(std::make_unique<Column>(translated("text.ObjectLink"), u"", Column::ObjectLinkColumn));
 }
 
+UnicodeString Exporter::objectLinkAddress(std::u16string_view text) const {
+    UnicodeString address = u"pelorin://" + projectPath + u"?";
+    address.append(text);
+    return address;
+}
+
 bool Exporter::isHeavy() const {
     return columns.hasType(Column::VolumeColumn) || uint64_t(objectIds.size()) * columns.size() > heavyCells;
 }

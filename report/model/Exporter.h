@@ -162,6 +162,8 @@ public:
 
     // What the last run made: its sheet and objects, and the project it was made from.
     UnicodeString projectPath;
+    // The address of the link of an object-link cell of the last run's sheet, by the cell's text.
+    UnicodeString objectLinkAddress(std::u16string_view text) const;
     int32_t firstColumnWidth = 0;
     bool needsRegeneration = true;
     xls::Sheet sheet;

@@ -65,10 +65,13 @@ struct Cell {
     uint32_t userFill = NoColor;
     Value value;
     Border borders[4]; // left, top, right, bottom
-    CellText hyperlink;
     int32_t alignment = DefaultAlignment;
     bool bold = false;
     bool red = false;
+    // The text names an object that the cell links to. The workbook forms the link's address from the
+    // text and the report's project path: a report of many objects would otherwise hold an address per
+    // row, of which a worksheet keeps no more than its first 65,530.
+    bool objectLink = false;
 };
 
 class Row;

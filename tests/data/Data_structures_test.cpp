@@ -61,6 +61,9 @@ TEST(DataSheetEntry, RoundTripKeepsEveryFieldAndMarkup) {
     EXPECT_NEAR(copy.vecDataRows[1].environmentalImpactCO2, 1.0 / 3, 1e-15);
     copy.vecDataRows[1].environmentalImpactCO2 = sheet.vecDataRows[1].environmentalImpactCO2;
     EXPECT_EQ(copy.vecDataRows[1], sheet.vecDataRows[1]);
+    // The texts the rows repeat are held once.
+    EXPECT_TRUE(copy.vecDataRows[0].classMetrolis.sharesWith(copy.vecDataRows[1].classMetrolis));
+    EXPECT_TRUE(copy.vecDataRows[0].uniclass.sharesWith(copy.vecDataRows[1].uniclass));
 
     DataSheet empty;
     empty.ExcelPath = u"/x.xlsx";

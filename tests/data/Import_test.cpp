@@ -79,6 +79,8 @@ TEST_F(ImportTest, RowsWithABccaCodeBecomeRowsAndTheElementFillsDown) {
     EXPECT_EQ(sheet.vecDataRows[1].ElementIFC, u"IfcWall");
     EXPECT_EQ(sheet.vecDataRows[1].unitOfRef, 2);
     EXPECT_EQ(sheet.vecDataRows[2].ElementIFC, u"IfcWall");
+    // The element filled down is held once.
+    EXPECT_TRUE(sheet.vecDataRows[2].ElementIFC.sharesWith(a.ElementIFC));
     EXPECT_EQ(sheet.vecDataRows[2].BCCA, u"B4");
     EXPECT_EQ(sheet.vecDataRows[2].unitOfRef, 0);
     EXPECT_EQ(sheet.vecDataRows[3].ElementIFC, u"IfcDoor");

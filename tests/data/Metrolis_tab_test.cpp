@@ -187,6 +187,42 @@ TEST(LinkedDataEntry, WritesTheDocumentFormAndReadsItBack) {
     EXPECT_EQ(copy.mapMetrolis.at(77).BCCA, u"kept");
 }
 
+// A model of many objects linked to a few rows holds each row's texts once: the records share them with
+// the row, also once read back from the project, and a record changed later keeps the others as they were.
+TEST(LinkedDataEntry, RecordsOfOneRowShareItsTextsAlsoWhenReadBack) {
+    DataSheet sheet;
+    sheet.ExcelPath = u"/data/metrolis.xlsx";
+    sheet.vecDataRows = {row(1), row(2)};
+    sheet.vecDataRows[1].Description = u"Concrete wall";
+    MetrolisMap map;
+    for (uint64_t id = 1; id <= 4; ++id)
+        map.assign(id, sheet.vecDataRows[id % 2], sheet);
+    auto shared = [](const MetrolisDataTab& a, const MetrolisDataTab& b) {
+        return a.ExcelFileName.sharesWith(b.ExcelFileName) && a.elementIFC.sharesWith(b.elementIFC) &&
+               a.classMetrolis.sharesWith(b.classMetrolis) && a.BCCA.sharesWith(b.BCCA) &&
+               a.unicode.sharesWith(b.unicode) && a.Description.sharesWith(b.Description);
+    };
+    const DataRow& concrete = sheet.vecDataRows[1];
+    EXPECT_TRUE(map.find(1)->Description.sharesWith(concrete.Description));
+    EXPECT_TRUE(map.find(1)->ExcelFileName.sharesWith(sheet.ExcelPath));
+    EXPECT_TRUE(shared(*map.find(1), *map.find(3)));
+    EXPECT_FALSE(map.find(1)->Description.sharesWith(map.find(2)->Description));
+
+    MetrolisMap copy;
+    load(copy, saved(map));
+    ASSERT_EQ(copy.mapMetrolis.size(), 4u);
+    for (uint64_t id = 1; id <= 4; ++id)
+        EXPECT_EQ(copy.mapMetrolis.at(id), map.mapMetrolis.at(id)) << id;
+    EXPECT_TRUE(shared(copy.mapMetrolis.at(1), copy.mapMetrolis.at(3)));
+    EXPECT_TRUE(shared(copy.mapMetrolis.at(2), copy.mapMetrolis.at(4)));
+    EXPECT_TRUE(copy.mapMetrolis.at(1).BCCA.sharesWith(copy.mapMetrolis.at(2).BCCA));
+    EXPECT_FALSE(copy.mapMetrolis.at(1).Description.sharesWith(copy.mapMetrolis.at(2).Description));
+
+    copy.mapMetrolis.at(3).Description = u"changed";
+    EXPECT_EQ(copy.mapMetrolis.at(1).Description, u"Concrete wall");
+    EXPECT_EQ(copy.mapMetrolis.at(3).Description, u"changed");
+}
+
 TEST(LinkedDataEntry, LoadTakesNodesByPositionAndOverwritesOnlyPresentFields) {
     MetrolisMap map;
     map.mapMetrolis[3].BCCA = u"old";

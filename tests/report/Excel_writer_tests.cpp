@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace {
@@ -609,6 +610,36 @@ TEST(CaptureViewsTest, AFailureRestoresTheDefaultViewAndReachesTheCaller) {
     EXPECT_EQ(clicked.back(), u"btn_view_default");
     EXPECT_EQ(renders, 2);
     host_api::unbind();
+}
+
+} // namespace
+
+namespace {
+
+// An object-link cell holds only the object's identifier: the workbook links it to the object in the
+// project the report was run on, and an object without an identifier keeps its empty link.
+TEST_F(ExcelWriterTest, ObjectLinkCellsLinkToTheirObjectsInTheRunsProject) {
+    uint64_t a = object(u"a", 1);
+    object(u"b", 2);
+    model().find(a)->globalId = model().texts().store(u"GID-A");
+    model().path = u"/models/house.ifc";
+    column(u"Name");
+    column(u"", Column::ObjectLinkColumn);
+    run();
+    model().path = u"/models/other.ifc"; // the links name the project of the run
+    Excel excel(report);
+    ASSERT_TRUE(excel.write(wide(folder / "l.xlsx")));
+    const TXLSWorksheet& sheet = *excel.workbook->Sheets(0);
+    std::map<std::string, std::string> links; // by name
+    for (int row = 7; row < int(sheet.WrittenRows().size()); ++row) {
+        const TXLSWorksheet::WrittenCell* name = sheet.Written(1, row);
+        const TXLSWorksheet::WrittenCell* link = sheet.Written(2, row);
+        ASSERT_TRUE(name && link) << row;
+        ASSERT_TRUE(link->link) << row;
+        links[name->text] = std::string(link->link) + " " + link->text;
+    }
+    EXPECT_EQ(links, (std::map<std::string, std::string>{{"a", "pelorin:///models/house.ifc?GID-A GID-A"},
+                                                         {"b", "pelorin:///models/house.ifc? "}}));
 }
 
 } // namespace

@@ -188,7 +188,8 @@ TEST_F(ReportEngineTest, MaterialsLayersVolumeLinksAndClassifications) {
     EXPECT_EQ(ra.cells[6].value.kind, xls::Value::Empty);
     EXPECT_DOUBLE_EQ(ra.cells[7].value.number, 1500);
     EXPECT_EQ(ra.cells[8].value.text, u"GID-A");
-    EXPECT_EQ(ra.cells[8].hyperlink, u"pelorin:///models/house.ifc?GID-A");
+    EXPECT_TRUE(ra.cells[8].objectLink);
+    EXPECT_EQ(report.objectLinkAddress(ra.cells[8].value.text), u"pelorin:///models/house.ifc?GID-A");
     EXPECT_EQ(ra.cells[9].value.text, u"Ss_25 Walls; Ss_30 Roofs");
     EXPECT_DOUBLE_EQ(ra.cells[10].value.number, 500);
 
@@ -199,7 +200,8 @@ TEST_F(ReportEngineTest, MaterialsLayersVolumeLinksAndClassifications) {
     EXPECT_EQ(rb.cells[7].value.kind, xls::Value::Number);
     EXPECT_EQ(rb.cells[7].value.number, 0);
     EXPECT_EQ(rb.cells[8].value.text, u"");
-    EXPECT_EQ(rb.cells[8].hyperlink, u"pelorin:///models/house.ifc?");
+    EXPECT_TRUE(rb.cells[8].objectLink);
+    EXPECT_EQ(report.objectLinkAddress(rb.cells[8].value.text), u"pelorin:///models/house.ifc?");
 }
 
 // Names and descriptions of many objects are texts of their own, which a run places beside its rows
@@ -549,7 +551,7 @@ TEST_F(ReportEngineTest, RowsOfManyObjectsKeepTheirOrderAcrossBatchesAndACancel)
             std::string digits = std::to_string(i);
             EXPECT_EQ(text(row.cells[0]), u"o" + std::u16string(digits.begin(), digits.end()));
             EXPECT_EQ(text(row.cells[1]), i % 2 ? u"Brick" : u"Wood");
-            EXPECT_TRUE(row.cells[2].hyperlink.view().starts_with(u"pelorin://"));
+            EXPECT_TRUE(row.cells[2].objectLink);
         }
         EXPECT_TRUE(report.needsRegeneration);
 

@@ -1,0 +1,76 @@
+// A text of the data table shared by its copies: every object linked to one data row holds the row's
+// texts, and a model of many objects linked to a few rows would otherwise hold as many copies of them.
+#pragma once
+
+#include "platform/vcl/Ustring.h"
+#include "platform/vcl/Xml_doc.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(std::u16string_view text) : body_(Body::make(text)) {}
+    SharedText(const std::u16string& text) : SharedText(std::u16string_view(text)) {}
+    // A null pointer is an empty text, as for a UnicodeString.
+    SharedText(const char16_t* text) : SharedText(std::u16string_view(text ? text : u"")) {}
+    SharedText(const SharedText& other) : body_(other.body_) {
+        if (body_)
+            body_->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    SharedText(SharedText&& other) noexcept : body_(std::exchange(other.body_, nullptr)) {}
+    SharedText& operator=(SharedText other) noexcept {
+        std::swap(body_, other.body_);
+        return *this;
+    }
+    ~SharedText() { Body::release(body_); }
+
+    void clear() { *this = SharedText(); }
+    bool empty() const { return !body_; }
+    size_t size() const { return body_ ? body_->length : 0; }
+    // Ended by a zero.
+    const char16_t* c_str() const { return body_ ? body_->chars() : u""; }
+    std::u16string_view view() const { return {c_str(), size()}; }
+    operator std::u16string_view() const { return view(); }
+    UnicodeString str() const { return UnicodeString(view()); }
+    operator UnicodeString() const { return str(); }
+    // Whether the two hold one copy of the text.
+    bool sharesWith(const SharedText& other) const { return body_ == other.body_; }
+
+    friend bool operator==(const SharedText& a, const SharedText& b) {
+        return a.body_ == b.body_ || a.view() == b.view();
+    }
+    friend bool operator==(const SharedText& a, std::u16string_view b) { return a.view() == b; }
+    friend bool operator==(const SharedText& a, const std::u16string& b) { return a.view() == b; }
+    friend bool operator==(const SharedText& a, const char16_t* b) {
+        return a.view() == std::u16string_view(b ? b : u"");
+    }
+
+private:
+    // The count and the length, then the units and a zero, in one block; an empty text has none.
+    struct Body {
+        std::atomic<uint32_t> references;
+        uint32_t length;
+        char16_t* chars() { return reinterpret_cast<char16_t*>(this + 1); }
+        static Body* make(std::u16string_view text);
+        static void release(Body* body);
+    };
+    Body* body_ = nullptr;
+};
+
+// Hands out one shared copy of each distinct text it is given: a table read from a file shares the
+// texts its rows repeat, as the rows linked by the user do.
+class TextSharer {
+public:
+    SharedText share(std::u16string_view text);
+    // Sets the field from the element's attribute when it has it; answers whether it had.
+    bool read(const IXMLNode& element, const UnicodeString& name, SharedText& field);
+
+private:
+    std::unordered_map<std::u16string_view, SharedText> texts_; // keys view the values' texts
+};
