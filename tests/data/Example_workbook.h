@@ -2,7 +2,7 @@
 // row, the column titles in the second row from column B, data from the third row.
 #pragma once
 
-#include "tests/xls/Xlsx_fixture.h"
+#include "tests/support/Xlsx_fixture.h"
 
 #include <algorithm>
 #include <charconv>

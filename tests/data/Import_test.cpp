@@ -2,7 +2,7 @@
 // the open dialog and the message boxes.
 #include "data/Import.h"
 #include "tests/data/Example_workbook.h"
-#include "tests/data/Host_fixture.h"
+#include "tests/data/Plugin_host_fixture.h"
 #include "tests/support/Run_host.h"
 
 #include <fstream>

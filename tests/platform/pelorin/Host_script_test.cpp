@@ -127,7 +127,7 @@ TEST(HostScript, AProjectNamingADeviceIsRefusedAndTheModelStays) {
 // The types a script asks for follow the loaded file's schema: an IFC2X3 part under IFC2X3's building
 // element component, an IFC4X3 railway's track under IFC4X3's built element.
 TEST(HostScript, ListsTypesByTheSchemaOfTheLoadedFile) {
-    std::string fixtures = std::string(METROLIS_SOURCE_DIR) + "/tests/pelorin/ifc/";
+    std::string fixtures = std::string(METROLIS_SOURCE_DIR) + "/tests/platform/pelorin/ifc/";
     auto run =
         runHost("model " + fixtures + "families_ifc2x3.ifc\nobjects IfcBuildingElementComponent\n" +
                 "model " + fixtures + "track_ifc4x3.ifc\nobjects IfcTrackElement\nobjects IfcFacility\n");

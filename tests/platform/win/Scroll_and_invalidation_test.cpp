@@ -1,7 +1,7 @@
 // A window's scroll bars as a control sets them, and the record of repaint requests with their erase flag.
 #include "platform/win/Gdi.h"
 #include "platform/win/Win_scroll.h"
-#include "tests/win/Win_test_support.h"
+#include "tests/platform/win/Win_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Win_dialogs.h"
 #include "platform/win/Win_input.h"
-#include "tests/win/Win_test_support.h"
+#include "tests/platform/win/Win_test_support.h"
 
 #include <gtest/gtest.h>
 

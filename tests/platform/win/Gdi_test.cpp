@@ -1,6 +1,6 @@
 #include "platform/win/Gdi.h"
 #include "platform/win/Gdiplus.h"
-#include "tests/win/Win_test_support.h"
+#include "tests/platform/win/Win_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -587,7 +587,7 @@ TEST_F(IfcModel, SelectManyAddsKnownObjectsAndTheScriptShowsTheSelection) {
 namespace {
 
 std::string fixture(const char* name) {
-    return std::string(METROLIS_SOURCE_DIR) + "/tests/pelorin/ifc/" + name;
+    return std::string(METROLIS_SOURCE_DIR) + "/tests/platform/pelorin/ifc/" + name;
 }
 
 struct TypeCount {

@@ -1,6 +1,6 @@
 #include "platform/win/Win_input.h"
 #include "platform/win/Win_system.h"
-#include "tests/win/Win_test_support.h"
+#include "tests/platform/win/Win_test_support.h"
 
 #include <gtest/gtest.h>
 

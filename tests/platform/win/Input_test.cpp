@@ -1,5 +1,5 @@
 #include "platform/win/Win_input.h"
-#include "tests/win/Win_test_support.h"
+#include "tests/platform/win/Win_test_support.h"
 
 #include <gtest/gtest.h>
 

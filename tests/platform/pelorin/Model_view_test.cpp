@@ -171,7 +171,7 @@ TEST_F(ModelView, AModelWithoutBodiesShowsItsElementsPlacements) {
 // The IFC2X3 duplex: walls clipped by half spaces, mapped windows, faceted stairs, a roof of sloped slabs, a
 // column, a beam, a proxy with a bounding box and a table with no shape.
 TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
-    load(std::string(METROLIS_SOURCE_DIR) + "/tests/pelorin/ifc/duplex_ifc2x3.ifc");
+    load(std::string(METROLIS_SOURCE_DIR) + "/tests/platform/pelorin/ifc/duplex_ifc2x3.ifc");
     const pelorin::ModelGeometry& g = *host().model.geometry;
     struct Extent {
         double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};

@@ -3,7 +3,7 @@
 #include "tests/support/Bounded_child.h"
 #include "tests/support/Generated_zip.h"
 #include "tests/support/Run_host.h"
-#include "tests/xls/Xlsx_fixture.h"
+#include "tests/support/Xlsx_fixture.h"
 
 #include <gtest/gtest.h>
 
