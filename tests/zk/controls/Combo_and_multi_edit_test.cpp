@@ -1,6 +1,6 @@
 // The in-house combo box and multi-line edit typed into, and an in-cell editor ending the editing of a
 // stand-in editors grid by the keys a grid listens to.
-#include "Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 
 #include "zk/controls/Zk_combo.h"
 #include "zk/controls/Zk_multi_edit.h"

@@ -1,6 +1,6 @@
 // The in-house edits used as a person uses them: typing, Enter to the next tab stop, Esc restoring the
 // text of the entry, overwrite typing, an exit refused by the owner or by the number edit's range check.
-#include "Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 
 #include "zk/controls/Zk_edit.h"
 #include "zk/util/Messagedialog.h"

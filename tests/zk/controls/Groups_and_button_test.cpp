@@ -1,7 +1,7 @@
 // The check box, the group boxes and the image button: the group box's frame, the check group's columns
 // and clicks, the label group's title column, the button's radio behaviour and painting, and their
 // published properties read back from their stored form.
-#include "Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 
 #include "zk/controls/Zk_button.h"
 #include "zk/controls/Zk_check_box.h"

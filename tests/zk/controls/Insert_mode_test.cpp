@@ -1,6 +1,6 @@
 // The insert mode shared through the application's message hook: the Insert key asks the hook, which
 // switches every in-house edit and combo box of the form.
-#include "Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 
 #include "zk/controls/Zk_combo.h"
 #include "zk/controls/Zk_edit.h"

@@ -3,7 +3,7 @@
 // the colour rules name, each in a colour of its own so that a test can tell them apart.
 #pragma once
 
-#include "tests/controls/Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 #include "zk/grid/Zk_editors_grid.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 // The published properties of the in-house controls: their defaults are not stored, and writing one
 // through the property table reaches the control.
-#include "Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 
 #include "zk/controls/Zk_button.h"
 #include "zk/controls/Zk_check_group.h"

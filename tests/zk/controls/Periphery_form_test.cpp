@@ -1,7 +1,7 @@
 // A form with the check box, the group boxes, the image buttons, the combo edit with its open list and the
 // list box in virtual mode, and the line grid, used by simulated clicks, typing and keys, then painted
 // with the open drop-down list into a PNG file in the build folder.
-#include "Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 
 #include "zk/controls/Zk_button.h"
 #include "zk/controls/Zk_check_box.h"

@@ -1,6 +1,6 @@
 // The date picker typed into, the splitter's three looks read back pixel by pixel, and the summary
 // panel's width and held-back painting.
-#include "Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 
 #include "platform/vcl/StdCtrls.h"
 #include "zk/controls/Zk_date_picker.h"

@@ -1,6 +1,6 @@
 // The combo edit with its drop-down list and completion, used as a person uses it (typing, arrow keys,
 // the button, the mouse over the list), and the list box's virtual mode, columns, colours and item texts.
-#include "Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 
 #include "zk/controls/Zk_combo_edit.h"
 #include "zk/controls/Zk_edit.h"

@@ -1,6 +1,6 @@
 // The library's panel, caption panel and custom button: their painting, collapsing by a click on the
 // caption bar, the drop-down menu, and drawing routines that go when the design that installed them goes.
-#include "Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 
 #include "platform/vcl/StdCtrls.h"
 #include "zk/util/Zk_captionpanel.h"

@@ -1,6 +1,6 @@
 // The library's message dialog answered by a user: each button set, extra buttons and their markers,
 // caption replacements, the message's lines, the width limits and the don't-show-again box.
-#include "Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 
 #include "platform/win/Win_dialogs.h"
 #include "zk/util/Messagedialog.h"

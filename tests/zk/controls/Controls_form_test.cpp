@@ -1,7 +1,7 @@
 // A small form of the in-house controls used as a person uses it: clicking into an edit, typing, tabbing
 // through, an exit refused by the range check, Esc, overwrite typing; and the form painted into a PNG
 // file in the build folder.
-#include "Controls_fixture.h"
+#include "tests/support/Controls_fixture.h"
 
 #include "platform/vcl/StdCtrls.h"
 #include "zk/controls/Zk_combo.h"
