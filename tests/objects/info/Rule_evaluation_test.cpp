@@ -1,6 +1,6 @@
 // Rules evaluated on a small model: every kind, the comparisons of texts, numbers, booleans and typed
 // values, activity, negation and the selector's lists.
-#include "Model_fixture.h"
+#include "tests/support/Model_fixture.h"
 #include "rules/model/Predicate.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/win/Atomic_write.h"
 #include "report/engine/Excel_writer.h"
 #include "report/engine/Shell_open.h"
-#include "tests/objects/Model_fixture.h"
+#include "tests/support/Model_fixture.h"
 #include "tests/support/Python.h"
 #include "tests/support/Run_host.h"
 #include "zk/util/Zk_localization.h"

@@ -1,6 +1,6 @@
 // Colouring objects by a report column: the value each column kind reads, the gradient lookups, and
 // one redraw for the outermost colouring.
-#include "Model_fixture.h"
+#include "tests/support/Model_fixture.h"
 #include "report/model/Exporter.h"
 #include "rules/engine/Model_colors.h"
 #include "rules/model/Gradient.h"

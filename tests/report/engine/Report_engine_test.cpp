@@ -3,7 +3,7 @@
 #include "objects/info/Object_info.h"
 #include "platform/win/Windows.h"
 #include "report/engine/Report_run.h"
-#include "tests/objects/Model_fixture.h"
+#include "tests/support/Model_fixture.h"
 #include "tests/support/One_cpu.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Reading objects from Pelorin: the property and material iterators, the object records, the
 // catalogue and material set, the report definition's scope and project objects.
-#include "Model_fixture.h"
+#include "tests/support/Model_fixture.h"
 #include "objects/info/Count_query.h"
 #include "report/model/Exporter.h"
 #include "rules/model/Predicate.h"
