@@ -7,17 +7,11 @@
 #include "platform/pelorin/Host.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
-#include "plugin/Exports.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Localizer.h"
 #include "zk/util/Zk_localization.h"
 
 #include <gtest/gtest.h>
-
-// No plug-in object lives in this program.
-cpp::PluginBase* cpp::createPlugin(HMODULE) {
-    return nullptr;
-}
 
 namespace {
 
