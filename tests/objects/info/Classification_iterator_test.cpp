@@ -1,7 +1,7 @@
 // The classification iterator: the object's part of the classification tree in pre-order, kept across
 // objects, without references whose parents lead nowhere or run in a circle.
-#include "tests/support/Model_fixture.h"
 #include "objects/info/Classification_iterator.h"
+#include "tests/support/Model_fixture.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Reading objects from Pelorin: the property and material iterators, the object records, the
 // catalogue and material set, the report definition's scope and project objects.
-#include "tests/support/Model_fixture.h"
 #include "objects/info/Count_query.h"
 #include "report/model/Exporter.h"
 #include "rules/model/Predicate.h"
+#include "tests/support/Model_fixture.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The object colour tree: Pelorin's tree in breadth-first order, guarded against broken trees, and the
 // choice of a rule colour.
-#include "tests/support/Model_fixture.h"
 #include "objects/info/Object_tree.h"
+#include "tests/support/Model_fixture.h"
 
 namespace {
 

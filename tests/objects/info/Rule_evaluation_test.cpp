@@ -1,7 +1,7 @@
 // Rules evaluated on a small model: every kind, the comparisons of texts, numbers, booleans and typed
 // values, activity, negation and the selector's lists.
-#include "tests/support/Model_fixture.h"
 #include "rules/model/Predicate.h"
+#include "tests/support/Model_fixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The distinct-value cache: answers over the model are kept per source, answers over a scope are
 // rebuilt every time, and the collectors read every kind of source.
-#include "tests/support/Model_fixture.h"
 #include "objects/info/Value_cache.h"
 #include "report/model/Exporter.h"
+#include "tests/support/Model_fixture.h"
 
 namespace {
 

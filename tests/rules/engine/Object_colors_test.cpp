@@ -1,10 +1,10 @@
 // Colouring objects by a report column: the value each column kind reads, the gradient lookups, and
 // one redraw for the outermost colouring.
-#include "tests/support/Model_fixture.h"
 #include "report/model/Exporter.h"
 #include "rules/engine/Model_colors.h"
 #include "rules/model/Gradient.h"
 #include "rules/model/Predicate.h"
+#include "tests/support/Model_fixture.h"
 
 namespace {
 
