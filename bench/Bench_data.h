@@ -2,7 +2,7 @@
 // units, a long unique description and distinct figures.
 #pragma once
 
-#include "tests/data/Example_workbook.h"
+#include "tests/support/Example_workbook.h"
 
 #include <cstdio>
 #include <string>

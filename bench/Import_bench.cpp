@@ -4,7 +4,7 @@
 #include "data/Import.h"
 #include "platform/pelorin/Host.h"
 #include "plugin/frame/Host_api.h"
-#include "tests/data/Example_workbook.h"
+#include "tests/support/Example_workbook.h"
 
 #include "bench/Bench_data.h"
 #include "bench/Bench_host.h"

@@ -112,7 +112,7 @@ snapshot view build/demo-view-front.png front
 echo "wrote build/demo-view.png and build/demo-view-front.png"
 echo
 echo "== A second model: a two-family house in IFC2X3 (the tests' duplex) =="
-model tests/pelorin/ifc/duplex_ifc2x3.ifc
+model tests/platform/pelorin/ifc/duplex_ifc2x3.ifc
 snapshot view build/demo-duplex.png
 snapshot view build/demo-duplex-back.png back
 echo "wrote build/demo-duplex.png and build/demo-duplex-back.png"

@@ -2,7 +2,7 @@
 // whole file, or the sheet part or the shared strings of an otherwise sound package (the zip checksum
 // would stop most changes to a whole file before they reach the parts).
 #include "platform/xls/XLSReadWriteII5.h"
-#include "tests/xls/Xlsx_fixture.h"
+#include "tests/support/Xlsx_fixture.h"
 
 #include <algorithm>
 #include <cstddef>

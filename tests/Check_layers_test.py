@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """scripts/check-layers on small trees, each with one planted include: it must fail on every include
-against the layer order, between folders of one row, and pass the includes the order allows."""
+against the layer order, between folders of one row, and pass the includes the order allows; and it must
+fail on a library folder whose test twin under tests/ is missing or holds no tests."""
 import os
 import subprocess
 import sys
@@ -38,8 +39,13 @@ CASES = [
 ]
 
 
-def run(files):
-    """Writes the files (path -> text) into a new tree and runs the check on it: (exit code, output)."""
+def run(files, twins=True):
+    """Writes the files (path -> text) into a new tree and runs the check on it: (exit code, output). With
+    twins, each folder of the files gets its test twin, so that only the planted fault shows."""
+    if twins:
+        files = dict(files)
+        for path in list(files):
+            files[os.path.join('tests', os.path.dirname(path), 'Twin_test.cpp')] = '\n'
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
@@ -71,6 +77,18 @@ class PlantedIncludes(unittest.TestCase):
         code, output = run({'newfolder/A.cpp': '\n'})
         self.assertEqual(code, 1, output)
         self.assertIn('newfolder/A.cpp: its folder has no place in the layer order', output)
+
+    def test_a_library_folder_without_its_tests_fails(self):
+        tree = {'zk/util/A.cpp': '\n', 'zk/grid/B.h': '#pragma once\n', 'tests/zk/util/A_test.cpp': '\n',
+                'tests/zk/grid/notes.txt': '\n', 'plugin/metrolis_data/lang.en': '\n'}
+        code, output = run(tree, twins=False)
+        self.assertEqual(code, 1, output)
+        self.assertIn('zk/grid: a library folder without its tests in tests/zk/grid', output)
+        self.assertNotIn('zk/util:', output)
+        self.assertNotIn('plugin:', output)
+        tree['tests/zk/grid/B_test.cpp'] = '\n'
+        code, output = run(tree, twins=False)
+        self.assertEqual(code, 0, output)
 
 
 if __name__ == '__main__':

@@ -1,8 +1,8 @@
 // The import command against workbooks written by another program, with the stand-in host answering
 // the open dialog and the message boxes.
 #include "data/Import.h"
-#include "tests/data/Example_workbook.h"
-#include "tests/data/Host_fixture.h"
+#include "tests/data/Plugin_host_fixture.h"
+#include "tests/support/Example_workbook.h"
 #include "tests/support/Run_host.h"
 
 #include <fstream>

@@ -1,5 +1,5 @@
 // Writes the example data workbook: make_example_data PATH (examples/data.xlsx in the source tree).
-#include "tests/data/Example_workbook.h"
+#include "tests/support/Example_workbook.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // a length, the progress bar of large measurements and what the user is told.
 #include "data/Measurement.h"
 #include "platform/pelorin/Measurement.h"
-#include "tests/data/Host_fixture.h"
+#include "tests/data/Plugin_host_fixture.h"
 
 using testing_support::HostFixture;
 

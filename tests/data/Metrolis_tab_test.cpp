@@ -1,7 +1,7 @@
 // Linking rows to objects, the "Metrolis" properties published into the model, and the linked data's
 // project entry.
 #include "data/Metrolis_tab.h"
-#include "tests/data/Host_fixture.h"
+#include "tests/data/Plugin_host_fixture.h"
 
 #include <cmath>
 

@@ -20,7 +20,8 @@ TEST(Demo, LinksMeasuresSavesAndReopensTheExampleHouse) {
     auto scratch = testing_support::scratchFolder("demo");
     std::string script = testing_support::readFile(fs::path(METROLIS_SOURCE_DIR) / "examples" / "demo.pls");
     replaceAll(script, "examples/", std::string(METROLIS_SOURCE_DIR) + "/examples/");
-    replaceAll(script, "tests/pelorin/", std::string(METROLIS_SOURCE_DIR) + "/tests/pelorin/");
+    replaceAll(script, "tests/platform/pelorin/",
+               std::string(METROLIS_SOURCE_DIR) + "/tests/platform/pelorin/");
     replaceAll(script, "build/", scratch.string() + "/");
     auto run = testing_support::runHost(script, {}, {"XDG_DATA_HOME=" + (scratch / "home").string()});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -1,6 +1,6 @@
 // What the user is told, through the pelorin program with the real plug-in: the cells an import could not
 // take as written, why a measurement took nothing, and the plug-in's own questions answered by the script.
-#include "tests/data/Example_workbook.h"
+#include "tests/support/Example_workbook.h"
 #include "tests/support/Project_entry.h"
 #include "tests/support/Run_host.h"
 

@@ -1,7 +1,7 @@
 // The gradient editor over the stand-in host: preset and random colours, sorting, the actions' states, the
 // copy that only OK stores back, and the dialog driven by the user's clicks, keys and the colour dialog,
 // painted for a continuous, a discrete and a list gradient.
-#include "tests/objects/Model_fixture.h"
+#include "tests/support/Model_fixture.h"
 
 #include "objects/values/Value.h"
 #include "platform/vcl/ActnList.h"

@@ -6,7 +6,7 @@
 #include "platform/win/Windows.h"
 #include "plugin/frame/Plugin_base.h"
 #include "report/model/Exporter.h"
-#include "tests/objects/Model_fixture.h"
+#include "tests/support/Model_fixture.h"
 #include "tests/windows/Fake_report_context.h"
 #include "windows/Gui_preview.h"
 

@@ -1,0 +1,232 @@
+// The component pack's controls: the page control's sheets and tabs, the ribbon skins' painting and
+// life, the bar manager, and the GDI+ painting of alpha colours and checkerboards.
+#include "platform/dx/cxPC.h"
+#include "platform/dx/dxBar.h"
+#include "platform/dx/dxGDIPlusClasses.h"
+#include "platform/dx/dxRibbon.h"
+#include "platform/dx/dxSkins.h"
+#include "platform/vcl/Graphics.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A page control whose clicks the test makes.
+class Clicked_pages : public TcxPageControl {
+public:
+    using TcxPageControl::TcxPageControl;
+    void click(TMouseButton button, int x, int y) { MouseDown(button, TShiftState(), x, y); }
+};
+
+struct PageControl : ::testing::Test {
+    TcxTabSheet* sheet(const char16_t* caption) {
+        auto* s = new TcxTabSheet(owner.get());
+        s->SetCaption(caption);
+        s->SetPageControl(pages);
+        return s;
+    }
+    TObjectPtr<TComponent> owner = NewObject<TComponent>(nullptr);
+    Clicked_pages* pages = new Clicked_pages(owner.get());
+    int changes = 0;
+};
+
+TColor pixel(TBitmap& bitmap, int x, int y) {
+    return TColor(bitmap.Canvas()->Pixels[x][y]);
+}
+
+} // namespace
+
+TEST_F(PageControl, TheFirstSheetIsActiveAndTheActivePageMovesWhenItsSheetLeaves) {
+    pages->OnChange = [&](TObject*) {
+        ++changes;
+    };
+    TcxTabSheet* one = sheet(u"One");
+    TcxTabSheet* two = sheet(u"Two");
+    TcxTabSheet* three = sheet(u"Three");
+    ASSERT_EQ(pages->PageCount(), 3);
+    EXPECT_EQ(pages->ActivePage(), one);
+    EXPECT_TRUE(one->Visible());
+    EXPECT_FALSE(two->Visible());
+    EXPECT_EQ(changes, 1);
+
+    pages->SetActivePage(two);
+    EXPECT_EQ(pages->ActivePage(), two);
+    EXPECT_FALSE(one->Visible());
+    EXPECT_TRUE(two->Visible());
+    EXPECT_EQ(changes, 2);
+
+    // A sheet of another control is not taken.
+    Clicked_pages other(nullptr);
+    auto* foreign = new TcxTabSheet(owner.get());
+    foreign->SetPageControl(&other);
+    pages->SetActivePage(foreign);
+    EXPECT_EQ(pages->ActivePage(), two);
+    foreign->SetPageControl(nullptr);
+
+    // The active sheet leaves: the first one left takes its place.
+    two->SetPageControl(nullptr);
+    EXPECT_EQ(pages->PageCount(), 2);
+    EXPECT_EQ(pages->ActivePage(), one);
+    EXPECT_EQ(two->PageControl(), nullptr);
+    EXPECT_EQ(two->Parent(), nullptr);
+    one->SetPageControl(nullptr);
+    three->SetPageControl(nullptr);
+    EXPECT_EQ(pages->PageCount(), 0);
+    EXPECT_EQ(pages->ActivePage(), nullptr);
+}
+
+TEST_F(PageControl, TheSheetsFillTheControlBelowTheTabsAndAClickOnATabShowsItsSheet) {
+    pages->SetBounds(0, 0, 300, 200);
+    TcxTabSheet* hidden = sheet(u"Hidden");
+    hidden->TabVisible = false;
+    TcxTabSheet* first = sheet(u"First");
+    TcxTabSheet* second = sheet(u"Second");
+    pages->Realign();
+    EXPECT_EQ(first->BoundsRect(), TRect(0, TcxPageControl::TabHeight, 300, 200));
+
+    // The tabs stand side by side from x = 2, a hidden sheet without one.
+    int firstWidth = pages->Canvas()->TextWidth(u"First") + 16;
+    int secondX = 2 + firstWidth + 1;
+    pages->click(mbRight, secondX, 5);
+    pages->click(mbLeft, secondX, TcxPageControl::TabHeight + 5);
+    EXPECT_EQ(pages->ActivePage(), hidden);
+    pages->click(mbLeft, secondX, 5);
+    EXPECT_EQ(pages->ActivePage(), second);
+    pages->click(mbLeft, 3, 5);
+    EXPECT_EQ(pages->ActivePage(), first);
+}
+
+TEST_F(PageControl, SheetsTakeTheFaceOfTheSkinNamed) {
+    TcxTabSheet* one = sheet(u"One");
+    TcxTabSheet* two = sheet(u"Two");
+    struct Case {
+        const char16_t* skin;
+        TColor face;
+    };
+    for (const Case& c :
+         {Case{u"Office2013DarkGray", TColor(0x4A4A4A)}, Case{u"Office2010Black", TColor(0x4A4A4A)},
+          Case{u"Office2007Blue", TColor(0xF7E9DB)}, Case{u"NoSuchSkin", clBtnFace}}) {
+        pages->LookAndFeel.SkinName = c.skin;
+        pages->LookAndFeelChanged();
+        EXPECT_EQ(one->Color(), c.face) << UnicodeString(c.skin).toUtf8();
+        EXPECT_EQ(two->Color(), c.face) << UnicodeString(c.skin).toUtf8();
+    }
+}
+
+// A button part's state picks its face; every state but the normal one is framed.
+TEST(RibbonSkins, ButtonStatesPaintTheirFacesAndNormalIsUnframed) {
+    TdxBlueRibbonSkin skin;
+    const TColor frame = TColor(0xA0785A);
+    struct Case {
+        int state;
+        TColor face;
+    };
+    for (const Case& c : {Case{2, TColor(0xFFEBDA)}, Case{3, TColor(0x9DE4FF)}, Case{4, TColor(0x4BB0FB)},
+                          Case{6, TColor(0x78C8FD)}, Case{7, TColor(0x4BB0FB)}}) {
+        TBitmap bitmap(40, 22);
+        skin.DrawSmallButton(bitmap.Canvas(), TRect(0, 0, 40, 22), c.state);
+        EXPECT_EQ(pixel(bitmap, 20, 11), c.face) << c.state;
+        EXPECT_EQ(pixel(bitmap, 0, 11), c.state == 2 ? c.face : frame) << c.state;
+    }
+    // Without a canvas or with an empty rectangle the part is recorded and nothing is painted.
+    skin.painted.clear();
+    skin.DrawLargeButtonGlyph(nullptr, TRect(0, 0, 10, 10), 3);
+    TBitmap untouched(10, 10);
+    skin.DrawLargeButtonDropButton(untouched.Canvas(), TRect(5, 5, 5, 9), 4);
+    EXPECT_EQ(pixel(untouched, 5, 6), clWhite);
+    EXPECT_EQ(skin.painted,
+              (std::vector<std::string>{"large-button-main 3 0,0,10,10", "large-button-drop 4 5,5,5,9"}));
+}
+
+TEST(RibbonSkins, ASeparatorRunsAlongTheLongerSide) {
+    TdxWhiteRibbon2013Skin skin;
+    const TColor frame = TColor(0xABABAB);
+    TBitmap bitmap(40, 40);
+    skin.DrawSeparator(bitmap.Canvas(), TRect(0, 0, 30, 10)); // wide: across at y = 5
+    EXPECT_EQ(pixel(bitmap, 15, 5), frame);
+    EXPECT_EQ(pixel(bitmap, 15, 2), clWhite);
+    skin.DrawSeparator(bitmap.Canvas(), TRect(0, 20, 6, 40)); // tall: down at x = 3
+    EXPECT_EQ(pixel(bitmap, 3, 30), frame);
+    EXPECT_EQ(pixel(bitmap, 1, 30), clWhite);
+}
+
+TEST(RibbonSkins, TheRibbonOwnsItsColourSchemeAndTakesItsName) {
+    const int before = TdxCustomRibbonSkin::liveCount;
+    {
+        TObjectPtr<TdxRibbon> ribbon = NewObject<TdxRibbon>(nullptr);
+        ribbon->SetColorScheme(new TdxBlackRibbon2010Skin);
+        EXPECT_EQ(ribbon->ColorSchemeName, u"Black2010");
+        ribbon->SetColorScheme(new TdxWhiteRibbon2013Skin);
+        EXPECT_EQ(ribbon->ColorSchemeName, u"White2013");
+        EXPECT_EQ(TdxCustomRibbonSkin::liveCount, before + 1);
+        ribbon->SetColorScheme(nullptr);
+        EXPECT_EQ(ribbon->ColorSchemeName, u"");
+        EXPECT_EQ(TdxCustomRibbonSkin::liveCount, before);
+        ribbon->SetColorScheme(new TdxBlueRibbonSkin);
+        TdxRibbonTab* tab = ribbon->AddTab(u"Metrolis");
+        EXPECT_EQ(ribbon->Tab(0), tab);
+        EXPECT_EQ(ribbon->Tab(0)->Caption, u"Metrolis");
+    }
+    EXPECT_EQ(TdxCustomRibbonSkin::liveCount, before);
+}
+
+TEST(BarManager, BarsKeepTheirCaptionsAndOnlyEnabledItemsClick) {
+    TObjectPtr<TdxBarManager> manager = NewObject<TdxBarManager>(nullptr);
+    TdxBar* bar = manager->AddBar(u"Metrolis");
+    EXPECT_EQ(manager->Bars()->Count(), 1);
+    EXPECT_EQ(manager->Bar(0), bar);
+    EXPECT_EQ(bar->Caption, u"Metrolis");
+    TdxBarLargeButton button(manager.get());
+    int clicks = 0;
+    button.OnClick = [&](TObject* sender) {
+        EXPECT_EQ(sender, &button);
+        ++clicks;
+    };
+    button.Click();
+    button.Enabled = false;
+    button.Click();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(GdiPlusPainting, AlphaColoursResolveSystemColoursAndSwapToArgb) {
+    EXPECT_EQ(dxColorToAlphaColor(clRed), ARGB(0xFFFF0000));
+    EXPECT_EQ(dxColorToAlphaColor(TColor(0x123456), 0x80), ARGB(0x80563412));
+    EXPECT_EQ(dxColorToAlphaColor(clBtnFace, 0), ARGB(0x00F0F0F0));
+}
+
+TEST(GdiPlusPainting, CheckerboardsAlternateAndClipTheirLastSquares) {
+    TBitmap bitmap(12, 12);
+    dxDrawCheckerboard(bitmap.Canvas()->Handle(), TRect(0, 0, 10, 6), clRed, clBlue, 4, 255);
+    EXPECT_EQ(pixel(bitmap, 0, 0), clRed);
+    EXPECT_EQ(pixel(bitmap, 4, 0), clBlue);
+    EXPECT_EQ(pixel(bitmap, 0, 4), clBlue);
+    EXPECT_EQ(pixel(bitmap, 4, 5), clRed);
+    EXPECT_EQ(pixel(bitmap, 9, 5), clBlue);
+    EXPECT_EQ(pixel(bitmap, 10, 0), clWhite);
+    EXPECT_EQ(pixel(bitmap, 0, 6), clWhite);
+    // No squares of no size.
+    TBitmap blank(4, 4);
+    dxDrawCheckerboard(blank.Canvas()->Handle(), TRect(0, 0, 4, 4), clRed, clBlue, 0, 255);
+    EXPECT_EQ(pixel(blank, 0, 0), clWhite);
+}
+
+TEST(GdiPlusPainting, TheRectangleOutlinesInsideItsEdgesAndLeavesOutWhatHasNoAlpha) {
+    TdxGPPaintCanvas& canvas = dxGPPaintCanvas();
+    TBitmap bitmap(20, 20);
+    canvas.BeginPaint(bitmap.Canvas()->Handle(), TRect(0, 0, 20, 20));
+    canvas.Rectangle(TRect(2, 2, 12, 12), clRed, clBlue, 1, gppsSolid, 255, 255);
+    // No outline: the fill reaches the edges.
+    canvas.Rectangle(TRect(14, 14, 18, 18), clRed, clLime, 1, gppsSolid, 0, 255);
+    canvas.EndPaint();
+    EXPECT_EQ(pixel(bitmap, 2, 6), clRed);
+    EXPECT_EQ(pixel(bitmap, 11, 6), clRed);
+    EXPECT_EQ(pixel(bitmap, 6, 6), clBlue);
+    EXPECT_EQ(pixel(bitmap, 12, 6), clWhite);
+    EXPECT_EQ(pixel(bitmap, 14, 14), clLime);
+    EXPECT_EQ(pixel(bitmap, 17, 17), clLime);
+    // After EndPaint nothing is drawn.
+    canvas.Rectangle(TRect(0, 0, 20, 20), clRed, clRed, 1, gppsSolid, 255, 255);
+    EXPECT_EQ(pixel(bitmap, 0, 0), clWhite);
+}

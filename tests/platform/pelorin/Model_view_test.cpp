@@ -1,0 +1,235 @@
+// The host's model view: the shapes read from IFC files land at their coordinates, in their colours, and
+// the view draws what a viewer would (hidden objects and openings left out, openings cut from their walls).
+#include "Host_fixture.h"
+
+#include "platform/pelorin/Model_view.h"
+
+#include <array>
+#include <cmath>
+#include <map>
+
+extern "C" void set_object_visible(int32_t, uint64_t, int32_t, bool);
+
+using namespace pelorin_test;
+using pelorin::host;
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+const pelorin::ViewCamera Front{{0, 1, 0}, {0, 0, 1}, pelorin::Projection::Perspective};
+const pelorin::ViewCamera Back{{0, -1, 0}, {0, 0, 1}, pelorin::Projection::Perspective};
+const pelorin::ViewCamera Top{{0, 0, -1}, {0, 1, 0}, pelorin::Projection::Oblique};
+
+Rgb rgbOf(uint32_t color) {
+    return {int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)};
+}
+
+// A pixel is a shade of a colour when one factor (the light) turns every channel of the colour into it.
+bool shadeOf(const Rgb& pixel, uint32_t color) {
+    Rgb c = rgbOf(color);
+    int k = c[0] >= c[1] && c[0] >= c[2] ? 0 : c[1] >= c[2] ? 1 : 2;
+    if (c[k] == 0)
+        return false;
+    double light = double(pixel[size_t(k)]) / c[size_t(k)];
+    if (light < 0.25 || light > 1.01)
+        return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(pixel[i] - c[i] * light) > 3)
+            return false;
+    return true;
+}
+
+std::string text(const Rgb& rgb) {
+    return std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
+}
+
+class ModelView : public HostTest {
+protected:
+    static constexpr int32_t W = 400, H = 300;
+
+    struct Picture {
+        std::vector<uint8_t> rgb = std::vector<uint8_t>(size_t(W) * H * 3);
+        pelorin::ViewCamera camera;
+        // Rows go bottom up.
+        Rgb pixel(int x, int y) const {
+            const uint8_t* p = rgb.data() + (size_t(H - 1 - y) * W + size_t(x)) * 3;
+            return {p[0], p[1], p[2]};
+        }
+    };
+
+    Picture render(const pelorin::ViewCamera& camera) {
+        Picture picture;
+        picture.camera = camera;
+        EXPECT_TRUE(host().render(camera, W, H, picture.rgb.data()));
+        return picture;
+    }
+    // The pixel where a point of the model lands.
+    Rgb at(const Picture& picture, pelorin::Point3 p) {
+        double x = -1, y = -1;
+        EXPECT_TRUE(pelorin::projectPoint(host().model, picture.camera, 0, W, H, p, x, y));
+        if (x < 0 || y < 0 || x >= W || y >= H) {
+            ADD_FAILURE() << "outside the picture: " << x << ", " << y;
+            return {};
+        }
+        return picture.pixel(int(x), int(y));
+    }
+    Rgb background() const { return rgbOf(host().guiColor(1)); }
+    size_t drawnPixels(const Picture& picture) const {
+        size_t n = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                n += picture.pixel(x, y) != background();
+        return n;
+    }
+    void showOnly(std::initializer_list<uint64_t> shown) {
+        set_object_visible(plugin, pelorin::AllObjectsId, 0, false);
+        for (uint64_t o : shown)
+            set_object_visible(plugin, o, 1, false);
+    }
+};
+
+TEST_F(ModelView, TheHousesPartsLandAtTheirCoordinates) {
+    load(example("house.ifc"));
+    uint32_t wall = pelorin::entityColor(u"IfcWall"), window = pelorin::entityColor(u"IfcWindow"),
+             roof = pelorin::entityColor(u"IfcRoof"), slab = pelorin::entityColor(u"IfcSlab");
+    Picture front = render(Front);
+    // The south wall's face, and through the opening cut out of it the living room's window pane.
+    Rgb southWall = at(front, {4000, 0, 1400});
+    EXPECT_TRUE(shadeOf(southWall, wall)) << text(southWall);
+    Rgb pane = at(front, {2100, 0, 1500});
+    EXPECT_TRUE(shadeOf(pane, window)) << text(pane);
+    Rgb gable = at(front, {4000, 0, 3050 + 1000});
+    EXPECT_TRUE(shadeOf(gable, wall)) << text(gable);
+    Rgb eaves = at(front, {1000, -300, 3050 + 725});
+    EXPECT_TRUE(shadeOf(eaves, roof)) << text(eaves);
+    EXPECT_EQ(at(front, {8700, 0, 500}), background()); // east of the house
+
+    // From above, the ground slab alone shows its outline; the upper slab has the stair's opening.
+    showOnly({id(130)});
+    Picture top = render(Top);
+    for (pelorin::Point3 inside :
+         {pelorin::Point3{100, 100, 0}, {7900, 100, 0}, {7900, 5900, 0}, {100, 5900, 0}})
+        EXPECT_TRUE(shadeOf(at(top, inside), slab)) << inside.x << ", " << inside.y;
+    for (pelorin::Point3 outside : {pelorin::Point3{-150, -150, 0}, {8150, 3000, 0}, {4000, 6150, 0}})
+        EXPECT_EQ(at(top, outside), background()) << outside.x << ", " << outside.y;
+    showOnly({id(131)});
+    top = render(Top);
+    EXPECT_TRUE(shadeOf(at(top, {2000, 2000, 3050}), slab));
+    EXPECT_EQ(at(top, {6300, 4350, 3050}), background()); // the stair's opening
+}
+
+TEST_F(ModelView, ColoursHiddenObjectsAndViewsAsTheViewerShowsThem) {
+    load(example("house.ifc"));
+    Picture front = render(Front), back = render(Back);
+    size_t differing = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            differing += front.pixel(x, y) != back.pixel(x, y);
+    EXPECT_GT(differing, size_t(W * H / 100));
+    // The back shows the north wall's door.
+    EXPECT_TRUE(shadeOf(at(back, {4000, 6000, 1000}), pelorin::entityColor(u"IfcDoor")));
+
+    // The plug-in's colour wins over the entity's; a hidden wall shows what stands behind it.
+    set_object_color(plugin, id(100), 0xFF0000FF, false);
+    set_object_color(plugin, id(102), 0xFFFF0000, false);
+    Rgb red = at(render(Front), {4000, 0, 1400});
+    EXPECT_TRUE(shadeOf(red, 0x0000FF)) << text(red);
+    set_object_visible(plugin, id(100), 0, false);
+    Rgb blue = at(render(Front), {6000, 0, 1400});
+    EXPECT_TRUE(shadeOf(blue, 0xFF0000)) << text(blue);
+    showOnly({});
+    EXPECT_EQ(drawnPixels(render(Front)), 0u);
+}
+
+TEST_F(ModelView, AModelWithoutBodiesShowsItsElementsPlacements) {
+    loadText("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+             "#3=IFCLOCALPLACEMENT($,#2);\n#4=IFCCARTESIANPOINT((5000.,0.,0.));\n"
+             "#5=IFCAXIS2PLACEMENT3D(#4,$,$);\n#6=IFCLOCALPLACEMENT(#3,#5);\n"
+             "#10=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n"
+             "#11=IFCBUILDINGSTOREY('0000000000000000000002',$,'S',$,$,#3,$,$,.ELEMENT.,0.);\n"
+             "#12=IFCWALL('0000000000000000000003',$,'A',$,$,#3,$,$,$);\n"
+             "#13=IFCWALL('0000000000000000000004',$,'B',$,$,#6,$,$,$);\n"
+             "#14=IFCRELAGGREGATES('0000000000000000000005',$,$,$,#10,(#11));\n"
+             "#15=IFCRELCONTAINEDINSPATIALSTRUCTURE('0000000000000000000006',$,$,$,(#12,#13),#11);\n");
+    ASSERT_NE(host().model.geometry, nullptr);
+    const pelorin::ObjectShape* b = host().model.geometry->find(id(13));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->point);
+    EXPECT_EQ(b->origin.x, 5000);
+    EXPECT_EQ(host().model.geometry->find(id(11)), nullptr); // a storey is no element
+    EXPECT_GT(drawnPixels(render(Front)), 0u);
+
+    // A model built in code has no geometry: the picture is the background.
+    host().reset();
+    pelorin::ObjectSpec wall;
+    wall.entity = u"IfcWall";
+    host().model.add(wall);
+    EXPECT_EQ(drawnPixels(render(Front)), 0u);
+}
+
+// The IFC2X3 duplex: walls clipped by half spaces, mapped windows, faceted stairs, a roof of sloped slabs, a
+// column, a beam, a proxy with a bounding box and a table with no shape.
+TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
+    load(std::string(METROLIS_SOURCE_DIR) + "/tests/platform/pelorin/ifc/duplex_ifc2x3.ifc");
+    const pelorin::ModelGeometry& g = *host().model.geometry;
+    struct Extent {
+        double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    };
+    auto extentOf = [&](const pelorin::ObjectShape& s) {
+        Extent e;
+        for (uint32_t k = 0; k < s.vertices; ++k) {
+            const pelorin::Point3f& v = g.vertices(s)[k];
+            double p[3] = {s.origin.x + v.x, s.origin.y + v.y, s.origin.z + v.z};
+            for (int i = 0; i < 3; ++i)
+                e.lo[i] = std::min(e.lo[i], p[i]), e.hi[i] = std::max(e.hi[i], p[i]);
+        }
+        return e;
+    };
+    std::map<std::u16string, std::vector<const pelorin::ObjectShape*>> byEntity;
+    for (uint64_t o : host().model.allIds())
+        if (const pelorin::ObjectShape* s = g.find(o))
+            byEntity[host().model.find(o)->entity].push_back(s);
+    for (const char16_t* entity : {u"IfcWallStandardCase", u"IfcWindow", u"IfcDoor", u"IfcStair", u"IfcSlab",
+                                   u"IfcColumn", u"IfcBeam", u"IfcBuildingElementProxy"}) {
+        ASSERT_FALSE(byEntity[entity].empty()) << win::toUtf8(entity);
+        for (const pelorin::ObjectShape* s : byEntity[entity])
+            EXPECT_GT(s->indices, 0u) << win::toUtf8(entity);
+    }
+    EXPECT_EQ(byEntity[u"IfcWallStandardCase"].size(), 10u);
+    EXPECT_EQ(byEntity[u"IfcWindow"].size(), 11u);
+    ASSERT_EQ(byEntity[u"IfcFurnishingElement"].size(), 1u);
+    EXPECT_TRUE(byEntity[u"IfcFurnishingElement"][0]->point);
+
+    // A clipped wall is its extrusion; the beam lies along x from its placement; the proxy is its box.
+    Extent wall = extentOf(*byEntity[u"IfcWallStandardCase"][0]);
+    EXPECT_DOUBLE_EQ(wall.lo[0], 0);
+    EXPECT_DOUBLE_EQ(wall.hi[0], 12000);
+    EXPECT_DOUBLE_EQ(wall.hi[2], 3100);
+    Extent beam = extentOf(*byEntity[u"IfcBeam"][0]);
+    EXPECT_NEAR(beam.lo[0], 2000, 1e-3);
+    EXPECT_NEAR(beam.hi[0], 3500, 1e-3);
+    EXPECT_NEAR(beam.hi[2] - beam.lo[2], 300, 1e-3);
+    Extent proxy = extentOf(*byEntity[u"IfcBuildingElementProxy"][0]);
+    EXPECT_NEAR(proxy.hi[2] - proxy.lo[2], 900, 1e-3);
+    // Every window sits inside the outer walls' band, 300 in from the outline.
+    for (const pelorin::ObjectShape* s : byEntity[u"IfcWindow"]) {
+        Extent e = extentOf(*s);
+        bool inSouthOrNorth = e.lo[1] >= -1e-3 && e.hi[1] <= 300 + 1e-3;
+        inSouthOrNorth = inSouthOrNorth || (e.lo[1] >= 8700 - 1e-3 && e.hi[1] <= 9000 + 1e-3);
+        bool inEastOrWest = (e.lo[0] >= -1e-3 && e.hi[0] <= 300 + 1e-3) ||
+                            (e.lo[0] >= 11700 - 1e-3 && e.hi[0] <= 12000 + 1e-3);
+        EXPECT_TRUE(inSouthOrNorth || inEastOrWest) << e.lo[0] << " " << e.lo[1];
+    }
+    EXPECT_GT(drawnPixels(render(Front)), size_t(W * H / 10));
+
+    // Every wall is clipped under its storey's top; the upper gable walls under the roof's slopes, so that
+    // from the east the sky shows above the eaves beside the gable's peak, and the gable below it.
+    for (const pelorin::ObjectShape* s : byEntity[u"IfcWallStandardCase"])
+        EXPECT_GE(s->cuts, 1u);
+    Picture east = render({{-1, 0, 0}, {0, 0, 1}, pelorin::Projection::Perspective});
+    EXPECT_EQ(at(east, {12000, 500, 8000}), background());
+    EXPECT_TRUE(shadeOf(at(east, {12000, 4500, 8000}), pelorin::entityColor(u"IfcWall")));
+}
+
+} // namespace
