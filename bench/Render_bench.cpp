@@ -145,6 +145,7 @@ const std::string& modelPath() {
     return path;
 }
 
+// The load and the shapes that the first picture reads.
 void load() {
     std::string error;
     std::vector<std::string> warnings;
@@ -152,9 +153,10 @@ void load() {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
     }
+    benchmark::DoNotOptimize(pelorin::host().model.geometry.get());
 }
 
-// The load as it was before the view's shapes were read with it: the objects alone.
+// The objects alone, as a load reads them before a picture asks for the shapes.
 size_t loadObjects() {
     pelorin::step::File file;
     file.read(modelPath(), pelorin::step::Parsing::OnDemand, pelorin::mappingReads);

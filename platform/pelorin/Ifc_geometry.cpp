@@ -888,6 +888,25 @@ size_t ModelGeometry::triangles() const {
     return indices / 3;
 }
 
+Shapes Shapes::deferred(Reader reader) {
+    Shapes shapes;
+    shapes.pending_ = std::make_shared<Pending>();
+    shapes.pending_->reader = std::move(reader);
+    return shapes;
+}
+
+const ModelGeometry* Shapes::get() const {
+    if (!pending_)
+        return read_.get();
+    std::lock_guard hold(pending_->lock);
+    if (pending_->reader) {
+        Reader reader = std::move(pending_->reader);
+        pending_->reader = nullptr;
+        pending_->read = reader();
+    }
+    return pending_->read.get();
+}
+
 const ObjectShape* ModelGeometry::find(uint64_t id) const {
     auto it = std::lower_bound(shapes.begin(), shapes.end(), id,
                                [](const ObjectShape& s, uint64_t key) { return s.id < key; });

@@ -1,7 +1,7 @@
 // The shapes a viewer draws for the objects of an IFC file: each product's body as triangles in the model's
-// coordinates, read once when the model loads. Placements are followed up their chains; bodies are read from
-// extrusions of rectangles, circles, ellipses, I-sections and closed curves (with voids), faceted breps,
-// polygonal and triangulated face sets, mapped items, and the first operand of a boolean. A body of
+// coordinates, read once when a picture first needs them. Placements are followed up their chains; bodies are
+// read from extrusions of rectangles, circles, ellipses, I-sections and closed curves (with voids), faceted
+// breps, polygonal and triangulated face sets, mapped items, and the first operand of a boolean. A body of
 // any other kind falls back to the product's bounding box representation, else to its placement's point.
 // The openings that void an element, and the half spaces that its booleans take away, are kept as convex
 // volumes that the renderer cuts out of it.
@@ -11,7 +11,9 @@
 #include "platform/pelorin/Step_reader.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace pelorin {
@@ -65,6 +67,31 @@ public:
         return chunks[s.chunk].indices.data() + s.firstIndex;
     }
     size_t triangles() const;
+};
+
+// A model's shapes, read when first asked for: a model load reads none, so that a load that no picture
+// follows does not wait for them. Copies share them; safe to ask from several threads.
+class Shapes {
+public:
+    using Reader = std::function<std::shared_ptr<const ModelGeometry>()>;
+    Shapes() = default;
+    Shapes(std::shared_ptr<const ModelGeometry> read) : read_(std::move(read)) {}
+    // Shapes that reader gives when first asked for; the reader is dropped once it has run.
+    static Shapes deferred(Reader reader);
+
+    // Null when there are none.
+    const ModelGeometry* get() const;
+    const ModelGeometry* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    struct Pending {
+        std::mutex lock;
+        Reader reader;
+        std::shared_ptr<const ModelGeometry> read;
+    };
+    std::shared_ptr<const ModelGeometry> read_;
+    std::shared_ptr<Pending> pending_;
 };
 
 // Reads the shapes of every product of the file, on several threads; objects get the ids the mapping gives

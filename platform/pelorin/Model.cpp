@@ -223,7 +223,7 @@ void Model::clear() {
     sourcePath.clear();
     fileTimeStamp.clear();
     changedProperties.clear();
-    geometry.reset();
+    geometry = {};
     schema = ifc::Schema::Ifc4;
     nextId_ = 2;
     nextHandle_ = 1;

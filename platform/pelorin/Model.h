@@ -302,8 +302,9 @@ public:
     std::u16string sourcePath; // the model file itself
     std::u16string fileTimeStamp;
     ifc::Schema schema = ifc::Schema::Ifc4; // of the loaded file: idsOfType follows its hierarchy
-    // What a viewer draws of the objects, read with the file; null for a model built in code.
-    std::shared_ptr<const ModelGeometry> geometry;
+    // What a viewer draws of the objects, read from the file when a picture first needs them; none for a
+    // model built in code.
+    Shapes geometry;
 
 private:
     // setProperty, answering the change with the model's texts; an empty object when there is no such

@@ -1566,10 +1566,42 @@ void setBeforeRead(BeforeRead hook) {
     beforeRead.store(hook, std::memory_order_relaxed);
 }
 
+namespace {
+int64_t nanoseconds(const struct timespec& t) {
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+} // namespace
+
+OpenedFile::OpenedFile(std::string path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd_ >= 0 && ::fstat(fd_, &status) == 0) {
+        size_ = int64_t(status.st_size);
+        modified_ = nanoseconds(status.st_mtim);
+    }
+}
+
+OpenedFile::~OpenedFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool OpenedFile::unchanged() const {
+    struct stat now {};
+    return fd_ >= 0 && ::fstat(fd_, &now) == 0 && int64_t(now.st_size) == size_ &&
+           nanoseconds(now.st_mtim) == modified_;
+}
+
 bool File::read(const std::string& path, Parsing parsing,
                 const std::function<bool(std::string_view)>& parseNow) {
+    return read(OpenedFile(path), parsing, parseNow);
+}
+
+bool File::read(const OpenedFile& opened, Parsing parsing,
+                const std::function<bool(std::string_view)>& parseNow) {
     *this = File();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string& path = opened.path();
+    int fd = opened.descriptor();
     struct stat status {};
     if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         if (BeforeRead hook = beforeRead.load(std::memory_order_relaxed))
@@ -1582,12 +1614,10 @@ bool File::read(const std::string& path, Parsing parsing,
         size_t size = size_t(status.st_size);
         if (size >= CopiedBytes && largePages()) {
             bool ok = readWhole(fd, size);
-            ::close(fd);
             return ok && index(parsing, parseNow);
         }
         size_t slot = guardSlot();
         void* at = slot < GuardSlots ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-        ::close(fd);
         if (at != MAP_FAILED) {
             guard(slot, at, size);
             mapped_ = std::unique_ptr<char, Unmap>(static_cast<char*>(at), Unmap{size, slot});
@@ -1596,10 +1626,23 @@ bool File::read(const std::string& path, Parsing parsing,
         }
         if (slot < GuardSlots)
             releaseSlot(slot);
-    } else if (fd >= 0) {
-        ::close(fd);
     }
-    // Not a plain file (or no mapping to be had): read it as a stream.
+    // No mapping to be had: the file held open is read.
+    if (fd >= 0 && S_ISREG(status.st_mode)) {
+        std::string content;
+        char buffer[1 << 16];
+        for (off_t at = 0;;) {
+            ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            content.append(buffer, size_t(n));
+            at += n;
+        }
+        return parse(std::move(content), parsing);
+    }
+    // Not a plain file: read it as a stream.
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         problems_.push_back({0, "cannot open the file"});

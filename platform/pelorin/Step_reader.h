@@ -180,6 +180,27 @@ struct Problem {
 // instance is reported), OnDemand only those whose parameters or whose reference are asked for.
 enum class Parsing : uint8_t { Full, OnDemand };
 
+// A file opened for reading and kept open, so that it can be read again as it was: another program that
+// replaces or deletes it by its name meanwhile changes nothing of what it reads.
+class OpenedFile {
+public:
+    explicit OpenedFile(std::string path); // valid() tells whether it could be opened
+    ~OpenedFile();
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // False once it has been written to since it was opened (its size or its time of change differ).
+    bool unchanged() const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    int64_t size_ = 0, modified_ = 0; // bytes; nanoseconds
+};
+
 // Not for use from several threads at once: reading parameters parses and caches them.
 class File {
 public:
@@ -195,6 +216,9 @@ public:
     // the instances whose entity name parseNow takes are parsed while the file is indexed, where their text
     // is at hand; a damaged one stays unparsed, to be noted where it is read.
     bool read(const std::string& path, Parsing parsing = Parsing::Full,
+              const std::function<bool(std::string_view)>& parseNow = {});
+    // The same from a file held open (which stays open).
+    bool read(const OpenedFile& opened, Parsing parsing = Parsing::Full,
               const std::function<bool(std::string_view)>& parseNow = {});
 
     // Every indexed instance, in file order; a damaged one has no parameters.

@@ -100,6 +100,9 @@ std::string settingsFile(const fs::path& home) {
 TEST(PluginEndToEnd, ASettingsFileThatCannotBeWrittenIsReportedAndKept) {
     auto home = testing_support::scratchFolder("settings-fault");
     ASSERT_EQ(runHost("info\n", {}, {"XDG_DATA_HOME=" + home.string()}).status, 0);
+    // Said otherwise than a save writes it, so that the session's save writes it (an unchanged file is
+    // left alone).
+    std::ofstream(settingsFile(home), std::ios::app) << "\n";
     std::string before = testing_support::readFile(settingsFile(home));
     ASSERT_FALSE(before.empty());
 

@@ -478,6 +478,7 @@ void ZK_config::load(const UnicodeString& fileName) {
     if (!fileName.empty())
         fileName_ = fileName;
     readError_.clear();
+    written_.clear();
     keptAside_.clear();
     damage_.clear();
     if (fileName_.empty() || !file_exists(fileName_, 0))
@@ -485,6 +486,12 @@ void ZK_config::load(const UnicodeString& fileName) {
     Xml_Tree tree(documentNames());
     if (tree.parse_file(fileName_)) {
         xml_to_component(tree.root());
+        // A file that says what a save would write is left alone by it: a session that changes no setting
+        // writes nothing when it ends.
+        std::ifstream in(fileName_.toUtf8(), std::ios::binary);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.bad() && content == xmlText())
+            written_ = std::move(content);
         return;
     }
     if (tree.io_failed()) {
@@ -510,6 +517,16 @@ void ZK_config::load(const UnicodeString& fileName) {
     damage_ = withoutLineBreaks(tree.error());
 }
 
+std::string ZK_config::xmlText() {
+    ZkBuff buffer;
+    set_xml_encoding(XML_ENC_NONE);
+    {
+        Xml_Writer out(buffer);
+        component_to_xml(out, 0);
+    }
+    return std::string(buffer.data(), size_t(buffer.length()));
+}
+
 void ZK_config::save(const UnicodeString& fileName) {
     if (!fileName.empty() && fileName != fileName_) {
         fileName_ = fileName;
@@ -523,14 +540,8 @@ void ZK_config::save(const UnicodeString& fileName) {
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), ignored);
 
-    ZkBuff buffer;
-    set_xml_encoding(XML_ENC_NONE);
-    {
-        Xml_Writer out(buffer);
-        component_to_xml(out, 0);
-    }
+    std::string text = xmlText();
     saveError_.clear();
-    std::string_view text(buffer.data(), size_t(buffer.length()));
     if (text == written_ && std::filesystem::exists(path, ignored))
         return;
     if (win::writeWholeFile(path, text, saveError_))

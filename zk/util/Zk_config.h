@@ -45,13 +45,16 @@ public:
     static const std::vector<std::string>& documentNames();
 
 private:
+    std::string xmlText(); // what a save writes now
+
     UnicodeString fileName_;
     std::string saveError_;
     std::string readError_;
     UnicodeString keptAside_;
     std::string damage_;
-    // What the last successful save wrote: the plug-in saves at unload, while it can still ask the user,
-    // and destruction then finds the same text and leaves the file alone.
+    // What the file holds as last read or saved, when a save would write just that: the plug-in saves at
+    // unload, while it can still ask the user, and destruction then finds the same text and leaves the file
+    // alone; a session that changed nothing writes nothing.
     std::string written_;
 };
 

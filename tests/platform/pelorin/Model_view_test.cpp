@@ -6,7 +6,11 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <sstream>
 
 extern "C" void set_object_visible(int32_t, uint64_t, int32_t, bool);
 
@@ -152,7 +156,7 @@ TEST_F(ModelView, AModelWithoutBodiesShowsItsElementsPlacements) {
              "#13=IFCWALL('0000000000000000000004',$,'B',$,$,#6,$,$,$);\n"
              "#14=IFCRELAGGREGATES('0000000000000000000005',$,$,$,#10,(#11));\n"
              "#15=IFCRELCONTAINEDINSPATIALSTRUCTURE('0000000000000000000006',$,$,$,(#12,#13),#11);\n");
-    ASSERT_NE(host().model.geometry, nullptr);
+    ASSERT_NE(host().model.geometry.get(), nullptr);
     const pelorin::ObjectShape* b = host().model.geometry->find(id(13));
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->point);
@@ -172,7 +176,7 @@ TEST_F(ModelView, AModelWithoutBodiesShowsItsElementsPlacements) {
 // column, a beam, a proxy with a bounding box and a table with no shape.
 TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
     load(std::string(METROLIS_SOURCE_DIR) + "/tests/platform/pelorin/ifc/duplex_ifc2x3.ifc");
-    const pelorin::ModelGeometry& g = *host().model.geometry;
+    const pelorin::ModelGeometry& g = *host().model.geometry.get();
     struct Extent {
         double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
     };
@@ -230,6 +234,74 @@ TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
     Picture east = render({{-1, 0, 0}, {0, 0, 1}, pelorin::Projection::Perspective});
     EXPECT_EQ(at(east, {12000, 500, 8000}), background());
     EXPECT_TRUE(shadeOf(at(east, {12000, 4500, 8000}), pelorin::entityColor(u"IfcWall")));
+}
+
+// The shapes are read from the file when the first picture needs them, long after the load: a file that
+// another program replaces or deletes meanwhile still shows the model that was loaded, and one written to
+// in place shows no shapes (never another file's, nor garbage) and says so. A large file (read into large
+// pages) and a small one (mapped) alike.
+TEST_F(ModelView, APictureAfterTheFileChangedOnDiskShowsTheLoadedModelOrNothing) {
+    std::stringstream house;
+    house << std::ifstream(example("house.ifc"), std::ios::binary).rdbuf();
+    std::string small = house.str(), large = small;
+    std::string padding;
+    for (int k = 0; padding.size() < (size_t(3) << 20); ++k)
+        padding += "#" + std::to_string(5000000 + k) + "=IFCCARTESIANPOINT((1.,2.,3.));\n";
+    large.insert(large.rfind("ENDSEC;"), padding);
+    const std::string empty = ifcText("#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n");
+    auto rewrite = [](const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text; // the same file, written over
+    };
+    struct Case {
+        const char* change;
+        std::function<void(const std::string& path)> make;
+        bool drawn;
+    } cases[] = {
+        {"none", [](const std::string&) {}, true},
+        {"replaced by another file",
+         [&](const std::string& path) {
+             std::ofstream(path + ".new", std::ios::binary) << empty;
+             std::filesystem::rename(path + ".new", path);
+         },
+         true},
+        {"deleted", [](const std::string& path) { std::filesystem::remove(path); }, true},
+        {"written over with another model", [&](const std::string& path) { rewrite(path, empty); }, false},
+        {"shortened", [](const std::string& path) { std::filesystem::resize_file(path, 1000); }, false},
+        {"written over with the same size",
+         [&](const std::string& path) {
+             std::string same = std::string(std::filesystem::file_size(path), ' ');
+             rewrite(path, same);
+             std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) +
+                                                        std::chrono::seconds(2));
+         },
+         false},
+    };
+    for (const std::string* text : {&small, &large})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.change) + (text == &large ? ", large" : ", small"));
+            std::string path = write("changing.ifc", *text);
+            load(path);
+            size_t objects = host().model.size();
+            c.make(path);
+            testing::internal::CaptureStderr();
+            size_t drawn = drawnPixels(render(Front));
+            std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(host().model.size(), objects);
+            if (c.drawn) {
+                EXPECT_GT(drawn, size_t(W * H / 20));
+                EXPECT_EQ(said, "");
+            } else {
+                EXPECT_EQ(drawn, 0u);
+                EXPECT_EQ(said,
+                          "warning: " + path +
+                              ": the file changed on disk after it was loaded; load it again to see its "
+                              "shapes\n");
+            }
+            // The shapes are read once: a second picture asks the file nothing more.
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(drawnPixels(render(Front)), drawn);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        }
 }
 
 } // namespace

@@ -300,7 +300,8 @@ TEST_F(ConfigTest, AFailedSaveKeepsThePreviousFile) {
 }
 
 // Saved at unload and again at destruction: the second save of the same text leaves the file alone,
-// while a change, or a file removed meanwhile, is written.
+// while a change, or a file removed meanwhile, is written. A session that changes nothing read leaves the
+// file alone too, unless the file says it in another form than a save writes.
 TEST_F(ConfigTest, TheSameTextIsNotWrittenTwice) {
     auto s = open();
     s->expandLevel = 5;
@@ -318,6 +319,22 @@ TEST_F(ConfigTest, TheSameTextIsNotWrittenTwice) {
     fs::remove(file);
     s->save();
     EXPECT_TRUE(fs::exists(file));
+
+    fs::create_hard_link(file, marker);
+    {
+        auto unchanged = open();
+        EXPECT_EQ(unchanged->expandLevel, 6);
+        unchanged->save();
+    }
+    EXPECT_EQ(fs::hard_link_count(file), 2u) << "a session that changed nothing wrote the file";
+    fs::remove(marker);
+    std::string saved = readFile(file);
+    std::ofstream(file, std::ios::binary) << saved << "\n"; // the same settings, said otherwise
+    {
+        auto otherwise = open();
+        EXPECT_EQ(otherwise->expandLevel, 6);
+    }
+    EXPECT_EQ(readFile(file), saved);
 }
 
 TEST_F(ConfigTest, TheSettingsFileTakesTheModeOfTheFileItReplacesOrTheUmasks) {
