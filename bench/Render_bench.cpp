@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -157,7 +158,8 @@ void load() {
 // The load as it was before the view's shapes were read with it: the objects alone.
 size_t loadObjects() {
     pelorin::step::File file;
-    file.read(modelPath(), pelorin::step::Parsing::OnDemand, pelorin::mappingReads);
+    if (!file.read(modelPath(), pelorin::step::Parsing::OnDemand, pelorin::mappingReads))
+        throw std::runtime_error("cannot read " + modelPath());
     pelorin::Model model;
     std::vector<pelorin::step::Problem> problems;
     pelorin::mapIfc(file, 1, u"tower.ifc", model, problems);

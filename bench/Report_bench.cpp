@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
                  defineReport(writeReport);
                  writeReport.run();
                  ran = std::make_unique<exporter::Excel>(writeReport);
-                 ran->write(win::fromUtf8(ours));
+                 if (!ran->write(win::fromUtf8(ours)))
+                     throw std::runtime_error("the report was not written");
              },
          .floor = [&] { writeDirectly(*ran->workbook, direct); },
          .work =
