@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -39,7 +40,8 @@ size_t loadOnce() {
     // As the host loads a model: what the mapping reads is parsed while the file is indexed, the rest
     // (geometry, most of the file) is left unparsed.
     pelorin::step::File file;
-    file.read(modelPath(), pelorin::step::Parsing::OnDemand, pelorin::mappingReads);
+    if (!file.read(modelPath(), pelorin::step::Parsing::OnDemand, pelorin::mappingReads))
+        throw std::runtime_error("cannot read " + modelPath());
     pelorin::Model model;
     std::vector<pelorin::step::Problem> problems;
     pelorin::mapIfc(file, 1, u"tower.ifc", model, problems);
@@ -76,7 +78,8 @@ int main(int argc, char** argv) {
          .work =
              [] {
                  pelorin::step::File file;
-                 file.read(modelPath(), pelorin::step::Parsing::OnDemand);
+                 if (!file.read(modelPath(), pelorin::step::Parsing::OnDemand))
+                     throw std::runtime_error("cannot read " + modelPath());
                  benchmark::DoNotOptimize(file.instances().size());
              },
          .bytes = bytes},

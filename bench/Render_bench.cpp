@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -159,7 +160,8 @@ void load() {
 // The objects alone, as a load reads them before a picture asks for the shapes.
 size_t loadObjects() {
     pelorin::step::File file;
-    file.read(modelPath(), pelorin::step::Parsing::OnDemand, pelorin::mappingReads);
+    if (!file.read(modelPath(), pelorin::step::Parsing::OnDemand, pelorin::mappingReads))
+        throw std::runtime_error("cannot read " + modelPath());
     pelorin::Model model;
     std::vector<pelorin::step::Problem> problems;
     pelorin::mapIfc(file, 1, u"tower.ifc", model, problems);

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -168,7 +169,8 @@ int main(int argc, char** argv) {
                  defineReport(writeReport);
                  writeReport.run();
                  ran = std::make_unique<exporter::Excel>(writeReport);
-                 ran->write(win::fromUtf8(ours));
+                 if (!ran->write(win::fromUtf8(ours)))
+                     throw std::runtime_error("the report was not written");
              },
          .floor = [&] { writeDirectly(*ran->workbook, direct); },
          .work =
@@ -191,7 +193,8 @@ int main(int argc, char** argv) {
                  defineLinkReport(linkReport);
                  linkReport.run();
                  linked = std::make_unique<exporter::Excel>(linkReport);
-                 linked->write(win::fromUtf8(ours));
+                 if (!linked->write(win::fromUtf8(ours)))
+                     throw std::runtime_error("the report was not written");
              },
          .floor = [&] { writeDirectly(*linked->workbook, direct); },
          .work =

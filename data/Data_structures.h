@@ -33,9 +33,9 @@ public:
     SharedText ExcelPath;
 
     // Writes the whole table as one XML document; true.
-    bool save(TStream& stream) const;
+    [[nodiscard]] bool save(TStream& stream) const;
     // Reads such a document over the table, row by row; raises an Exception for a malformed document,
     // leaving the rows read so far in place.
-    bool load(TStream& stream);
+    [[nodiscard]] bool load(TStream& stream);
     static TXMLDocument createDocument();
 };

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr uint32_t QuestionYesNo = 36;
-constexpr uint32_t ErrorIcon = 16;
-constexpr uint32_t WarningIcon = 48;
-constexpr int32_t Yes = 6;
 // The cells named in the message after an import, per kind; a long list ends with a count.
 constexpr size_t ListedCells = 10;
 
@@ -97,7 +93,7 @@ UnicodeString WorkbookImporter::text(const char* key) const {
 }
 
 void WorkbookImporter::tell(const UnicodeString& message) const {
-    message_box(plugin_.pluginId, plugin_.name.c_str(), message.c_str(), ErrorIcon);
+    message_box(plugin_.pluginId, plugin_.name.c_str(), message.c_str(), MB_ICONERROR);
 }
 
 void WorkbookImporter::run() {
@@ -111,7 +107,9 @@ void WorkbookImporter::run() {
             const char16_t* chosen = get_open_dialog_file_nr(plugin_.pluginId, 0);
             if (!chosen || !*chosen)
                 return;
-            read(chosen);
+            // A workbook without its columns was reported already, with the question to choose another.
+            if (!read(chosen) && !chooseAgain_)
+                return;
         } while (chooseAgain_);
     } catch (const Exception& e) {
         tell(e.Message);
@@ -196,7 +194,7 @@ void WorkbookImporter::tellUnread(const Unread& unread) const {
     };
     list("import.unknown_units", unread.units);
     list("import.text_figures", unread.figures);
-    message_box(plugin_.pluginId, plugin_.name.c_str(), message.c_str(), WarningIcon);
+    message_box(plugin_.pluginId, plugin_.name.c_str(), message.c_str(), MB_ICONWARNING);
 }
 
 bool WorkbookImporter::findColumns(const TXLSWorksheet& sheet, const UnicodeString& path) {
@@ -210,8 +208,8 @@ bool WorkbookImporter::findColumns(const TXLSWorksheet& sheet, const UnicodeStri
         UnicodeString another = text("import.choose_another");
         if (!another.IsEmpty())
             question += u"\n" + another;
-        chooseAgain_ =
-            message_box(plugin_.pluginId, plugin_.name.c_str(), question.c_str(), QuestionYesNo) == Yes;
+        chooseAgain_ = message_box(plugin_.pluginId, plugin_.name.c_str(), question.c_str(),
+                                   MB_ICONQUESTION | MB_YESNO) == IDYES;
         return false;
     }
     struct Title {

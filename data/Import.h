@@ -16,7 +16,7 @@ public:
     // Reads the workbook into the table. The table and its path change only when the whole workbook
     // was read: true then. Raises an Exception with the user's message when the file cannot be read or
     // a data row lacks its element.
-    bool read(const UnicodeString& path);
+    [[nodiscard]] bool read(const UnicodeString& path);
     // Finds the ten columns; false when the header row has no element title (the user was asked
     // whether to choose another file).
     bool findColumns(const TXLSWorksheet& sheet, const UnicodeString& path);

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t ErrorIcon = 16;
 // Pelorin's pseudo object for every object of the model.
 constexpr uint64_t AllObjects = 1;
 // The objects named in the message on unfitting units; a longer list ends with a count.
@@ -27,7 +26,7 @@ void Measurement::run() {
     readStates(states);
     sumByObject(states);
     if (stateCount == 0) {
-        message_box(id, plugin_.name.c_str(), noMeasurementText().c_str(), ErrorIcon);
+        message_box(id, plugin_.name.c_str(), noMeasurementText().c_str(), MB_ICONERROR);
     } else {
         bool showProgress = stateCount > ProgressThreshold;
         if (showProgress)
@@ -40,7 +39,7 @@ void Measurement::run() {
         invalidate(id);
     }
     if (unitMismatch)
-        message_box(id, u"Metrolis", notChangedText().c_str(), ErrorIcon);
+        message_box(id, u"Metrolis", notChangedText().c_str(), MB_ICONERROR);
     // The linked data changed: without this Pelorin would close the project without asking to save it.
     if (stored)
         need_save_plx(id, true);

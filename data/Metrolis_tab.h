@@ -47,9 +47,9 @@ public:
     // object without a record writes nothing.
     void publish(int32_t pluginId, uint64_t objectId) const;
 
-    bool save(TStream& stream) const;
+    [[nodiscard]] bool save(TStream& stream) const;
     // Reads such a document over the map; raises an Exception for a malformed document, keeping the
     // records read so far.
-    bool load(TStream& stream);
+    [[nodiscard]] bool load(TStream& stream);
     static TXMLDocument createDocument();
 };

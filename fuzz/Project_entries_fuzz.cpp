@@ -21,21 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (data[0] % 3) {
         case 0: {
             DataSheet sheet;
-            sheet.load(stream);
-            sheet.save(out);
+            // A load answers true or raises; only the raising is under test here.
+            if (sheet.load(stream))
+                (void)sheet.save(out);
             break;
         }
         case 1: {
             MetrolisMap map;
-            map.load(stream);
-            map.save(out);
+            if (map.load(stream))
+                (void)map.save(out);
             break;
         }
         default: {
             exporter::Exporter definition;
             definition.setDefaultColumns();
             xml::loadFromStream(definition, stream);
-            xml::saveToStream(definition, out);
+            (void)xml::saveToStream(definition, out); // a failure hands back its reason; none is asserted
         }
         }
     } catch (const std::exception&) {

@@ -2,17 +2,11 @@
 
 #include "plugin/frame/Host_api.h"
 
-#include <cstdio>
-
 #define METROLIS_EXPORT extern "C" WIN_EXPORT
 
 namespace cpp {
 
 PluginBase* pluginSingleton = nullptr;
-
-void reportFailure(const char* what, const char* message) noexcept {
-    std::fprintf(stderr, "metrolis: %s failed: %s\n", what, message);
-}
 
 BOOL dllEntry(HINSTANCE module, DWORD reason) {
     if (reason == DLL_PROCESS_ATTACH) {

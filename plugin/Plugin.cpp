@@ -118,7 +118,7 @@ void Plugin::reportError(const char* what, const char* key, const std::u16string
     std::u16string text = formatWithOneText(getTextString(*this, key), argument);
     if (!reason.empty())
         text += (text.empty() ? u"" : u"\n\n") + UnicodeString::fromUtf8(reason);
-    message_box(pluginId, name.c_str(), text.c_str(), 16);
+    message_box(pluginId, name.c_str(), text.c_str(), MB_ICONERROR);
 }
 
 void Plugin::buttonClicked(int32_t id) {
@@ -141,10 +141,9 @@ void Plugin::buttonClicked(int32_t id) {
 }
 
 void Plugin::manualAttribution() {
-    constexpr uint32_t YesNoQuestion = 36;
-    constexpr int32_t Yes = 6;
     if (dataSheet.ExcelPath.empty() &&
-        message_box(pluginId, name.c_str(), getText("txt_noExcelDataQuestionYesNo"), YesNoQuestion) == Yes) {
+        message_box(pluginId, name.c_str(), getText("txt_noExcelDataQuestionYesNo"),
+                    MB_ICONQUESTION | MB_YESNO) == IDYES) {
         WorkbookImporter importer(*this, dataSheet);
         importer.run();
     }
@@ -277,19 +276,32 @@ std::string bytesOf(TMemoryStream& stream) {
     return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
+// The data tables answer true or raise; as an entry they hand back the reason as the report definition does.
+template <typename Table> xml::SaveResult saveTable(const Table& table, TStream& stream) {
+    try {
+        if (table.save(stream))
+            return {};
+        return {false, "the table cannot be stored"};
+    } catch (const std::exception& e) {
+        return {false, e.what()};
+    }
+}
+
 } // namespace
 
 std::vector<Plugin::ProjectEntry> Plugin::projectEntries() {
-    return {{u"DataSheet.xml", [this](TStream& stream) { return dataSheet.save(stream); },
+    return {{u"DataSheet.xml", [this](TStream& stream) { return saveTable(dataSheet, stream); },
              [this](TStream& stream) {
                  DataSheet sheet;
-                 sheet.load(stream);
+                 if (!sheet.load(stream))
+                     throw Exception(UnicodeString(u"the data table was not read"));
                  dataSheet = std::move(sheet);
              }},
-            {u"Metrolismap.xml", [this](TStream& stream) { return metrolisMap.save(stream); },
+            {u"Metrolismap.xml", [this](TStream& stream) { return saveTable(metrolisMap, stream); },
              [this](TStream& stream) {
                  MetrolisMap map;
-                 map.load(stream);
+                 if (!map.load(stream))
+                     throw Exception(UnicodeString(u"the linked data were not read"));
                  metrolisMap = std::move(map);
              }},
             {u"exporter.xml", [this](TStream& stream) { return xml::saveToStream(exporter, stream); },
@@ -304,8 +316,8 @@ void Plugin::writeProjectEntries(PLXWriter& writer) {
         for (;;) {
             TMemoryStream stream;
             std::string failure;
-            if (!entry.save(stream)) {
-                failure = "its data cannot be stored";
+            if (xml::SaveResult saved = entry.save(stream); !saved) {
+                failure = "its data cannot be stored: " + saved.reason;
             } else {
                 std::string content = bytesOf(stream);
                 auto damaged = damagedEntries_.find(entry.name);
@@ -324,7 +336,7 @@ void Plugin::writeProjectEntries(PLXWriter& writer) {
             }
             std::u16string fullName = std::u16string(EntryPrefix) + entry.name;
             cpp::reportFailure("project save", ("entry " + win::toUtf8(fullName) + ": " + failure).c_str());
-            if (!askYesNo(this, "message.CantWriteFile", fullName.c_str()))
+            if (!askYesNo(this, "message.CantWriteFile", fullName.c_str(), win::fromUtf8(failure)))
                 break;
         }
     }
@@ -352,7 +364,9 @@ void Plugin::readProjectEntries(PLXReader& reader) {
             // Only an entry read whole can go back as it was.
             if (whole) {
                 TMemoryStream held;
-                entry.save(held);
+                // A held object that cannot store itself matches no stored form: its entry's write then
+                // fails before the comparison, and the damaged bytes stay in the project.
+                (void)entry.save(held);
                 damagedEntries_[entry.name] = {bytesOf(stream), bytesOf(held)};
             }
         }

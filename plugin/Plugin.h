@@ -7,6 +7,7 @@
 #include "objects/info/Value_cache.h"
 #include "objects/values/Value.h"
 #include "plugin/Settings.h"
+#include "plugin/frame/Xml_stream.h"
 #include "report/model/Exporter.h"
 #include "windows/Gui_export.h"
 #include "windows/Gui_manual_add.h"
@@ -117,7 +118,7 @@ private:
     // One project entry: its own name and how the object it holds is stored and read.
     struct ProjectEntry {
         const char16_t* name;
-        std::function<bool(TStream&)> save;
+        std::function<xml::SaveResult(TStream&)> save;
         std::function<void(TStream&)> load; // replaces the held object only when all of it was read
     };
     std::vector<ProjectEntry> projectEntries();

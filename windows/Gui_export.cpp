@@ -1,13 +1,11 @@
 #include "windows/Gui_export.h"
 
+#include "plugin/frame/Guard.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Plugin_base.h"
 #include "report/model/Exporter.h"
 #include "zk/controls/Zk_combo.h"
 #include "zk/grid/Zk_standard_grid.h"
-
-#include <cstdio>
-#include <exception>
 
 TformExport::TformExport(gui::ReportContext& context)
     : vcl_zk::Dialog(&context.pluginBase(), nullptr), definition(context.reportDefinition()) {
@@ -72,13 +70,7 @@ TformExport::~TformExport() {
 }
 
 void TformExport::guarded(const char* what, const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "metrolis: %s failed: %s\n", what, e.what());
-        UnicodeString text = UnicodeString::fromUtf8(e.what());
-        message_box(pluginId, u"Metrolis", text.c_str(), 16);
-    }
+    cpp::guarded(what, command, {pluginId, u"Metrolis"});
 }
 
 void TformExport::buildActions() {

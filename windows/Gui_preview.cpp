@@ -3,6 +3,7 @@
 #include "objects/info/Object_info.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Sysutils.h"
+#include "plugin/frame/Guard.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Plugin_base.h"
 #include "plugin/frame/Winlib.h"
@@ -15,7 +16,6 @@
 #include "zk/util/Zk_captionpanel.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 namespace gui {
@@ -130,14 +130,8 @@ TComboBox* makeComboStrip(TWinControl* page, const char16_t* panelName, ZK_Panel
 } // namespace
 
 void TformPreview::guarded(const char* what, const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& e) {
-        // An error of the program ends the command here: Pelorin's message loop must never see it.
-        std::fprintf(stderr, "metrolis: %s failed: %s\n", what, e.what());
-        UnicodeString text = UnicodeString::fromUtf8(e.what());
-        message_box(plugin ? plugin->pluginId : 0, ProgressCaption, text.c_str(), 16);
-    }
+    // An error of the program ends the command here: Pelorin's message loop must never see it.
+    cpp::guarded(what, command, {plugin ? plugin->pluginId : 0, ProgressCaption});
 }
 
 TformPreview::TformPreview(ReportContext& context)

@@ -21,12 +21,12 @@ PELORIN_EXPORT bool safeEntryName(std::u16string_view name);
 // Fires the save event so that the plug-ins write their entries, then writes the archive through a
 // temporary file in the same folder, so that a failed write leaves the previous file as it was; the file
 // keeps the permissions of the one it replaces.
-PELORIN_EXPORT bool saveProject(Host& host, const std::string& path, std::string& error);
+[[nodiscard]] PELORIN_EXPORT bool saveProject(Host& host, const std::string& path, std::string& error);
 
 // Reads the archive, loads the model it names (beside the project file when the stored path is gone),
 // makes the entries readable and fires the model-load event with the project file as the loaded path.
 // Nothing changes when the archive or the model cannot be read.
-PELORIN_EXPORT bool openProject(Host& host, const std::string& path, std::string& error,
-                                std::vector<std::string>& warnings);
+[[nodiscard]] PELORIN_EXPORT bool openProject(Host& host, const std::string& path, std::string& error,
+                                              std::vector<std::string>& warnings);
 
 } // namespace pelorin

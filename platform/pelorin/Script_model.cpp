@@ -4,9 +4,11 @@
 #include "platform/pelorin/Model_loader.h"
 #include "platform/pelorin/Project_file.h"
 #include "platform/pelorin/Script.h"
+#include "platform/win/Atomic_write.h"
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <ostream>
 
@@ -140,12 +142,27 @@ const CommandRegistration save("save", "save PATH.plx: saves the project file",
 
 // Makes chosen writes fail as a full disk would, so that a script can show what the user is told and
 // that nothing held is lost.
+// "fail nth N" fails the N-th file operation of the writes from then on, once (with "persist", every one
+// after it too): a script raises N until the save succeeds and so fails each step of it in turn.
 const CommandRegistration
-    fail("fail", "fail write project|settings|workbook|entry NAME, fail clear: makes the chosen writes fail",
-         [](ScriptRunner&, const Arguments& args, std::ostream&) {
-             const char* text = "fail write project|settings|workbook|entry NAME, or fail clear";
+    fail("fail",
+         "fail write project|settings|workbook|entry NAME, fail nth N [persist], fail clear: makes the "
+         "chosen writes fail",
+         [](ScriptRunner& runner, const Arguments& args, std::ostream&) {
+             const char* text =
+                 "fail write project|settings|workbook|entry NAME, fail nth N [persist], or fail clear";
              if (args.size() == 1 && args[0] == "clear") {
                  host().clearWriteFaults();
+                 return;
+             }
+             if (!args.empty() && args[0] == "nth") {
+                 usage(args, 2, 3, text);
+                 int64_t n = runner.integer(args[1]);
+                 if (n < 1 || n > std::numeric_limits<int32_t>::max())
+                     throw ScriptError("the operation to fail is counted from 1: '" + args[1] + "'");
+                 if (args.size() == 3 && args[2] != "persist")
+                     throw ScriptError(std::string("usage: ") + text);
+                 win::failNthOperation(unsigned(n), args.size() == 3);
                  return;
              }
              usage(args, 2, 3, text);

@@ -215,11 +215,11 @@ public:
     // Reads a file from disk; a file that cannot be opened is a problem on line 0. When parsing on demand,
     // the instances whose entity name parseNow takes are parsed while the file is indexed, where their text
     // is at hand; a damaged one stays unparsed, to be noted where it is read.
-    bool read(const std::string& path, Parsing parsing = Parsing::Full,
-              const std::function<bool(std::string_view)>& parseNow = {});
+    [[nodiscard]] bool read(const std::string& path, Parsing parsing = Parsing::Full,
+                            const std::function<bool(std::string_view)>& parseNow = {});
     // The same from a file held open (which stays open).
-    bool read(const OpenedFile& opened, Parsing parsing = Parsing::Full,
-              const std::function<bool(std::string_view)>& parseNow = {});
+    [[nodiscard]] bool read(const OpenedFile& opened, Parsing parsing = Parsing::Full,
+                            const std::function<bool(std::string_view)>& parseNow = {});
 
     // Every indexed instance, in file order; a damaged one has no parameters.
     std::span<const Instance> instances() const { return instances_.all(); }

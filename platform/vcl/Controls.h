@@ -189,7 +189,7 @@ public:
     // Draws the control and what it holds with its top-left corner at (x, y) of the context.
     virtual void PaintTo(HDC dc, int x, int y);
     // Paints the control into a PNG file (through a temporary file); false when it cannot be written.
-    bool SaveToPng(const UnicodeString& fileName, std::string* error = nullptr);
+    [[nodiscard]] bool SaveToPng(const UnicodeString& fileName, std::string* error = nullptr);
 
     // Simulated clicks as the VCL's Click is called by the control itself.
     virtual void Click();

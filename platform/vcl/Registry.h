@@ -19,7 +19,7 @@ public:
     HKEY RootKey = HKEY_CURRENT_USER;
     HKEY CurrentKey() const { return current_; }
     // Opens the key under the root (closing the one open), creating it when asked; false when it cannot.
-    bool OpenKey(const UnicodeString& key, bool canCreate);
+    [[nodiscard]] bool OpenKey(const UnicodeString& key, bool canCreate);
     void CloseKey();
     bool ValueExists(const UnicodeString& name) const;
     // The size of the value's data; -1 when there is no such value.
@@ -27,7 +27,7 @@ public:
     void WriteBinaryData(const UnicodeString& name, const void* buffer, int size);
     // Reads the value into the buffer and answers its size.
     int ReadBinaryData(const UnicodeString& name, void* buffer, int size) const;
-    bool DeleteValue(const UnicodeString& name);
+    [[nodiscard]] bool DeleteValue(const UnicodeString& name);
 
 private:
     HKEY current_ = nullptr;

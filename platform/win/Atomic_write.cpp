@@ -19,9 +19,60 @@ namespace {
 
 std::mutex faultsGuard;
 std::vector<std::string> faultPatterns;
+// The counted fault: the number of the file operation that fails (0: none armed), how many ran since, and
+// whether every operation after it fails too.
+unsigned failingOperation = 0;
+unsigned operationsRun = 0;
+bool failingPersists = false;
 
 std::string systemError(int code) {
     return std::strerror(code);
+}
+
+// Counts a file operation; true (with errno set to the code) when it is the one the counted fault fails.
+bool countedFault(int code) {
+    std::lock_guard lock(faultsGuard);
+    if (failingOperation == 0 || ++operationsRun < failingOperation)
+        return false;
+    if (!failingPersists)
+        failingOperation = 0;
+    errno = code;
+    return true;
+}
+
+// The file operations of a write, each counted for the counted fault.
+int openFile(const char* path, int flags, mode_t mode = 0) {
+    return countedFault(ENOSPC) ? -1 : ::open(path, flags, mode);
+}
+
+ssize_t writeFile(int fd, const void* data, size_t size) {
+    return countedFault(ENOSPC) ? -1 : ::write(fd, data, size);
+}
+
+int syncDescriptor(int fd) {
+    return countedFault(EIO) ? -1 : ::fsync(fd);
+}
+
+// Closes the descriptor in any case: a failure says only that data written before may be lost.
+int closeFile(int fd) {
+    if (countedFault(EIO)) {
+        ::close(fd);
+        errno = EIO;
+        return -1;
+    }
+    return ::close(fd);
+}
+
+int renameFile(const char* from, const char* to) {
+    return countedFault(EIO) ? -1 : ::rename(from, to);
+}
+
+int statDescriptor(int fd, struct stat& status) {
+    return countedFault(EIO) ? -1 : ::fstat(fd, &status);
+}
+
+int changeMode(const char* path, mode_t mode) {
+    return countedFault(EPERM) ? -1 : ::chmod(path, mode);
 }
 
 constexpr size_t SuffixLength = 16;
@@ -54,7 +105,7 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
         char suffix[SuffixLength + 1];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
         temporary = folder / temporaryName(target, suffix);
-        int fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        int fd = openFile(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST) {
@@ -67,26 +118,49 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
 }
 
 bool syncFile(const std::filesystem::path& path, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
+    int fd = openFile(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = systemError(errno);
-        if (fd >= 0)
-            ::close(fd);
         return false;
     }
-    ::close(fd);
+    if (syncDescriptor(fd) != 0) {
+        error = systemError(errno);
+        ::close(fd);
+        return false;
+    }
+    if (closeFile(fd) != 0) {
+        error = systemError(errno);
+        return false;
+    }
     return true;
 }
 
+// Makes the rename itself last through a power failure. The target already holds the new content when
+// this runs, so a failure here is no failed write: saying so would make the user write it again for
+// nothing, and file systems that cannot sync a folder (some network mounts) refuse it every time.
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = openFile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    syncDescriptor(fd);
+    closeFile(fd);
+}
+
 // The replaced file's mode, and its group where the user may keep it; a group that cannot be kept takes
-// the group's rights away, so the content never becomes readable by a group it was not shared with.
-void keepPermissions(const std::filesystem::path& temporary, const struct stat& replaced) {
+// the group's rights away, so the content never becomes readable by a group it was not shared with. A
+// mode that cannot be set fails the write: the content would be open to whom the replaced file was not.
+bool keepPermissions(const std::filesystem::path& temporary, const struct stat& replaced,
+                     std::string& error) {
     mode_t mode = replaced.st_mode & 07777;
     struct stat now;
     if (::stat(temporary.c_str(), &now) == 0 && now.st_gid != replaced.st_gid &&
         ::chown(temporary.c_str(), uid_t(-1), replaced.st_gid) != 0)
         mode &= ~mode_t(S_IRWXG);
-    ::chmod(temporary.c_str(), mode);
+    if (changeMode(temporary.c_str(), mode) != 0) {
+        error = "cannot set its permissions: " + systemError(errno);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -101,15 +175,20 @@ bool replaceFile(const std::filesystem::path& target, const FileProducer& produc
         error = "cannot create a file in its folder: " + error;
         return false;
     }
-    // The mode a newly created file gets here; kept for producers that recreate the file by name.
-    struct stat created;
-    ::fstat(fd, &created);
-    ::close(fd);
     auto fail = [&](const std::string& why) {
         ::unlink(temporary.c_str());
         error = why;
         return false;
     };
+    // The mode a newly created file gets here; kept for producers that recreate the file by name.
+    struct stat created;
+    if (statDescriptor(fd, created) != 0) {
+        int code = errno;
+        ::close(fd);
+        return fail(systemError(code));
+    }
+    if (closeFile(fd) != 0)
+        return fail(systemError(errno));
     try {
         std::string why;
         if (!produce(temporary, why))
@@ -123,12 +202,16 @@ bool replaceFile(const std::filesystem::path& target, const FileProducer& produc
     if (writeFaultArmed(target))
         return fail(systemError(ENOSPC));
     struct stat replaced;
-    if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
-        keepPermissions(temporary, replaced);
-    else
-        ::chmod(temporary.c_str(), created.st_mode & 07777);
-    if (::rename(temporary.c_str(), target.c_str()) != 0)
+    std::string why;
+    if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+        if (!keepPermissions(temporary, replaced, why))
+            return fail(why);
+    } else if (changeMode(temporary.c_str(), created.st_mode & 07777) != 0) {
+        return fail("cannot set its permissions: " + systemError(errno));
+    }
+    if (renameFile(temporary.c_str(), target.c_str()) != 0)
         return fail(systemError(errno));
+    syncFolder(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path());
     return true;
 }
 
@@ -144,7 +227,7 @@ bool writeWholeFile(const std::filesystem::path& target, std::string_view conten
     return replaceFile(
         target,
         [content](const std::filesystem::path& temporary, std::string& why) {
-            int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            int fd = openFile(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             if (fd < 0) {
                 why = systemError(errno);
                 return false;
@@ -152,7 +235,7 @@ bool writeWholeFile(const std::filesystem::path& target, std::string_view conten
             const char* data = content.data();
             size_t left = content.size();
             while (left > 0) {
-                ssize_t n = ::write(fd, data, left);
+                ssize_t n = writeFile(fd, data, left);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0) {
@@ -163,7 +246,7 @@ bool writeWholeFile(const std::filesystem::path& target, std::string_view conten
                 data += n;
                 left -= size_t(n);
             }
-            if (::close(fd) != 0) {
+            if (closeFile(fd) != 0) {
                 why = systemError(errno);
                 return false;
             }
@@ -177,9 +260,19 @@ void failWrites(const std::string& fileNamePattern) {
     faultPatterns.push_back(fileNamePattern);
 }
 
+void failNthOperation(unsigned n, bool persistent) {
+    std::lock_guard lock(faultsGuard);
+    failingOperation = n;
+    operationsRun = 0;
+    failingPersists = persistent;
+}
+
 void clearWriteFaults() {
     std::lock_guard lock(faultsGuard);
     faultPatterns.clear();
+    failingOperation = 0;
+    operationsRun = 0;
+    failingPersists = false;
 }
 
 bool writeFaultArmed(const std::filesystem::path& target) {

@@ -24,21 +24,27 @@ using FileProducer = std::function<bool(const std::filesystem::path& temporary, 
 // the target is as it was, the temporary file is gone and error says why (the
 // reason only; the caller names the file). Exceptions of the producer
 // leave the same way, after the temporary file is removed.
-WIN_EXPORT bool replaceFile(const std::filesystem::path& target, const FileProducer& produce,
-                            std::string& error);
+[[nodiscard]] WIN_EXPORT bool replaceFile(const std::filesystem::path& target, const FileProducer& produce,
+                                          std::string& error);
 
 // Removes the temporary files that writes to the target left when they were killed midway; a write running
 // at the same moment to the same target then fails cleanly, as one of two racing writes would.
 WIN_EXPORT void removeLeftoverTemporaries(const std::filesystem::path& target);
 
 // The same for content held in memory.
-WIN_EXPORT bool writeWholeFile(const std::filesystem::path& target, std::string_view content,
-                               std::string& error);
+[[nodiscard]] WIN_EXPORT bool writeWholeFile(const std::filesystem::path& target, std::string_view content,
+                                             std::string& error);
 
 // A fault switch for tests and the host script: every later write through this routine to a file whose
 // name (without its folder) matches the shell pattern fails as a full disk would, after the content was
 // produced, until the switch is cleared. The host checks it for its own project-file writes too.
 WIN_EXPORT void failWrites(const std::string& fileNamePattern);
+// The counted fault: the n-th file operation (open, stat, write, sync, close, chmod, rename) of the writes
+// through this routine from now on fails, as the system would fail it: once, or when persistent with
+// every operation after it, as a disk that stays full would; 0 disarms it. A test arms n = 1, 2, ... until
+// the write succeeds, and so fails every step of it in turn.
+WIN_EXPORT void failNthOperation(unsigned n, bool persistent = false);
+// Clears the named faults and the counted one.
 WIN_EXPORT void clearWriteFaults();
 WIN_EXPORT bool writeFaultArmed(const std::filesystem::path& target);
 

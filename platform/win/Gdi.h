@@ -380,7 +380,8 @@ namespace win {
 WIN_EXPORT uint32_t* bitmapBits(HBITMAP bitmap, int* width, int* height, int* stride);
 // Writes the bitmap as PNG through a temporary file in the same folder, so that a failed write keeps the
 // previous file; false (with the reason) when it could not be written.
-WIN_EXPORT bool writePng(HBITMAP bitmap, const std::filesystem::path& path, std::string* error = nullptr);
+[[nodiscard]] WIN_EXPORT bool writePng(HBITMAP bitmap, const std::filesystem::path& path,
+                                       std::string* error = nullptr);
 // A new bitmap with what the window shows (pending paints delivered first); null for a bad window.
 WIN_EXPORT HBITMAP snapshotWindow(HWND window);
 // The number of live GDI objects and contexts, for tests that look for leaks.

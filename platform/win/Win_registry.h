@@ -39,17 +39,19 @@ using HKEY = HKEY__*;
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_MORE_DATA 234L
 
-WIN_EXPORT LONG RegCreateKeyExW(HKEY key, const WCHAR* subKey, DWORD reserved, WCHAR* keyClass, DWORD options,
-                                DWORD access, void* security, HKEY* result, DWORD* disposition);
-WIN_EXPORT LONG RegOpenKeyExW(HKEY key, const WCHAR* subKey, DWORD options, DWORD access, HKEY* result);
+[[nodiscard]] WIN_EXPORT LONG RegCreateKeyExW(HKEY key, const WCHAR* subKey, DWORD reserved, WCHAR* keyClass,
+                                              DWORD options, DWORD access, void* security, HKEY* result,
+                                              DWORD* disposition);
+[[nodiscard]] WIN_EXPORT LONG RegOpenKeyExW(HKEY key, const WCHAR* subKey, DWORD options, DWORD access,
+                                            HKEY* result);
 WIN_EXPORT LONG RegCloseKey(HKEY key);
-WIN_EXPORT LONG RegSetValueExW(HKEY key, const WCHAR* name, DWORD reserved, DWORD type, const BYTE* data,
-                               DWORD size);
+[[nodiscard]] WIN_EXPORT LONG RegSetValueExW(HKEY key, const WCHAR* name, DWORD reserved, DWORD type,
+                                             const BYTE* data, DWORD size);
 // With data null only the type and size are answered; a buffer too small answers ERROR_MORE_DATA and the
 // size needed.
 WIN_EXPORT LONG RegQueryValueExW(HKEY key, const WCHAR* name, DWORD* reserved, DWORD* type, BYTE* data,
                                  DWORD* size);
-WIN_EXPORT LONG RegDeleteValueW(HKEY key, const WCHAR* name);
+[[nodiscard]] WIN_EXPORT LONG RegDeleteValueW(HKEY key, const WCHAR* name);
 
 namespace win {
 

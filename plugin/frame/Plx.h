@@ -8,8 +8,8 @@
 class PLXReader {
 public:
     virtual ~PLXReader() = default;
-    virtual bool open(const char16_t* name) = 0;
-    virtual int32_t read(void* buffer, int32_t size) = 0;
+    [[nodiscard]] virtual bool open(const char16_t* name) = 0;
+    [[nodiscard]] virtual int32_t read(void* buffer, int32_t size) = 0;
     virtual int32_t size() = 0;
 };
 
@@ -28,8 +28,8 @@ private:
 class PLXWriter {
 public:
     virtual ~PLXWriter() = default;
-    virtual bool open(const char16_t* name) = 0;
-    virtual int32_t write(const void* buffer, int32_t size) = 0;
+    [[nodiscard]] virtual bool open(const char16_t* name) = 0;
+    [[nodiscard]] virtual int32_t write(const void* buffer, int32_t size) = 0;
 };
 
 class PluginPLXWriter : public PLXWriter {

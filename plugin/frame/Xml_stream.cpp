@@ -6,14 +6,14 @@ TXMLDocument newDocument(const Interface& object) {
     return TXMLDocument::Create(object.tagName());
 }
 
-bool saveToStream(const Interface& object, TStream& stream) {
+SaveResult saveToStream(const Interface& object, TStream& stream) {
     try {
         TXMLDocument document = newDocument(object);
         object.save(document.DocumentElement());
         document.SaveToStream(stream);
-        return true;
-    } catch (const std::exception&) {
-        return false;
+        return {};
+    } catch (const std::exception& e) {
+        return {false, e.what()};
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/vcl/Xml_doc.h"
 
 #include <memory>
+#include <string>
 
 namespace xml {
 
@@ -20,8 +21,15 @@ public:
 
 // A new document whose root element is named after the object.
 TXMLDocument newDocument(const Interface& object);
-// Saves the object as a whole document; false (and no exception) when anything failed.
-bool saveToStream(const Interface& object, TStream& stream);
+// The outcome of a save: saved, or why not (in the words of the system or of the object that failed).
+struct [[nodiscard]] SaveResult {
+    bool saved = true;
+    std::string reason;
+    explicit operator bool() const { return saved; }
+};
+
+// Saves the object as a whole document; a failure (no exception) hands back its reason.
+SaveResult saveToStream(const Interface& object, TStream& stream);
 // Loads the object from a whole document; a stream that is no XML and any error of the object's load
 // are raised to the caller.
 void loadFromStream(Interface& object, TStream& stream);

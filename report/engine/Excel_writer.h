@@ -25,7 +25,7 @@ public:
 
     // True when the workbook was written; false when the user cancelled, and then no file is touched.
     // Other failures (the file cannot be written) raise an Exception.
-    bool write(const UnicodeString& path);
+    [[nodiscard]] bool write(const UnicodeString& path);
 
     Exporter::ProgressCallback progressCallback;
     std::unique_ptr<TXLSReadWriteII5> workbook;

@@ -14,7 +14,7 @@ std::string saved(const DataSheet& sheet) {
 void load(DataSheet& sheet, const std::string& xml) {
     TMemoryStream stream;
     stream.Write(xml.data(), int64_t(xml.size()));
-    sheet.load(stream);
+    ASSERT_TRUE(sheet.load(stream));
 }
 
 DataRow row(const char16_t* element, const char16_t* bcca, UnitOfMeasure unit = 1, double co2 = 0.25) {

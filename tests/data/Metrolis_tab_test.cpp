@@ -150,7 +150,7 @@ std::string saved(const MetrolisMap& map) {
 void load(MetrolisMap& map, const std::string& xml) {
     TMemoryStream stream;
     stream.Write(xml.data(), int64_t(xml.size()));
-    map.load(stream);
+    ASSERT_TRUE(map.load(stream));
 }
 
 TEST(LinkedDataEntry, WritesTheDocumentFormAndReadsItBack) {

@@ -326,7 +326,8 @@ TEST(PluginEndToEnd, ASaveThatCannotWriteAnEntryLeavesTheProjectAsItWas) {
                                  project + "\n";
     auto run = runHost(measureAndSave + "controls Question\npress Question &No\nproject\n", {"--keep-going"});
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.out.find("The file Metrolis/Metrolismap.xml could not be written. Try again?"),
+    EXPECT_NE(run.out.find("The file Metrolis/Metrolismap.xml could not be written. Try again?\n\n"
+                           "Pelorin refused to open it"),
               std::string::npos)
         << run.out;
     EXPECT_NE(

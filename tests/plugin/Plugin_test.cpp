@@ -182,7 +182,7 @@ namespace {
 // The stored form of a data table or linked data, as the project entry holds it.
 template <typename T> std::string stored(const T& object) {
     TMemoryStream stream;
-    object.save(stream);
+    EXPECT_TRUE(object.save(stream));
     return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 

@@ -428,7 +428,7 @@ bool ZK_number_edit::check_value() {
     double value = get_value();
     auto refuse = [](int textNumber, double limit) {
         show_message_dialog(format_with_number(library_format(textNumber), limit),
-                            library_text(LT_WARNING_ERROR), ZK_MB_OK);
+                            library_text(LT_WARNING_ERROR), MB_OK);
         return false;
     };
     if (value > Max) {

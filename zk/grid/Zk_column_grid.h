@@ -228,11 +228,11 @@ public:
     bool menuButtonPressed() const { return buttonPressed_; }
 
     // Exports: the file asked for, or written directly; false when nothing was written.
-    bool ExportGridToFile();
-    bool ExportToCsv(const UnicodeString& fileName);
-    bool ExportToXls(const UnicodeString& fileName);
+    [[nodiscard]] bool ExportGridToFile();
+    [[nodiscard]] bool ExportToCsv(const UnicodeString& fileName);
+    [[nodiscard]] bool ExportToXls(const UnicodeString& fileName);
     void exportCsvContent(TStringList& lines);
-    bool trySaveXls(TXLSReadWriteII5& workbook, const UnicodeString& fileName);
+    [[nodiscard]] bool trySaveXls(TXLSReadWriteII5& workbook, const UnicodeString& fileName);
     UnicodeString getGridTitle() const;
     void SetDocumentNameFromFileName(const UnicodeString& path);
     UnicodeString InitialDir() const { return initialDir_; }

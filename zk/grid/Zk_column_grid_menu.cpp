@@ -45,8 +45,9 @@ void ZK_column_grid::menuItemClick(TMenuItem* item) {
         executeColumnDialog();
         break;
     case mpExport:
+        // A file that could not be written was shown to the user already.
         if (exportAllowed_)
-            ExportGridToFile();
+            (void)ExportGridToFile();
         break;
     case mpOneLineList:
         switchOneLineList();

@@ -201,7 +201,7 @@ bool ZK_column_grid::ExportToCsv(const UnicodeString& fileName) {
     if (win::writeWholeFile(path, utf16_to_cp1250(text), error))
         return true;
     show_message_dialog(UnicodeString(library_text(LT_GRID_CANT_WRITE_FILE)),
-                        UnicodeString(library_text(LT_WARNING_ERROR)), 16);
+                        UnicodeString(library_text(LT_WARNING_ERROR)), MB_ICONERROR);
     return false;
 }
 
@@ -212,7 +212,7 @@ bool ZK_column_grid::trySaveXls(TXLSReadWriteII5& workbook, const UnicodeString&
         return true;
     } catch (const std::exception&) {
         show_message_dialog(UnicodeString(library_text(LT_GRID_CANT_WRITE_FILE)),
-                            UnicodeString(library_text(LT_WARNING_ERROR)), 16);
+                            UnicodeString(library_text(LT_WARNING_ERROR)), MB_ICONERROR);
         return false;
     }
 }

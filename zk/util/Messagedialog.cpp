@@ -44,27 +44,27 @@ struct Standard_set {
 
 Standard_set standard_set(unsigned set) {
     switch (set) {
-    case ZK_MB_OKCANCEL:
+    case MB_OKCANCEL:
         return {{u"OK", u"Anuluj"}, {6, 7}};
-    case ZK_MB_YESNOCANCEL:
+    case MB_YESNOCANCEL:
         return {{u"Tak", u"Nie", u"Anuluj"}, {6, 7, 2}};
-    case ZK_MB_YESNO:
+    case MB_YESNO:
         return {{u"Tak", u"Nie"}, {6, 7}};
     default:
         return {{u"OK"}, {6}};
     }
 }
 
-// The standard message icon of the flags' icon value (0x10 .. 0x40): a sign on a coloured disc.
+// The standard message icon of one of the MB_ICON... flags: a sign on a coloured disc.
 void draw_message_icon(TBitmap* bitmap, unsigned icon) {
     struct Look {
         TColor disc;
         const char16_t* sign;
     };
-    Look look = icon == ZK_MB_ICONHAND          ? Look{clRed, u"\u00D7"}
-                : icon == ZK_MB_ICONQUESTION    ? Look{clBlue, u"?"}
-                : icon == ZK_MB_ICONEXCLAMATION ? Look{TColorOf(0x00C0FF), u"!"}
-                                                : Look{clBlue, u"i"};
+    Look look = icon == MB_ICONERROR      ? Look{clRed, u"\u00D7"}
+                : icon == MB_ICONQUESTION ? Look{clBlue, u"?"}
+                : icon == MB_ICONWARNING  ? Look{TColorOf(0x00C0FF), u"!"}
+                                          : Look{clBlue, u"i"};
     bitmap->SetSize(32, 32);
     TCanvas* c = bitmap->Canvas();
     c->Brush()->SetColor(clBtnFace);
@@ -259,14 +259,14 @@ void Tdlg_message::FormShow() {
 
 int Tdlg_message::run(const UnicodeString& text, const UnicodeString& caption, unsigned flags,
                       const UnicodeString& extraButtons, const UnicodeString& replacements) {
-    unsigned icon = flags & 0xF0;
-    if (icon < 0x10 || icon > 0x40)
+    unsigned icon = flags & MB_ICONMASK;
+    if (icon < MB_ICONERROR || icon > MB_ICONINFORMATION)
         pnl_icon->Hide();
     else
         draw_message_icon(image->Picture()->Bitmap(), icon);
     SetCaption(caption);
     Font()->SetColor(clWindowText);
-    makeButtons(flags & 0x0F, extraButtons, replacements);
+    makeButtons(flags & MB_TYPEMASK, extraButtons, replacements);
     makeLabels(text);
     if (check_dont_show->Visible())
         check_dont_show->SetTop((pnl_btns->Height() - check_dont_show->Height()) / 2);

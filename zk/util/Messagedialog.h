@@ -10,11 +10,6 @@
 
 class ZK_Panel;
 
-// Message-box flags: the low nibble the button set (0 OK, 1 OK Cancel, 3 Yes No Cancel, 4 Yes No), the
-// next nibble the icon (0x10 error, 0x20 question, 0x30 warning, 0x40 information).
-inline constexpr unsigned ZK_MB_OK = 0, ZK_MB_OKCANCEL = 1, ZK_MB_YESNOCANCEL = 3, ZK_MB_YESNO = 4;
-inline constexpr unsigned ZK_MB_ICONHAND = 0x10, ZK_MB_ICONQUESTION = 0x20, ZK_MB_ICONEXCLAMATION = 0x30,
-                          ZK_MB_ICONASTERISK = 0x40;
 // Answers of the standard buttons; extra buttons answer -1, -2, ...
 inline constexpr int ZK_ID_YES_OK = 6, ZK_ID_NO_CANCEL2 = 7, ZK_ID_CANCEL = 2;
 
@@ -22,7 +17,9 @@ class Tdlg_message : public TSizeForm {
 public:
     Tdlg_message();
 
-    // Builds the buttons and labels, runs the dialog modally and answers the pressed button's answer.
+    // Builds the buttons and labels, runs the dialog modally and answers the pressed button's answer. The
+    // flags are the system message box's: one button set (MB_OK, MB_OKCANCEL, MB_YESNOCANCEL, MB_YESNO)
+    // and at most one icon (MB_ICONERROR, MB_ICONQUESTION, MB_ICONWARNING, MB_ICONINFORMATION).
     int run(const UnicodeString& text, const UnicodeString& caption, unsigned flags,
             const UnicodeString& extraButtons, const UnicodeString& replacements);
 

@@ -505,11 +505,10 @@ void ZK_config::load(const UnicodeString& fileName) {
     std::string path = fileName_.toUtf8(), copy = path + ".bad", why;
     std::ifstream in(path, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bool kept = !in.bad() && win::writeWholeFile(copy, content, why);
     if (in.bad())
         why = "the file cannot be read again";
-    else
-        win::writeWholeFile(copy, content, why);
-    if (!why.empty()) {
+    if (!kept) {
         readError_ = "the file does not parse and cannot be kept aside: " + why;
         return;
     }

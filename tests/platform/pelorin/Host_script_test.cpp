@@ -33,6 +33,22 @@ TEST(HostScript, FailMakesTheChosenWritesFailUntilCleared) {
     EXPECT_EQ(run.out, "saved\n");
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+    // The counted fault fails the one operation it names, and so the one save that reaches it.
+    run = runHost("fail nth 0\nfail nth x\nfail nth 1 forever\nfail nth 1\nsave " + project + "\nsave " +
+                      project + "\necho saved\n",
+                  {"--keep-going", "--model", house()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "line 1: the operation to fail is counted from 1: '0'\n"
+              "line 2: not a number: 'x'\n"
+              "line 3: usage: fail write project|settings|workbook|entry NAME, fail nth N [persist], or "
+              "fail clear\n"
+              "line 5: " +
+                  project +
+                  ": cannot write: cannot create a file in its folder: No space left on device; the "
+                  "project file is left as it was\n");
+    EXPECT_EQ(run.out, "saved\n");
 }
 
 TEST(HostScript, ReportsDamageWithTheLine) {

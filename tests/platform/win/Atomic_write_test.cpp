@@ -1,5 +1,5 @@
 // Whole-file writes through a temporary file: the permissions the written file ends with, the previous
-// file kept on every failure, no temporary file left behind, and the fault switch.
+// file kept on every failure, no temporary file left behind, and the fault switches.
 #include "platform/win/Atomic_write.h"
 #include "tests/support/File_modes.h"
 
@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -72,7 +73,7 @@ TEST_F(AtomicWriteTest, AFailedWriteKeepsThePreviousFileAndLeavesNoTemporaryFile
 
     // The producer throws: the exception leaves as it came.
     EXPECT_THROW(
-        win::replaceFile(
+        (void)win::replaceFile(
             file, [](const fs::path&, std::string&) -> bool { throw std::runtime_error("thrown"); }, error),
         std::runtime_error);
     EXPECT_EQ(readFile(file), "previous");
@@ -128,6 +129,59 @@ TEST_F(AtomicWriteTest, TheFaultSwitchFailsTheChosenFilesOnlyUntilCleared) {
     win::clearWriteFaults();
     EXPECT_TRUE(win::writeWholeFile(file, "new", error)) << error;
     EXPECT_EQ(readFile(file), "new");
+}
+
+// The counted fault fails each file operation of a write in turn: every failure keeps the previous file
+// (or leaves none where there was none), leaves no temporary file and says why, and each kind of
+// operation fails once with the system's reason for it.
+TEST_F(AtomicWriteTest, TheCountedFaultFailsEachStepOfAWriteInTurn) {
+    for (bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over a file" : "a new file");
+        fs::remove(file);
+        if (existing)
+            std::ofstream(file) << "previous";
+        std::set<std::string> reasons;
+        unsigned n = 1;
+        std::string error;
+        for (;; ++n) {
+            ASSERT_LT(n, 100u) << "the write never succeeded";
+            win::failNthOperation(n);
+            error.clear();
+            if (win::writeWholeFile(file, "new", error))
+                break;
+            SCOPED_TRACE("operation " + std::to_string(n));
+            EXPECT_FALSE(error.empty());
+            reasons.insert(error);
+            if (existing)
+                EXPECT_EQ(readFile(file), "previous");
+            else
+                EXPECT_FALSE(fs::exists(file));
+            EXPECT_EQ(filesInFolder(), existing ? 1u : 0u);
+        }
+        EXPECT_EQ(readFile(file), "new");
+        EXPECT_EQ(filesInFolder(), 1u);
+        // Create, stat, close; open, write, close; open, sync, close; chmod, rename: and then the folder's
+        // sync, which fails no write, since the file already holds the new content.
+        EXPECT_EQ(n, 12u);
+        std::string create = "cannot create a file in its folder: " + std::string(std::strerror(ENOSPC));
+        std::string permissions = "cannot set its permissions: " + std::string(std::strerror(EPERM));
+        EXPECT_EQ(reasons,
+                  (std::set<std::string>{create, std::strerror(ENOSPC), std::strerror(EIO), permissions}));
+    }
+    // The fault fails one operation, not every one after it.
+    win::failNthOperation(1);
+    std::string error;
+    EXPECT_FALSE(win::writeWholeFile(file, "again", error));
+    EXPECT_TRUE(win::writeWholeFile(file, "again", error)) << error;
+    EXPECT_EQ(readFile(file), "again");
+    // A persistent one fails every operation after it, until cleared.
+    win::failNthOperation(2, true);
+    EXPECT_FALSE(win::writeWholeFile(file, "later", error));
+    EXPECT_FALSE(win::writeWholeFile(file, "later", error));
+    EXPECT_EQ(readFile(file), "again");
+    EXPECT_EQ(filesInFolder(), 1u);
+    win::clearWriteFaults();
+    EXPECT_TRUE(win::writeWholeFile(file, "later", error)) << error;
 }
 
 } // namespace

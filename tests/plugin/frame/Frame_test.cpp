@@ -268,7 +268,7 @@ TEST_F(MissingHostTest, AHostWithoutFunctionsLeavesEveryWrapperAnsweringZero) {
     EXPECT_EQ(get_text(1, "x"), nullptr);
     EXPECT_EQ(get_volume(1, 5), 0.0);
     EXPECT_FALSE(load_texts(1, u"lang.en"));
-    EXPECT_EQ(message_box(1, u"a", u"b", 36), 0);
+    EXPECT_EQ(message_box(1, u"a", u"b", MB_ICONQUESTION | MB_YESNO), 0);
     EXPECT_EQ(update_progress_bar(1, 5, nullptr, 100, 0), 0);
     select(1, 5, true); // nothing happens, nothing crashes
 

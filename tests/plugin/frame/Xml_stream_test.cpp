@@ -34,11 +34,13 @@ TEST(XmlStreamTest, WholeObjectsRoundTripThroughStreams) {
     EXPECT_EQ(b.value, 7);
 }
 
-TEST(XmlStreamTest, FailuresOfSaveAnswerFalseAndOfLoadAreRaised) {
+TEST(XmlStreamTest, FailuresOfSaveHandBackTheirReasonAndOfLoadAreRaised) {
     Sample a;
     a.failOnSave = true;
     TMemoryStream stream;
-    EXPECT_FALSE(xml::saveToStream(a, stream));
+    xml::SaveResult failed = xml::saveToStream(a, stream);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.reason, "cannot save");
     TMemoryStream bad;
     bad.Write("<Sample", 7);
     Sample b;
@@ -107,7 +109,7 @@ protected:
 TEST_F(PlxTest, EntriesAreWrittenAndReadUnderThePrefix) {
     PluginPLXWriter writer(id, u"Metrolis/");
     EXPECT_TRUE(writer.open(u"DataSheet.xml"));
-    writer.write("<DataSheet/>", 12);
+    EXPECT_EQ(writer.write("<DataSheet/>", 12), 12);
     EXPECT_EQ(pelorin::host().projectEntries.count(u"Metrolis/DataSheet.xml"), 1u);
     PluginPLXReader reader(id, u"Metrolis/");
     EXPECT_FALSE(reader.open(u"exporter.xml"));

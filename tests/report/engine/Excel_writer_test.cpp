@@ -215,14 +215,14 @@ TEST_F(CostsReportTest, CancellingWritesNothingAndKeepsAnEarlierFile) {
 TEST_F(CostsReportTest, AFailedWriteRaisesAndLeavesNoFile) {
     Excel excel(report);
     fs::path missing = folder / "no such folder" / "costs.xlsx";
-    EXPECT_THROW(excel.write(wide(missing)), Exception);
+    EXPECT_THROW((void)excel.write(wide(missing)), Exception);
     EXPECT_FALSE(fs::exists(missing));
 
     // A full disk under an earlier report: it stays, the report in memory too, and the error says why.
     { std::ofstream(path) << "earlier"; }
     win::failWrites("*.xlsx");
     try {
-        excel.write(wide(path));
+        (void)excel.write(wide(path));
         ADD_FAILURE() << "written";
     } catch (const Exception& e) {
         EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();

@@ -45,10 +45,10 @@ TEST(Message_dialog, EachButtonSetAnswersByTheButtonPressedAndByClosing) {
         std::vector<UnicodeString> captions;
         std::vector<int> answers; // by button, then the answer of closing the box
     } cases[] = {
-        {ZK_MB_OK, {u"OK"}, {6, 6}},
-        {ZK_MB_OKCANCEL, {u"OK", u"Anuluj"}, {6, 7, 7}},
-        {ZK_MB_YESNOCANCEL, {u"Tak", u"Nie", u"Anuluj"}, {6, 7, 2, 2}},
-        {ZK_MB_YESNO, {u"Tak", u"Nie"}, {6, 7, 7}},
+        {MB_OK, {u"OK"}, {6, 6}},
+        {MB_OKCANCEL, {u"OK", u"Anuluj"}, {6, 7, 7}},
+        {MB_YESNOCANCEL, {u"Tak", u"Nie", u"Anuluj"}, {6, 7, 2, 2}},
+        {MB_YESNO, {u"Tak", u"Nie"}, {6, 7, 7}},
     };
     for (const Case& c : cases) {
         for (size_t i = 0; i < c.captions.size(); ++i) {
@@ -84,17 +84,17 @@ TEST(Message_dialog, AnAnswerGivenInAdvanceIsTakenAndEachBoxIsTold) {
             told.emplace_back(std::u16string(caption) + u": " + std::u16string(text), answer);
         }});
     bool shown = false;
-    EXPECT_EQ(answer_with([&](Tdlg_message&) { shown = true; }, u"Save?", ZK_MB_YESNO), 7);
+    EXPECT_EQ(answer_with([&](Tdlg_message&) { shown = true; }, u"Save?", MB_YESNO), 7);
     EXPECT_FALSE(shown);
-    EXPECT_EQ(show_message_dialog(u"Closed", u"Box", ZK_MB_YESNOCANCEL), 2); // none left: shown and closed
+    EXPECT_EQ(show_message_dialog(u"Closed", u"Box", MB_YESNOCANCEL), 2); // none left: shown and closed
     win::setMessageBoxAnswers({});
     EXPECT_EQ(told,
               (std::vector<std::pair<std::u16string, int>>{{u"Caption: Save?", 7}, {u"Box: Closed", 2}}));
 }
 
 TEST(Message_dialog, EnterPressesTheDefaultButtonAndEscTheCancelButton) {
-    EXPECT_EQ(answer_with([](Tdlg_message&) { win::pressKey(VK_RETURN); }, u"q", ZK_MB_YESNOCANCEL), 6);
-    EXPECT_EQ(answer_with([](Tdlg_message&) { win::pressKey(VK_ESCAPE); }, u"q", ZK_MB_YESNOCANCEL), 2);
+    EXPECT_EQ(answer_with([](Tdlg_message&) { win::pressKey(VK_RETURN); }, u"q", MB_YESNOCANCEL), 6);
+    EXPECT_EQ(answer_with([](Tdlg_message&) { win::pressKey(VK_ESCAPE); }, u"q", MB_YESNOCANCEL), 2);
 }
 
 TEST(Message_dialog, ExtraButtonsTheirMarkersAndCaptionReplacements) {
@@ -105,7 +105,7 @@ TEST(Message_dialog, ExtraButtonsTheirMarkersAndCaptionReplacements) {
                 tops.push_back(b->Top());
             press(d.buttons()[3]);
         },
-        u"four", ZK_MB_YESNO, u"First|Second");
+        u"four", MB_YESNO, u"First|Second");
     EXPECT_EQ(answer, -2);
     EXPECT_EQ(tops, (std::vector<int>{8, 8, 41, 41})) << "four buttons in two rows of two";
 
@@ -117,14 +117,14 @@ TEST(Message_dialog, ExtraButtonsTheirMarkersAndCaptionReplacements) {
             EXPECT_TRUE(d.buttons()[1]->Cancel);
             win::pressKey(VK_ESCAPE);
         },
-        u"markers", ZK_MB_OK, u"#Later|$Default");
+        u"markers", MB_OK, u"#Later|$Default");
 
     answer_with(
         [&](Tdlg_message& d) {
             EXPECT_EQ(captions(d), (std::vector<UnicodeString>{u"OK", u"Nope"}));
             win::pressKey(VK_ESCAPE);
         },
-        u"renamed", ZK_MB_OKCANCEL, u"", u"|Nope");
+        u"renamed", MB_OKCANCEL, u"", u"|Nope");
 }
 
 TEST(Message_dialog, LinesBecomeLabelsAndLongLinesWrapAt520Pixels) {
@@ -134,7 +134,7 @@ TEST(Message_dialog, LinesBecomeLabelsAndLongLinesWrapAt520Pixels) {
             EXPECT_EQ(d.labels()[2]->Caption(), u"three");
             win::pressKey(VK_RETURN);
         },
-        u"one\ntwo\nthree\n\n", ZK_MB_OK);
+        u"one\ntwo\nthree\n\n", MB_OK);
     answer_with(
         [](Tdlg_message& d) {
             EXPECT_EQ(d.ClientWidth(), 520);
@@ -143,7 +143,7 @@ TEST(Message_dialog, LinesBecomeLabelsAndLongLinesWrapAt520Pixels) {
             EXPECT_LE(d.labels()[0]->Left() + d.labels()[0]->Width(), d.pnl_message->Width());
             win::pressKey(VK_RETURN);
         },
-        UnicodeString(300, u'w') + u" " + UnicodeString(300, u'w'), ZK_MB_OK);
+        UnicodeString(300, u'w') + u" " + UnicodeString(300, u'w'), MB_OK);
 }
 
 // Buttons wider than the 520-pixel cap widen the dialog, so that no caption is cut.
@@ -155,7 +155,7 @@ TEST(Message_dialog, ButtonsAreNeverCutByTheWidthCap) {
                 EXPECT_LE(b->Left() + b->Width(), d.ClientWidth()) << b->Caption().toUtf8();
             win::pressKey(VK_RETURN);
         },
-        u"short", ZK_MB_YESNOCANCEL, u"", wide + u"|" + wide + u"|" + wide);
+        u"short", MB_YESNOCANCEL, u"", wide + u"|" + wide + u"|" + wide);
 }
 
 // The buttons never cover the don't-show-again box, whatever the text's width and the number of buttons.
@@ -165,9 +165,8 @@ TEST(Message_dialog, ButtonsNeverOverlapTheCheckBox) {
         unsigned flags;
         UnicodeString extras;
     };
-    for (const Case& c :
-         {Case{u"x", ZK_MB_OK, u""}, Case{UnicodeString(120, u'w'), ZK_MB_OK, u""},
-          Case{u"short", ZK_MB_YESNOCANCEL, u""}, Case{u"short", ZK_MB_OKCANCEL, u"One|Two"}}) {
+    for (const Case& c : {Case{u"x", MB_OK, u""}, Case{UnicodeString(120, u'w'), MB_OK, u""},
+                          Case{u"short", MB_YESNOCANCEL, u""}, Case{u"short", MB_OKCANCEL, u"One|Two"}}) {
         bool dontShow = false;
         answer_with(
             [&](Tdlg_message& d) {
@@ -194,7 +193,7 @@ TEST(Message_dialog, TheCheckBoxWidensTheDialogAndReportsItsState) {
             d.check_dont_show->SetChecked(true);
             win::pressKey(VK_RETURN);
         },
-        u"x", ZK_MB_OK, u"", u"", &dontShow);
+        u"x", MB_OK, u"", u"", &dontShow);
     EXPECT_TRUE(dontShow);
 }
 
@@ -213,13 +212,13 @@ TEST(Message_dialog, AnIconFlagShowsTheIconAndAPictureCanBeTaken) {
                 << error;
             win::pressKey(VK_RETURN);
         },
-        u"The value is too high.\n\nThe maximum is 10.000000", ZK_MB_YESNOCANCEL | ZK_MB_ICONEXCLAMATION);
+        u"The value is too high.\n\nThe maximum is 10.000000", MB_YESNOCANCEL | MB_ICONWARNING);
     answer_with(
         [](Tdlg_message& d) {
             EXPECT_FALSE(d.pnl_icon->Visible());
             win::pressKey(VK_RETURN);
         },
-        u"plain", ZK_MB_OK);
+        u"plain", MB_OK);
 }
 
 } // namespace
