@@ -3,6 +3,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
+#include <utility>
 
 const TcxSkinColors& cxSkinColors(const UnicodeString& skinName) {
     static const TcxSkinColors light{clBtnFace, clWindow, clBtnShadow, clWindowText};
@@ -38,15 +39,25 @@ void paint_tabs(TCanvas* canvas, TControl& control, const TcxLookAndFeel& lookAn
 
 TcxTabSheet::TcxTabSheet(TComponent* owner) : TWinControl(owner) {}
 
+// A sheet freed before its page control (an owner frees its components in turn) must not stay among the
+// control's pages.
+TcxTabSheet::~TcxTabSheet() {
+    leavePageControl();
+}
+
+void TcxTabSheet::leavePageControl() {
+    TcxPageControl* control = std::exchange(pageControl_, nullptr);
+    if (!control)
+        return;
+    std::erase(control->pages_, this);
+    if (control->active_ == this)
+        control->SetActivePage(control->pages_.empty() ? nullptr : control->pages_.front());
+}
+
 void TcxTabSheet::SetPageControl(TcxPageControl* pageControl) {
     if (pageControl_ == pageControl)
         return;
-    if (pageControl_) {
-        std::erase(pageControl_->pages_, this);
-        if (pageControl_->active_ == this)
-            pageControl_->SetActivePage(pageControl_->pages_.empty() ? nullptr
-                                                                     : pageControl_->pages_.front());
-    }
+    leavePageControl();
     pageControl_ = pageControl;
     if (!pageControl) {
         SetParent(nullptr);

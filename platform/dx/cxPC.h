@@ -24,6 +24,7 @@ class TcxPageControl;
 class TcxTabSheet : public TWinControl {
 public:
     explicit TcxTabSheet(TComponent* owner = nullptr);
+    ~TcxTabSheet() override;
     TcxPageControl* PageControl() const { return pageControl_; }
     // Moves the sheet into the page control (null takes it out).
     void SetPageControl(TcxPageControl* pageControl);
@@ -32,6 +33,7 @@ public:
 
 private:
     friend class TcxPageControl;
+    void leavePageControl();
     TcxPageControl* pageControl_ = nullptr;
 };
 

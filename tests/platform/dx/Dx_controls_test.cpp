@@ -71,8 +71,14 @@ TEST_F(PageControl, TheFirstSheetIsActiveAndTheActivePageMovesWhenItsSheetLeaves
     EXPECT_EQ(pages->ActivePage(), one);
     EXPECT_EQ(two->PageControl(), nullptr);
     EXPECT_EQ(two->Parent(), nullptr);
+
+    // The active sheet is freed while the control lives on (as an owner frees its components): it
+    // leaves the pages too.
+    pages->SetActivePage(three);
+    three->Free();
+    EXPECT_EQ(pages->PageCount(), 1);
+    EXPECT_EQ(pages->ActivePage(), one);
     one->SetPageControl(nullptr);
-    three->SetPageControl(nullptr);
     EXPECT_EQ(pages->PageCount(), 0);
     EXPECT_EQ(pages->ActivePage(), nullptr);
 }
