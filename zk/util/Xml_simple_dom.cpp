@@ -1292,7 +1292,7 @@ bool Xml_Tree::parse_memory(const char* data, size_t length) {
     }
 }
 
-bool Xml_Tree::parse_file(std::u16string_view path) {
+bool Xml_Tree::parse_file(std::u16string_view path, std::string* read) {
     io_failed_ = true;
     int fd = file_open(path, ZKFL_TEXT, ZKSH_DENY_ALL);
     if (fd < 0) {
@@ -1310,7 +1310,10 @@ bool Xml_Tree::parse_file(std::u16string_view path) {
     }
     data.resize(size_t(got));
     io_failed_ = false;
-    return parse_memory(data.data(), data.size());
+    bool parsed = parse_memory(data.data(), data.size());
+    if (read)
+        *read = std::move(data);
+    return parsed;
 }
 
 // ---- writer

@@ -127,8 +127,9 @@ public:
     explicit Xml_Tree(const std::vector<std::string>& names = {});
     ~Xml_Tree() override;
 
-    // Reads a file without sharing it; false when it cannot be opened or does not parse.
-    bool parse_file(std::u16string_view path);
+    // Reads a file without sharing it; false when it cannot be opened or does not parse. The bytes read
+    // are handed back through `read` when given, so a caller that needs them reads the file once.
+    bool parse_file(std::u16string_view path, std::string* read = nullptr);
     // Parses one root element; false on a parse error, whose message error() then holds. What was
     // built before the error stays in the tree.
     bool parse_memory(const char* data, size_t length);

@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace {
@@ -484,13 +482,12 @@ void ZK_config::load(const UnicodeString& fileName) {
     if (fileName_.empty() || !file_exists(fileName_, 0))
         return;
     Xml_Tree tree(documentNames());
-    if (tree.parse_file(fileName_)) {
+    std::string content;
+    if (tree.parse_file(fileName_, &content)) {
         xml_to_component(tree.root());
         // A file that says what a save would write is left alone by it: a session that changes no setting
         // writes nothing when it ends.
-        std::ifstream in(fileName_.toUtf8(), std::ios::binary);
-        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.bad() && content == xmlText())
+        if (content == xmlText())
             written_ = std::move(content);
         return;
     }
@@ -502,13 +499,8 @@ void ZK_config::load(const UnicodeString& fileName) {
     }
     // Keep the damaged file for the user before the next save replaces it; the copy replaces an
     // earlier one only once complete.
-    std::string path = fileName_.toUtf8(), copy = path + ".bad", why;
-    std::ifstream in(path, std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    bool kept = !in.bad() && win::writeWholeFile(copy, content, why);
-    if (in.bad())
-        why = "the file cannot be read again";
-    if (!kept) {
+    std::string copy = fileName_.toUtf8() + ".bad", why;
+    if (!win::writeWholeFile(copy, content, why)) {
         readError_ = "the file does not parse and cannot be kept aside: " + why;
         return;
     }
