@@ -33,11 +33,9 @@ const MetrolisDataTab* MetrolisMap::find(uint64_t objectId) const {
 
 void MetrolisMap::assign(uint64_t objectId, const DataRow& row, const DataSheet& sheet) {
     // Made in its place: a record built apart and copied in cost every text twice, for every object that
-    // a row is linked to. Objects come in ascending order from the selection, so a new one goes last.
-    auto at = !mapMetrolis.empty() && mapMetrolis.rbegin()->first < objectId
-                  ? mapMetrolis.emplace_hint(mapMetrolis.end(), objectId, MetrolisDataTab())
-                  : mapMetrolis.try_emplace(objectId).first;
-    MetrolisDataTab& record = at->second;
+    // a row is linked to. Objects come in ascending order from the selection, so the end is the hint that
+    // places a new one without a search (any other key is placed by the usual search).
+    MetrolisDataTab& record = mapMetrolis.try_emplace(mapMetrolis.end(), objectId)->second;
     record = MetrolisDataTab();
     record.ExcelFileName = sheet.ExcelPath;
     record.elementIFC = row.ElementIFC;
