@@ -363,21 +363,21 @@ void Host::fireSelectionChanged() {
 }
 
 void Host::selectAll() {
-    for (uint64_t id : model.allIds())
-        model.find(id)->selected = true;
+    for (Object* o : model.objects())
+        o->selected = true;
     fireSelectionChanged();
 }
 
 void Host::selectNone() {
-    for (uint64_t id : model.allIds())
-        model.find(id)->selected = false;
+    for (Object* o : model.objects())
+        o->selected = false;
     currentProduct = 0;
     fireSelectionChanged();
 }
 
 void Host::selectIds(const std::vector<uint64_t>& ids) {
-    for (uint64_t id : model.allIds())
-        model.find(id)->selected = false;
+    for (Object* o : model.objects())
+        o->selected = false;
     for (uint64_t id : ids)
         if (Object* o = model.find(id))
             o->selected = true;

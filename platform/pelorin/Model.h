@@ -4,8 +4,8 @@
 
 #include "platform/pelorin/Ifc_geometry.h"
 #include "platform/pelorin/Ifc_schema.h"
-#include "platform/pelorin_api/Pelorin_api.h"
 #include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin_api/Pelorin_api.h"
 
 #include <deque>
 #include <initializer_list>
@@ -174,6 +174,8 @@ public:
     void reserve(size_t more);
     void clear();
     size_t size() const { return objects_.size(); }
+    // In creation order, which is the order of their memory: a walk over all of them reads it straight on.
+    std::span<Object* const> all() const { return {objects_.data(), objects_.size()}; }
 
 private:
     step::Vector<Object*> objects_; // a large model's list is faulted in whole
@@ -260,6 +262,8 @@ public:
                                     std::initializer_list<std::u16string_view> names);
     // Every object in the model's order: a pre-order of the tree.
     std::vector<uint64_t> allIds() const;
+    // Every object in creation order, for what touches each one whatever the order (selecting all).
+    std::span<Object* const> objects() const { return objects_.all(); }
     // The objects of an IFC entity type and its subtypes (any letter case), in the model's order.
     std::vector<uint64_t> idsOfType(std::u16string_view type) const;
     const std::vector<uint64_t>& roots() const { return roots_; }
