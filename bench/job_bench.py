@@ -7,7 +7,8 @@ report dialog, show the preview page, regenerate it (Ctrl+R) and save the report
 from writing its command to reading the marker echoed after it, so the time is what the user waits for
 (wall time, with the page cache warm after the first run). Sizes alternate within a repetition, the
 first size changing from repetition to repetition. Prints the median of each step per size, the ratio
-of the two sizes per step, the peak resident memory of each process, and the goals:
+of the two sizes per step, the peak resident memory of each process, what it holds after each step at
+the larger size (so that the step that makes the peak shows), and the goals:
 
 - the four steps bound by grids (dialog, link, preview, regenerate) take at most twice load + import +
   save at the larger size;
@@ -57,11 +58,12 @@ def commands(model, data, out):
     ]
 
 
-def peak_kib(pid):
+def memory_kib(pid, field="VmHWM"):
+    """The process's peak (VmHWM) or present (VmRSS) resident memory."""
     try:
         with open(f"/proc/{pid}/status") as status:
             for line in status:
-                if line.startswith("VmHWM:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
     except OSError:
         pass
@@ -78,6 +80,7 @@ def run_job(pelorin, model, data, scratch, wrapper=(), around=None):
     reader = threading.Thread(target=lambda: errors.extend(proc.stderr), daemon=True)
     reader.start()
     times = {}
+    resident = {}  # step: (resident after it, peak so far), MiB
     for step, lines in commands(model, data, out):
         marker = f"@@done {step}"
         if around:
@@ -94,18 +97,19 @@ def run_job(pelorin, model, data, scratch, wrapper=(), around=None):
             proc.wait()
             sys.exit(f"pelorin ended during '{step}':\n" + "".join(errors[-20:]))
         times[step] = time.perf_counter() - start
+        resident[step] = (memory_kib(proc.pid, "VmRSS") / 1024.0, memory_kib(proc.pid) / 1024.0)
         if around:
             around(step, proc.pid, False)
-    peak = peak_kib(proc.pid)
+    peak = memory_kib(proc.pid)
     proc.stdin.close()
     proc.wait()
     if wrapper:
-        return times, peak / 1024.0
+        return times, peak / 1024.0, resident
     # The progress bar draws on standard error only on a terminal; anything else there is a fault.
     noise = [e for e in errors if e.strip()]
     if noise:
         print(f"  standard error: {len(noise)} lines, the first: {noise[0].rstrip()}")
-    return times, peak / 1024.0
+    return times, peak / 1024.0, resident
 
 
 def instructions(pelorin, model, data, steps, scratch):
@@ -219,6 +223,7 @@ def main():
     print(f"CPUs usable: {len(os.sched_getaffinity(0))}; repetitions: {args.repetitions}")
     results = {size: {step: [] for step in STEPS} for size in sizes}
     peaks = {size: [] for size in sizes}
+    residents = {size: [] for size in sizes}
     if args.callgrind:
         steps = args.callgrind.split(",")
         unknown = [s for s in steps if s not in STEPS]
@@ -234,7 +239,8 @@ def main():
         for rep in range(args.repetitions):
             order = sizes if rep % 2 == 0 else list(reversed(sizes))
             for size in order:
-                times, peak = run_job(pelorin, inputs[size][0], inputs[size][1], scratch)
+                times, peak, resident = run_job(pelorin, inputs[size][0], inputs[size][1], scratch)
+                residents[size].append(resident)
                 for step in STEPS:
                     results[size][step].append(times[step])
                 peaks[size].append(peak)
@@ -254,6 +260,13 @@ def main():
     print("| peak memory, MiB | " + " | ".join(f"{statistics.median(peaks[size]):.0f}" for size in sizes) +
           (" | |" if len(sizes) == 2 else " |"))
     largest = sizes[-1]
+    print()
+    print(f"memory at {largest:,} objects, MiB (medians): resident after each step / the peak so far")
+    print("| " + " | ".join(STEPS) + " |")
+    print("|" + "---:|" * len(STEPS))
+    print("| " + " | ".join(
+        f"{statistics.median(r[step][0] for r in residents[largest]):.0f} / "
+        f"{statistics.median(r[step][1] for r in residents[largest]):.0f}" for step in STEPS) + " |")
     grid = sum(med[largest][s] for s in GRID_STEPS)
     files = sum(med[largest][s] for s in FILE_STEPS)
     print()
