@@ -429,21 +429,39 @@ int32_t Host::showMessage(std::u16string_view caption, std::u16string_view text,
     return answer;
 }
 
-char* CallLog::room(size_t size) {
-    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
-        size_t blockSize = std::max(BlockSize, size);
-        blocks_.push_back(Block{std::make_unique_for_overwrite<char[]>(blockSize), blockSize, 0});
+char* CallLog::room(std::vector<Block>& blocks, size_t size) {
+    if (blocks.empty() || blocks.back().size - blocks.back().used < size) {
+        size_t bytes = std::max(BlockSize, size);
+        blocks.push_back(Block{std::make_unique_for_overwrite<char[]>(bytes), bytes, 0});
     }
-    Block& block = blocks_.back();
+    Block& block = blocks.back();
     char* at = block.bytes.get() + block.used;
     block.used += size;
     return at;
+}
+
+uint32_t CallLog::keep(Tag tag, std::string_view bytes) {
+    if (!recent_)
+        recent_ = std::make_unique<Recent[]>(RecentSlots);
+    size_t hash = std::hash<std::string_view>()(bytes);
+    Recent& slot = recent_[(hash ^ size_t(tag)) % RecentSlots];
+    if (slot.tag == tag && slot.hash == hash && kept_[slot.number] == bytes)
+        return slot.number;
+    char* at = room(texts_, bytes.size());
+    if (!bytes.empty())
+        std::memcpy(at, bytes.data(), bytes.size());
+    slot = Recent{hash, uint32_t(kept_.size()), tag};
+    kept_.emplace_back(at, bytes.size());
+    return slot.number;
 }
 
 void CallLog::clear() {
     formatted_.clear();
     blocks_.clear();
     pending_ = 0;
+    texts_.clear();
+    kept_.clear();
+    recent_.reset();
 }
 
 const std::vector<HostCall>& CallLog::calls() const {
@@ -467,12 +485,10 @@ void CallLog::format() const {
             std::memcpy(&value, at, sizeof value);
             at += sizeof value;
         };
-        auto text = [&at, &read] {
-            size_t size;
-            read(size);
-            std::string_view bytes(at, size);
-            at += size;
-            return bytes;
+        auto text = [this, &read] {
+            uint32_t number;
+            read(number);
+            return kept_[number];
         };
         while (at < end) {
             Tag tag = Tag(*at++);
@@ -536,6 +552,10 @@ void CallLog::format() const {
     }
     blocks_.clear();
     pending_ = 0;
+    // Every call is a text now: the texts go, and a text that comes again is kept anew.
+    texts_.clear();
+    kept_.clear();
+    recent_.reset();
 }
 
 // Quoted; built by appending, which also keeps GCC's -Wrestrict false positive on "x" + string away.

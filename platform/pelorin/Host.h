@@ -30,7 +30,9 @@ struct HostCall {
 // The log of every host function a plug-in called. A call's arguments are copied as they came into blocks
 // of memory that never move and made into texts only when the log is read: a plug-in that writes a
 // property to every object of a large model calls the host millions of times, and a text per call, or a
-// buffer copied as it grew, was most of what those calls cost.
+// buffer copied as it grew, was most of what those calls cost. A text argument is kept once while the
+// same text keeps coming (a set's name, a property's name, a value written to many objects) and the call
+// holds its number: such calls then take a third of the memory.
 class PELORIN_EXPORT CallLog {
 public:
     // Arguments: integers, doubles, booleans, texts (const char16_t*, const char*, null or not), other
@@ -60,19 +62,19 @@ private:
         size_t size = 0, used = 0;
     };
     static constexpr size_t BlockSize = size_t(1) << 20;
-    char* room(size_t size);
+    static char* room(std::vector<Block>& blocks, size_t size);
     void piece(Tag tag, const void* data, size_t size) {
-        char* at = room(1 + size);
+        char* at = room(blocks_, 1 + size);
         *at = tag;
         if (size > 0)
             std::memcpy(at + 1, data, size);
     }
+    // A text piece: the tag and the number of the text as kept.
     void text(Tag tag, const void* data, size_t size) {
-        char* at = room(1 + sizeof size + size);
-        *at = tag;
-        std::memcpy(at + 1, &size, sizeof size);
-        std::memcpy(at + 1 + sizeof size, data, size);
+        uint32_t number = keep(tag, std::string_view(static_cast<const char*>(data), size));
+        piece(tag, &number, sizeof number);
     }
+    uint32_t keep(Tag tag, std::string_view bytes);
     template <typename D> void put(const D& value) {
         if constexpr (std::is_same_v<D, bool>) {
             char v = value ? 1 : 0;
@@ -109,6 +111,17 @@ private:
     mutable std::vector<HostCall> formatted_;
     mutable std::vector<Block> blocks_; // the calls after formatted_, not formatted yet
     mutable size_t pending_ = 0;
+    // The texts of those calls by number, each in a block of its own memory (texts_); the texts met last,
+    // by their hash, to find a text that comes again.
+    mutable std::vector<Block> texts_;
+    mutable std::vector<std::string_view> kept_;
+    struct Recent {
+        size_t hash = 0;
+        uint32_t number = 0;
+        Tag tag = Call; // Call: the slot is empty
+    };
+    static constexpr size_t RecentSlots = 1024;
+    mutable std::unique_ptr<Recent[]> recent_;
 };
 
 struct RibbonGroup {

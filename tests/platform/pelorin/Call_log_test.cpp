@@ -62,4 +62,30 @@ TEST(CallLog, ManyCallsAndLongTextsComeBackWholeAndInOrder) {
     EXPECT_TRUE(log.empty());
 }
 
+// A text that comes again is kept once: what comes back must be each call's own text, whether texts
+// repeat, change every call, or have the same bytes as a text of another kind.
+TEST(CallLog, TextsThatRepeatComeBackAsEachCallHadThem) {
+    CallLog log;
+    const size_t calls = 5000; // distinct texts beyond what the log keeps at hand
+    for (size_t i = 0; i < calls; ++i) {
+        std::string unique = "row " + std::to_string(i);
+        log.add("put", unique.c_str(), "m2", u"Metrolis", std::string(i % 3 ? "x" : "y"));
+        if (i % 1000 == 0)
+            log.add("same bytes", "ab", u"\u6261"); // its UTF-16 bytes are those of "ab"
+    }
+    auto taken = log.take();
+    ASSERT_EQ(taken.size(), calls + 5);
+    for (size_t i = 0, at = 0; i < calls; ++i, ++at) {
+        ASSERT_EQ(taken[at].arguments,
+                  "\"row " + std::to_string(i) + "\", \"m2\", \"Metrolis\", " + (i % 3 ? "x" : "y"))
+            << i;
+        if (i % 1000 == 0) {
+            ASSERT_EQ(taken[++at].arguments, "\"ab\", \"\xE6\x89\xA1\"");
+        }
+    }
+    // After a read the texts kept go; those that come again are kept anew.
+    log.add("again", "m2", u"Metrolis");
+    EXPECT_EQ(log.back().arguments, "\"m2\", \"Metrolis\"");
+}
+
 } // namespace
