@@ -12,6 +12,7 @@
 #include "windows/Gui_property_choose.h"
 #include "windows/Report_context.h"
 #include "windows/Report_images.h"
+#include "windows/Update_design.h"
 #include "zk/controls/Zk_combo.h"
 #include "zk/grid/Zk_tree_grid.h"
 #include "zk/util/Utf8_2_w1250.h"
@@ -77,6 +78,11 @@ const KnownUnit* findUnit(const std::string& name) {
         if (name == u.name)
             return &u;
     return nullptr;
+}
+
+// Grey text, lightened where Pelorin's panels are dark so that it reads on the grid's cells there.
+TColor greyText() {
+    return vcl_zk::design() ? vcl_zk::design()->readable(Grey) : Grey;
 }
 
 bool isMaterialKind(int32_t kind) {
@@ -461,16 +467,16 @@ void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
             break;
         }
         if (!isAvailable(*k))
-            cell.text_color = Grey;
+            cell.text_color = greyText();
     } else if (cell.col_id == ColPropertyName) {
         cell.text = text("text.PlusAdd");
-        cell.text_color = Grey;
+        cell.text_color = greyText();
         editorRule();
     } else if (cell.col_id == ColUnit) {
         cell.setReadOnly();
     }
     if (!grid->Enabled())
-        cell.text_color = Grey;
+        cell.text_color = greyText();
     if (cell.row == grid->Row())
         cell.setFlags(CS_HIGHLIGHTED);
 }

@@ -108,7 +108,7 @@ TEST_F(Gui_preview_test, ObjectColoursFillTheRowOrOnlyTheNumberBesideAGradient) 
         GridCellData label = cell(*preview, 1, 3), name = cell(*preview, 3, 3);
         EXPECT_EQ(uint32_t(label.back_color), 0x202020u);
         EXPECT_EQ(uint32_t(label.text_color), 0xFFFFFFu);
-        EXPECT_EQ(uint32_t(name.back_color), gradient ? uint32_t(clNone) : 0x202020u) << gradient;
+        EXPECT_EQ(uint32_t(name.back_color), gradient ? 0xFFFFFFu : 0x202020u) << gradient;
     }
 }
 
@@ -153,6 +153,8 @@ TEST_F(Gui_preview_test, HeadsAndCellsStayReadableInTheDarkTheme) {
             bool head =
                 data.back_color == clNone && data.cell_type >= gctHeader && data.cell_type <= gctFixed;
             TColor back = head ? preview->grid->Colors()->color(ZKC_GRADIENT_HI) : data.elem.back_color;
+            // The report's cells stay light, not the grids' dark cells of the theme.
+            EXPECT_GE(luminance(back), 200) << "cell " << c.col << "," << c.row;
             EXPECT_GE(std::abs(luminance(data.getTextColor()) - luminance(back)), 100)
                 << "cell " << c.col << "," << c.row << " gradient " << c.gradient << " theme colours "
                 << themeColours << std::hex << " text " << uint32_t(ColorToRGB(data.getTextColor())) << " on "
