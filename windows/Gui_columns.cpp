@@ -80,11 +80,6 @@ const KnownUnit* findUnit(const std::string& name) {
     return nullptr;
 }
 
-// Grey text, lightened where Pelorin's panels are dark so that it reads on the grid's cells there.
-TColor greyText() {
-    return vcl_zk::design() ? vcl_zk::design()->readable(Grey) : Grey;
-}
-
 bool isMaterialKind(int32_t kind) {
     return kind == exporter::Column::MaterialsColumn || kind == exporter::Column::NamedMaterialColumn ||
            kind == exporter::Column::LayerColumn || kind == exporter::Column::LayerThicknessColumn;
@@ -467,16 +462,16 @@ void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
             break;
         }
         if (!isAvailable(*k))
-            cell.text_color = greyText();
+            cell.text_color = vcl_zk::readableInk(Grey);
     } else if (cell.col_id == ColPropertyName) {
         cell.text = text("text.PlusAdd");
-        cell.text_color = greyText();
+        cell.text_color = vcl_zk::readableInk(Grey);
         editorRule();
     } else if (cell.col_id == ColUnit) {
         cell.setReadOnly();
     }
     if (!grid->Enabled())
-        cell.text_color = greyText();
+        cell.text_color = vcl_zk::readableInk(Grey);
     if (cell.row == grid->Row())
         cell.setFlags(CS_HIGHLIGHTED);
 }

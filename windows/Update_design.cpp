@@ -102,6 +102,10 @@ void setDesign(UpdateDesign* design) {
     theDesign = design;
 }
 
+TColor readableInk(TColor ink) {
+    return theDesign ? theDesign->readable(ink) : ink;
+}
+
 UpdateDesign::UpdateDesign(int32_t pluginId) : pluginId_(pluginId) {
     install_button_routines();
     refresh();

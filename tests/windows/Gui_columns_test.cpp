@@ -253,6 +253,10 @@ TEST_F(ColumnsFrame, CellsTakeTheThemeAndDisabledBoxesLookDisabled) {
         if (theme == 2) {
             EXPECT_LT(luminance(name.right - 3, name.bottom - 3), 100);
         }
+        // The grey "+ Add" reads on the theme's cells.
+        TColor plus = cell(frame(), 3, TformColumns::ColPropertyName).text_color;
+        EXPECT_GE(std::abs(color_luminance(plus) - color_luminance(TColor(pelorin::host().guiColors[6]))),
+                  100);
         int disabled = boxContrast(1), enabled = boxContrast(2);
         EXPECT_LT(disabled * 4, enabled * 3) << "disabled " << disabled << ", enabled " << enabled;
     }
