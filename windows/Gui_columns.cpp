@@ -12,6 +12,7 @@
 #include "windows/Gui_property_choose.h"
 #include "windows/Report_context.h"
 #include "windows/Report_images.h"
+#include "windows/Update_design.h"
 #include "zk/controls/Zk_combo.h"
 #include "zk/grid/Zk_tree_grid.h"
 #include "zk/util/Utf8_2_w1250.h"
@@ -461,16 +462,16 @@ void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
             break;
         }
         if (!isAvailable(*k))
-            cell.text_color = Grey;
+            cell.text_color = vcl_zk::readableInk(Grey);
     } else if (cell.col_id == ColPropertyName) {
         cell.text = text("text.PlusAdd");
-        cell.text_color = Grey;
+        cell.text_color = vcl_zk::readableInk(Grey);
         editorRule();
     } else if (cell.col_id == ColUnit) {
         cell.setReadOnly();
     }
     if (!grid->Enabled())
-        cell.text_color = Grey;
+        cell.text_color = vcl_zk::readableInk(Grey);
     if (cell.row == grid->Row())
         cell.setFlags(CS_HIGHLIGHTED);
 }

@@ -14,6 +14,7 @@
 #include "rules/model/Gradient_values.h"
 #include "windows/Report_context.h"
 #include "windows/Report_images.h"
+#include "windows/Update_design.h"
 #include "zk/controls/Zk_edit.h"
 #include "zk/grid/Grid_cell_data.h"
 #include "zk/grid/Zk_tree_grid.h"
@@ -516,7 +517,7 @@ void TformGradient::gridOnCellData(TObject*, GridCellData& cell) {
         cell.cell_type = gctFixed;
         if (gradient_.kind == Gradient::Discreet && point) {
             cell.text = u"<=";
-            cell.text_color = GreyText;
+            cell.text_color = vcl_zk::readableInk(GreyText);
         }
         break;
     case ColumnValue:
@@ -532,7 +533,7 @@ void TformGradient::gridOnCellData(TObject*, GridCellData& cell) {
                 cell.setEditable();
             } else {
                 cell.setReadOnly();
-                cell.text_color = GreyText;
+                cell.text_color = vcl_zk::readableInk(GreyText);
             }
         }
         cell.text = stopValueText(point->value);
@@ -544,7 +545,7 @@ void TformGradient::gridOnCellData(TObject*, GridCellData& cell) {
             cell.setEditable();
         if (!point) {
             cell.text = hostText(u"text.PlusAdd");
-            cell.text_color = GreyText;
+            cell.text_color = vcl_zk::readableInk(GreyText);
         }
         break;
     default:

@@ -271,12 +271,14 @@ void TformPreview::fillCellData(GridCellData& data) {
         data.setOptions(HeadFormat);
         return;
     }
+    // The report's cells are white, as the workbook shows them, in every theme: never the grids' own
+    // cell colours, which are dark in a dark theme.
+    data.back_color = TColor(White);
     if (!data.row_data)
         return;
     const xls::Row& row = *rowOf(static_cast<Smp_Node*>(data.row_data));
-    if (row.objectColor == xls::NoColor) {
-        data.back_color = TColor(White);
-    } else if (definition.UseUserColors && (!gradientColumns || c == LabelColumn)) {
+    if (row.objectColor != xls::NoColor && definition.UseUserColors &&
+        (!gradientColumns || c == LabelColumn)) {
         data.back_color = TColor(row.objectColor);
         data.text_color = TColor(exporter::readableFont(row.objectColor));
     }

@@ -578,10 +578,6 @@ void TformPropertyChoose::applyFilter() {
         panelFilter->SetColor(filterPanelColor_);
 }
 
-TColor TformPropertyChoose::readable(TColor ink) const {
-    return vcl_zk::design() ? vcl_zk::design()->readable(ink) : ink;
-}
-
 Node* TformPropertyChoose::nodeAt(int row) const {
     if (row < grid->FixedRows())
         return nullptr;
@@ -707,7 +703,7 @@ void TformPropertyChoose::gridOnCellData(TObject*, GridCellData& cell) {
     case ColName:
         showHighlighted(cell, p.propertyName);
         if (node->depth == 1) {
-            cell.text_color = readable(Navy);
+            cell.text_color = vcl_zk::readableInk(Navy);
             cell.setFlags(CS_BOLD);
         }
         break;
@@ -716,11 +712,11 @@ void TformPropertyChoose::gridOnCellData(TObject*, GridCellData& cell) {
         break;
     case ColValue:
         cell.text = p.sampleValue;
-        cell.text_color = readable(Grey);
+        cell.text_color = vcl_zk::readableInk(Grey);
         break;
     case ColUnit:
         cell.text = p.unit;
-        cell.text_color = readable(Grey);
+        cell.text_color = vcl_zk::readableInk(Grey);
         break;
     }
     if (cell.col_id >= ColName && node->depth > 1 && isInitial(p))

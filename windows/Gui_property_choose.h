@@ -95,7 +95,6 @@ public:
     void setChecked(Node* node, bool checked);
     void recomputeChecks();
     Node* nodeAt(int row) const;
-    TColor readable(TColor ink) const;
     bool isInitial(const exporter::Property& property) const;
     void selectInitial();
 

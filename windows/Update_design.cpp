@@ -102,6 +102,10 @@ void setDesign(UpdateDesign* design) {
     theDesign = design;
 }
 
+TColor readableInk(TColor ink) {
+    return theDesign ? theDesign->readable(ink) : ink;
+}
+
 UpdateDesign::UpdateDesign(int32_t pluginId) : pluginId_(pluginId) {
     install_button_routines();
     refresh();
@@ -237,8 +241,12 @@ void UpdateDesign::applyToTreeGrid(ZK_tree_grid* grid) {
             (*elems)[TE_READONLY].back_color = hostColor(1);
             (*elems)[TE_READONLY].text_color = hostColor(10);
         }
-        if (elems->size() > TE_NORMAL)
-            (*elems)[TE_NORMAL].back_color = TColor(0xFFFFFF);
+        // Ordinary (editable) cells lie on the grid's background, dark in a dark theme, with the text
+        // colour made for it: a white cell glares in a dark window and hides light text.
+        if (elems->size() > TE_NORMAL) {
+            (*elems)[TE_NORMAL].back_color = hostColor(6);
+            (*elems)[TE_NORMAL].text_color = hostColor(10);
+        }
         if (elems->size() > TE_FIXED)
             (*elems)[TE_FIXED].text_color = hostColor(10);
         // The current and selected rows are painted in Pelorin's focus and selection colours, dark in a

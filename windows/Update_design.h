@@ -65,4 +65,7 @@ private:
 UpdateDesign* design();
 void setDesign(UpdateDesign* design);
 
+// A fixed text colour made readable by the design (UpdateDesign::readable); unchanged without one.
+TColor readableInk(TColor ink);
+
 } // namespace vcl_zk

@@ -1259,14 +1259,16 @@ void TCustomImageList::Draw(TCanvas* canvas, int x, int y, int index, bool enabl
         canvas->Draw(x, y, image);
         return;
     }
+    // Grey at half its opacity: the image fades into whatever it lies on, paler on a light background
+    // and darker on a dark one, so that it reads as disabled on both.
     TPngImage grey;
     grey.SetSize(width_, height_);
     for (int py = 0; py < height_; ++py)
         for (int px = 0; px < width_; ++px) {
             uint32_t p = image->Pixel(px, py);
             uint32_t luminance = (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
-            uint32_t pale = luminance + (255 - luminance) / 2;
-            grey.SetPixel(px, py, (p & 0xFF000000u) | (pale << 16) | (pale << 8) | pale);
+            uint32_t alpha = (p >> 24) / 2;
+            grey.SetPixel(px, py, (alpha << 24) | (luminance << 16) | (luminance << 8) | luminance);
         }
     canvas->Draw(x, y, &grey);
 }

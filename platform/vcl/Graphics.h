@@ -543,7 +543,7 @@ public:
     int AddPng(TPngImage* image);
     void Delete(int index);
     void Clear();
-    // Draws an image; a disabled image is drawn greyed and paler.
+    // Draws an image; a disabled image is drawn greyed and half transparent.
     void Draw(TCanvas* canvas, int x, int y, int index, bool enabled = true);
     // Copies an image (on white where it is transparent) into the bitmap, sized to the list.
     bool GetBitmap(int index, TBitmap* image);

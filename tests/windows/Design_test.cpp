@@ -205,7 +205,9 @@ TEST_F(Design_test, TreeGridsTakeTheirColourSetAndTheSharedTextElements) {
     const ZK_text_elem_table& elems = *other->TextElemTable();
     EXPECT_EQ(elems[TE_READONLY].back_color, hostColor(1));
     EXPECT_EQ(elems[TE_READONLY].text_color, hostColor(10)); // readable on the panel colour
-    EXPECT_EQ(elems[TE_NORMAL].back_color, TColor(0xFFFFFF));
+    // Ordinary cells on the grid background, with the text made for it.
+    EXPECT_EQ(elems[TE_NORMAL].back_color, hostColor(6));
+    EXPECT_EQ(elems[TE_NORMAL].text_color, hostColor(10));
     EXPECT_EQ(elems[TE_FIXED].text_color, hostColor(10));
     EXPECT_EQ(elems[TE_FIXED].back_color, saved[TE_FIXED].back_color);
     // The current and selected rows lie on Pelorin's focus and selection colours, dark in a dark theme.

@@ -14,6 +14,7 @@
 #include "zk/controls/Zk_combo.h"
 #include "zk/controls/Zk_edit.h"
 #include "zk/grid/Zk_tree_grid.h"
+#include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_custom_button.h"
 
 namespace {
@@ -213,6 +214,53 @@ TEST_F(ColumnsFrame, AtMostSevenColumnsGroupAndDontDistinctNeedsSummary) {
     EXPECT_TRUE(cell(frame(), 2, TformColumns::ColDontDistinct).check_enabled);
     clickCell(frame(), 2, TformColumns::ColDontDistinct);
     EXPECT_TRUE(columns()[1].DontDistinct);
+}
+
+// The painted page in Pelorin's light and dark theme: editable cells lie on the theme's grid background
+// (never white in the dark theme), and a disabled Don't distinct box stands out of its cell less than
+// an enabled one, so that it reads as disabled.
+TEST_F(ColumnsFrame, CellsTakeTheThemeAndDisabledBoxesLookDisabled) {
+    add(u"CO2");                       // no Sum: its Don't distinct box is disabled
+    add(u"Budget").Aggregation = true; // enabled
+    frame().reload();
+    host->dialog->Show();
+    frame().grid->setRow(3); // the add row: the rows looked at are not highlighted
+    TObjectPtr<TBitmap> shot = NewObject<TBitmap>();
+    auto luminance = [&](int x, int y) {
+        return color_luminance(TColor(shot->Canvas()->Pixels[x][y]));
+    };
+    // The mean luminance difference between a cell's check box and the cell's background.
+    auto boxContrast = [&](int row) {
+        const int size = ZK_standard_grid::CheckboxImages.images->Width();
+        TRect r = frame().grid->CellRect(frame().grid->get_col_nr(TformColumns::ColDontDistinct), row);
+        int left = r.left + (r.Width() - size) / 2, top = r.top + (r.Height() - size) / 2;
+        int back = luminance(r.left + 2, r.top + 2), sum = 0;
+        for (int y = top; y < top + size; ++y)
+            for (int x = left; x < left + size; ++x)
+                sum += std::abs(luminance(x, y) - back);
+        return sum / (size * size);
+    };
+    for (uint32_t theme : {0u, 2u}) {
+        SCOPED_TRACE(theme);
+        pelorin::host().setTheme(theme);
+        vcl_zk::design()->applyToControl(host->dialog.get());
+        shot->SetSize(frame().grid->Width(), frame().grid->Height());
+        frame().grid->PaintTo(shot->Canvas()->Handle(), 0, 0);
+        TRect name = frame().grid->CellRect(frame().grid->get_col_nr(TformColumns::ColPropertyName), 1);
+        EXPECT_EQ(uint32_t(ColorToRGB(shot->Canvas()->Pixels[name.right - 3][name.bottom - 3])),
+                  pelorin::host().guiColors[6])
+            << "the grid background of the theme";
+        if (theme == 2) {
+            EXPECT_LT(luminance(name.right - 3, name.bottom - 3), 100);
+        }
+        // The grey "+ Add" reads on the theme's cells.
+        TColor plus = cell(frame(), 3, TformColumns::ColPropertyName).text_color;
+        EXPECT_GE(std::abs(color_luminance(plus) - color_luminance(TColor(pelorin::host().guiColors[6]))),
+                  100);
+        int disabled = boxContrast(1), enabled = boxContrast(2);
+        EXPECT_LT(disabled * 4, enabled * 3) << "disabled " << disabled << ", enabled " << enabled;
+    }
+    pelorin::host().setTheme(0);
 }
 
 TEST_F(ColumnsFrame, ChosenPropertiesBecomeColumnsWhereTheChooserWasOpened) {

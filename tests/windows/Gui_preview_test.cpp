@@ -83,6 +83,43 @@ TEST_F(Gui_preview_test, TheHeadsKeepTheirLinesWhenTheGridIsResized) {
     }
 }
 
+// A column cut by the grid's right edge keeps its width: its head and cells are laid out as when it shows
+// whole, and the edge only cuts them off (never centred or right-aligned against the edge).
+TEST_F(Gui_preview_test, AColumnCutByTheRightEdgeIsLaidOutWhole) {
+    auto preview = makePreview();
+    preview->Show();
+    preview->regenerate();
+    ZK_tree_grid& grid = *preview->grid;
+    const int last = grid.ColCount() - 1;
+    auto paint = [&](int width) {
+        preview->SetBounds(0, 0, width, 500);
+        TObjectPtr<TBitmap> shot = NewObject<TBitmap>();
+        shot->SetSize(grid.Width(), grid.Height());
+        grid.PaintTo(shot->Canvas()->Handle(), 0, 0);
+        return shot;
+    };
+    const int wide = 1200;
+    TObjectPtr<TBitmap> whole = paint(wide);
+    TRect full = grid.CellRect(last, 0);
+    ASSERT_FALSE(full.IsEmpty());
+    ASSERT_LT(full.right, grid.ClientWidth()) << "the last column shows whole";
+    // The grid narrowed so that its edge runs through the middle of the last column.
+    int cutAt = (full.left + full.right) / 2;
+    TObjectPtr<TBitmap> cut = paint(wide - (grid.ClientWidth() - cutAt));
+    TRect shown = grid.CellRect(last, 0);
+    ASSERT_EQ(shown.left, full.left);
+    ASSERT_LT(shown.right, full.right) << "the edge cuts the column";
+    ASSERT_GT(shown.Width(), full.Width() / 3);
+    const int bottom = grid.CellRect(last, grid.RowCount() - 1).bottom;
+    ASSERT_GT(bottom, grid.RowHeights(0)) << "rows below the heads show";
+    int differing = 0;
+    for (int y = 0; y < bottom; ++y)
+        for (int x = shown.left; x < shown.right; ++x)
+            if (TColor(whole->Canvas()->Pixels[x][y]) != TColor(cut->Canvas()->Pixels[x][y]))
+                ++differing;
+    EXPECT_EQ(differing, 0) << "of the pixels the cut column shows";
+}
+
 // Each column is as wide as its widest text as drawn: group rows and the root's total are bold and wider
 // than the same digits in an object's row, and the root is a row of the grid too; no number is cut.
 TEST_F(Gui_preview_test, ColumnsFitTheBoldTotalsOfGroupsAndOfTheRoot) {
@@ -108,7 +145,7 @@ TEST_F(Gui_preview_test, ObjectColoursFillTheRowOrOnlyTheNumberBesideAGradient) 
         GridCellData label = cell(*preview, 1, 3), name = cell(*preview, 3, 3);
         EXPECT_EQ(uint32_t(label.back_color), 0x202020u);
         EXPECT_EQ(uint32_t(label.text_color), 0xFFFFFFu);
-        EXPECT_EQ(uint32_t(name.back_color), gradient ? uint32_t(clNone) : 0x202020u) << gradient;
+        EXPECT_EQ(uint32_t(name.back_color), gradient ? 0xFFFFFFu : 0x202020u) << gradient;
     }
 }
 
@@ -153,6 +190,8 @@ TEST_F(Gui_preview_test, HeadsAndCellsStayReadableInTheDarkTheme) {
             bool head =
                 data.back_color == clNone && data.cell_type >= gctHeader && data.cell_type <= gctFixed;
             TColor back = head ? preview->grid->Colors()->color(ZKC_GRADIENT_HI) : data.elem.back_color;
+            // The report's cells stay light, not the grids' dark cells of the theme.
+            EXPECT_GE(luminance(back), 200) << "cell " << c.col << "," << c.row;
             EXPECT_GE(std::abs(luminance(data.getTextColor()) - luminance(back)), 100)
                 << "cell " << c.col << "," << c.row << " gradient " << c.gradient << " theme colours "
                 << themeColours << std::hex << " text " << uint32_t(ColorToRGB(data.getTextColor())) << " on "

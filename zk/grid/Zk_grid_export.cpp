@@ -41,6 +41,15 @@ bool readsAsNumber(const UnicodeString& text, double& value) {
     return used == collected.size() && std::isfinite(value);
 }
 
+// Tells that an export could not be written, with the system's reason below (no room, no permission...),
+// so that the user knows what to mend.
+void reportWriteFailure(const UnicodeString& reason) {
+    UnicodeString text = library_text(LT_GRID_CANT_WRITE_FILE);
+    if (!reason.IsEmpty())
+        text += u"\n\n" + reason;
+    show_message_dialog(text, UnicodeString(library_text(LT_WARNING_ERROR)), MB_ICONERROR);
+}
+
 struct MergedCell {
     int32_t first_col, first_row, last_col, last_row;
     bool contains(const MergedCell& o) const {
@@ -200,8 +209,7 @@ bool ZK_column_grid::ExportToCsv(const UnicodeString& fileName) {
     std::filesystem::path path(std::u16string(fileName.c_str(), size_t(fileName.Length())));
     if (win::writeWholeFile(path, utf16_to_cp1250(text), error))
         return true;
-    show_message_dialog(UnicodeString(library_text(LT_GRID_CANT_WRITE_FILE)),
-                        UnicodeString(library_text(LT_WARNING_ERROR)), MB_ICONERROR);
+    reportWriteFailure(UnicodeString::fromUtf8(error));
     return false;
 }
 
@@ -210,11 +218,12 @@ bool ZK_column_grid::trySaveXls(TXLSReadWriteII5& workbook, const UnicodeString&
         workbook.SetFilename(fileName);
         workbook.Write();
         return true;
-    } catch (const std::exception&) {
-        show_message_dialog(UnicodeString(library_text(LT_GRID_CANT_WRITE_FILE)),
-                            UnicodeString(library_text(LT_WARNING_ERROR)), MB_ICONERROR);
-        return false;
+    } catch (const Exception& e) {
+        reportWriteFailure(e.Message);
+    } catch (const std::exception& e) {
+        reportWriteFailure(UnicodeString::fromUtf8(e.what()));
     }
+    return false;
 }
 
 bool ZK_column_grid::ExportToXls(const UnicodeString& fileName) {

@@ -323,7 +323,11 @@ void ZK_standard_grid::drawBorder(HDC dc) {
 }
 
 void ZK_standard_grid::drawCell(TCanvas* target, int col, int row, TGridDrawState state, const TRect& rect) {
-    if (!getCellData(col, row, false, &state, rect))
+    // A cell cut by the grid's right or bottom edge is laid out over its whole size and then cut at the
+    // edge, as any grid shows it: its text and head keep their places instead of centring in what shows.
+    TRect whole(rect.left, rect.top, std::max<int>(rect.right, rect.left + ColWidths(col)),
+                std::max<int>(rect.bottom, rect.top + RowHeights(row)));
+    if (!getCellData(col, row, false, &state, whole))
         return;
     int w = cell_.rect.Width() + 1, h = cell_.rect.Height() + 1;
     if (bitmap_->Width() < w || bitmap_->Height() < h)
@@ -338,6 +342,10 @@ void ZK_standard_grid::drawCell(TCanvas* target, int col, int row, TGridDrawStat
     if (cell_.cell_state & CS_CHECKBOX)
         drawCheckbox(canvas);
     finishCellDrawing();
+    if (whole.right > rect.right)
+        w = std::min(w, int(rect.right - cell_.rect.left) + 1);
+    if (whole.bottom > rect.bottom)
+        h = std::min(h, int(rect.bottom - cell_.rect.top) + 1);
     BitBlt(target->Handle(), cell_.rect.left, cell_.rect.top, w, h, canvas->Handle(), 0, 0, SRCCOPY);
 }
 

@@ -259,10 +259,18 @@ TEST(ImageList, StripsSplitAndMasksMakeTransparency) {
     EXPECT_EQ(TColor(target.Canvas()->Pixels[1][1]), clRed);
     EXPECT_EQ(TColor(target.Canvas()->Pixels[0][0]), clNavy); // the mask colour is transparent
 
-    list.Draw(target.Canvas(), 0, 0, 1, false);
-    int32_t grey = ColorToRGB(target.Canvas()->Pixels[1][1]);
-    EXPECT_EQ(GetRValue(grey), GetGValue(grey)); // disabled: grey
-    EXPECT_GT(GetRValue(grey), 76);              // and paler than red's luminance
+    // Disabled: grey (red's luminance, 76) faded halfway into what lies below, paler on white and darker
+    // on black, so that it reads as disabled on light and dark backgrounds alike.
+    for (auto [below, grey] : {std::pair{clWhite, 165}, std::pair{clBlack, 38}}) {
+        target.Canvas()->Brush()->SetColor(below);
+        target.Canvas()->FillRect(Rect(0, 0, 4, 4));
+        list.Draw(target.Canvas(), 0, 0, 1, false);
+        int32_t drawn = ColorToRGB(target.Canvas()->Pixels[1][1]);
+        EXPECT_EQ(GetRValue(drawn), GetGValue(drawn));
+        EXPECT_EQ(GetGValue(drawn), GetBValue(drawn));
+        EXPECT_NEAR(GetRValue(drawn), grey, 1) << std::hex << uint32_t(below);
+        EXPECT_EQ(TColor(target.Canvas()->Pixels[0][0]), below) << "the mask stays transparent";
+    }
 
     TBitmap copy;
     EXPECT_TRUE(list.GetBitmap(1, &copy));

@@ -10,8 +10,11 @@
 #include "zk/grid/Zk_column_grid.h"
 #include "zk/util/Zk_localization.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -181,6 +184,59 @@ TEST_F(Grid_export, TheDialogChoosesTheFormatAndOpensOnlyWhatWasWritten) {
     // A cancelled dialog writes nothing.
     EXPECT_FALSE(grid->ExportGridToFile());
     ZK_column_grid::SaveDialog = nullptr;
+}
+
+// A write that fails says why, in the system's words below the grid's message, and leaves the earlier
+// file as it was: a disk that is full from the first step on, and a folder that does not exist.
+TEST_F(Grid_export, AFailedWriteTellsTheSystemsReasonAndKeepsTheEarlierFile) {
+    std::vector<std::u16string> told;
+    win::setMessageBoxAnswers(
+        win::MessageBoxAnswers{[]() -> std::optional<int> { return IDOK; },
+                               [&](std::u16string_view, std::u16string_view text, UINT, int) {
+                                   told.emplace_back(text);
+                               }});
+    auto contents = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    struct Case {
+        const char* file;
+        bool fullDisk; // else the file's folder is missing
+        int code;
+    };
+    for (const Case& c :
+         {Case{"full.csv", true, ENOSPC}, Case{"full.xlsx", true, ENOSPC},
+          Case{"missing/gone.csv", false, ENOENT}, Case{"missing/gone.xlsx", false, ENOENT}}) {
+        SCOPED_TRACE(c.file);
+        std::string file = path(c.file);
+        UnicodeString name = UnicodeString::fromUtf8(file);
+        bool csv = file.ends_with(".csv");
+        auto write = [&] {
+            return csv ? grid->ExportToCsv(name) : grid->ExportToXls(name);
+        };
+        std::string earlier;
+        if (c.fullDisk) {
+            ASSERT_TRUE(write());
+            earlier = contents(file);
+            win::failNthOperation(1, true);
+        }
+        told.clear();
+        EXPECT_FALSE(write());
+        win::clearWriteFaults();
+        ASSERT_EQ(told.size(), 1u);
+        std::string text = UnicodeString(told[0]).toUtf8();
+        EXPECT_EQ(text.find(UnicodeString(library_text(LT_GRID_CANT_WRITE_FILE)).toUtf8() + "\n\n"), 0u)
+            << text;
+        EXPECT_NE(text.find(std::strerror(c.code)), std::string::npos) << text;
+        if (c.fullDisk) {
+            EXPECT_EQ(contents(file), earlier);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+    }
+    win::setMessageBoxAnswers({});
 }
 
 } // namespace
