@@ -5,6 +5,7 @@
 #include "platform/pelorin/Host.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Plugin_base.h"
+#include "tests/support/Fresh_host.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,9 @@ namespace testing_support {
 class HostFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        pelorin::host().reset();
-        host_api::unbind();
-        bindHostApi();
+        int32_t id = testing_support::freshHost("metrolis");
         plugin = std::make_unique<cpp::PluginBase>(nullptr, u"metrolis");
-        plugin->pluginId = pelorin::host().registerPlugin("metrolis");
+        plugin->pluginId = id;
         ASSERT_TRUE(
             load_texts(plugin->pluginId,
                        UnicodeString::fromUtf8(METROLIS_SOURCE_DIR "/plugin/metrolis_data/lang.en").c_str()));

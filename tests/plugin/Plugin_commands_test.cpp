@@ -5,6 +5,7 @@
 #include "plugin/Exports.h"
 #include "plugin/Plugin.h"
 #include "plugin/frame/Host_api.h"
+#include "tests/support/Fresh_host.h"
 #include "tests/support/Run_host.h"
 #include "tests/support/Script_run.h"
 #include "windows/Gui_properties.h"
@@ -39,10 +40,7 @@ protected:
     void SetUp() override {
         static const std::string home = testing_support::scratchFolder("commands-home").string();
         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-        host().reset();
-        host_api::unbind();
-        bindHostApi();
-        id = host().registerPlugin("test");
+        id = testing_support::freshHost("test");
         // This program has no language file beside it: Pelorin's texts are given here.
         auto& texts = host().plugin(id)->texts;
         texts["text.NoData"] = u"No data";

@@ -4,6 +4,7 @@
 #include "plugin/Plugin.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Localizer.h"
+#include "tests/support/Fresh_host.h"
 #include "tests/support/Run_host.h"
 #include "tests/support/Script_run.h"
 #include "zk/util/Zk_localization.h"
@@ -26,10 +27,7 @@ protected:
         // so each keeps its own, or one process would read what another just wrote or removed.
         static const std::string home = testing_support::scratchFolder("plugin-home").string();
         ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-        pelorin::host().reset();
-        host_api::unbind();
-        bindHostApi();
-        id = pelorin::host().registerPlugin("test");
+        id = testing_support::freshHost("test");
         plugin = new Plugin(ModuleOfAddress(reinterpret_cast<const void*>(&on_plugin_load)));
         cpp::pluginSingleton = plugin;
         on_plugin_load(id, 0, pelorin::host().mainWindow());

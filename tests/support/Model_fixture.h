@@ -5,6 +5,7 @@
 #include "objects/info/Object_info.h"
 #include "platform/pelorin/Host.h"
 #include "plugin/frame/Host_api.h"
+#include "tests/support/Fresh_host.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,7 @@ namespace testing_support {
 class ModelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        pelorin::host().reset();
-        host_api::unbind();
-        bindHostApi();
-        pluginId = pelorin::host().registerPlugin("metrolis");
+        pluginId = freshHost("metrolis");
         objects::info().setPluginId(pluginId);
         objects::info().colorBatch = 0;
         readModel();

@@ -6,6 +6,7 @@
 #include "platform/vcl/Graphics.h"
 #include "plugin/Exports.h"
 #include "plugin/frame/Host_api.h"
+#include "tests/support/Fresh_host.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ inline TColor hostColor(int index) {
 class WindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pelorin::host().reset();
-        host_api::unbind();
-        bindHostApi();
-        id = pelorin::host().registerPlugin("test");
+        id = testing_support::freshHost("test");
         for (int i = 0; i <= 18; ++i)
             pelorin::host().guiColors[size_t(i)] = uint32_t(hostColor(i));
     }

@@ -3,6 +3,7 @@
 #include "platform/pelorin/Host.h"
 #include "plugin/Exports.h"
 #include "plugin/frame/Host_api.h"
+#include "tests/support/Fresh_host.h"
 
 #include <gtest/gtest.h>
 
@@ -78,10 +79,7 @@ TEST(LibraryEntry, AttachBindsAndCreatesThePluginDetachDestroysIt) {
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        pelorin::host().reset();
-        host_api::unbind();
-        bindHostApi();
-        id = pelorin::host().registerPlugin("test");
+        id = testing_support::freshHost("test");
         cpp::pluginSingleton = plugin = new RecordingPlugin(events);
     }
     void TearDown() override {

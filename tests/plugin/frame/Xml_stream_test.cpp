@@ -3,6 +3,7 @@
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Plx.h"
 #include "plugin/frame/Xml_stream.h"
+#include "tests/support/Fresh_host.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +97,7 @@ TEST(XmlStreamTest, StoredDefinitionsGetANewIdentity) {
 
 class PlxTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        pelorin::host().reset();
-        host_api::unbind();
-        bindHostApi();
-        id = pelorin::host().registerPlugin("test");
-    }
+    void SetUp() override { id = testing_support::freshHost("test"); }
     void TearDown() override { host_api::unbind(); }
     int32_t id = 0;
 };
