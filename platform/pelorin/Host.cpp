@@ -457,8 +457,13 @@ uint32_t CallLog::keep(Tag tag, std::string_view bytes) {
 
 void CallLog::clear() {
     formatted_.clear();
+    dropPending();
+}
+
+void CallLog::dropPending() const {
     blocks_.clear();
     pending_ = 0;
+    // The texts go with the calls that held their numbers; a text that comes again is kept anew.
     texts_.clear();
     kept_.clear();
     recent_.reset();
@@ -550,12 +555,7 @@ void CallLog::format() const {
             }
         }
     }
-    blocks_.clear();
-    pending_ = 0;
-    // Every call is a text now: the texts go, and a text that comes again is kept anew.
-    texts_.clear();
-    kept_.clear();
-    recent_.reset();
+    dropPending(); // every call is a text now
 }
 
 // Quoted; built by appending, which also keeps GCC's -Wrestrict false positive on "x" + string away.

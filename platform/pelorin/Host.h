@@ -107,6 +107,8 @@ private:
         }
     }
     void format() const;
+    // Forgets the calls not formatted and their texts.
+    void dropPending() const;
 
     mutable std::vector<HostCall> formatted_;
     mutable std::vector<Block> blocks_; // the calls after formatted_, not formatted yet
