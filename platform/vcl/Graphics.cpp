@@ -314,7 +314,10 @@ void TFont::SetHandle(HFONT font) {
 
 void TFont::Assign(const TPersistent* source) {
     if (auto* font = dynamic_cast<const TFont*>(source)) {
-        ReleaseHandle();
+        // The same face keeps its handle: a grid assigns its cell font before measuring each cell.
+        if (height_ != font->height_ || name_ != font->name_ || style_ != font->style_ ||
+            charset_ != font->charset_ || quality_ != font->quality_)
+            ReleaseHandle();
         color_ = font->color_;
         height_ = font->height_;
         name_ = font->name_;

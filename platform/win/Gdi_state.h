@@ -50,11 +50,16 @@ struct Brush : Object {
     int patternWidth = 0, patternHeight = 0;
 };
 
+// What every font made from the same description shares: cairo's font at its size, its metrics, and the
+// advances of the characters measured so far. Made once per description: a grid that sets its font for
+// each cell it measures makes the same font again and again.
+struct FontFace;
+
 struct Font : Object {
     explicit Font(const LOGFONTW& font);
-    ~Font() override;
     LOGFONTW logFont;
-    cairo_scaled_font_t* scaled = nullptr;
+    std::shared_ptr<const FontFace> face;
+    cairo_scaled_font_t* scaled = nullptr; // the face's
     TEXTMETRICW metrics{};
 };
 
@@ -155,7 +160,7 @@ void fillSolid(Target& target, RECT surfaceRect, uint32_t pixel);
 
 // Text support for the text functions.
 std::shared_ptr<Font> defaultFont();
-// Lets the default font go (at exit).
+// Lets the default font and the faces kept for later fonts go (at exit).
 void releaseDefaultFont();
 // The advance of the text in the context's font, in pixels.
 int textWidth(Dc& dc, std::u16string_view text);

@@ -7,8 +7,13 @@
 #include "platform/win/Gdi_state.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <type_traits>
+#include <unordered_map>
 
 namespace win::gdi {
 
@@ -65,18 +70,53 @@ cairo_scaled_font_t* scaledFont(cairo_font_face_t* face, double size, bool antia
     return scaled;
 }
 
-int advance(cairo_scaled_font_t* scaled, std::u16string_view text) {
+// The text's advance as cairo measures it, up to a NUL as its UTF-8 ends there.
+double measured(cairo_scaled_font_t* scaled, std::u16string_view text) {
     if (text.empty())
         return 0;
     std::string utf8 = win::toUtf8(text);
     cairo_text_extents_t extents;
     cairo_scaled_font_text_extents(scaled, utf8.c_str(), &extents);
-    return int(std::lround(extents.x_advance));
+    return extents.x_advance;
 }
 
 } // namespace
 
-Font::Font(const LOGFONTW& font) : Object(OBJ_FONT), logFont(font) {
+struct FontFace {
+    explicit FontFace(const LOGFONTW& font);
+    ~FontFace() { cairo_scaled_font_destroy(scaled); }
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    // The same as cairo's measure of the whole text: cairo places each glyph at the sum of the advances
+    // before it, and one character's advance is what it measures alone. Characters from U+0800 on (and
+    // surrogates among them) are left to cairo.
+    int advance(std::u16string_view text) const {
+        double x = 0;
+        for (char16_t c : text) {
+            if (c == 0)
+                break;
+            if (c >= Cached)
+                return int(std::lround(measured(scaled, text)));
+            double a = advances[c].load(std::memory_order_relaxed);
+            if (a < 0) {
+                a = measured(scaled, std::u16string_view(&c, 1));
+                advances[c].store(a, std::memory_order_relaxed);
+            }
+            x += a;
+        }
+        return int(std::lround(x));
+    }
+
+    static constexpr char16_t Cached = 0x800; // Latin, Greek, Cyrillic, Hebrew, Arabic
+    cairo_scaled_font_t* scaled = nullptr;
+    TEXTMETRICW metrics{};
+    mutable std::array<std::atomic<double>, Cached> advances; // -1 until measured
+};
+
+FontFace::FontFace(const LOGFONTW& font) {
+    for (auto& a : advances)
+        a.store(-1, std::memory_order_relaxed);
     cairo_font_face_t* face = cairo_toy_font_face_create(
         family(font).c_str(), font.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
         font.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -100,7 +140,7 @@ Font::Font(const LOGFONTW& font) : Object(OBJ_FONT), logFont(font) {
     metrics.tmHeight = metrics.tmAscent + metrics.tmDescent;
     metrics.tmInternalLeading = std::max<LONG>(0, metrics.tmHeight - LONG(em));
     metrics.tmExternalLeading = 0;
-    metrics.tmAveCharWidth = advance(scaled, u"x");
+    metrics.tmAveCharWidth = advance(u"x");
     metrics.tmMaxCharWidth = LONG(std::ceil(extents.max_x_advance));
     metrics.tmWeight = font.lfWeight ? font.lfWeight : FW_NORMAL;
     metrics.tmItalic = font.lfItalic;
@@ -108,12 +148,45 @@ Font::Font(const LOGFONTW& font) : Object(OBJ_FONT), logFont(font) {
     metrics.tmStruckOut = font.lfStrikeOut;
     metrics.tmCharSet = font.lfCharSet;
     // Pitch bit 0 set means variable pitch, as Windows (inversely) names it.
-    metrics.tmPitchAndFamily = advance(scaled, u"i") == advance(scaled, u"W") ? 0 : 1;
+    metrics.tmPitchAndFamily = advance(u"i") == advance(u"W") ? 0 : 1;
 }
 
-Font::~Font() {
-    cairo_scaled_font_destroy(scaled);
+namespace {
+
+// The faces made so far, by the description's bytes (the face name's unused end zeroed). An application
+// asks for a few dozen descriptions; those no font holds go once there are more.
+struct Faces {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const FontFace>> byDescription;
+};
+
+Faces& faces() {
+    static auto* instance = new Faces; // never destroyed itself: the release at exit empties it
+    return *instance;
 }
+
+std::shared_ptr<const FontFace> faceOf(const LOGFONTW& font) {
+    constexpr size_t Kept = 64;
+    static_assert(std::has_unique_object_representations_v<LOGFONTW>, "its bytes are its value");
+    LOGFONTW key = font;
+    char16_t* name = key.lfFaceName;
+    std::fill(std::find(name, name + LF_FACESIZE, u'\0'), name + LF_FACESIZE, u'\0');
+    std::string bytes(reinterpret_cast<const char*>(&key), sizeof key);
+    Faces& all = faces();
+    std::lock_guard lock(all.mutex);
+    if (auto at = all.byDescription.find(bytes); at != all.byDescription.end())
+        return at->second;
+    if (all.byDescription.size() >= Kept)
+        std::erase_if(all.byDescription, [](const auto& entry) { return entry.second.use_count() == 1; });
+    auto face = std::make_shared<const FontFace>(font);
+    all.byDescription.emplace(std::move(bytes), face);
+    return face;
+}
+
+} // namespace
+
+Font::Font(const LOGFONTW& font)
+    : Object(OBJ_FONT), logFont(font), face(faceOf(font)), scaled(face->scaled), metrics(face->metrics) {}
 
 namespace {
 
@@ -140,11 +213,13 @@ std::shared_ptr<Font> defaultFont() {
 
 void releaseDefaultFont() {
     defaultFontSlot().reset();
+    std::lock_guard lock(faces().mutex);
+    faces().byDescription.clear();
 }
 
 int textWidth(Dc& dc, std::u16string_view text) {
     auto font = dc.state.font ? dc.state.font : defaultFont();
-    return advance(font->scaled, text);
+    return font->face->advance(text);
 }
 
 void drawGlyphs(Dc& dc, int x, int y, std::u16string_view text, const RECT* clipLogical) {
@@ -180,7 +255,7 @@ void drawGlyphs(Dc& dc, int x, int y, std::u16string_view text, const RECT* clip
     cairo_move_to(cr, t.sx(x), baseline);
     std::string utf8 = win::toUtf8(text);
     cairo_show_text(cr, utf8.c_str());
-    int width = advance(font->scaled, text);
+    int width = font->face->advance(text);
     int thickness = std::max<int>(1, int(font->metrics.tmHeight - font->metrics.tmInternalLeading) / 14);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     if (font->logFont.lfUnderline) {

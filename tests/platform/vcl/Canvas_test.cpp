@@ -84,6 +84,17 @@ TEST(GraphicsObjects, ChangesNotifyOnceAndRemakeTheHandle) {
     copy.Assign(&font);
     EXPECT_EQ(copy.Height(), -13);
     EXPECT_EQ(copy.Style(), font.Style());
+    // The same face assigned again (a colour apart) keeps its handle; another face is made anew.
+    HFONT made = copy.Handle();
+    font.SetColor(clBlue);
+    copy.Assign(&font);
+    EXPECT_EQ(copy.Handle(), made);
+    EXPECT_EQ(copy.Color(), clBlue);
+    TFont plain;
+    plain.SetHeight(-13);
+    copy.Assign(&plain);
+    ASSERT_TRUE(GetObjectW(copy.Handle(), sizeof lf, &lf));
+    EXPECT_EQ(lf.lfWeight, FW_NORMAL);
     TPen pen;
     EXPECT_THROW(copy.Assign(&pen), EConvertError);
 

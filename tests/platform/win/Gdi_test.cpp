@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -293,6 +294,66 @@ TEST(Gdi, TextUsesRealFontMetrics) {
     DeleteObject(font);
 }
 
+// Widths are kept per character for each face, and every font made from the same description shares
+// them: a text measures what cairo measures it whole. U+4E00 lies beyond what is kept, so a text that
+// holds it is measured whole by cairo, whose advances are whole pixels.
+TEST(Gdi, TextWidthsAreWhatTheFaceMeasuresWholeForEveryFont) {
+    Canvas c(20, 20);
+    auto width = [&](HFONT font, std::u16string_view text) {
+        HGDIOBJ previous = SelectObject(c.dc, font);
+        SIZE size{};
+        GetTextExtentPoint32W(c.dc, text.data(), int(text.size()), &size);
+        SelectObject(c.dc, previous);
+        return size.cx;
+    };
+    auto make = [](std::u16string_view face, LONG height, LONG weight, BYTE italic, BYTE quality) {
+        LOGFONTW f{};
+        f.lfHeight = height;
+        f.lfWeight = weight;
+        f.lfItalic = italic;
+        f.lfQuality = quality;
+        std::copy(face.begin(), face.end(), f.lfFaceName);
+        return CreateFontIndirectW(&f);
+    };
+    const std::u16string_view wide = u"\u4E00";
+    const std::u16string_view texts[] = {u"Wall 0-0",
+                                         u"Au\u00DFenwand",
+                                         u"\u03A9\u03BC\u03AD\u03B3\u03B1 \u0416",
+                                         u"\u05E9\u05DC\u05D5\u05DD",
+                                         u"CO2 12,345.67 kg",
+                                         u"iiWW.\t|",
+                                         u"\u6F22\u5B57 mixed",
+                                         u"\U0001D11Ex"};
+    std::vector<HFONT> fonts = {make(u"Tahoma", -11, FW_NORMAL, 0, 0), make(u"Tahoma", -11, FW_BOLD, 0, 0),
+                                make(u"Segoe UI", -15, FW_NORMAL, 1, 0),
+                                make(u"Tahoma", 16, FW_NORMAL, 0, NONANTIALIASED_QUALITY),
+                                make(u"Tahoma", -11, FW_NORMAL, 0, 0)}; // the first again
+    for (HFONT font : fonts)
+        for (std::u16string_view text : texts) {
+            std::u16string joined = std::u16string(text) + std::u16string(wide);
+            EXPECT_EQ(width(font, text) + width(font, wide), width(font, joined)) << win::toUtf8(text);
+            EXPECT_EQ(width(font, text), width(font, text)); // measured again from what is kept
+        }
+    EXPECT_EQ(width(fonts[0], texts[0]), width(fonts[4], texts[0]));
+    EXPECT_LT(width(fonts[0], texts[0]), width(fonts[1], texts[0])); // bold is wider
+    // A text ends at a NUL, as the system's measure of it does.
+    EXPECT_EQ(width(fonts[0], std::u16string_view(u"ab\0cd", 5)), width(fonts[0], u"ab"));
+
+    // Many more descriptions than the faces kept: the fonts still held keep measuring as they did.
+    std::vector<std::pair<HFONT, LONG>> held;
+    for (LONG h = -6; h > -106; --h) {
+        HFONT font = make(u"Tahoma", h, FW_NORMAL, 0, 0);
+        held.push_back({font, width(font, u"Metrolis")});
+    }
+    for (auto [font, measured] : held) {
+        EXPECT_EQ(width(font, u"Metrolis"), measured);
+        DeleteObject(font);
+    }
+    EXPECT_LT(held.front().second, held.back().second);
+    for (HFONT font : fonts)
+        DeleteObject(font);
+}
+
 TEST(Gdi, DrawTextLaysOutByItsFlags) {
     Canvas c(300, 200);
     HFONT font = monoFont();
@@ -319,7 +380,8 @@ TEST(Gdi, DrawTextLaysOutByItsFlags) {
         {u"abcdefghijkl", DT_WORDBREAK | DT_EDITCONTROL, 5 * w, 5 * w, 3 * h}, // unless in an edit control
         // that asks for word ellipses: then a word never breaks, and one too long is cut with "..."
         {u"abcdefghijkl", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS, 5 * w, 5 * w, h},
-        {u"(Element Classification)", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS, 10 * w, 10 * w, 2 * h},
+        {u"(Element Classification)", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS, 10 * w, 10 * w,
+         2 * h},
         {u"Description of", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS, 12 * w, 11 * w, 2 * h},
         {u"a\tb", DT_EXPANDTABS, 100, 9 * w, h},
         {u"abcdefghijkl", DT_SINGLELINE | DT_END_ELLIPSIS, 8 * w, 8 * w, h},
