@@ -308,6 +308,34 @@ std::vector<uint32_t> readSource(Dc& src, int x, int y, int width, int height, s
     return pixels;
 }
 
+// A copy at the same size, as double buffering makes: whole rows of each clipping rectangle. What lies
+// outside the source's surface is left as it was, as the general transfer leaves it. Nothing when both
+// are one surface, whose parts may overlap: the general transfer copies the source first.
+std::optional<BOOL> copyUnscaled(Dc& source, Dc& target, int x, int y, int width, int height, int srcX,
+                                 int srcY) {
+    Target from(source), to(target);
+    if (from.valid() && to.valid() && from.surface() == to.surface())
+        return std::nullopt;
+    if (!to.valid())
+        return FALSE;
+    if (!from.valid())
+        return TRUE;
+    RECT read = intersect(RECT{from.sx(srcX), from.sy(srcY), from.sx(srcX) + width, from.sy(srcY) + height},
+                          RECT{0, 0, from.width(), from.height()});
+    int shiftX = to.sx(x) - from.sx(srcX), shiftY = to.sy(y) - from.sy(srcY);
+    RECT written{read.left + shiftX, read.top + shiftY, read.right + shiftX, read.bottom + shiftY};
+    for (const RECT& c : to.clip()) {
+        RECT r = intersect(written, c);
+        for (int row = r.top; row < r.bottom; ++row) {
+            const uint32_t* in = from.at(r.left - shiftX, row - shiftY);
+            uint32_t* out = to.at(r.left, row);
+            for (int n = 0; n < r.right - r.left; ++n)
+                out[n] = in[n] | 0xFF000000u;
+        }
+    }
+    return TRUE;
+}
+
 } // namespace
 } // namespace win::gdi
 
@@ -592,6 +620,9 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
         return PatBlt(dst, x, y, width, height, rop);
     if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0)
         return TRUE;
+    if (rop == SRCCOPY && width > 0 && height > 0 && width == srcWidth && height == srcHeight)
+        if (std::optional<BOOL> done = copyUnscaled(*source, *target, x, y, width, height, srcX, srcY))
+            return *done;
     int sw = std::abs(srcWidth), sh = std::abs(srcHeight);
     int sx0 = srcWidth < 0 ? srcX + srcWidth : srcX, sy0 = srcHeight < 0 ? srcY + srcHeight : srcY;
     std::vector<bool> present;

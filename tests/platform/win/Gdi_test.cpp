@@ -529,6 +529,22 @@ TEST(Gdi, BlitsCopyAndCombine) {
     EXPECT_EQ(big.row(2, white), "..##....");
     EXPECT_EQ(big.row(3, white), "..##....");
 
+    // A copy at the same size takes what lies in the source's surface, and writes it moved by the target's
+    // origin and inside its clipping region only.
+    Canvas clipped(8, 2);
+    HRGN left = CreateRectRgn(0, 0, 3, 2), right = CreateRectRgn(5, 0, 8, 2);
+    CombineRgn(left, left, right, RGN_OR);
+    SelectClipRgn(clipped.dc, left);
+    SetViewportOrgEx(clipped.dc, 1, 0, nullptr);
+    BitBlt(clipped.dc, 0, 0, 8, 2, source.dc, -2, 0, SRCCOPY);
+    SetViewportOrgEx(clipped.dc, 0, 0, nullptr); // read back as the surface holds it
+    SelectClipRgn(clipped.dc, nullptr);
+    EXPECT_EQ(clipped.row(0, blue), ".....##.");
+    EXPECT_EQ(clipped.row(1, blue), ".....##.");
+    EXPECT_EQ(clipped.row(1, red), "#####..#");
+    DeleteObject(left);
+    DeleteObject(right);
+
     // Overlapping copies within one surface read the source first.
     Canvas self(6, 1, black);
     SetPixel(self.dc, 0, 0, white);
