@@ -278,6 +278,7 @@ void TformPreview::buildControls() {
     grid->SetName(u"grid");
     grid->SetParent(this);
     grid->SetAlign(alClient);
+    grid->SetTabOrder(0); // the page's content: the keys reach it first when the page is shown
 
     popupMenu = new TPopupMenu(this);
     popupMenu->SetName(u"popupMenu");

@@ -84,9 +84,21 @@ TcxPageControl::~TcxPageControl() {
 void TcxPageControl::SetActivePage(TcxTabSheet* page) {
     if (page && page->pageControl_ != this)
         return;
+    // The focus inside a page that goes would stay on a hidden control, where keys reach nothing the user
+    // sees: it moves to the first control of the new page in tab order, else to the page control.
+    TcxTabSheet* leaving = active_ != page ? active_ : nullptr;
+    HWND focus = GetFocus();
+    bool focusLeaves = leaving && leaving->HandleAllocated() && focus &&
+                       (focus == leaving->Handle() || IsChild(leaving->Handle(), focus));
     active_ = page;
     for (TcxTabSheet* p : pages_)
         p->SetVisible(p == page);
+    if (focusLeaves) {
+        if (TWinControl* first = page ? page->FindNextControl(nullptr, true, true, false) : nullptr)
+            first->SetFocus();
+        else if (CanFocus())
+            SetFocus();
+    }
     Invalidate();
     if (OnChange)
         OnChange(this);

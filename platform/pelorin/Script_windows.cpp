@@ -64,6 +64,8 @@ void describe(std::ostream& out, HWND window, int depth) {
         out << " hidden";
     if (!info.enabled)
         out << " disabled";
+    if (window == GetFocus())
+        out << " focused";
     out << "\n";
 }
 
@@ -83,13 +85,15 @@ const CommandRegistration
                                describe(out, w.handle, 0);
                    });
 
-const CommandRegistration controlsCommand("controls", "controls WINDOW: the window's controls, depth first",
-                                          [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                                              expectCount(args, 1, "controls WINDOW");
-                                              HWND window = requireWindow(args[0]);
-                                              for (HWND c : win::descendants(window))
-                                                  describe(out, c, depthBelow(window, c));
-                                          });
+const CommandRegistration
+    controlsCommand("controls",
+                    "controls WINDOW: the window's controls, depth first (the one with the focus marked)",
+                    [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+                        expectCount(args, 1, "controls WINDOW");
+                        HWND window = requireWindow(args[0]);
+                        for (HWND c : win::descendants(window))
+                            describe(out, c, depthBelow(window, c));
+                    });
 
 const CommandRegistration pressCommand("press",
                                        "press WINDOW CONTROL: clicks the middle of a control (a button)",

@@ -368,7 +368,7 @@ TEST(PluginEndToEnd, ThePropertyWindowShowsTheSelectedWallInBothThemes) {
                        light + "\ntheme 2\nsnapshot FormProperties " + dark + "\necho --\nselect " +
                        Walls[1] + "\naccessible FormProperties gridProperties\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("ZK_tree_grid name=\"gridProperties\" caption=\"\" 0,0 360x300\n"),
+    EXPECT_NE(run.out.find("ZK_tree_grid name=\"gridProperties\" caption=\"\" 0,0 360x300 focused\n"),
               std::string::npos)
         << run.out;
     for (const char* line :

@@ -197,6 +197,19 @@ TEST_F(Gui_preview_test, HeadsAndCellsStayReadableInTheDarkTheme) {
                 << themeColours << std::hex << " text " << uint32_t(ColorToRGB(data.getTextColor())) << " on "
                 << uint32_t(ColorToRGB(back));
         }
+    // The current cell lies on the marking gradient, dark in this theme, whatever ink the report gives it.
+    TColor marking = preview->grid->Colors()->color(ZKC_FOCUS_GRADIENT_LO); // the gradient's middle
+    ASSERT_LT(luminance(marking), 128);
+    definition.UseColors = true; // the theme's fills come with dark ink
+    preview->gradientColumns = false;
+    for (const Case& c : {Case{2, 0, false}, Case{2, 3, false}, Case{4, 3, false}, Case{3, 5, false}}) {
+        TGridDrawState current = gdSelected | gdFocused;
+        ASSERT_TRUE(preview->grid->getCellData(c.col, c.row, false, &current, TRect(0, 0, 100, 20)));
+        const GridCellData& data = preview->grid->cellData();
+        ASSERT_NE(data.cell_state & CS_FOCUSED, 0u);
+        EXPECT_GE(std::abs(luminance(data.getTextColor()) - luminance(marking)), 100)
+            << "current cell " << c.col << "," << c.row;
+    }
     preview.reset();
     pelorin::host().setTheme(0);
     *elements = shared;

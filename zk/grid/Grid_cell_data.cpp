@@ -1,6 +1,9 @@
 #include "zk/grid/Grid_cell_data.h"
 
 #include "zk/grid/Zk_standard_grid.h"
+#include "zk/util/Cmpt_colors.h"
+
+#include <cstdlib>
 
 void measure_zk_font(ZK_FONT& slot) {
     if (!slot.font)
@@ -91,6 +94,29 @@ void GridCellData::invokeCustomEditor() {
         grid->InvokeCustomEditor(*this);
 }
 
+// A focused, selected or highlighted cell is filled with the grid's marking gradient (a highlighted one
+// with its own colour mixed in): ink that the application chose for its own fill (the report preview's
+// dark ink on white) gives way to the marking's ink where it would not stand out on the gradient, as on
+// the dark theme's.
+bool GridCellData::readableWhenMarked(TColor ink) const {
+    if (!grid || !(cell_state & (CS_FOCUSED | CS_SELECTED | CS_HIGHLIGHTED)))
+        return true;
+    constexpr int Apart = 100; // of 255
+    const ZK_Colors* colors = grid->Colors();
+    bool selected = !(cell_state & CS_FOCUSED) && (cell_state & CS_SELECTED);
+    auto shade = [&](int focused, int selectedIndex) {
+        TColor c = colors->color(selected ? selectedIndex : focused);
+        return color_luminance(
+            (cell_state & (CS_FOCUSED | CS_SELECTED)) ? c : blend_colors(c, elem.back_color, 25));
+    };
+    // The gradient runs from its top through its lowest colour in the middle to its bottom.
+    int fill = (shade(ZKC_FOCUS_GRADIENT_HI, ZKC_SEL_GRADIENT_HI) +
+                2 * shade(ZKC_FOCUS_GRADIENT_LO, ZKC_SEL_GRADIENT_LO) +
+                shade(ZKC_FOCUS_GRADIENT_MID, ZKC_SEL_GRADIENT_MID)) /
+               4;
+    return std::abs(color_luminance(ink) - fill) >= Apart;
+}
+
 void GridCellData::resolveColors() {
     const ZK_text_elem_table* table = grid ? grid->TextElemTable() : nullptr;
     auto element = [&](int index) -> const TEXT_ELEM* {
@@ -116,10 +142,10 @@ void GridCellData::resolveColors() {
         take(TE_FOCUSED, true, true);
     if (cell_state & CS_LINK)
         elem.text_color = TColor(0xFF0000);
-    if (text_color != clNone)
-        elem.text_color = text_color;
     if (back_color != clNone)
         elem.back_color = back_color;
+    if (text_color != clNone && readableWhenMarked(text_color))
+        elem.text_color = text_color;
 }
 
 void GridCellData::applyFont(TCanvas* canvas) const {

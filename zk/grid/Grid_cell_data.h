@@ -140,6 +140,8 @@ struct GridCellData {
     void invokeCustomEditor();
     // Fills elem from the cell type and state and the overrides.
     void resolveColors();
+    // Whether ink the application set keeps standing out on the marking of a focused or selected cell.
+    bool readableWhenMarked(TColor ink) const;
     // Puts the cell's font into the canvas.
     void applyFont(TCanvas* canvas) const;
     TColor getTextColor() const;

@@ -5,7 +5,9 @@
 #include "platform/dx/dxGDIPlusClasses.h"
 #include "platform/dx/dxRibbon.h"
 #include "platform/dx/dxSkins.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,49 @@ TEST_F(PageControl, TheFirstSheetIsActiveAndTheActivePageMovesWhenItsSheetLeaves
     one->SetPageControl(nullptr);
     EXPECT_EQ(pages->PageCount(), 0);
     EXPECT_EQ(pages->ActivePage(), nullptr);
+}
+
+// Keys must reach what the user sees: the focus on a page that goes moves to the first control of the
+// page shown, in tab order, or to the page control when that page has none; a focus outside the pages
+// stays where it is.
+TEST(PageControlFocus, TheFocusOnAPageThatGoesMovesToThePageShown) {
+    TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+    form->SetBounds(100, 100, 400, 300);
+    auto* outside = new TEdit(form.get());
+    outside->SetParent(form.get());
+    outside->SetBounds(5, 5, 80, 20);
+    auto* pages = new TcxPageControl(form.get());
+    pages->SetParent(form.get());
+    pages->SetBounds(0, 40, 400, 260);
+    auto page = [&](std::initializer_list<int> tops) {
+        auto* s = new TcxTabSheet(form.get());
+        s->SetPageControl(pages);
+        std::vector<TEdit*> edits;
+        for (int top : tops) {
+            auto* e = new TEdit(form.get());
+            e->SetParent(s);
+            e->SetBounds(10, top, 80, 20);
+            edits.push_back(e);
+        }
+        return std::pair{s, edits};
+    };
+    auto [first, firstEdits] = page({10, 40});
+    auto [second, secondEdits] = page({10, 40});
+    auto [empty, none] = page({});
+    secondEdits[1]->SetTabOrder(0); // the lower one comes first in tab order
+    form->Show();
+
+    firstEdits[1]->SetFocus();
+    pages->SetActivePage(second);
+    EXPECT_TRUE(secondEdits[1]->Focused());
+    pages->SetActivePage(empty);
+    EXPECT_TRUE(pages->Focused());
+    pages->SetActivePage(first);
+    EXPECT_TRUE(pages->Focused()) << "the page control had the focus, not the page that went";
+
+    outside->SetFocus();
+    pages->SetActivePage(second);
+    EXPECT_TRUE(outside->Focused());
 }
 
 TEST_F(PageControl, TheSheetsFillTheControlBelowTheTabsAndAClickOnATabShowsItsSheet) {
