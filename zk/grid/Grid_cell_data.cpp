@@ -104,8 +104,8 @@ bool GridCellData::readableWhenMarked(TColor ink) const {
     constexpr int Apart = 100; // of 255
     const ZK_Colors* colors = grid->Colors();
     bool selected = !(cell_state & CS_FOCUSED) && (cell_state & CS_SELECTED);
-    auto shade = [&](int focused, int selectedIndex) {
-        TColor c = colors->color(selected ? selectedIndex : focused);
+    auto shade = [&](int focusIndex, int selectionIndex) {
+        TColor c = colors->color(selected ? selectionIndex : focusIndex);
         return color_luminance(
             (cell_state & (CS_FOCUSED | CS_SELECTED)) ? c : blend_colors(c, elem.back_color, 25));
     };

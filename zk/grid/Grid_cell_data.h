@@ -140,7 +140,7 @@ struct GridCellData {
     void invokeCustomEditor();
     // Fills elem from the cell type and state and the overrides.
     void resolveColors();
-    // Whether ink the application set keeps standing out on the marking of a focused or selected cell.
+    // Whether ink the application set stands out on the marking of a focused, selected or highlighted cell.
     bool readableWhenMarked(TColor ink) const;
     // Puts the cell's font into the canvas.
     void applyFont(TCanvas* canvas) const;
