@@ -96,11 +96,11 @@ void GridCellData::invokeCustomEditor() {
 
 // A focused, selected or highlighted cell is filled with the grid's marking gradient (a highlighted one
 // with its own colour mixed in): ink that the application chose for its own fill (the report preview's
-// dark ink on white) gives way to the marking's ink where it would not stand out on the gradient, as on
-// the dark theme's.
-bool GridCellData::readableWhenMarked(TColor ink) const {
+// dark ink on white) gives way to black or white, whichever stands out, where it would not stand out on
+// the gradient, as on the dark theme's.
+TColor GridCellData::inkWhenMarked(TColor ink) const {
     if (!grid || !(cell_state & (CS_FOCUSED | CS_SELECTED | CS_HIGHLIGHTED)))
-        return true;
+        return ink;
     constexpr int Apart = 100; // of 255
     const ZK_Colors* colors = grid->Colors();
     bool selected = !(cell_state & CS_FOCUSED) && (cell_state & CS_SELECTED);
@@ -114,7 +114,9 @@ bool GridCellData::readableWhenMarked(TColor ink) const {
                 2 * shade(ZKC_FOCUS_GRADIENT_LO, ZKC_SEL_GRADIENT_LO) +
                 shade(ZKC_FOCUS_GRADIENT_MID, ZKC_SEL_GRADIENT_MID)) /
                4;
-    return std::abs(color_luminance(ink) - fill) >= Apart;
+    if (std::abs(color_luminance(ink) - fill) >= Apart)
+        return ink;
+    return fill > 127 ? clBlack : clWhite;
 }
 
 void GridCellData::resolveColors() {
@@ -144,8 +146,8 @@ void GridCellData::resolveColors() {
         elem.text_color = TColor(0xFF0000);
     if (back_color != clNone)
         elem.back_color = back_color;
-    if (text_color != clNone && readableWhenMarked(text_color))
-        elem.text_color = text_color;
+    if (text_color != clNone)
+        elem.text_color = inkWhenMarked(text_color);
 }
 
 void GridCellData::applyFont(TCanvas* canvas) const {

@@ -140,8 +140,9 @@ struct GridCellData {
     void invokeCustomEditor();
     // Fills elem from the cell type and state and the overrides.
     void resolveColors();
-    // Whether ink the application set stands out on the marking of a focused, selected or highlighted cell.
-    bool readableWhenMarked(TColor ink) const;
+    // Ink the application set, or black or white where it would not stand out on the marking of a
+    // focused, selected or highlighted cell.
+    TColor inkWhenMarked(TColor ink) const;
     // Puts the cell's font into the canvas.
     void applyFont(TCanvas* canvas) const;
     TColor getTextColor() const;
