@@ -59,8 +59,6 @@ struct Font : Object {
     explicit Font(const LOGFONTW& font);
     LOGFONTW logFont;
     std::shared_ptr<const FontFace> face;
-    cairo_scaled_font_t* scaled = nullptr; // the face's
-    TEXTMETRICW metrics{};
 };
 
 struct RegionObject : Object {

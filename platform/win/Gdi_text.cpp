@@ -185,8 +185,7 @@ std::shared_ptr<const FontFace> faceOf(const LOGFONTW& font) {
 
 } // namespace
 
-Font::Font(const LOGFONTW& font)
-    : Object(OBJ_FONT), logFont(font), face(faceOf(font)), scaled(face->scaled), metrics(face->metrics) {}
+Font::Font(const LOGFONTW& font) : Object(OBJ_FONT), logFont(font), face(faceOf(font)) {}
 
 namespace {
 
@@ -250,21 +249,23 @@ void drawGlyphs(Dc& dc, int x, int y, std::u16string_view text, const RECT* clip
     cairo_clip(cr);
     COLORREF c = dc.state.textColor;
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
-    cairo_set_scaled_font(cr, font->scaled);
-    int baseline = t.sy(y) + font->metrics.tmAscent;
+    const FontFace& face = *font->face;
+    const TEXTMETRICW& m = face.metrics;
+    cairo_set_scaled_font(cr, face.scaled);
+    int baseline = t.sy(y) + m.tmAscent;
     cairo_move_to(cr, t.sx(x), baseline);
     std::string utf8 = win::toUtf8(text);
     cairo_show_text(cr, utf8.c_str());
-    int width = font->face->advance(text);
-    int thickness = std::max<int>(1, int(font->metrics.tmHeight - font->metrics.tmInternalLeading) / 14);
+    int width = face.advance(text);
+    int thickness = std::max<int>(1, int(m.tmHeight - m.tmInternalLeading) / 14);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     if (font->logFont.lfUnderline) {
-        int uy = baseline + std::max<int>(1, font->metrics.tmDescent / 3);
+        int uy = baseline + std::max<int>(1, m.tmDescent / 3);
         cairo_rectangle(cr, t.sx(x), uy, width, thickness);
         cairo_fill(cr);
     }
     if (font->logFont.lfStrikeOut) {
-        int sy = baseline - font->metrics.tmAscent / 3;
+        int sy = baseline - m.tmAscent / 3;
         cairo_rectangle(cr, t.sx(x), sy, width, thickness);
         cairo_fill(cr);
     }
@@ -287,7 +288,7 @@ std::u16string_view textOf(const WCHAR* text, int count) {
 }
 
 const TEXTMETRICW& metricsOf(Dc& dc) {
-    return (dc.state.font ? dc.state.font : defaultFont())->metrics;
+    return (dc.state.font ? dc.state.font : defaultFont())->face->metrics;
 }
 
 void fillBackground(Dc& dc, const RECT& logical) {
