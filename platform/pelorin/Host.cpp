@@ -369,10 +369,7 @@ void Host::selectAll() {
 }
 
 void Host::selectNone() {
-    for (Object* o : model.objects())
-        o->selected = false;
-    currentProduct = 0;
-    fireSelectionChanged();
+    selectIds({});
 }
 
 void Host::selectIds(const std::vector<uint64_t>& ids) {
