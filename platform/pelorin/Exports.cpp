@@ -25,9 +25,10 @@ template <typename Items, typename T> int32_t answerList(const Items& items, T* 
 
 std::vector<uint64_t> idsWhere(bool (*test)(const Object&)) {
     std::vector<uint64_t> ids;
-    for (uint64_t id : host().model.allIds())
-        if (test(*host().model.find(id)))
-            ids.push_back(id);
+    host().model.forEachInOrder([&](const Object& o) {
+        if (test(o))
+            ids.push_back(o.id);
+    });
     return ids;
 }
 
@@ -35,12 +36,12 @@ std::vector<uint64_t> idsWhere(bool (*test)(const Object&)) {
 template <typename F> void forObjects(uint64_t object, F f) {
     Model& m = host().model;
     if (object == AllObjectsId) {
-        for (uint64_t id : m.allIds())
-            f(*m.find(id));
+        m.forEachInOrder(f);
     } else if (object == SelectionId) {
-        for (uint64_t id : m.allIds())
-            if (m.find(id)->selected)
-                f(*m.find(id));
+        m.forEachInOrder([&](Object& o) {
+            if (o.selected)
+                f(o);
+        });
     } else if (Object* o = m.find(object)) {
         f(*o);
     }
@@ -96,7 +97,16 @@ PELORIN_EXPORT uint64_t get_selected_id(int32_t id) {
 
 PELORIN_EXPORT int32_t get_all_objects(int32_t id, uint64_t* ids, int32_t capacity) {
     LOG_CALL(id, ids, capacity);
-    return answerList(host().model.allIds(), ids, capacity);
+    // Every object is in the tree: the count needs no walk.
+    const Model& m = host().model;
+    if (!ids || capacity <= 0)
+        return int32_t(m.size());
+    int32_t filled = 0;
+    m.forEachInOrder([&](const Object& o) {
+        if (filled < capacity)
+            ids[filled++] = o.id;
+    });
+    return filled;
 }
 
 PELORIN_EXPORT int32_t get_selected(int32_t id, uint64_t* ids, int32_t capacity) {

@@ -384,9 +384,10 @@ void Host::selectIds(const std::vector<uint64_t>& ids) {
 
 std::vector<uint64_t> Host::selectedIds() const {
     std::vector<uint64_t> ids;
-    for (uint64_t id : model.allIds())
-        if (model.find(id)->selected)
-            ids.push_back(id);
+    model.forEachInOrder([&](const Object& o) {
+        if (o.selected)
+            ids.push_back(o.id);
+    });
     return ids;
 }
 

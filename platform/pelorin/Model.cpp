@@ -216,6 +216,8 @@ void Model::clear() {
     objects_.clear();
     byId_.clear();
     roots_.clear();
+    madeInOrder_ = true;
+    lastPath_.clear();
     classifications_.clear();
     classificationOrder_.clear();
     texts_.clear();
@@ -261,7 +263,30 @@ Object& Model::insert(const ObjectSpec& spec) {
         parent->children.push_back(id);
     else
         roots_.push_back(id);
+    keepMadeInOrder(object, parent);
     return object;
+}
+
+void Model::keepMadeInOrder(const Object& object, const Object* parent) {
+    if (!madeInOrder_)
+        return;
+    if (parent) {
+        // Looked for near the path's end only, so that each object costs a few steps however deep the
+        // tree; a parent further up ends the order (the walk then finds it by the tree).
+        constexpr size_t Reach = 64;
+        size_t stop = lastPath_.size() > Reach ? lastPath_.size() - Reach : 0, at = lastPath_.size();
+        while (at > stop && lastPath_[at - 1] != parent)
+            --at;
+        if (at == stop) {
+            madeInOrder_ = false;
+            lastPath_ = {};
+            return;
+        }
+        lastPath_.resize(at);
+    } else {
+        lastPath_.clear();
+    }
+    lastPath_.push_back(&object);
 }
 
 Object* Model::find(uint64_t id) {
@@ -286,6 +311,16 @@ const Quantity* Model::quantity(const Object& object, Quantity::Kind kind,
 }
 
 std::vector<uint64_t> Model::allIds() const {
+    if (!madeInOrder_)
+        return walkTree();
+    std::vector<uint64_t> ids;
+    ids.reserve(objects_.size());
+    for (const Object* o : objects_.all())
+        ids.push_back(o->id);
+    return ids;
+}
+
+std::vector<uint64_t> Model::walkTree() const {
     std::vector<uint64_t> ids;
     ids.reserve(objects_.size());
     std::vector<uint64_t> stack(roots_.rbegin(), roots_.rend());
@@ -311,12 +346,11 @@ std::vector<uint64_t> Model::idsOfType(std::u16string_view type) const {
     };
     const ifc::EntityType* wanted = ifc::entityType(schema, type);
     std::vector<uint64_t> ids;
-    for (uint64_t id : allIds()) {
-        std::u16string_view entity = find(id)->entity;
+    forEachInOrder([&](const Object& o) {
         // Types the hierarchy does not know match by name only.
-        if (wanted ? ifc::isA(ifc::entityType(schema, entity), wanted) : sameName(entity, type))
-            ids.push_back(id);
-    }
+        if (wanted ? ifc::isA(ifc::entityType(schema, o.entity), wanted) : sameName(o.entity, type))
+            ids.push_back(o.id);
+    });
     return ids;
 }
 

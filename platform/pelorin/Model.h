@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -262,6 +263,9 @@ public:
                                     std::initializer_list<std::u16string_view> names);
     // Every object in the model's order: a pre-order of the tree.
     std::vector<uint64_t> allIds() const;
+    // Calls f with every object in the model's order, without making a list of them.
+    template <typename F> void forEachInOrder(F&& f) { inOrder(*this, f); }
+    template <typename F> void forEachInOrder(F&& f) const { inOrder(*this, f); }
     // Every object in creation order, for what touches each one whatever the order (selecting all).
     std::span<Object* const> objects() const { return objects_.all(); }
     // The objects of an IFC entity type and its subtypes (any letter case), in the model's order.
@@ -316,11 +320,30 @@ private:
     PropertyChange put(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
                        std::u16string_view text, double number, std::string_view unit);
     uint32_t placeClassificationItem(ClassificationItem item, uint32_t handle);
+    void keepMadeInOrder(const Object& object, const Object* parent);
+    // The model's order found by walking the tree, an id looked up at each step.
+    std::vector<uint64_t> walkTree() const;
+    template <typename M, typename F> static void inOrder(M& model, F& f) {
+        using Visited = std::conditional_t<std::is_const_v<M>, const Object, Object>;
+        if (model.madeInOrder_) {
+            for (Object* o : model.objects_.all())
+                f(static_cast<Visited&>(*o));
+            return;
+        }
+        for (uint64_t id : model.walkTree())
+            f(static_cast<Visited&>(*model.find(id)));
+    }
 
     ObjectList objects_;
     TextPool texts_;
     ObjectIndex byId_;
     std::vector<uint64_t> roots_;
+    // Whether the objects were made in the model's order, each after its parent and after every object
+    // under its parent's earlier children, as a loader makes them: a walk in the model's order then reads
+    // the objects in the order of their memory, with no look-up by id. A new object keeps it so when it
+    // goes under an object on the path from the last root to the object made last.
+    bool madeInOrder_ = true;
+    std::vector<const Object*> lastPath_;
     std::unordered_map<uint32_t, ClassificationItem> classifications_;
     std::vector<uint32_t> classificationOrder_;
     uint64_t nextId_ = 2; // ids 0 and 1 are never objects

@@ -78,14 +78,13 @@ const CommandRegistration colors("colors",
                                  "colors: id and colour (0xAARRGGBB) of each object the plug-in coloured",
                                  [](ScriptRunner&, const Arguments& args, std::ostream& out) {
                                      usage(args, 0, 0, "colors");
-                                     for (uint64_t id : host().model.allIds()) {
-                                         uint32_t color = host().model.find(id)->color;
-                                         if (!color)
-                                             continue;
+                                     host().model.forEachInOrder([&](const Object& o) {
+                                         if (!o.color)
+                                             return;
                                          char hex[16];
-                                         std::snprintf(hex, sizeof hex, "0x%08X", color);
-                                         out << id << "\t" << hex << "\n";
-                                     }
+                                         std::snprintf(hex, sizeof hex, "0x%08X", o.color);
+                                         out << o.id << "\t" << hex << "\n";
+                                     });
                                  });
 
 const CommandRegistration

@@ -803,6 +803,57 @@ TEST(ModelIds, FoundAfterTheTableGrowsAndRefusedTwice) {
     EXPECT_EQ(moved.add(spec(0, u"new")), 2u);
 }
 
+// The model's order is a pre-order of the tree however the objects were added: in that order, as a
+// loader adds them, or with later objects under earlier ones, as a test or a second file may.
+TEST(ModelOrder, IsThePreorderOfTheTreeHoweverObjectsWereAdded) {
+    auto preorder = [](const pelorin::Model& model) {
+        std::vector<uint64_t> ids, stack(model.roots().rbegin(), model.roots().rend());
+        while (!stack.empty()) {
+            uint64_t id = stack.back();
+            stack.pop_back();
+            ids.push_back(id);
+            const auto& children = model.find(id)->children;
+            stack.insert(stack.end(), children.rbegin(), children.rend());
+        }
+        return ids;
+    };
+    using Adds = std::vector<std::pair<uint64_t, uint64_t>>; // id, parent (0: a root)
+    Adds deep;
+    for (uint64_t id = 10; id < 110; ++id) // a chain deeper than the path looked along
+        deep.push_back({id, id == 10 ? 0 : id - 1});
+    Adds underTheTop = deep;
+    underTheTop.push_back({200, 10});
+    Adds underTheLast = deep;
+    underTheLast.push_back({200, 109});
+    const struct {
+        const char* name;
+        Adds adds;
+    } cases[] = {
+        {"made in order", {{2, 0}, {3, 2}, {4, 3}, {5, 3}, {6, 2}, {7, 0}, {8, 7}}},
+        {"a child under an earlier sibling's subtree", {{2, 0}, {3, 2}, {4, 2}, {5, 3}}},
+        {"a child of a finished root", {{2, 0}, {3, 0}, {4, 2}}},
+        {"a parent that is not there", {{2, 0}, {3, 2}, {4, 99}, {5, 3}}},
+        {"a deep chain, then a child under its top", underTheTop},
+        {"a deep chain, then a child under its end", underTheLast},
+    };
+    for (const auto& c : cases) {
+        pelorin::Model model;
+        for (auto [id, parent] : c.adds) {
+            pelorin::ObjectSpec spec;
+            spec.id = id;
+            spec.parent = parent;
+            model.add(spec);
+            std::vector<uint64_t> walked;
+            model.forEachInOrder([&](const pelorin::Object& o) { walked.push_back(o.id); });
+            ASSERT_EQ(walked, preorder(model)) << c.name << ", after " << id;
+            ASSERT_EQ(model.allIds(), walked) << c.name;
+        }
+        model.clear();
+        model.add(pelorin::ObjectSpec{});
+        EXPECT_EQ(model.allIds(), std::vector<uint64_t>{2}) << c.name;
+    }
+}
+
 // The progress bar as the host draws it on a terminal: the caption, thirty cells, the percentage; a
 // position outside 0 to 100 draws as the nearest end.
 TEST(HostProgressBar, DrawsItsCaptionCellsAndPercentage) {
