@@ -447,6 +447,15 @@ void Model::changeProperty(uint64_t object, std::u16string_view setName, std::u1
         changedProperties.push_back(change);
 }
 
+void ChangeList::push_back(const PropertyChange& change) {
+    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+        constexpr size_t First = 64, Most = (size_t(2) << 20) / sizeof(PropertyChange);
+        blocks_.emplace_back().reserve(std::min(First << std::min<size_t>(blocks_.size(), 20), Most));
+    }
+    blocks_.back().push_back(change);
+    ++size_;
+}
+
 void Model::setProperties(std::span<const PropertyChange> changes) {
     // Per object touched, its sets by name and, per set touched, its properties by name; the names are
     // the model's own texts, which never move.

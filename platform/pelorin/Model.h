@@ -7,8 +7,8 @@
 #include "platform/pelorin/Step_reader.h"
 #include "platform/pelorin_api/Pelorin_api.h"
 
-#include <deque>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <memory_resource>
 #include <span>
@@ -161,6 +161,64 @@ struct PropertyChange {
     std::string_view unit;
 };
 
+// The plug-ins' changes in order, in blocks that never move and that grow with the list up to a large
+// page each: a change is added without copying those before it, and a plug-in that writes a dozen
+// properties to each of a hundred thousand objects takes a block for tens of thousands of them at once,
+// faulted in whole, where a deque took an allocation, and a fault, every few changes.
+class ChangeList {
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = PropertyChange;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const PropertyChange*;
+        using reference = const PropertyChange&;
+        const_iterator() = default;
+        const_iterator(const ChangeList* list, size_t block, size_t at)
+            : list_(list), block_(block), at_(at) {}
+        reference operator*() const { return list_->blocks_[block_][at_]; }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++() {
+            if (++at_ == list_->blocks_[block_].size()) {
+                ++block_;
+                at_ = 0;
+            }
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const const_iterator& other) const {
+            return block_ == other.block_ && at_ == other.at_;
+        }
+
+    private:
+        const ChangeList* list_ = nullptr;
+        size_t block_ = 0, at_ = 0;
+    };
+
+    void push_back(const PropertyChange& change);
+    void append(std::span<const PropertyChange> changes) {
+        for (const PropertyChange& c : changes)
+            push_back(c);
+    }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+    const_iterator begin() const { return {this, 0, 0}; }
+    const_iterator end() const { return {this, blocks_.size(), 0}; }
+
+private:
+    std::vector<step::Vector<PropertyChange>> blocks_; // each at its capacity once full
+    size_t size_ = 0;
+};
+
 // The model's objects in creation order, each made in the model's memory, where it never moves.
 class ObjectList {
 public:
@@ -302,9 +360,8 @@ public:
     const ClassificationItem* classificationItem(uint32_t handle) const;
     const std::vector<uint32_t>& classificationOrder() const { return classificationOrder_; }
 
-    // The plug-ins' changes since the model file was read, in order; a project file replays them. Held
-    // in blocks that never move: a change is added without copying those before it.
-    std::deque<PropertyChange> changedProperties;
+    // The plug-ins' changes since the model file was read, in order; a project file replays them.
+    ChangeList changedProperties;
 
     std::u16string path;       // the loaded file: a model, or a project file that names one
     std::u16string sourcePath; // the model file itself

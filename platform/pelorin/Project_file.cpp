@@ -53,7 +53,7 @@ std::string unescaped(std::string_view text) {
 
 // A property changed many times is written once, where it first came, with its last value: replayed, the
 // model ends as it is now.
-std::string writeChanges(const std::deque<PropertyChange>& changes) {
+std::string writeChanges(const ChangeList& changes) {
     std::vector<const PropertyChange*> kept;
     std::map<std::tuple<uint64_t, std::u16string_view, std::u16string_view>, size_t> place;
     for (const PropertyChange& c : changes) {
@@ -133,7 +133,7 @@ void replayChanges(Model& model, const std::string& text, const std::string& pat
                            std::to_string(badLines - NamedBadLines) +
                            " more lines are not properties of the model; skipped");
     model.setProperties(replayed);
-    model.changedProperties.insert(model.changedProperties.end(), replayed.begin(), replayed.end());
+    model.changedProperties.append(replayed);
 }
 
 // The archive of the model's path and the plug-ins' entries, as bytes.

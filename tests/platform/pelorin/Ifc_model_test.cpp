@@ -854,6 +854,33 @@ TEST(ModelOrder, IsThePreorderOfTheTreeHoweverObjectsWereAdded) {
     }
 }
 
+// The plug-ins' changes come back in the order they were made, however many blocks they fill, and the
+// texts they name stay where the model keeps them.
+TEST(ModelChanges, ComeBackInOrderAcrossTheirBlocks) {
+    pelorin::ChangeList changes;
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(changes.begin(), changes.end());
+    const std::u16string set = u"Metrolis", name = u"Quantity";
+    for (size_t count : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(100'000)}) {
+        changes.clear();
+        for (size_t i = 0; i < count; ++i)
+            changes.push_back({i + 2, set, name, viewer::ValueReal, u"", double(i), "m"});
+        ASSERT_EQ(changes.size(), count);
+        size_t i = 0;
+        for (const pelorin::PropertyChange& c : changes) {
+            ASSERT_EQ(c.object, i + 2) << count;
+            ASSERT_EQ(c.number, double(i));
+            ASSERT_EQ(c.setName.data(), set.data());
+            ++i;
+        }
+        EXPECT_EQ(i, count);
+        EXPECT_EQ(size_t(std::distance(changes.begin(), changes.end())), count);
+    }
+    std::vector<pelorin::PropertyChange> more(3, pelorin::PropertyChange{7, set, name, 0, u"x", 0.0, ""});
+    changes.append(more);
+    EXPECT_EQ(changes.size(), 100'003u);
+}
+
 // The progress bar as the host draws it on a terminal: the caption, thirty cells, the percentage; a
 // position outside 0 to 100 draws as the nearest end.
 TEST(HostProgressBar, DrawsItsCaptionCellsAndPercentage) {
