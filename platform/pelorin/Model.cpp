@@ -368,7 +368,7 @@ PropertySet& Model::addPropertySet(uint64_t object, std::u16string_view name, bo
 void Model::addProperty(PropertySet& set, std::u16string_view name, int32_t kind, std::u16string_view text,
                         double number, std::string_view unit) {
     set.properties.push_back(
-        Property{texts_.wide(name), kind, texts_.wide(text), number, texts_.narrow(unit)});
+        Property{texts_.wide(name), kind, false, texts_.wide(text), number, texts_.narrow(unit)});
 }
 
 namespace {
@@ -411,52 +411,47 @@ void Model::addBoolean(PropertySet& set, std::u16string_view name, bool value) {
     addProperty(set, name, viewer::ValueBoolean, value ? u"true" : u"false", value ? 1.0 : 0.0);
 }
 
-PropertyChange Model::put(uint64_t object, std::u16string_view setName, std::u16string_view name,
-                          int32_t kind, std::u16string_view text, double number, std::string_view unit) {
+ChangeList::Place Model::put(uint64_t object, std::u16string_view setName, std::u16string_view name,
+                             int32_t kind, std::u16string_view text, double number, std::string_view unit) {
     // One change looks its set and property up directly; setProperties indexes them for many, and finds
     // the same ones.
     Object* o = find(object);
     if (!o)
         return {};
-    PropertySet* set = nullptr;
-    for (auto& s : o->propertySets)
-        if (!s.quantities && sameText(s.name, setName))
-            set = &s;
-    if (!set)
-        set = &addPropertySet(object, setName);
-    Property* changed = nullptr;
-    for (auto& p : set->properties) {
+    size_t setAt = o->propertySets.size();
+    for (size_t i = 0; i < o->propertySets.size(); ++i)
+        if (!o->propertySets[i].quantities && sameText(o->propertySets[i].name, setName))
+            setAt = i;
+    if (setAt == o->propertySets.size())
+        addPropertySet(object, setName);
+    PropertySet& set = o->propertySets[setAt];
+    for (size_t i = 0; i < set.properties.size(); ++i) {
+        Property& p = set.properties[i];
         if (sameText(p.name, name)) {
-            p = Property{p.name, kind, texts_.wide(text), number, texts_.narrow(unit)};
-            changed = &p;
-            break;
+            p = Property{p.name, kind, p.changed, texts_.wide(text), number, texts_.narrow(unit)};
+            return {o, uint32_t(setAt), uint32_t(i)};
         }
     }
-    if (!changed) {
-        addProperty(*set, name, kind, text, number, unit);
-        changed = &set->properties.back();
-    }
-    return PropertyChange{
-        object, set->name, changed->name, kind, changed->text, number, changed->unit ? changed->unit : ""};
+    addProperty(set, name, kind, text, number, unit);
+    return {o, uint32_t(setAt), uint32_t(set.properties.size() - 1)};
 }
 
-void Model::changeProperty(uint64_t object, std::u16string_view setName, std::u16string_view name,
-                           int32_t kind, std::u16string_view text, double number, std::string_view unit) {
-    PropertyChange change = put(object, setName, name, kind, text, number, unit);
-    if (change.object != 0)
-        changedProperties.push_back(change);
-}
-
-void ChangeList::push_back(const PropertyChange& change) {
+void ChangeList::keep(const Place& place) {
+    if (!place.object)
+        return;
+    bool& kept = place.object->propertySets[place.set].properties[place.property].changed;
+    if (kept)
+        return;
     if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
-        constexpr size_t First = 64, Most = (size_t(2) << 20) / sizeof(PropertyChange);
+        constexpr size_t First = 64, Most = (size_t(2) << 20) / sizeof(Place);
         blocks_.emplace_back().reserve(std::min(First << std::min<size_t>(blocks_.size(), 20), Most));
     }
-    blocks_.back().push_back(change);
+    blocks_.back().push_back(place);
+    kept = true;
     ++size_;
 }
 
-void Model::setProperties(std::span<const PropertyChange> changes) {
+void Model::setProperties(std::span<const PropertyChange> changes, bool keep) {
     // Per object touched, its sets by name and, per set touched, its properties by name; the names are
     // the model's own texts, which never move.
     struct Sets {
@@ -486,15 +481,21 @@ void Model::setProperties(std::span<const PropertyChange> changes) {
         if (first)
             for (size_t i = 0; i < set.properties.size(); ++i)
                 names->second.try_emplace(set.properties[i].name, i); // the first property of a name
-        Property value{nullptr, c.kind, texts_.wide(c.text), c.number, texts_.narrow(c.unit)};
+        Property value{nullptr, c.kind, false, texts_.wide(c.text), c.number, texts_.narrow(c.unit)};
+        size_t propertyAt;
         if (auto found = names->second.find(c.name); found != names->second.end()) {
-            value.name = set.properties[found->second].name;
-            set.properties[found->second] = value;
+            propertyAt = found->second;
+            value.name = set.properties[propertyAt].name;
+            value.changed = set.properties[propertyAt].changed;
+            set.properties[propertyAt] = value;
         } else {
+            propertyAt = set.properties.size();
             value.name = texts_.wide(c.name);
-            names->second.emplace(value.name, set.properties.size());
+            names->second.emplace(value.name, propertyAt);
             set.properties.push_back(value);
         }
+        if (keep)
+            changedProperties.keep({o, uint32_t(setAt), uint32_t(propertyAt)});
     }
 }
 
@@ -570,12 +571,12 @@ std::vector<viewer::PropertySetData> propertyRecords(Model& model, const Object&
     // The pseudo set that every object has, then the object's own sets in their order.
     TextPool& texts = model.texts();
     header(texts.wide(u" Element Specific"), 0);
-    value(Property{texts.wide(u"IfcEntity"), viewer::ValueText, o.entity, 0, nullptr}, 0, 0);
-    value(Property{texts.wide(u"Name"), viewer::ValueText, o.name, 0, nullptr}, 0, 1);
-    value(Property{texts.wide(u"GlobalId"), viewer::ValueText, o.globalId, 0, nullptr}, 0, 2);
-    value(Property{texts.wide(u"Description"), viewer::ValueText, o.description, 0, nullptr}, 0, 3);
-    value(Property{texts.wide(u"ObjectType"), viewer::ValueText, o.objectType, 0, nullptr}, 0, 4);
-    value(Property{texts.wide(u"Tag"), viewer::ValueText, o.tag, 0, nullptr}, 0, 5);
+    value(Property{texts.wide(u"IfcEntity"), viewer::ValueText, false, o.entity, 0, nullptr}, 0, 0);
+    value(Property{texts.wide(u"Name"), viewer::ValueText, false, o.name, 0, nullptr}, 0, 1);
+    value(Property{texts.wide(u"GlobalId"), viewer::ValueText, false, o.globalId, 0, nullptr}, 0, 2);
+    value(Property{texts.wide(u"Description"), viewer::ValueText, false, o.description, 0, nullptr}, 0, 3);
+    value(Property{texts.wide(u"ObjectType"), viewer::ValueText, false, o.objectType, 0, nullptr}, 0, 4);
+    value(Property{texts.wide(u"Tag"), viewer::ValueText, false, o.tag, 0, nullptr}, 0, 5);
     int32_t setIndex = 1;
     for (const PropertySet& set : o.propertySets) {
         header(set.name, setIndex);

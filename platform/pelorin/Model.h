@@ -68,6 +68,7 @@ private:
 struct Property {
     const char16_t* name = u"";
     int32_t valueKind = viewer::ValueNone;
+    bool changed = false; // by a plug-in: it is in the model's changedProperties
     const char16_t* text = u"";
     double number = 0.0;
     const char* unit = nullptr;
@@ -161,24 +162,33 @@ struct PropertyChange {
     std::string_view unit;
 };
 
-// The plug-ins' changes in order, in blocks that never move and that grow with the list up to a large
-// page each: a change is added without copying those before it, and a plug-in that writes a dozen
-// properties to each of a hundred thousand objects takes a block for tens of thousands of them at once,
-// faulted in whole, where a deque took an allocation, and a fault, every few changes.
+// The properties the plug-ins changed, each once, in the order first changed; a project file keeps them
+// with their values as the model holds them. Each is kept as its place: its object, and its set's place
+// and its own there, which never change (sets and properties are only ever added). A plug-in that writes
+// a dozen properties to each of a hundred thousand objects so takes 16 bytes a property, in blocks that
+// never move and grow with the list up to a large page each, faulted in whole: on a virtual machine fresh
+// memory costs more than anything else such a write does.
 class ChangeList {
 public:
+    struct Place {
+        Object* object = nullptr;
+        uint32_t set = 0, property = 0;
+    };
     class const_iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = PropertyChange;
         using difference_type = std::ptrdiff_t;
-        using pointer = const PropertyChange*;
-        using reference = const PropertyChange&;
+        using reference = PropertyChange;
         const_iterator() = default;
         const_iterator(const ChangeList* list, size_t block, size_t at)
             : list_(list), block_(block), at_(at) {}
-        reference operator*() const { return list_->blocks_[block_][at_]; }
-        pointer operator->() const { return &**this; }
+        PropertyChange operator*() const {
+            const Place& p = list_->blocks_[block_][at_];
+            const PropertySet& set = p.object->propertySets[p.set];
+            const Property& q = set.properties[p.property];
+            return {p.object->id, set.name, q.name, q.valueKind, q.text, q.number, q.unit ? q.unit : ""};
+        }
         const_iterator& operator++() {
             if (++at_ == list_->blocks_[block_].size()) {
                 ++block_;
@@ -200,11 +210,8 @@ public:
         size_t block_ = 0, at_ = 0;
     };
 
-    void push_back(const PropertyChange& change);
-    void append(std::span<const PropertyChange> changes) {
-        for (const PropertyChange& c : changes)
-            push_back(c);
-    }
+    // Keeps a change of the property at that place, unless it is kept already.
+    void keep(const Place& place);
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     void clear() {
@@ -215,7 +222,7 @@ public:
     const_iterator end() const { return {this, blocks_.size(), 0}; }
 
 private:
-    std::vector<step::Vector<PropertyChange>> blocks_; // each at its capacity once full
+    std::vector<step::Vector<Place>> blocks_; // each at its capacity once full
     size_t size_ = 0;
 };
 
@@ -346,11 +353,14 @@ public:
     }
     // The same, kept in changedProperties as a plug-in's change.
     void changeProperty(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
-                        std::u16string_view text, double number, std::string_view unit);
-    // The same for many changes in order, in time linear in the changes and in the sets and properties
-    // of the objects they touch, however many sets or names one object gets. Changes of objects that
-    // are not in the model are passed over.
-    void setProperties(std::span<const PropertyChange> changes);
+                        std::u16string_view text, double number, std::string_view unit) {
+        changedProperties.keep(put(object, setName, name, kind, text, number, unit));
+    }
+    // setProperty for many changes in order, in time linear in the changes and in the sets and properties
+    // of the objects they touch, however many sets or names one object gets; kept in changedProperties
+    // when asked, as a project's changes are replayed. Changes of objects that are not in the model are
+    // passed over.
+    void setProperties(std::span<const PropertyChange> changes, bool keep = false);
     void addMaterial(uint64_t object, std::u16string_view name, double thickness);
 
     uint32_t addClassification(std::u16string_view name, std::u16string_view edition, uint32_t handle = 0);
@@ -360,7 +370,7 @@ public:
     const ClassificationItem* classificationItem(uint32_t handle) const;
     const std::vector<uint32_t>& classificationOrder() const { return classificationOrder_; }
 
-    // The plug-ins' changes since the model file was read, in order; a project file replays them.
+    // The properties the plug-ins changed since the model file was read; a project file replays them.
     ChangeList changedProperties;
 
     std::u16string path;       // the loaded file: a model, or a project file that names one
@@ -372,10 +382,9 @@ public:
     Shapes geometry;
 
 private:
-    // setProperty, answering the change with the model's texts; an empty object when there is no such
-    // object.
-    PropertyChange put(uint64_t object, std::u16string_view setName, std::u16string_view name, int32_t kind,
-                       std::u16string_view text, double number, std::string_view unit);
+    // setProperty, answering the place of the property changed; no object when there is no such object.
+    ChangeList::Place put(uint64_t object, std::u16string_view setName, std::u16string_view name,
+                          int32_t kind, std::u16string_view text, double number, std::string_view unit);
     uint32_t placeClassificationItem(ClassificationItem item, uint32_t handle);
     void keepMadeInOrder(const Object& object, const Object* parent);
     // The model's order found by walking the tree, an id looked up at each step.

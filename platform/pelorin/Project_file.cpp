@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <tuple>
 
 namespace pelorin {
 
@@ -54,19 +53,9 @@ std::string unescaped(std::string_view text) {
 // A property changed many times is written once, where it first came, with its last value: replayed, the
 // model ends as it is now.
 std::string writeChanges(const ChangeList& changes) {
-    std::vector<const PropertyChange*> kept;
-    std::map<std::tuple<uint64_t, std::u16string_view, std::u16string_view>, size_t> place;
-    for (const PropertyChange& c : changes) {
-        auto [at, added] = place.try_emplace({c.object, c.setName, c.name}, kept.size());
-        if (added)
-            kept.push_back(&c);
-        else
-            kept[at->second] = &c;
-    }
     std::string out;
     char number[32];
-    for (const PropertyChange* change : kept) {
-        const PropertyChange& c = *change;
+    for (const PropertyChange& c : changes) {
         std::snprintf(number, sizeof number, "%.17g", c.number);
         out += std::to_string(c.object) + "\t" + std::to_string(c.kind) + "\t" + number + "\t" +
                escaped(win::toUtf8(c.setName)) + "\t" + escaped(win::toUtf8(c.name)) + "\t" +
@@ -132,8 +121,7 @@ void replayChanges(Model& model, const std::string& text, const std::string& pat
         warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ": " +
                            std::to_string(badLines - NamedBadLines) +
                            " more lines are not properties of the model; skipped");
-    model.setProperties(replayed);
-    model.changedProperties.append(replayed);
+    model.setProperties(replayed, true);
 }
 
 // The archive of the model's path and the plug-ins' entries, as bytes.

@@ -854,31 +854,60 @@ TEST(ModelOrder, IsThePreorderOfTheTreeHoweverObjectsWereAdded) {
     }
 }
 
-// The plug-ins' changes come back in the order they were made, however many blocks they fill, and the
-// texts they name stay where the model keeps them.
-TEST(ModelChanges, ComeBackInOrderAcrossTheirBlocks) {
-    pelorin::ChangeList changes;
-    EXPECT_TRUE(changes.empty());
-    EXPECT_EQ(changes.begin(), changes.end());
-    const std::u16string set = u"Metrolis", name = u"Quantity";
-    for (size_t count : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(100'000)}) {
-        changes.clear();
-        for (size_t i = 0; i < count; ++i)
-            changes.push_back({i + 2, set, name, viewer::ValueReal, u"", double(i), "m"});
-        ASSERT_EQ(changes.size(), count);
-        size_t i = 0;
-        for (const pelorin::PropertyChange& c : changes) {
-            ASSERT_EQ(c.object, i + 2) << count;
-            ASSERT_EQ(c.number, double(i));
-            ASSERT_EQ(c.setName.data(), set.data());
-            ++i;
+// The properties the plug-ins change come back once each, in the order first changed, with the values
+// they hold now, however many blocks they fill; replayed changes are kept when asked.
+TEST(ModelChanges, EachPropertyComesBackOnceInTheOrderFirstChanged) {
+    pelorin::Model model;
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < 5000; ++i)
+        ids.push_back(model.add(pelorin::ObjectSpec{}));
+    const std::u16string names[] = {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I", u"J", u"K", u"L"};
+    EXPECT_TRUE(model.changedProperties.empty());
+    for (uint64_t id : ids)
+        for (const std::u16string& name : names)
+            model.changeProperty(id, u"Metrolis", name, viewer::ValueReal, u"", double(id), "m");
+    for (uint64_t id : ids) // again, with new values: nothing more is kept
+        model.changeProperty(id, u"Metrolis", u"B", viewer::ValueText, u"second", -1.0, "");
+    model.changeProperty(12345, u"Metrolis", u"A", viewer::ValueReal, u"", 1.0, ""); // no such object
+    ASSERT_EQ(model.changedProperties.size(), ids.size() * std::size(names));
+    size_t at = 0;
+    for (const pelorin::PropertyChange& c : model.changedProperties) {
+        const std::u16string& name = names[at % std::size(names)];
+        ASSERT_EQ(c.object, ids[at / std::size(names)]) << at;
+        ASSERT_EQ(c.setName, u"Metrolis");
+        ASSERT_EQ(c.name, name);
+        if (name == u"B") {
+            ASSERT_EQ(c.kind, viewer::ValueText);
+            ASSERT_EQ(c.text, u"second");
+            ASSERT_EQ(c.number, -1.0);
+            ASSERT_EQ(c.unit, "");
+        } else {
+            ASSERT_EQ(c.kind, viewer::ValueReal);
+            ASSERT_EQ(c.number, double(c.object));
+            ASSERT_EQ(c.unit, "m");
         }
-        EXPECT_EQ(i, count);
-        EXPECT_EQ(size_t(std::distance(changes.begin(), changes.end())), count);
+        ++at;
     }
-    std::vector<pelorin::PropertyChange> more(3, pelorin::PropertyChange{7, set, name, 0, u"x", 0.0, ""});
-    changes.append(more);
-    EXPECT_EQ(changes.size(), 100'003u);
+    EXPECT_EQ(at, model.changedProperties.size());
+
+    // Changes set at once are kept only when asked, each property once.
+    std::vector<pelorin::PropertyChange> replayed = {
+        {ids[0], u"Other", u"X", viewer::ValueText, u"1", 0, ""},
+        {ids[0], u"Other", u"X", viewer::ValueText, u"2", 0, ""},
+        {ids[1], u"Metrolis", u"A", viewer::ValueReal, u"", 7, ""}};
+    model.setProperties(replayed);
+    EXPECT_EQ(model.changedProperties.size(), at);
+    model.setProperties(replayed, true);
+    ASSERT_EQ(model.changedProperties.size(), at + 1);
+    pelorin::PropertyChange last;
+    for (const pelorin::PropertyChange& c : model.changedProperties)
+        last = c;
+    EXPECT_EQ(last.object, ids[0]);
+    EXPECT_EQ(last.name, u"X");
+    EXPECT_EQ(last.text, u"2");
+    model.clear();
+    EXPECT_TRUE(model.changedProperties.empty());
+    EXPECT_EQ(model.changedProperties.begin(), model.changedProperties.end());
 }
 
 // The progress bar as the host draws it on a terminal: the caption, thirty cells, the percentage; a
