@@ -239,9 +239,12 @@ const CommandRegistration
                  h.messagesListed = h.messages.size();
              });
 
-const CommandRegistration log("log", "log: the host calls since the last 'log'",
+const CommandRegistration log("log", "log: the host calls since the last 'log' (pelorin --log)",
                               [](ScriptRunner&, const Arguments& args, std::ostream& out) {
                                   expectCount(args, 0, 0, "log");
+                                  if (!host().recording)
+                                      throw ScriptError(
+                                          "the host calls are not kept: start pelorin with --log");
                                   for (const HostCall& c : host().takeCalls())
                                       out << c.name << "(" << c.arguments << ")\n";
                               });

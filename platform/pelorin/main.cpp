@@ -1,7 +1,8 @@
-// pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE] [--keep-going] | --help
+// pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE] [--keep-going] [--log] | --help
 // Loads the plug-in (by default ../lib/metrolis.so beside this program), the model, then runs the script
 // up to its first failing line (with --keep-going, to its end); any failure ends with status 1. Commands
-// typed at a terminal are prompted for, and an error does not end the session.
+// typed at a terminal are prompted for, and an error does not end the session. With --log the host keeps
+// every call of a plug-in for the script's `log` command.
 #include "platform/pelorin/Model_loader.h"
 #include "platform/pelorin/Script.h"
 
@@ -14,7 +15,7 @@
 namespace {
 
 const char* const Usage = "usage: pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE] "
-                          "[--keep-going] | --help\n";
+                          "[--keep-going] [--log] | --help\n";
 
 int usage() {
     std::cerr << Usage;
@@ -27,7 +28,8 @@ int help() {
         << "Loads the plug-in (by default ../lib/metrolis.so beside this program) and the model, then runs\n"
            "the script's commands, one a line (standard input without --script), up to the first that\n"
            "fails; with --keep-going, to the end. Any failure ends with status 1. Commands typed at a\n"
-           "terminal are prompted for, and a failing one does not end the session.\n\nCommands:\n";
+           "terminal are prompted for, and a failing one does not end the session. With --log the host\n"
+           "keeps every call of a plug-in, for the command log.\n\nCommands:\n";
     for (auto& [name, command] : pelorin::commands())
         std::cout << "  " << command.usage << "\n";
     return 0;
@@ -45,11 +47,15 @@ std::string defaultPlugin(const char* argv0) {
 
 int main(int argc, char** argv) {
     std::string pluginPath, modelPath, scriptPath = "-", languageCode;
-    bool keepGoing = false;
+    bool keepGoing = false, logCalls = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--keep-going") {
             keepGoing = true;
+            continue;
+        }
+        if (arg == "--log") {
+            logCalls = true;
             continue;
         }
         if (arg == "--help" || arg == "-h")
@@ -71,6 +77,9 @@ int main(int argc, char** argv) {
         pluginPath = defaultPlugin(argv[0]);
 
     pelorin::Host& host = pelorin::host();
+    // A session keeps no record of the plug-in's calls unless asked: a plug-in that writes a property to
+    // every object of a large model calls the host millions of times.
+    host.recording = logCalls;
     if (!languageCode.empty())
         host.language = win::fromUtf8(languageCode);
 
