@@ -150,9 +150,8 @@ struct ObjectSpec {
     uint64_t parent = 0;
 };
 
-// A property that a plug-in added or changed: the project file keeps these with the model's path. The
-// model's changes view the model's own texts, which stay until it is cleared: a plug-in that writes a
-// dozen properties to each of a hundred thousand objects adds no copy of a text per change.
+// A property that a plug-in added or changed, as a project file writes it with the model's path and
+// replays it. The model's changes view the model's own texts, which stay until it is cleared.
 struct PropertyChange {
     uint64_t object = 0;
     std::u16string_view setName, name;
