@@ -872,9 +872,24 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
 }
 
 // What one task read: shapes with their vertices relative to their origins, and the openings' volumes.
+// A chunk's room, taken whole when it is begun: a part that outgrows it begins another chunk, where a
+// growing one copied everything into fresh memory at each doubling.
+constexpr size_t ChunkVertices = (size_t(1) << 20) / sizeof(Point3f);
+constexpr size_t ChunkIndices = (size_t(1) << 20) / sizeof(uint32_t);
+
 struct Part {
-    std::vector<ObjectShape> shapes;
-    ModelGeometry::Chunk chunk;
+    std::vector<ObjectShape> shapes; // their chunks numbered within the part
+    std::vector<ModelGeometry::Chunk> chunks;
+    // The chunk that has room for vertices and indices more, begun when the last has not.
+    ModelGeometry::Chunk& roomFor(size_t vertices, size_t indices) {
+        if (chunks.empty() || chunks.back().vertices.capacity() - chunks.back().vertices.size() < vertices ||
+            chunks.back().indices.capacity() - chunks.back().indices.size() < indices) {
+            ModelGeometry::Chunk& chunk = chunks.emplace_back();
+            chunk.vertices.reserve(std::max(ChunkVertices, vertices));
+            chunk.indices.reserve(std::max(ChunkIndices, indices));
+        }
+        return chunks.back();
+    }
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes; // by opening instance number
     std::unordered_map<uint64_t, std::vector<Plane>> clips;                // by element instance number
 };
@@ -971,20 +986,22 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             ObjectShape shape;
             shape.id = uint64_t(fileIndex) << 32 | number;
             shape.origin = {placement.o.x, placement.o.y, placement.o.z};
-            shape.chunk = uint32_t(task);
-            shape.firstVertex = uint32_t(part.chunk.vertices.size());
-            shape.firstIndex = uint32_t(part.chunk.indices.size());
-            if (mesh.indices.empty()) {
+            bool point = mesh.indices.empty();
+            ModelGeometry::Chunk& chunk = part.roomFor(point ? 1 : mesh.vertices.size(), mesh.indices.size());
+            shape.chunk = uint32_t(part.chunks.size() - 1);
+            shape.firstVertex = uint32_t(chunk.vertices.size());
+            shape.firstIndex = uint32_t(chunk.indices.size());
+            if (point) {
                 shape.point = true;
                 shape.vertices = 1;
-                part.chunk.vertices.push_back({});
+                chunk.vertices.push_back({});
             } else {
                 shape.vertices = uint32_t(mesh.vertices.size());
                 shape.indices = uint32_t(mesh.indices.size());
                 for (const Vec3& v : mesh.vertices)
-                    part.chunk.vertices.push_back(
+                    chunk.vertices.push_back(
                         {float(v.x - placement.o.x), float(v.y - placement.o.y), float(v.z - placement.o.z)});
-                part.chunk.indices.insert(part.chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
+                chunk.indices.insert(chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
                 if (openings[p.typeId])
                     convexVolumes(mesh, part.volumes[number]);
                 if (!mesh.clips.empty())
@@ -997,14 +1014,20 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
     auto geometry = std::make_shared<ModelGeometry>();
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes;
     std::unordered_map<uint64_t, std::vector<Plane>> clips;
-    size_t shapes = 0;
-    for (const Part& part : parts)
+    size_t shapes = 0, chunks = 0;
+    for (const Part& part : parts) {
         shapes += part.shapes.size();
+        chunks += part.chunks.size();
+    }
     geometry->shapes.reserve(shapes);
-    geometry->chunks.reserve(parts.size());
+    geometry->chunks.reserve(chunks);
     for (Part& part : parts) {
+        auto first = uint32_t(geometry->chunks.size());
+        for (ObjectShape& shape : part.shapes)
+            shape.chunk += first;
         geometry->shapes.insert(geometry->shapes.end(), part.shapes.begin(), part.shapes.end());
-        geometry->chunks.push_back(std::move(part.chunk));
+        for (ModelGeometry::Chunk& chunk : part.chunks)
+            geometry->chunks.push_back(std::move(chunk));
         for (auto& [number, v] : part.volumes)
             volumes.emplace(number, std::move(v));
         for (auto& [number, c] : part.clips)

@@ -48,8 +48,8 @@ struct Cut {
 
 class ModelGeometry {
 public:
-    // Vertices and indices in chunks, one for each part that a thread read: joining them would copy them
-    // all into fresh memory once more.
+    // Vertices and indices in chunks, as the parts that threads read filled them: joining them would copy
+    // them all into fresh memory once more.
     struct Chunk {
         step::Vector<Point3f> vertices;
         step::Vector<uint32_t> indices;

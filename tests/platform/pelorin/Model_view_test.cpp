@@ -236,6 +236,48 @@ TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
     EXPECT_TRUE(shadeOf(at(east, {12000, 4500, 8000}), pelorin::entityColor(u"IfcWall")));
 }
 
+// Bodies whose vertices fill more than one chunk of the shapes in each part that a thread reads, and one
+// larger than a chunk, come back whole: each shape's vertices and triangles are its own, wherever its
+// chunk begins.
+TEST_F(ModelView, BodiesThatFillManyChunksComeBackWhole) {
+    std::string data = "#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n"
+                       "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
+                       "#4=IFCLOCALPLACEMENT($,#3);\n";
+    std::vector<size_t> sizes(600, 300); // read in two parts, at least
+    sizes.insert(sizes.begin() + 100, 90'000); // more than a chunk holds
+    uint64_t next = 10;
+    std::vector<uint64_t> numbers;
+    for (size_t count : sizes) {
+        uint64_t list = next++, faces = next++, shape = next++, definition = next++, product = next++;
+        data += "#" + std::to_string(list) + "=IFCCARTESIANPOINTLIST3D((";
+        for (size_t i = 0; i < count; ++i)
+            data += (i ? ",(" : "(") + std::to_string(numbers.size()) + "," + std::to_string(i) + ",0.5)";
+        data += "),$);\n#" + std::to_string(faces) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(list) +
+                ",$,$,((1,2," + std::to_string(count) + ")),$);\n#" + std::to_string(shape) +
+                "=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#" + std::to_string(faces) + "));\n#" +
+                std::to_string(definition) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(shape) +
+                "));\n#" + std::to_string(product) + "=IFCBUILDINGELEMENTPROXY('" +
+                std::to_string(1000000000000000000ull + product) + "',$,'B',$,$,#4,#" +
+                std::to_string(definition) + ",$,$);\n";
+        numbers.push_back(product);
+    }
+    loadText(data);
+    const pelorin::ModelGeometry& g = *host().model.geometry.get();
+    EXPECT_GE(g.chunks.size(), 4u);
+    for (size_t k = 0; k < numbers.size(); ++k) {
+        const pelorin::ObjectShape* s = g.find(id(numbers[k]));
+        ASSERT_NE(s, nullptr) << k;
+        ASSERT_EQ(s->vertices, sizes[k]) << k;
+        ASSERT_EQ(s->indices, 3u) << k;
+        const pelorin::Point3f* v = g.vertices(*s);
+        for (uint32_t i = 0; i < s->vertices; ++i)
+            ASSERT_TRUE(v[i].x == float(k) && v[i].y == float(i) && v[i].z == 0.5f) << k << ", vertex " << i;
+        const uint32_t* t = g.indices(*s);
+        EXPECT_EQ(std::vector<uint32_t>(t, t + 3), (std::vector<uint32_t>{0, 1, uint32_t(sizes[k] - 1)}))
+            << k;
+    }
+}
+
 // The shapes are read from the file when the first picture needs them, long after the load: a file that
 // another program replaces or deletes meanwhile still shows the model that was loaded, and one written to
 // in place shows no shapes (never another file's, nor garbage) and says so. A large file (read into large
