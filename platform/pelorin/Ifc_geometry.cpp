@@ -871,12 +871,12 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
     }
 }
 
-// What one task read: shapes with their vertices relative to their origins, and the openings' volumes.
 // A chunk's room, taken whole when it is begun: a part that outgrows it begins another chunk, where a
 // growing one copied everything into fresh memory at each doubling.
 constexpr size_t ChunkVertices = (size_t(1) << 20) / sizeof(Point3f);
 constexpr size_t ChunkIndices = (size_t(1) << 20) / sizeof(uint32_t);
 
+// What one task read: shapes with their vertices relative to their origins, and the openings' volumes.
 struct Part {
     std::vector<ObjectShape> shapes; // their chunks numbered within the part
     std::vector<ModelGeometry::Chunk> chunks;

@@ -50,8 +50,8 @@ std::string unescaped(std::string_view text) {
     return out;
 }
 
-// A property changed many times is written once, where it first came, with its last value: replayed, the
-// model ends as it is now.
+// Each changed property once, where it first came, with the value the model holds: replayed, the model
+// ends as it is now.
 std::string writeChanges(const ChangeList& changes) {
     std::string out;
     char number[32];
