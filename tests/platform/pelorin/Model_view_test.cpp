@@ -243,7 +243,7 @@ TEST_F(ModelView, BodiesThatFillManyChunksComeBackWhole) {
     std::string data = "#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n"
                        "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
                        "#4=IFCLOCALPLACEMENT($,#3);\n";
-    std::vector<size_t> sizes(600, 300); // read in two parts, at least
+    std::vector<size_t> sizes(600, 300);       // read in two parts, at least
     sizes.insert(sizes.begin() + 100, 90'000); // more than a chunk holds
     uint64_t next = 10;
     std::vector<uint64_t> numbers;
