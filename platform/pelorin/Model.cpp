@@ -311,28 +311,24 @@ const Quantity* Model::quantity(const Object& object, Quantity::Kind kind,
 }
 
 std::vector<uint64_t> Model::allIds() const {
-    if (!madeInOrder_)
-        return walkTree();
     std::vector<uint64_t> ids;
     ids.reserve(objects_.size());
-    for (const Object* o : objects_.all())
-        ids.push_back(o->id);
+    forEachInOrder([&](const Object& o) { ids.push_back(o.id); });
     return ids;
 }
 
-std::vector<uint64_t> Model::walkTree() const {
-    std::vector<uint64_t> ids;
-    ids.reserve(objects_.size());
+std::vector<Object*> Model::walkTree() const {
+    std::vector<Object*> objects;
+    objects.reserve(objects_.size());
     std::vector<uint64_t> stack(roots_.rbegin(), roots_.rend());
     while (!stack.empty()) {
-        uint64_t id = stack.back();
+        Object* o = byId_.find(stack.back());
         stack.pop_back();
-        ids.push_back(id);
-        const Object* o = find(id);
+        objects.push_back(o);
         for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
             stack.push_back(*it);
     }
-    return ids;
+    return objects;
 }
 
 std::vector<uint64_t> Model::idsOfType(std::u16string_view type) const {

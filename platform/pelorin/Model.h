@@ -386,8 +386,8 @@ private:
                           int32_t kind, std::u16string_view text, double number, std::string_view unit);
     uint32_t placeClassificationItem(ClassificationItem item, uint32_t handle);
     void keepMadeInOrder(const Object& object, const Object* parent);
-    // The model's order found by walking the tree, an id looked up at each step.
-    std::vector<uint64_t> walkTree() const;
+    // The objects in the model's order, found by walking the tree, an id looked up at each step.
+    std::vector<Object*> walkTree() const;
     template <typename M, typename F> static void inOrder(M& model, F& f) {
         using Visited = std::conditional_t<std::is_const_v<M>, const Object, Object>;
         if (model.madeInOrder_) {
@@ -395,8 +395,8 @@ private:
                 f(static_cast<Visited&>(*o));
             return;
         }
-        for (uint64_t id : model.walkTree())
-            f(static_cast<Visited&>(*model.find(id)));
+        for (Object* o : model.walkTree())
+            f(static_cast<Visited&>(*o));
     }
 
     ObjectList objects_;
