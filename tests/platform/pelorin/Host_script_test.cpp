@@ -186,3 +186,75 @@ TEST(HostScript, ATerminalIsPromptedAndGoesOnAfterAnError) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether the C library's heap of a running pelorin program, started with the given tunables (null: none),
+// is advised to take large pages: read once the program answers its first command, so after it started
+// itself again.
+std::string heapPagesOfRunningHost(const char* tunables) {
+    int toHost[2], fromHost[2];
+    if (::pipe(toHost) != 0 || ::pipe(fromHost) != 0)
+        return "no pipe";
+    auto folder = testing_support::scratchFolder("host-heap-pages");
+    std::string program = (testing_support::binaryDir() / "bin" / "pelorin").string();
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(toHost[0], 0);
+        ::dup2(fromHost[1], 1);
+        ::close(toHost[1]);
+        ::close(fromHost[0]);
+        ::setenv("XDG_DATA_HOME", (folder / "home").c_str(), 1);
+        if (tunables)
+            ::setenv("GLIBC_TUNABLES", tunables, 1);
+        else
+            ::unsetenv("GLIBC_TUNABLES");
+        ::alarm(60); // a program that waits for ever fails the test instead
+        ::execl(program.c_str(), program.c_str(), nullptr);
+        std::_Exit(127);
+    }
+    ::close(toHost[0]);
+    ::close(fromHost[1]);
+    const char command[] = "echo ready\n";
+    std::string answer(6, '\0');
+    bool ready = ::write(toHost[1], command, sizeof command - 1) == ssize_t(sizeof command - 1) &&
+                 ::read(fromHost[0], answer.data(), answer.size()) == ssize_t(answer.size());
+    std::ifstream maps("/proc/" + std::to_string(child) + "/smaps");
+    std::string result = "no heap";
+    bool inHeap = false;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find('-') < line.find(' ')) // a mapping's first line
+            inHeap = line.ends_with("[heap]");
+        else if (inHeap && line.starts_with("VmFlags:"))
+            result = (line + " ").find(" hg ") != std::string::npos ? "large" : "small";
+    }
+    ::close(toHost[1]);
+    ::close(fromHost[0]);
+    ::waitpid(child, nullptr, 0);
+    return ready && answer == "ready\n" ? result : "no answer";
+}
+
+// The program gives the C library's heap large pages: it starts itself once more with the tunable added to
+// the user's own, and leaves a setting of the user's that names it as it is.
+TEST(HostProgram, StartsOnceMoreWithTheHeapInLargePages) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator takes the place of the C library's heap";
+#endif
+    std::string modes;
+    std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), modes);
+    if (modes.empty() || modes.find("[never]") != std::string::npos)
+        GTEST_SKIP() << "the system gives no large pages";
+    struct Case {
+        const char* tunables;
+        const char* heap;
+    } cases[] = {
+        {nullptr, "large"},
+        {"", "large"},
+        {"glibc.malloc.tcache_count=5", "large"},
+        {"glibc.malloc.hugetlb=0", "small"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(heapPagesOfRunningHost(c.tunables), c.heap) << (c.tunables ? c.tunables : "(none)");
+}
+
+} // namespace
