@@ -16,19 +16,25 @@
 
 namespace testing_support {
 
-// The sanitizers reserve terabytes of address space up front: a bound on it cannot be set under them.
-constexpr bool addressSpaceBoundable() {
+// Whether the test runs under AddressSanitizer or ThreadSanitizer, whose runtime takes the place of the C
+// library's allocator.
+constexpr bool sanitizerRuns() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return false;
+    return true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#else
     return false;
-#else
-    return true;
 #endif
 #else
-    return true;
+    return false;
 #endif
+}
+
+// The sanitizers reserve terabytes of address space up front: a bound on it cannot be set under them.
+constexpr bool addressSpaceBoundable() {
+    return !sanitizerRuns();
 }
 
 // The process's current size of address space, from /proc.

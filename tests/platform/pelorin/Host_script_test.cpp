@@ -1,4 +1,5 @@
 // The pelorin program with the plug-in loaded, driven by a script over the example house.
+#include "tests/support/Bounded_child.h"
 #include "tests/support/Generated_zip.h"
 #include "tests/support/Run_host.h"
 
@@ -150,6 +151,16 @@ TEST(HostScript, UnreadableStoredChangesAreNamedAFewAndCounted) {
 
 namespace {
 
+// In a child: runs the pelorin program with no arguments, its settings in the folder, in place of the child.
+// A program that waits for ever is ended after a minute, failing the test instead.
+[[noreturn]] void becomeHost(const std::filesystem::path& folder) {
+    std::string program = (testing_support::binaryDir() / "bin" / "pelorin").string();
+    ::setenv("XDG_DATA_HOME", (folder / "home").c_str(), 1);
+    ::alarm(60);
+    ::execl(program.c_str(), program.c_str(), nullptr);
+    std::_Exit(127);
+}
+
 // Commands typed at a terminal: a prompt before each, and a mistake does not end the session (its status
 // still tells that a command failed).
 TEST(HostScript, ATerminalIsPromptedAndGoesOnAfterAnError) {
@@ -160,7 +171,6 @@ TEST(HostScript, ATerminalIsPromptedAndGoesOnAfterAnError) {
     std::string side = ::ptsname(terminal);
     auto folder = testing_support::scratchFolder("host-terminal");
     std::string out = (folder / "out").string(), err = (folder / "err").string();
-    std::string program = (testing_support::binaryDir() / "bin" / "pelorin").string();
     pid_t child = ::fork();
     if (child == 0) {
         ::setsid();
@@ -168,10 +178,7 @@ TEST(HostScript, ATerminalIsPromptedAndGoesOnAfterAnError) {
         ::dup2(input, 0);
         std::freopen(out.c_str(), "w", stdout);
         std::freopen(err.c_str(), "w", stderr);
-        ::setenv("XDG_DATA_HOME", (folder / "home").c_str(), 1);
-        ::alarm(60); // a program that waits for ever fails the test instead
-        ::execl(program.c_str(), program.c_str(), nullptr);
-        std::_Exit(127);
+        becomeHost(folder);
     }
     // Two lines, then the end of input as a person types it.
     const char typed[] = "nonsense\necho after\n\x04";
@@ -185,10 +192,6 @@ TEST(HostScript, ATerminalIsPromptedAndGoesOnAfterAnError) {
               "pelorin> line 1: unknown command 'nonsense' (try 'help')\npelorin> pelorin> \n");
 }
 
-} // namespace
-
-namespace {
-
 // Whether the C library's heap of a running pelorin program, started with the given tunables (null: none),
 // is advised to take large pages: read once the program answers its first command, so after it started
 // itself again.
@@ -197,21 +200,17 @@ std::string heapPagesOfRunningHost(const char* tunables) {
     if (::pipe(toHost) != 0 || ::pipe(fromHost) != 0)
         return "no pipe";
     auto folder = testing_support::scratchFolder("host-heap-pages");
-    std::string program = (testing_support::binaryDir() / "bin" / "pelorin").string();
     pid_t child = ::fork();
     if (child == 0) {
         ::dup2(toHost[0], 0);
         ::dup2(fromHost[1], 1);
         ::close(toHost[1]);
         ::close(fromHost[0]);
-        ::setenv("XDG_DATA_HOME", (folder / "home").c_str(), 1);
         if (tunables)
             ::setenv("GLIBC_TUNABLES", tunables, 1);
         else
             ::unsetenv("GLIBC_TUNABLES");
-        ::alarm(60); // a program that waits for ever fails the test instead
-        ::execl(program.c_str(), program.c_str(), nullptr);
-        std::_Exit(127);
+        becomeHost(folder);
     }
     ::close(toHost[0]);
     ::close(fromHost[1]);
@@ -237,9 +236,8 @@ std::string heapPagesOfRunningHost(const char* tunables) {
 // The program gives the C library's heap large pages: it starts itself once more with the tunable added to
 // the user's own, and leaves a setting of the user's that names it as it is.
 TEST(HostProgram, StartsOnceMoreWithTheHeapInLargePages) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer's allocator takes the place of the C library's heap";
-#endif
+    if (testing_support::sanitizerRuns())
+        GTEST_SKIP() << "the sanitizer's allocator takes the place of the C library's heap";
     std::string modes;
     std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), modes);
     if (modes.empty() || modes.find("[never]") != std::string::npos)
