@@ -438,10 +438,9 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
             for (const Value& p : step::File::items(*polygon))
                 points.push_back(t.apply(point(deref(&p))));
             // The outer bound goes first.
+            loops.push_back(std::move(points));
             if (type(*bound) == "IFCFACEOUTERBOUND")
-                loops.insert(loops.begin(), std::move(points));
-            else
-                loops.push_back(std::move(points));
+                std::swap(loops.front(), loops.back());
         }
         addFace(mesh, loops);
     }
@@ -644,25 +643,46 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, M
     return pointWithoutBody;
 }
 
-// The convex volumes of an opening's items, each bounded by the planes of its triangles; an item that is not
-// convex cuts nothing.
+// Plane and corner tests that the convexity of one opening's item may take: a shape of very many faces (a
+// damaged or hostile file) cuts nothing rather than stall the reading.
+constexpr size_t MaxConvexityTests = size_t(1) << 22;
+
+// The convex volumes of an opening's items, each bounded by the planes of its triangles, each plane kept
+// once; an item that is not convex cuts nothing.
 void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
+    std::vector<uint32_t> corners;
     for (size_t k = 0; k < mesh.itemStarts.size(); ++k) {
         size_t begin = mesh.itemStarts[k],
                end = k + 1 < mesh.itemStarts.size() ? mesh.itemStarts[k + 1] : mesh.indices.size();
         if (end - begin < 12)
             continue;
-        Vec3 centre;
+        Vec3 centre, low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
         double lo = INFINITY, hi = -INFINITY;
         for (size_t i = begin; i < end; ++i) {
             Vec3 p = mesh.vertices[mesh.indices[i]];
             centre = centre + p * (1.0 / double(end - begin));
             lo = std::min({lo, p.x, p.y, p.z});
             hi = std::max({hi, p.x, p.y, p.z});
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
         }
+        corners.assign(mesh.indices.begin() + std::ptrdiff_t(begin),
+                       mesh.indices.begin() + std::ptrdiff_t(end));
+        std::sort(corners.begin(), corners.end());
+        corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
         double tolerance = 1e-6 * std::max(1.0, hi - lo);
+        // Planes by their normals and distances rounded to the tolerance: equal planes meet in one bucket, or
+        // in two where a value lies on a rounding's edge (a plane kept twice costs a test, nothing more).
+        auto key = [&](Vec3 n, double d) {
+            size_t h = 0;
+            for (double v : {n.x * 1e8, n.y * 1e8, n.z * 1e8, d / tolerance})
+                h = h * 1099511628211u ^ std::hash<double>{}(std::round(v));
+            return h;
+        };
+        std::unordered_multimap<size_t, size_t> known;
         std::vector<Plane> planes;
         bool convex = true;
+        size_t tests = 0;
         for (size_t i = begin; convex && i + 2 < end; i += 3) {
             Vec3 a = mesh.vertices[mesh.indices[i]], b = mesh.vertices[mesh.indices[i + 1]],
                  c = mesh.vertices[mesh.indices[i + 2]];
@@ -673,14 +693,24 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
             if (dot(n, centre - a) > 0)
                 n = n * -1.0;
             double d = -dot(n, a);
-            bool known = std::any_of(planes.begin(), planes.end(), [&](const Plane& q) {
-                return std::fabs(q.nx - n.x) < 1e-9 && std::fabs(q.ny - n.y) < 1e-9 &&
-                       std::fabs(q.nz - n.z) < 1e-9 && std::fabs(q.d - d) < tolerance;
-            });
-            if (known)
+            size_t h = key(n, d);
+            auto [from, to] = known.equal_range(h);
+            if (std::any_of(from, to, [&](const auto& entry) {
+                    const Plane& q = planes[entry.second];
+                    return std::fabs(q.nx - n.x) < 1e-9 && std::fabs(q.ny - n.y) < 1e-9 &&
+                           std::fabs(q.nz - n.z) < 1e-9 && std::fabs(q.d - d) < tolerance;
+                }))
                 continue;
-            for (size_t j = begin; convex && j < end; ++j)
-                convex = dot(n, mesh.vertices[mesh.indices[j]]) + d <= tolerance;
+            // The box's corner furthest out: when it lies inside, every corner does.
+            Vec3 far{n.x > 0 ? high.x : low.x, n.y > 0 ? high.y : low.y, n.z > 0 ? high.z : low.z};
+            if (dot(n, far) + d > tolerance) {
+                tests += corners.size();
+                if (tests > MaxConvexityTests)
+                    convex = false;
+                for (size_t j = 0; convex && j < corners.size(); ++j)
+                    convex = dot(n, mesh.vertices[corners[j]]) + d <= tolerance;
+            }
+            known.emplace(h, planes.size());
             planes.push_back({n.x, n.y, n.z, d});
         }
         if (convex && planes.size() >= 4)
