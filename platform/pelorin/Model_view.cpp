@@ -351,11 +351,14 @@ bool hiddenFromView(std::u16string_view entity) {
 
 namespace {
 
-// The colour of an object's entity type; a part of a roof (a slab it aggregates) takes the roof's.
-uint32_t ownColor(const Model& model, const Object& o) {
+// The colour of an object's entity type; a part of a roof (a slab it aggregates) and a slab that is a roof
+// take the roof's.
+uint32_t ownColor(const Model& model, const Object& o, const ObjectShape& shape) {
     const Object* parent = o.parent ? model.find(o.parent) : nullptr;
     if (parent && std::u16string_view(parent->entity).starts_with(u"IfcRoof"))
         return entityColor(parent->entity);
+    if (shape.roof)
+        return entityColor(u"IfcRoof");
     return entityColor(o.entity);
 }
 
@@ -374,8 +377,8 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
     view.axes = basis(camera);
     const Basis& axes = view.axes;
     const ModelGeometry* geometry = model.geometry.get();
+    bool fitOne = geometry && geometry->find(fitTo) != nullptr;
     if (geometry) {
-        bool fitOne = geometry->find(fitTo) != nullptr;
         bool referenced = false;
         for (const ObjectShape& shape : geometry->shapes) {
             const Object* o = model.find(shape.id);
@@ -387,25 +390,27 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
             Vec3 rel = origin - view.reference;
             view.drawn.push_back({&shape,
                                   {dot(rel, axes.r), dot(rel, axes.u), dot(rel, axes.d)},
-                                  rgbOf(o->color ? o->color : ownColor(model, *o)),
+                                  rgbOf(o->color ? o->color : ownColor(model, *o, shape)),
                                   !fitOne || shape.id == fitTo,
                                   uint32_t(view.drawn.size())});
             view.triangles += shape.indices / 3;
         }
     }
 
-    // The extent of what the view fits, in view coordinates.
+    // The extent of what the view fits, in view coordinates: the bodies after their cuts; the points of
+    // what has none only when nothing has one, and a whole's box only when it is fitted alone.
     Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    bool bodies = std::any_of(view.drawn.begin(), view.drawn.end(),
+                              [](const Drawn& d) { return d.fit && !d.shape->point; });
     for (const Drawn& d : view.drawn) {
-        if (!d.fit)
+        if (!d.fit || (bodies && d.shape->point) || (d.shape->whole && !(fitOne && d.shape->id == fitTo)))
             continue;
-        const Point3f* v = geometry->vertices(*d.shape);
-        for (uint32_t k = 0; k < d.shape->vertices; ++k) {
-            Vec3 q{v[k].x, v[k].y, v[k].z};
+        geometry->keptPoints(*d.shape, [&](const Point3f& v) {
+            Vec3 q{v.x, v.y, v.z};
             Vec3 p{d.origin.x + dot(q, axes.r), d.origin.y + dot(q, axes.u), d.origin.z + dot(q, axes.d)};
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-        }
+        });
     }
     if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(lo.z) || !std::isfinite(hi.x) ||
         !std::isfinite(hi.y) || !std::isfinite(hi.z))

@@ -498,8 +498,13 @@ TEST_F(ModelView, BodiesThatFillManyChunksComeBackWhole) {
         data += "#" + std::to_string(list) + "=IFCCARTESIANPOINTLIST3D((";
         for (size_t i = 0; i < count; ++i)
             data += (i ? ",(" : "(") + std::to_string(numbers.size()) + "," + std::to_string(i) + ",0.5)";
+        // Triangles that use every point, each once: a face set keeps the points it uses.
+        std::string triangles;
+        for (size_t i = 1; i + 2 <= count; i += 3)
+            triangles += (i > 1 ? ",(" : "(") + std::to_string(i) + "," + std::to_string(i + 1) + "," +
+                         std::to_string(i + 2) + ")";
         data += "),$);\n#" + std::to_string(faces) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(list) +
-                ",$,$,((1,2," + std::to_string(count) + ")),$);\n#" + std::to_string(shape) +
+                ",$,$,(" + triangles + "),$);\n#" + std::to_string(shape) +
                 "=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#" + std::to_string(faces) + "));\n#" +
                 std::to_string(definition) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(shape) +
                 "));\n#" + std::to_string(product) + "=IFCBUILDINGELEMENTPROXY('" +
@@ -514,13 +519,13 @@ TEST_F(ModelView, BodiesThatFillManyChunksComeBackWhole) {
         const pelorin::ObjectShape* s = g.find(id(numbers[k]));
         ASSERT_NE(s, nullptr) << k;
         ASSERT_EQ(s->vertices, sizes[k]) << k;
-        ASSERT_EQ(s->indices, 3u) << k;
+        ASSERT_EQ(s->indices, sizes[k]) << k;
         const pelorin::Point3f* v = g.vertices(*s);
         for (uint32_t i = 0; i < s->vertices; ++i)
             ASSERT_TRUE(v[i].x == float(k) && v[i].y == float(i) && v[i].z == 0.5f) << k << ", vertex " << i;
         const uint32_t* t = g.indices(*s);
-        EXPECT_EQ(std::vector<uint32_t>(t, t + 3), (std::vector<uint32_t>{0, 1, uint32_t(sizes[k] - 1)}))
-            << k;
+        for (uint32_t i = 0; i < s->indices; ++i)
+            ASSERT_EQ(t[i], i) << k;
     }
 }
 
