@@ -31,6 +31,7 @@ Run it held to two CPUs as `taskset -c 0,1 bench/job_bench.py ...`: pelorin inhe
 
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -216,6 +217,13 @@ def main():
     sizes = [int(s) for s in args.sizes.split(",")]
     pelorin = os.path.join(args.build, "bin", "pelorin")
     maker = os.path.join(args.build, "bench", "bench_job_inputs")
+    # The benchmarks' own Release folder, which make test does not build: say how to make it.
+    for program in (pelorin, maker):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"no {program}: make bench builds the Release folder build-release first; "
+                     f"--build names another build folder")
+    if args.callgrind and shutil.which("valgrind") is None:
+        sys.exit("--callgrind needs valgrind, which scripts/install-deps does not install: apt-get install valgrind")
     inputs = {}
     for size in sizes:
         made = subprocess.run([maker, args.inputs, str(size)], check=True, capture_output=True, text=True)

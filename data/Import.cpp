@@ -157,7 +157,7 @@ bool WorkbookImporter::read(const UnicodeString& path) {
             throw Exception(text("import.invalid_format"));
         row.ElementIFC = element;
         row.classMetrolis = texts.share(sheet->AsString(colClassMetrolis, r));
-        row.BCCA = std::move(bcca);
+        row.BCCA = SharedText(bcca);
         UnicodeString unit = sheet->AsString(colUnitOfRef, r);
         std::optional<UnitOfMeasure> known = unit.IsEmpty() ? UnitOfMeasure(0) : unitOfCell(unit);
         if (!known)
@@ -165,7 +165,7 @@ bool WorkbookImporter::read(const UnicodeString& path) {
                                    quoted(unit));
         row.unitOfRef = known.value_or(0);
         row.uniclass = texts.share(sheet->AsString(colUniclass, r));
-        row.Description = sheet->AsString(colDescription, r);
+        row.Description = SharedText(sheet->AsString(colDescription, r));
         row.environmentalImpactCO2 = figureOf(*sheet, colCO2, r, figureTitles[0], unread.figures);
         row.environmentalImpactH2O = figureOf(*sheet, colH2O, r, figureTitles[1], unread.figures);
         row.environmentalImpactEnergy = figureOf(*sheet, colEnergy, r, figureTitles[2], unread.figures);
@@ -173,7 +173,7 @@ bool WorkbookImporter::read(const UnicodeString& path) {
         rows.push_back(std::move(row));
     }
     dataSheet_.vecDataRows.swap(rows);
-    dataSheet_.ExcelPath = path;
+    dataSheet_.ExcelPath = SharedText(path);
     tellUnread(unread);
     return true;
 }

@@ -15,10 +15,12 @@
 class SharedText {
 public:
     SharedText() = default;
-    SharedText(std::u16string_view text) : body_(Body::make(text)) {}
-    SharedText(const std::u16string& text) : SharedText(std::u16string_view(text)) {}
+    // Each makes a copy of its own (explicit, so that none is made unseen); TextSharer::share hands out a
+    // copy already made.
+    explicit SharedText(std::u16string_view text) : body_(Body::make(text)) {}
+    explicit SharedText(const std::u16string& text) : SharedText(std::u16string_view(text)) {}
     // A null pointer is an empty text, as for a UnicodeString.
-    SharedText(const char16_t* text) : SharedText(std::u16string_view(text ? text : u"")) {}
+    explicit SharedText(const char16_t* text) : SharedText(std::u16string_view(text ? text : u"")) {}
     SharedText(const SharedText& other) : body_(other.body_) {
         if (body_)
             body_->references.fetch_add(1, std::memory_order_relaxed);
@@ -37,6 +39,7 @@ public:
     const char16_t* c_str() const { return body_ ? body_->chars() : u""; }
     std::u16string_view view() const { return {c_str(), size()}; }
     operator std::u16string_view() const { return view(); }
+    // A copy of the text as a string of its own; read as one wherever a UnicodeString is taken.
     UnicodeString str() const { return UnicodeString(view()); }
     operator UnicodeString() const { return str(); }
     // Whether the two hold one copy of the text.

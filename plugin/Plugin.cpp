@@ -3,7 +3,7 @@
 #include "data/Import.h"
 #include "data/Measurement.h"
 #include "objects/info/Object_info.h"
-#include "plugin/Exports.h"
+#include "plugin/frame/Exports.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Localizer.h"
 #include "plugin/frame/Plx.h"

@@ -5,9 +5,9 @@
 #include "plugin/frame/Winlib.h"
 #include "report/model/Exporter.h"
 
-const TTypeInfo TypeInfoSettingsTheme(tkEnumeration, "Theme", {"Green", "Blue", "Red", "Orange", "Teal"});
-const TTypeInfo TypeInfoSettingsView(tkEnumeration, "View",
-                                     {"Current", "Default", "Isometric", "Facades", "Oblique"});
+const TTypeInfo TypeInfoSettingsTheme(tkEnumeration, "Theme",
+                                      exporter::nameList(exporter::ThemePaletteNames));
+const TTypeInfo TypeInfoSettingsView(tkEnumeration, "View", exporter::nameList(exporter::ViewKindNames));
 
 namespace {
 
@@ -53,10 +53,11 @@ const TClassInfo& Settings::StaticClassInfo() {
             alwaysWritten(P::Boolean("previewAddColumnCount", &Settings::previewAddColumnCount, false)),
             P::Boolean("previewExtraSpacing", &Settings::previewExtraSpacing, false),
             alwaysWritten(P::Boolean("previewSummaryOnTop", &Settings::previewSummaryOnTop, false)),
-            P::Enum<Theme>("previewTheme", &Settings::previewTheme, &TypeInfoSettingsTheme, Green),
+            P::Enum<exporter::ThemePalette>("previewTheme", &Settings::previewTheme, &TypeInfoSettingsTheme,
+                                            Green),
             P::Boolean("previewAddView", &Settings::previewAddView, false),
-            alwaysWritten(
-                P::Enum<View>("previewViewType", &Settings::previewViewType, &TypeInfoSettingsView, Current)),
+            alwaysWritten(P::Enum<exporter::ViewKind>("previewViewType", &Settings::previewViewType,
+                                                      &TypeInfoSettingsView, Current)),
             P::Boolean("previewViewsOnSeparateSheet", &Settings::previewViewsOnSeparateSheet, false),
             alwaysWritten(P::Boolean("previewUseUserColors", &Settings::previewUseUserColors, false)),
             alwaysWritten(P::Boolean("previewUseThemeColors", &Settings::previewUseThemeColors, false)),
@@ -79,8 +80,8 @@ void applyPreviewOptions(const Settings& s, exporter::Exporter& d) {
     d.SummaryOnTop = s.previewSummaryOnTop;
     d.UseUserColors = s.previewUseUserColors;
     d.UseColors = s.previewUseThemeColors;
-    d.Theme = int32_t(s.previewTheme);
-    d.View = int32_t(s.previewViewType);
+    d.Theme = s.previewTheme;
+    d.View = s.previewViewType;
     d.AddView = s.previewAddView;
     d.ViewsOnSeparateSheet = s.previewViewsOnSeparateSheet;
 }

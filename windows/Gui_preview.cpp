@@ -38,10 +38,12 @@ constexpr ThemeItem Themes[] = {
 // The views of the workbook's pictures, each with its view number.
 struct ViewItem {
     const char* key;
-    int32_t view;
+    exporter::ViewKind view;
 };
 constexpr ViewItem Views[] = {
-    {"text.Current", 0}, {"text.Default", 1}, {"text.Isometric", 2}, {"text.Facades", 3}, {"text.Oblique", 4},
+    {"text.Current", exporter::ViewKind::Current},     {"text.Default", exporter::ViewKind::Default},
+    {"text.Isometric", exporter::ViewKind::Isometric}, {"text.Facades", exporter::ViewKind::Facades},
+    {"text.Oblique", exporter::ViewKind::Oblique},
 };
 
 constexpr int ExpandLevels = 8; // the spin edit's 1 to 8
@@ -381,7 +383,7 @@ void TformPreview::loadOptions(bool post) {
     checkSummaryOnTop->SetChecked(definition.SummaryOnTop);
     checkUseUserColors->SetChecked(definition.UseUserColors);
     checkUseThemeColors->SetChecked(definition.UseColors);
-    comboTheme->SetItemIndex(definition.Theme);
+    comboTheme->SetItemIndex(int(definition.Theme));
     checkAddViews->SetChecked(definition.AddView);
     comboView->SetItemIndex(viewIndex(definition.View));
     checkViewsOnSeparateSheet->SetChecked(definition.ViewsOnSeparateSheet);
@@ -391,7 +393,7 @@ void TformPreview::loadOptions(bool post) {
         postRegenerate();
 }
 
-int TformPreview::viewIndex(int32_t view) const {
+int TformPreview::viewIndex(exporter::ViewKind view) const {
     for (size_t i = 0; i < std::size(Views); ++i)
         if (Views[i].view == view)
             return int(i);
@@ -420,12 +422,12 @@ void TformPreview::optionChanged(TObject* sender) {
                      settings.previewViewsOnSeparateSheet)) {
         after = Nothing;
     } else if (sender == comboTheme && comboTheme->ItemIndex() >= 0) {
-        definition.Theme = comboTheme->ItemIndex();
-        settings.previewTheme = PreviewSettings::Theme(definition.Theme);
+        definition.Theme = exporter::ThemePalette(comboTheme->ItemIndex());
+        settings.previewTheme = definition.Theme;
         after = Regenerate;
     } else if (sender == comboView && comboView->ItemIndex() >= 0) {
         definition.View = Views[size_t(comboView->ItemIndex())].view;
-        settings.previewViewType = PreviewSettings::View(definition.View);
+        settings.previewViewType = definition.View;
     }
     switch (after) {
     case Regenerate:

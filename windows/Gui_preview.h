@@ -48,7 +48,7 @@ public:
     // regeneration follows.
     void loadOptions(bool post);
     // The first view item that carries the view number; 0 when none does.
-    int viewIndex(int32_t view) const;
+    int viewIndex(exporter::ViewKind view) const;
     void updateControls();
     void regenerate();
     // The progress step of a heavy run and of a workbook write; false when the user cancelled.

@@ -2,11 +2,13 @@
 // The plug-in's settings hold them and keep them in the settings file.
 #pragma once
 
+#include "report/model/Report_look.h"
+
 #include <cstdint>
 
 struct PreviewSettings {
-    enum Theme : int32_t { Green, Blue, Red, Orange, Teal };
-    enum View : int32_t { Current, Default, Isometric, Facades, Oblique };
+    using enum exporter::ThemePalette;
+    using enum exporter::ViewKind;
 
     bool panelOptionsVisible = true;
     bool singleLine = true;
@@ -16,9 +18,9 @@ struct PreviewSettings {
     bool previewAddColumnCount = true;
     bool previewExtraSpacing = false;
     bool previewSummaryOnTop = true;
-    Theme previewTheme = Green;
+    exporter::ThemePalette previewTheme = Green;
     bool previewAddView = false;
-    View previewViewType = Oblique;
+    exporter::ViewKind previewViewType = Oblique;
     bool previewViewsOnSeparateSheet = false;
     bool previewUseUserColors = true;
     bool previewUseThemeColors = true;

@@ -158,6 +158,15 @@ int32_t Host::loadPlugin(const std::string& path, std::string* error) {
             *error = dlerror();
         return 0;
     }
+    // The same library under any name opens to the same handle: Pelorin loads a plug-in once, so a second
+    // load would only add its ribbon group again.
+    for (auto& [id, loaded] : plugins)
+        if (loaded.handle == handle) {
+            if (error)
+                *error = path + ": this plug-in is already loaded (as " + loaded.path + ")";
+            dlclose(handle);
+            return 0;
+        }
     auto onLoad = exported<PluginLoadFn>(handle, "on_plugin_load");
     if (!onLoad) {
         if (error)

@@ -1,6 +1,7 @@
 #include "platform/pelorin/Ifc_reader.h"
 
 #include "platform/pelorin/Ifc_schema.h"
+#include "platform/pelorin/Ifc_schema_tables.h"
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 
@@ -20,6 +21,25 @@ namespace {
 
 using step::Kind;
 using step::Value;
+namespace at = ifc::attributes;
+
+// The relations that link objects to what defines them hold the objects, and what defines them, at the
+// same places.
+constexpr uint32_t RelatedObjects = at::IfcRelDefinesByProperties::RelatedObjects;
+constexpr uint32_t Relating = at::IfcRelDefinesByProperties::RelatingPropertyDefinition;
+static_assert(at::IfcRelDefinesByType::RelatedObjects == RelatedObjects &&
+              at::IfcRelDefinesByType::RelatingType == Relating &&
+              at::IfcRelAssociatesMaterial::RelatedObjects == RelatedObjects &&
+              at::IfcRelAssociatesMaterial::RelatingMaterial == Relating &&
+              at::IfcRelAssociatesClassification::RelatedObjects == RelatedObjects &&
+              at::IfcRelAssociatesClassification::RelatingClassification == Relating);
+// A simple quantity's value, whichever its kind.
+constexpr uint32_t QuantityValue = at::IfcQuantityLength::LengthValue;
+static_assert(at::IfcQuantityArea::AreaValue == QuantityValue &&
+              at::IfcQuantityVolume::VolumeValue == QuantityValue &&
+              at::IfcQuantityWeight::WeightValue == QuantityValue &&
+              at::IfcQuantityTime::TimeValue == QuantityValue &&
+              at::IfcQuantityCount::CountValue == QuantityValue);
 
 enum class Category : uint8_t {
     Other,
@@ -623,8 +643,8 @@ Unit Reader::unitOf(const step::Instance* unit, int depth) {
     if (!unit || depth > 8)
         return u;
     if (f_.type(*unit) == "IFCSIUNIT") {
-        const Value* prefix = parameter(*unit, 2);
-        const Value* name = parameter(*unit, 3);
+        const Value* prefix = parameter(*unit, at::IfcSIUnit::Prefix);
+        const Value* name = parameter(*unit, at::IfcSIUnit::Name);
         std::string_view p = prefix && prefix->kind == Kind::Enum ? prefix->view() : "";
         auto [symbol, power] = siSymbol(name && name->kind == Kind::Enum ? name->view() : "");
         u.spelling = std::string(prefixSymbol(p)) + symbol;
@@ -633,18 +653,22 @@ Unit Reader::unitOf(const step::Instance* unit, int depth) {
             u.factor *= 0.001; // the SI unit of mass is the kilogram
     } else if (f_.type(*unit) == "IFCCONVERSIONBASEDUNIT" ||
                f_.type(*unit) == "IFCCONVERSIONBASEDUNITWITHOFFSET") {
-        u.spelling = win::toUtf8(text(*unit, 2));
-        if (const step::Instance* measure = target(*unit, parameter(*unit, 3))) {
-            const Value* v = parameter(*measure, 0);
+        u.spelling = win::toUtf8(text(*unit, at::IfcConversionBasedUnit::Name));
+        if (const step::Instance* measure =
+                target(*unit, parameter(*unit, at::IfcConversionBasedUnit::ConversionFactor))) {
+            const Value* v = parameter(*measure, at::IfcMeasureWithUnit::ValueComponent);
             if (v && v->kind == Kind::Typed && f_.items(*v).size() == 1)
                 v = &f_.items(*v)[0];
             double value = v && v->kind == Kind::Real      ? v->real
                            : v && v->kind == Kind::Integer ? double(v->integer)
                                                            : 1;
-            u.factor = value * unitOf(target(*measure, parameter(*measure, 1)), depth + 1).factor;
+            u.factor =
+                value * unitOf(target(*measure, parameter(*measure, at::IfcMeasureWithUnit::UnitComponent)),
+                               depth + 1)
+                            .factor;
         }
     } else if (f_.type(*unit) == "IFCCONTEXTDEPENDENTUNIT") {
-        u.spelling = win::toUtf8(text(*unit, 2));
+        u.spelling = win::toUtf8(text(*unit, at::IfcContextDependentUnit::Name));
     }
     return u;
 }
@@ -653,17 +677,17 @@ void Mapper::readUnits() {
     if (projects_.empty())
         return;
     const step::Instance& project = f_.instances()[projects_.front()];
-    const step::Instance* assignment = target(project, parameter(project, 8));
+    const step::Instance* assignment = target(project, parameter(project, at::IfcProject::UnitsInContext));
     if (!assignment)
         return;
-    const Value* list = parameter(*assignment, 0);
+    const Value* list = parameter(*assignment, at::IfcUnitAssignment::Units);
     if (!list)
         return;
     for (const Value& v : f_.items(*list)) {
         const step::Instance* unit = target(*assignment, &v);
         if (!unit)
             continue;
-        const Value* type = parameter(*unit, 1);
+        const Value* type = parameter(*unit, at::IfcNamedUnit::UnitType);
         if (type && type->kind == Kind::Enum && !fileUnits_.count(type->view()))
             fileUnits_[type->view()] = unitOf(unit);
     }
@@ -748,15 +772,15 @@ void Mapper::reportUnknownEntities() {
 }
 
 void Mapper::linkRelation(const step::Instance& rel, Category category) {
-    const step::Instance* relating = target(rel, parameter(rel, 5));
-    const Value* related = parameter(rel, 4);
+    const step::Instance* relating = target(rel, parameter(rel, Relating));
+    const Value* related = parameter(rel, RelatedObjects);
     if (!related || related->kind != Kind::List)
         return;
     // IFC4 lets one relation give several property sets at once.
     std::vector<uint32_t>& definitions = definitions_; // its memory is used again
     definitions.clear();
     if (category == Category::DefinesByProperties) {
-        const Value* v = parameter(rel, 5);
+        const Value* v = parameter(rel, Relating);
         if (v && v->kind == Kind::List) {
             for (const Value& item : f_.items(*v))
                 if (const step::Instance* d = target(rel, &item))
@@ -865,20 +889,28 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
 
 Property Reader::property(const step::Instance& p) {
     Property out;
-    out.name = name(p, 0);
-    auto params = parameters(p);
+    out.name = name(p, at::IfcProperty::Name);
     std::string_view type = f_.type(p);
-    if (type == "IFCPROPERTYSINGLEVALUE" && params.size() >= 3) {
-        nominal(params[2], params.size() > 3 ? &params[3] : nullptr, out);
-    } else if ((type == "IFCPROPERTYENUMERATEDVALUE" || type == "IFCPROPERTYLISTVALUE") &&
-               params.size() >= 3) {
+    if (type == "IFCPROPERTYSINGLEVALUE") {
+        if (const Value* value = parameter(p, at::IfcPropertySingleValue::NominalValue))
+            nominal(*value, parameter(p, at::IfcPropertySingleValue::Unit), out);
+    } else if (type == "IFCPROPERTYENUMERATEDVALUE" || type == "IFCPROPERTYLISTVALUE") {
+        static_assert(at::IfcPropertyEnumeratedValue::EnumerationValues ==
+                      at::IfcPropertyListValue::ListValues);
         // Several values: the first stands for them.
-        auto values = f_.items(params[2]);
-        if (!values.empty())
-            nominal(values[0], type == "IFCPROPERTYLISTVALUE" && params.size() > 3 ? &params[3] : nullptr,
-                    out);
-    } else if (type == "IFCPROPERTYBOUNDEDVALUE" && params.size() >= 4) {
-        nominal(params[2].isNull() ? params[3] : params[2], params.size() > 4 ? &params[4] : nullptr, out);
+        if (const Value* list = parameter(p, at::IfcPropertyListValue::ListValues)) {
+            auto values = f_.items(*list);
+            if (!values.empty())
+                nominal(values[0],
+                        type == "IFCPROPERTYLISTVALUE" ? parameter(p, at::IfcPropertyListValue::Unit)
+                                                       : nullptr,
+                        out);
+        }
+    } else if (type == "IFCPROPERTYBOUNDEDVALUE") {
+        const Value* upper = parameter(p, at::IfcPropertyBoundedValue::UpperBoundValue);
+        const Value* lower = parameter(p, at::IfcPropertyBoundedValue::LowerBoundValue);
+        if (upper && lower)
+            nominal(upper->isNull() ? *lower : *upper, parameter(p, at::IfcPropertyBoundedValue::Unit), out);
     }
     return out;
 }
@@ -892,8 +924,8 @@ const PropertySet* Mapper::propertySet(uint32_t position) {
 PropertySet Reader::readPropertySet(uint32_t position) {
     const step::Instance& pset = f_.instances()[position];
     PropertySet set(texts_.memory());
-    set.name = name(pset, 2);
-    if (const Value* list = parameter(pset, 4)) {
+    set.name = name(pset, at::IfcPropertySet::Name);
+    if (const Value* list = parameter(pset, at::IfcPropertySet::HasProperties)) {
         set.properties.reserve(f_.items(*list).size()); // one allocation, of about the right size
         for (const Value& v : f_.items(*list))
             if (const step::Instance* p = target(pset, &v); p && f_.type(*p) != "IFCCOMPLEXPROPERTY")
@@ -918,9 +950,9 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
         {"IFCQUANTITYCOUNT", {Quantity::Count, ""}}};
     const step::Instance& qset = f_.instances()[position];
     QuantitySet out{PropertySet(texts_.memory()), List<Quantity>(texts_.memory())};
-    out.set.name = name(qset, 2);
+    out.set.name = name(qset, at::IfcElementQuantity::Name);
     out.set.quantities = true;
-    if (const Value* list = parameter(qset, 5)) {
+    if (const Value* list = parameter(qset, at::IfcElementQuantity::Quantities)) {
         out.set.properties.reserve(f_.items(*list).size());
         out.quantities.reserve(f_.items(*list).size());
         for (const Value& v : f_.items(*list)) {
@@ -932,8 +964,8 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
             if (kind == std::end(kinds))
                 continue;
             Property p;
-            p.name = name(*q, 0);
-            const Value* value = parameter(*q, 3);
+            p.name = name(*q, at::IfcPhysicalQuantity::Name);
+            const Value* value = parameter(*q, QuantityValue);
             double number = value && value->kind == Kind::Real      ? value->real
                             : value && value->kind == Kind::Integer ? double(value->integer)
                                                                     : NAN;
@@ -942,7 +974,8 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
                 continue;
             }
             Unit unit;
-            if (const Value* own = parameter(*q, 2); own && own->kind == Kind::Ref)
+            if (const Value* own = parameter(*q, at::IfcPhysicalSimpleQuantity::Unit);
+                own && own->kind == Kind::Ref)
                 unit = unitOf(find(own->ref));
             else if (auto it = units_->find(kind->second.second); it != units_->end())
                 unit = it->second;
@@ -1062,8 +1095,9 @@ bool Mapper::prepareNextTexts(TextPool& pool) {
             f_.prefetchItems(linked_[link + 4]);
         const step::Instance& i = f_.instances()[linked_[link]];
         bool element = i.typeId == step::File::ManyTypes || elementType_[i.typeId];
-        objectTexts_[link] = {pooled(i, 0), pooled(i, 2), pooled(i, 3), pooled(i, 4),
-                              element ? pooled(i, 7) : u""};
+        objectTexts_[link] = {pooled(i, at::IfcRoot::GlobalId), pooled(i, at::IfcRoot::Name),
+                              pooled(i, at::IfcRoot::Description), pooled(i, at::IfcObject::ObjectType),
+                              element ? pooled(i, at::IfcElement::Tag) : u""};
     }
     textsState_[run].store(ReadAhead::Read, std::memory_order_release);
     return true;
@@ -1086,10 +1120,10 @@ void Mapper::prefetchMade(size_t k) const {
     if (k + Entries < count) {
         // Its number, in the text that prefetch() asked for.
         m_.prefetch((uint64_t(fileIndex_) << 32) | f_.number(f_.instances()[order_[k + Entries].position]));
-        // Whether it has geometry: an object's seventh parameter, beyond what prefetch() asked for.
+        // Whether it has geometry: an object's representation, beyond what prefetch() asked for.
         std::span<const Value> parameters = f_.parameters(f_.instances()[order_[k + Entries].position]);
-        if (parameters.size() > 6)
-            __builtin_prefetch(&parameters[6]);
+        if (parameters.size() > at::IfcProduct::Representation)
+            __builtin_prefetch(&parameters[at::IfcProduct::Representation]);
     }
     if (k + Entries < count)
         for (const Links::Set& set : sets(k + Entries))
@@ -1230,7 +1264,7 @@ QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
 
 void Mapper::materials(Object& object, const step::Instance& material) {
     auto name = [&](const step::Instance* m) {
-        return m ? scratchText(*m, 0) : std::u16string_view();
+        return m ? scratchText(*m, at::IfcMaterial::Name) : std::u16string_view();
     };
     auto add = [&](std::u16string_view name, double thickness) { // the object is at hand: no look-up
         object.materials.push_back(Material{m_.texts().wide(name), thickness});
@@ -1246,25 +1280,33 @@ void Mapper::materials(Object& object, const step::Instance& material) {
         add(name(&material), 0.0);
     } else if (type == "IFCMATERIALLAYERSETUSAGE" || type == "IFCMATERIALLAYERSET") {
         const step::Instance* set =
-            type == "IFCMATERIALLAYERSET" ? &material : target(material, parameter(material, 0));
+            type == "IFCMATERIALLAYERSET"
+                ? &material
+                : target(material, parameter(material, at::IfcMaterialLayerSetUsage::ForLayerSet));
         if (!set)
             return;
         auto it = fileUnits_.find("LENGTHUNIT");
         double toMetres = it == fileUnits_.end() ? 1.0 : it->second.factor;
-        each(*set, 0, [&](const step::Instance& layer) {
-            const Value* thickness = parameter(layer, 1);
+        each(*set, at::IfcMaterialLayerSet::MaterialLayers, [&](const step::Instance& layer) {
+            const Value* thickness = parameter(layer, at::IfcMaterialLayer::LayerThickness);
             double t = thickness && thickness->kind == Kind::Real      ? thickness->real
                        : thickness && thickness->kind == Kind::Integer ? double(thickness->integer)
                                                                        : 0.0;
-            add(name(target(layer, parameter(layer, 0))), t * toMetres);
+            add(name(target(layer, parameter(layer, at::IfcMaterialLayer::Material))), t * toMetres);
         });
     } else if (type == "IFCMATERIALLIST") {
-        each(material, 0, [&](const step::Instance& m) { add(name(&m), 0.0); });
+        each(material, at::IfcMaterialList::Materials, [&](const step::Instance& m) { add(name(&m), 0.0); });
     } else if (type == "IFCMATERIALCONSTITUENTSET" || type == "IFCMATERIALPROFILESET") {
-        each(material, 2,
-             [&](const step::Instance& part) { add(name(target(part, parameter(part, 2))), 0.0); });
+        // A constituent set and a profile set list their parts, and a part its material, at the same places.
+        static_assert(at::IfcMaterialConstituentSet::MaterialConstituents ==
+                          at::IfcMaterialProfileSet::MaterialProfiles &&
+                      at::IfcMaterialConstituent::Material == at::IfcMaterialProfile::Material);
+        each(material, at::IfcMaterialConstituentSet::MaterialConstituents, [&](const step::Instance& part) {
+            add(name(target(part, parameter(part, at::IfcMaterialConstituent::Material))), 0.0);
+        });
     } else if (type.starts_with("IFCMATERIALPROFILESETUSAGE")) {
-        const step::Instance* set = target(material, parameter(material, 0));
+        const step::Instance* set =
+            target(material, parameter(material, at::IfcMaterialProfileSetUsage::ForProfileSet));
         if (set && f_.type(*set) == "IFCMATERIALPROFILESET")
             materials(object, *set);
     }
@@ -1287,12 +1329,12 @@ void Mapper::makeObject(uint32_t at, int32_t li, int32_t parent) {
         for (std::u16string* t : {&spec.globalId, &spec.name, &spec.description, &spec.objectType, &spec.tag})
             t->clear();
     } else {
-        text(inst, 0, spec.globalId);
-        text(inst, 2, spec.name);
-        text(inst, 3, spec.description);
-        text(inst, 4, spec.objectType);
+        text(inst, at::IfcRoot::GlobalId, spec.globalId);
+        text(inst, at::IfcRoot::Name, spec.name);
+        text(inst, at::IfcRoot::Description, spec.description);
+        text(inst, at::IfcObject::ObjectType, spec.objectType);
         if (ifc::isA(type.entity, element_))
-            text(inst, 7, spec.tag);
+            text(inst, at::IfcElement::Tag, spec.tag);
         else
             spec.tag.clear();
     }
@@ -1317,7 +1359,7 @@ void Mapper::makeObject(uint32_t at, int32_t li, int32_t parent) {
         m_.addText(file, u"FileName", fileName_);
         m_.addText(file, u"Time Stamp", step::decodeStepString(f_.headerTimeStamp()));
     } else {
-        const Value* representation = parameter(inst, 6);
+        const Value* representation = parameter(inst, at::IfcProduct::Representation);
         object.hasGeometry = representation && representation->kind == Kind::Ref;
     }
     std::span<const Links::Set> sets(objectSets_.data() + links.firstSet, links.sets);
@@ -1337,7 +1379,7 @@ void Mapper::makeObject(uint32_t at, int32_t li, int32_t parent) {
     const step::Instance* typeObject = links.type >= 0 ? &f_.instances()[size_t(links.type)] : nullptr;
     if (typeObject) {
         // The type's sets add to the occurrence's, which win by name.
-        if (const Value* list = parameter(*typeObject, 5)) {
+        if (const Value* list = parameter(*typeObject, at::IfcTypeObject::HasPropertySets)) {
             for (const Value& v : f_.items(*list)) {
                 const step::Instance* p = target(*typeObject, &v);
                 if (!p || f_.type(*p) != "IFCPROPERTYSET")
@@ -1460,12 +1502,15 @@ void Mapper::makeClassifications() {
             continue;
         }
         if (info(item).category == Category::Classification) {
-            m_.addClassification(text(item, 3), text(item, 1), uint32_t(number));
+            m_.addClassification(text(item, at::IfcClassification::Name),
+                                 text(item, at::IfcClassification::Edition), uint32_t(number));
         } else {
-            const step::Instance* source = target(item, parameter(item, 3));
+            const step::Instance* source =
+                target(item, parameter(item, at::IfcClassificationReference::ReferencedSource));
             uint64_t parent = source ? f_.number(*source) : 0;
-            m_.addReference(parent <= UINT32_MAX ? uint32_t(parent) : 0, text(item, 1), text(item, 2),
-                            uint32_t(number));
+            m_.addReference(parent <= UINT32_MAX ? uint32_t(parent) : 0,
+                            text(item, at::IfcClassificationReference::Identification),
+                            text(item, at::IfcClassificationReference::Name), uint32_t(number));
         }
     }
 }
@@ -1476,10 +1521,13 @@ void Mapper::run(std::u16string_view fileName) {
     readUnits();
     win::TasksBeside helpers = readSetsAhead();
     try {
-        relateTree(Category::Aggregates, 4, 5);
-        relateTree(Category::Contained, 5, 4);
-        relateTree(Category::Voids, 4, 5);
-        relateTree(Category::Nests, 4, 5);
+        relateTree(Category::Aggregates, at::IfcRelAggregates::RelatingObject,
+                   at::IfcRelAggregates::RelatedObjects);
+        relateTree(Category::Contained, at::IfcRelContainedInSpatialStructure::RelatingStructure,
+                   at::IfcRelContainedInSpatialStructure::RelatedElements);
+        relateTree(Category::Voids, at::IfcRelVoidsElement::RelatingBuildingElement,
+                   at::IfcRelVoidsElement::RelatedOpeningElement);
+        relateTree(Category::Nests, at::IfcRelNests::RelatingObject, at::IfcRelNests::RelatedObjects);
         for (Category c : {Category::DefinesByProperties, Category::DefinesByType,
                            Category::AssociatesMaterial, Category::AssociatesClassification})
             for (size_t k = 0; k < relations_[size_t(c)].size(); ++k) {

@@ -1028,3 +1028,158 @@ inline constexpr Row ifc4x3[] = {
 };
 
 } // namespace pelorin::ifc::tables
+
+// The places of the attributes the host reads among an entity's parameters (its supertypes' first),
+// as `parameter(instance, attributes::IfcRelAggregates::RelatedObjects)`.
+namespace pelorin::ifc::attributes {
+
+struct IfcRoot {
+    static constexpr uint32_t GlobalId = 0, OwnerHistory = 1, Name = 2, Description = 3;
+};
+struct IfcObjectDefinition : IfcRoot {};
+struct IfcObject : IfcObjectDefinition {
+    static constexpr uint32_t ObjectType = 4;
+};
+struct IfcProduct : IfcObject {
+    static constexpr uint32_t ObjectPlacement = 5, Representation = 6;
+};
+struct IfcElement : IfcProduct {
+    static constexpr uint32_t Tag = 7;
+};
+struct IfcProject : IfcObject {
+    static constexpr uint32_t LongName = 5, Phase = 6, RepresentationContexts = 7, UnitsInContext = 8;
+};
+struct IfcTypeObject : IfcObjectDefinition {
+    static constexpr uint32_t ApplicableOccurrence = 4, HasPropertySets = 5;
+};
+struct IfcPropertyDefinition : IfcRoot {};
+struct IfcPropertySetDefinition : IfcPropertyDefinition {};
+struct IfcPropertySet : IfcPropertySetDefinition {
+    static constexpr uint32_t HasProperties = 4;
+};
+struct IfcElementQuantity : IfcPropertySetDefinition {
+    static constexpr uint32_t MethodOfMeasurement = 4, Quantities = 5;
+};
+struct IfcProperty {
+    static constexpr uint32_t Name = 0, Description = 1;
+};
+struct IfcPropertySingleValue : IfcProperty {
+    static constexpr uint32_t NominalValue = 2, Unit = 3;
+};
+struct IfcPropertyListValue : IfcProperty {
+    static constexpr uint32_t ListValues = 2, Unit = 3;
+};
+struct IfcPropertyEnumeratedValue : IfcProperty {
+    static constexpr uint32_t EnumerationValues = 2, EnumerationReference = 3;
+};
+struct IfcPropertyBoundedValue : IfcProperty {
+    static constexpr uint32_t UpperBoundValue = 2, LowerBoundValue = 3, Unit = 4;
+};
+struct IfcPhysicalQuantity {
+    static constexpr uint32_t Name = 0, Description = 1;
+};
+struct IfcPhysicalSimpleQuantity : IfcPhysicalQuantity {
+    static constexpr uint32_t Unit = 2;
+};
+struct IfcQuantityLength : IfcPhysicalSimpleQuantity {
+    static constexpr uint32_t LengthValue = 3;
+};
+struct IfcQuantityArea : IfcPhysicalSimpleQuantity {
+    static constexpr uint32_t AreaValue = 3;
+};
+struct IfcQuantityVolume : IfcPhysicalSimpleQuantity {
+    static constexpr uint32_t VolumeValue = 3;
+};
+struct IfcQuantityCount : IfcPhysicalSimpleQuantity {
+    static constexpr uint32_t CountValue = 3;
+};
+struct IfcQuantityWeight : IfcPhysicalSimpleQuantity {
+    static constexpr uint32_t WeightValue = 3;
+};
+struct IfcQuantityTime : IfcPhysicalSimpleQuantity {
+    static constexpr uint32_t TimeValue = 3;
+};
+struct IfcRelationship : IfcRoot {};
+struct IfcRelDefinesByProperties : IfcRelationship {
+    static constexpr uint32_t RelatedObjects = 4, RelatingPropertyDefinition = 5;
+};
+struct IfcRelDefinesByType : IfcRelationship {
+    static constexpr uint32_t RelatedObjects = 4, RelatingType = 5;
+};
+struct IfcRelAssociates : IfcRelationship {
+    static constexpr uint32_t RelatedObjects = 4;
+};
+struct IfcRelAssociatesMaterial : IfcRelAssociates {
+    static constexpr uint32_t RelatingMaterial = 5;
+};
+struct IfcRelAssociatesClassification : IfcRelAssociates {
+    static constexpr uint32_t RelatingClassification = 5;
+};
+struct IfcRelAggregates : IfcRelationship {
+    static constexpr uint32_t RelatingObject = 4, RelatedObjects = 5;
+};
+struct IfcRelNests : IfcRelationship {
+    static constexpr uint32_t RelatingObject = 4, RelatedObjects = 5;
+};
+struct IfcRelContainedInSpatialStructure : IfcRelationship {
+    static constexpr uint32_t RelatedElements = 4, RelatingStructure = 5;
+};
+struct IfcRelVoidsElement : IfcRelationship {
+    static constexpr uint32_t RelatingBuildingElement = 4, RelatedOpeningElement = 5;
+};
+struct IfcUnitAssignment {
+    static constexpr uint32_t Units = 0;
+};
+struct IfcNamedUnit {
+    static constexpr uint32_t Dimensions = 0, UnitType = 1;
+};
+struct IfcSIUnit : IfcNamedUnit {
+    static constexpr uint32_t Prefix = 2, Name = 3;
+};
+struct IfcConversionBasedUnit : IfcNamedUnit {
+    static constexpr uint32_t Name = 2, ConversionFactor = 3;
+};
+struct IfcContextDependentUnit : IfcNamedUnit {
+    static constexpr uint32_t Name = 2;
+};
+struct IfcMeasureWithUnit {
+    static constexpr uint32_t ValueComponent = 0, UnitComponent = 1;
+};
+struct IfcMaterial {
+    static constexpr uint32_t Name = 0;
+};
+struct IfcMaterialLayer {
+    static constexpr uint32_t Material = 0, LayerThickness = 1;
+};
+struct IfcMaterialLayerSet {
+    static constexpr uint32_t MaterialLayers = 0;
+};
+struct IfcMaterialLayerSetUsage {
+    static constexpr uint32_t ForLayerSet = 0;
+};
+struct IfcMaterialList {
+    static constexpr uint32_t Materials = 0;
+};
+struct IfcMaterialConstituentSet {
+    static constexpr uint32_t Name = 0, Description = 1, MaterialConstituents = 2;
+};
+struct IfcMaterialConstituent {
+    static constexpr uint32_t Name = 0, Description = 1, Material = 2;
+};
+struct IfcMaterialProfileSet {
+    static constexpr uint32_t Name = 0, Description = 1, MaterialProfiles = 2;
+};
+struct IfcMaterialProfile {
+    static constexpr uint32_t Name = 0, Description = 1, Material = 2;
+};
+struct IfcMaterialProfileSetUsage {
+    static constexpr uint32_t ForProfileSet = 0;
+};
+struct IfcClassification {
+    static constexpr uint32_t Source = 0, Edition = 1, EditionDate = 2, Name = 3;
+};
+struct IfcClassificationReference {
+    static constexpr uint32_t Location = 0, Identification = 1, Name = 2, ReferencedSource = 3;
+};
+
+} // namespace pelorin::ifc::attributes

@@ -74,14 +74,21 @@ bool ScriptRunner::next() {
     std::string line;
     // A failed line ends the script: what follows it may rely on what it should have done. A modal dialog
     // that asks for the next line then gets none and is cancelled.
-    if (failures_ && !keepGoing)
+    if ((failures_ && !keepGoing) || stopped_)
         return false;
-    if (!prompt.empty())
-        err_ << prompt << std::flush;
-    if (!std::getline(in_, line)) {
-        if (!prompt.empty())
+    if (readLine) {
+        if (!readLine(line)) {
             err_ << std::endl; // the typed end of input leaves the cursor after the prompt
-        return false;
+            return false;
+        }
+    } else {
+        if (!prompt.empty())
+            err_ << prompt << std::flush;
+        if (!std::getline(in_, line)) {
+            if (!prompt.empty())
+                err_ << std::endl;
+            return false;
+        }
     }
     ++lineNumber_;
     execute(line);

@@ -57,6 +57,11 @@ public:
     bool keepGoing = false;
     // Shown on the error stream before each line is read (a person at a terminal); none when empty.
     std::string prompt;
+    // Where the lines come from when set (the terminal's line editor, which draws its own prompt): answers
+    // false at the end of input. Else the stream.
+    std::function<bool(std::string& line)> readLine;
+    // Ends the run after the current line (quit, exit).
+    void stop() { stopped_ = true; }
 
     // Parse decimal or 0x-hexadecimal numbers.
     static uint64_t objectId(const std::string& text);
@@ -68,6 +73,7 @@ private:
     std::ostream& err_;
     int failures_ = 0;
     int lineNumber_ = 0;
+    bool stopped_ = false;
     win::InputSource* previous_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/win/Win_dialogs.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 
@@ -50,6 +51,15 @@ const CommandRegistration echo("echo", "echo TEXT...: prints its arguments",
                                        out << (i ? " " : "") << args[i];
                                    out << "\n";
                                });
+
+void endSession(ScriptRunner& runner, const Arguments& args, std::ostream&) {
+    expectCount(args, 0, 0, "quit");
+    runner.stop();
+}
+const CommandRegistration
+    quitCommand("quit", "quit: ends the session (as exit does, and Ctrl+D at the prompt)", endSession);
+const CommandRegistration
+    exitCommand("exit", "exit: ends the session (as quit does, and Ctrl+D at the prompt)", endSession);
 
 const CommandRegistration plugin("plugin", "plugin PATH: loads a plug-in library",
                                  [](ScriptRunner&, const Arguments& args, std::ostream& out) {
@@ -190,6 +200,24 @@ win::Check_answer saveCheck(const Arguments& args) {
     throw ScriptError("answer save: the check box is left 'tick' or 'clear', not '" + args[2] + "'");
 }
 
+// The buttons a message box answers with: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No.
+int32_t messageAnswer(const std::string& text) {
+    int64_t button = ScriptRunner::integer(text);
+    if (button < 1 || button > 7)
+        throw ScriptError(
+            "answer message: " + text +
+            " is no button of a message box (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No)");
+    return int32_t(button);
+}
+
+// The progress bar's updates are counted from 1.
+int32_t progressAnswer(const std::string& text) {
+    int64_t update = ScriptRunner::integer(text);
+    if (update < 1 || update > INT32_MAX)
+        throw ScriptError("answer progress: the update to cancel at is counted from 1, not " + text);
+    return int32_t(update);
+}
+
 const CommandRegistration answer(
     "answer",
     "answer open|save PATH | answer save PATH tick|clear | answer message N | answer progress N | answer "
@@ -216,9 +244,9 @@ const CommandRegistration answer(
         else if (what == "save") // the window system's save dialog
             win::queueSaveAnswer(win::fromUtf8(args[1]), 0, saveCheck(args));
         else if (what == "message")
-            host().messageAnswers.push_back(int32_t(ScriptRunner::integer(args[1])));
+            host().messageAnswers.push_back(messageAnswer(args[1]));
         else if (what == "progress")
-            host().progressCancelAt = int32_t(ScriptRunner::integer(args[1]));
+            host().progressCancelAt = progressAnswer(args[1]);
         else if (what == "color") {
             win::ColorAnswer colour;
             if (!win::parseColorText(args[1], colour))

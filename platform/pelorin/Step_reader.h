@@ -1,7 +1,11 @@
 // Reads an ISO 10303-21 ("STEP") physical file: one pass over the file's bytes indexes every instance
 // (its number, entity name, line and text); an instance's parameters are parsed when first asked for.
 // Texts stay raw views into the buffer; decodeStepString() turns one into UTF-16.
+// The memory of its tables is in Step_pages.h, the file's text held in Step_mapped_file.h.
 #pragma once
+
+#include "platform/pelorin/Step_mapped_file.h"
+#include "platform/pelorin/Step_pages.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,115 +21,6 @@
 #include <vector>
 
 namespace pelorin::step {
-
-// Memory taken from the system in whole pages and given back whole: a large file's tables must not stay
-// behind in the allocator's free lists once the file goes (a next load would find them taken). Fresh pages
-// read as zeros. Throws std::bad_alloc when there is none.
-namespace pages {
-constexpr size_t PageBytes = 4096;
-// Bytes rounded up to whole pages.
-inline size_t whole(size_t bytes) {
-    return (bytes + PageBytes - 1) & ~(PageBytes - 1);
-}
-void* take(size_t bytes);
-// As take, with every page faulted in at once: for memory that is written whole soon after.
-void* takeFaultedIn(size_t bytes);
-void* grow(void* at, size_t from, size_t to); // moves what it holds
-void giveBack(void* at, size_t bytes);
-// at on a page's start: the pages that hold these bytes faulted in at once.
-void faultIn(void* at, size_t bytes);
-void readIn(const void* at, size_t bytes); // the pages of a mapped file that hold these bytes, mapped at once
-void release(void* at, size_t bytes); // at and bytes in whole pages: their memory given back, zeros again
-
-// For the long lists a load fills (what it lists while indexing, the mapping's work lists): one of
-// WholeBytes or more is taken from the system and faulted in whole at once, where the allocator's fresh
-// memory would fault a small page at a time as the list is first written (on a virtual machine a fault
-// costs far more than the write) and a list grown by doubling meets fresh pages at every step. Shorter
-// lists stay with the allocator.
-template <class T> struct Allocator {
-    using value_type = T;
-    static constexpr size_t WholeBytes = size_t(64) << 10;
-    Allocator() = default;
-    template <class U> Allocator(const Allocator<U>&) noexcept {}
-    T* allocate(size_t count) {
-        if (count * sizeof(T) < WholeBytes)
-            return std::allocator<T>().allocate(count);
-        return static_cast<T*>(takeFaultedIn(count * sizeof(T)));
-    }
-    void deallocate(T* at, size_t count) noexcept {
-        if (count * sizeof(T) < WholeBytes)
-            std::allocator<T>().deallocate(at, count);
-        else
-            giveBack(at, count * sizeof(T));
-    }
-    friend bool operator==(const Allocator&, const Allocator&) { return true; }
-};
-} // namespace pages
-
-template <class T> using Vector = std::vector<T, pages::Allocator<T>>;
-
-// A table of records that are copied as bytes and whose default is all zeros, in pages of its own. Room
-// reserved ahead costs no memory until it is written: threads may write records there through data(), each
-// into its own range, and the table then takes them with resize().
-template <class T> class Table {
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-
-public:
-    Table() = default;
-    Table(Table&& other) noexcept
-        : at_(std::exchange(other.at_, nullptr)), size_(std::exchange(other.size_, 0)),
-          capacity_(std::exchange(other.capacity_, 0)) {}
-    Table& operator=(Table&& other) noexcept {
-        if (this != &other) {
-            release();
-            at_ = std::exchange(other.at_, nullptr);
-            size_ = std::exchange(other.size_, 0);
-            capacity_ = std::exchange(other.capacity_, 0);
-        }
-        return *this;
-    }
-    ~Table() { release(); }
-
-    size_t size() const { return size_; }
-    size_t capacity() const { return capacity_; }
-    bool empty() const { return size_ == 0; }
-    T* data() { return at_; }
-    const T* data() const { return at_; }
-    T& operator[](size_t i) { return at_[i]; }
-    const T& operator[](size_t i) const { return at_[i]; }
-    T& back() { return at_[size_ - 1]; }
-    std::span<const T> all() const { return {at_, size_}; }
-
-    void reserve(size_t count) {
-        if (count <= capacity_)
-            return;
-        at_ = static_cast<T*>(at_ ? pages::grow(at_, bytes(capacity_), bytes(count))
-                                  : pages::take(bytes(count)));
-        capacity_ = bytes(count) / sizeof(T);
-    }
-    T& emplace_back() {
-        if (size_ == capacity_)
-            reserve(std::max<size_t>(capacity_ * 2, 1024));
-        return *new (at_ + size_++) T();
-    }
-    // Shrinks the table, or takes the records written past its end (zeros where nothing was ever written).
-    void resize(size_t count) {
-        reserve(count);
-        size_ = count;
-    }
-    void clear() { size_ = 0; }
-
-private:
-    static size_t bytes(size_t count) { return pages::whole(count * sizeof(T)); }
-    void release() {
-        if (at_)
-            pages::giveBack(at_, bytes(capacity_));
-        at_ = nullptr;
-        size_ = capacity_ = 0;
-    }
-    T* at_ = nullptr;
-    size_t size_ = 0, capacity_ = 0;
-};
 
 enum class Kind : uint8_t { Null, Derived, Integer, Real, String, Enum, Ref, List, Typed, Binary };
 
@@ -179,27 +74,6 @@ struct Problem {
 // How much of the file is parsed at once: Full parses every instance while indexing (every damaged
 // instance is reported), OnDemand only those whose parameters or whose reference are asked for.
 enum class Parsing : uint8_t { Full, OnDemand };
-
-// A file opened for reading and kept open, so that it can be read again as it was: another program that
-// replaces or deletes it by its name meanwhile changes nothing of what it reads.
-class OpenedFile {
-public:
-    explicit OpenedFile(std::string path); // valid() tells whether it could be opened
-    ~OpenedFile();
-    OpenedFile(const OpenedFile&) = delete;
-    OpenedFile& operator=(const OpenedFile&) = delete;
-
-    bool valid() const { return fd_ >= 0; }
-    int descriptor() const { return fd_; }
-    const std::string& path() const { return path_; }
-    // False once it has been written to since it was opened (its size or its time of change differ).
-    bool unchanged() const;
-
-private:
-    std::string path_;
-    int fd_ = -1;
-    int64_t size_ = 0, modified_ = 0; // bytes; nanoseconds
-};
 
 // Not for use from several threads at once: reading parameters parses and caches them.
 class File {
@@ -326,9 +200,6 @@ private:
     friend class Parser;
     friend class Indexer;
     bool index(Parsing parsing, const std::function<bool(std::string_view)>& parseNow = {});
-    // Reads a regular file's size bytes into large pages, on several threads; false when nothing came. A
-    // file that came shorter than its size is taken as far as it came, and changed() tells.
-    bool readWhole(int fd, size_t size);
     void buildIndex();
     // The index by number filled on several threads; false when a number is defined twice, which the
     // single pass then reports.
@@ -374,20 +245,8 @@ private:
                    : nullptr;
     }
 
-    struct Unmap {
-        size_t size;
-        size_t slot; // where the mapping is known to the handler of bus errors
-        void operator()(char* at) const;
-    };
-    struct GiveBack {
-        size_t size;
-        void operator()(char* at) const { pages::giveBack(at, size); }
-    };
-    std::string content_;                                          // the text given to parse()
-    std::unique_ptr<char, Unmap> mapped_{nullptr, Unmap{0, 0}};    // or the file mapped
-    std::unique_ptr<char, GiveBack> copied_{nullptr, GiveBack{0}}; // or the file read into large pages
-    bool shortened_ = false;                                       // the file read came shorter than its size
-    std::string_view text_;                                        // whichever holds it
+    FileText source_;       // what holds the text
+    std::string_view text_; // the text
     mutable Table<Instance> instances_;
     std::unique_ptr<Blocks> blocks_; // the value store's blocks, which every store fills
     std::unique_ptr<Store> store_;
@@ -432,11 +291,6 @@ private:
     uint32_t schemaLine_ = 0;
     bool complete_ = false;
 };
-
-// Called, when set, with a file's path once its size is known and before it is read: a test shortens the
-// file there, as another program may at any time. Null in use.
-using BeforeRead = void (*)(const std::string& path);
-void setBeforeRead(BeforeRead hook);
 
 // "#number", as messages name an instance.
 std::string instanceName(uint64_t number);

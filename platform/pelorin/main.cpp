@@ -3,6 +3,7 @@
 // up to its first failing line (with --keep-going, to its end); any failure ends with status 1. Commands
 // typed at a terminal are prompted for, and an error does not end the session. With --log the host keeps
 // every call of a plug-in for the script's `log` command.
+#include "platform/pelorin/Line_editor.h"
 #include "platform/pelorin/Model_loader.h"
 #include "platform/pelorin/Script.h"
 
@@ -13,14 +14,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 namespace {
 
 const char* const Usage = "usage: pelorin [--plugin PATH] [--model PATH] [--script PATH|-] [--language CODE] "
                           "[--keep-going] [--log] | --help\n";
 
-int usage() {
-    std::cerr << Usage;
+// A mistaken command line: what was wrong with it, then how it is written.
+int usage(const std::string& problem) {
+    std::cerr << "pelorin: " << problem << "\n" << Usage;
     return 2;
 }
 
@@ -30,8 +33,10 @@ int help() {
         << "Loads the plug-in (by default ../lib/metrolis.so beside this program) and the model, then runs\n"
            "the script's commands, one a line (standard input without --script), up to the first that\n"
            "fails; with --keep-going, to the end. Any failure ends with status 1. Commands typed at a\n"
-           "terminal are prompted for, and a failing one does not end the session. With --log the host\n"
-           "keeps every call of a plug-in, for the command log.\n\nCommands:\n";
+           "terminal are prompted for, and a failing one does not end the session: the line can be\n"
+           "edited, Up and Down recall earlier lines, Tab completes a command's name, and quit, exit or\n"
+           "Ctrl+D ends the session. With --log the host keeps every call of a plug-in, for the command\n"
+           "log.\n\nCommands:\n";
     for (auto& [name, command] : pelorin::commands())
         std::cout << "  " << command.usage << "\n";
     return 0;
@@ -86,18 +91,19 @@ int main(int argc, char** argv) {
         }
         if (arg == "--help" || arg == "-h")
             return help();
+        bool takesValue = arg == "--plugin" || arg == "--model" || arg == "--script" || arg == "--language";
+        if (!takesValue)
+            return usage("unknown option '" + arg + "'");
         if (i + 1 >= argc)
-            return usage();
+            return usage(arg + " needs a value");
         if (arg == "--plugin")
             pluginPath = argv[++i];
         else if (arg == "--model")
             modelPath = argv[++i];
         else if (arg == "--script")
             scriptPath = argv[++i];
-        else if (arg == "--language")
-            languageCode = argv[++i];
         else
-            return usage();
+            languageCode = argv[++i];
     }
     if (pluginPath.empty())
         pluginPath = defaultPlugin(argv[0]);
@@ -121,9 +127,13 @@ int main(int argc, char** argv) {
     }
     pelorin::ScriptRunner runner(*in, std::cout, std::cerr);
     runner.keepGoing = keepGoing;
-    // A person typing: a prompt before each command, and a mistake does not end the session.
+    // A person typing: a prompt with line editing and history, and a mistake does not end the session.
+    std::optional<pelorin::LineEditor> editor;
     if (in == &std::cin && ::isatty(STDIN_FILENO)) {
-        runner.prompt = "pelorin> ";
+        editor.emplace("pelorin> ", stdin, stderr);
+        runner.readLine = [&editor](std::string& line) {
+            return editor->read(line);
+        };
         runner.keepGoing = true;
     }
     int failures = 0;

@@ -166,11 +166,14 @@ void collect(HWND window, std::vector<HWND>& out) {
 }
 
 // The first window of the list that the text names: by name, then caption, then class name.
+// A shown window before a hidden one of the same name: a person can only reach the one shown (a form
+// that keeps a hidden control beside the shown one of the same name).
 HWND firstMatch(const std::vector<HWND>& list, std::u16string_view text) {
-    for (auto field : {&Window::name, &Window::caption, &Window::className})
-        for (HWND h : list)
-            if (Window* w = find(h); w && matches(w->*field, text))
-                return h;
+    for (bool shownOnly : {true, false})
+        for (auto field : {&Window::name, &Window::caption, &Window::className})
+            for (HWND h : list)
+                if (Window* w = find(h); w && matches(w->*field, text) && (!shownOnly || IsWindowVisible(h)))
+                    return h;
     return nullptr;
 }
 

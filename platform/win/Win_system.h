@@ -252,8 +252,8 @@ WIN_EXPORT bool setWindowBounds(HWND window, int x, int y, int width, int height
 WIN_EXPORT bool setWindowName(HWND window, std::u16string_view name);
 
 // Finds a window as automation tools do: "#1234" or a decimal/hex handle, else the first window whose
-// name, caption or class name equals the text (in that order of preference). With a parent, only its
-// descendants are searched; without, the top-level windows first, then all.
+// name, caption or class name equals the text (in that order of preference, a shown window before a hidden
+// one). With a parent, only its descendants are searched; without, the top-level windows first, then all.
 WIN_EXPORT HWND findWindow(std::u16string_view text, HWND parent = nullptr);
 // The window's descendants, depth first in z-order (topmost first).
 WIN_EXPORT std::vector<HWND> descendants(HWND window);

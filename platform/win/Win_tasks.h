@@ -1,6 +1,8 @@
 // Work spread over several threads, for the stages that the host and the plug-in run at once.
 #pragma once
 
+#include "platform/win/Windows.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -13,6 +15,13 @@
 #include <vector>
 
 namespace win {
+
+// The threads that work of `tasks` parts that can run at once keeps busy: one a part, up to the CPUs the
+// process may use; at least 1. The one rule for a thread count: a stage asks it with its own parts (two
+// for a stage of a producer and one consumer).
+inline size_t threadsFor(size_t tasks) {
+    return std::clamp<size_t>(tasks, 1, usableProcessors());
+}
 
 // Runs work(worker) on up to `threads` threads of their own, beside the calling thread, which goes on
 // with its own work. A thread that the system cannot give is done without: the work must not count on

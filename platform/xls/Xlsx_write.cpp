@@ -1,6 +1,7 @@
 // The write side of the workbook component: cells, formats and layout held in memory, rendered
 // through libxlsxwriter into a temporary file that replaces the target only when complete.
 #include "platform/win/Atomic_write.h"
+#include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 #include "platform/xls/XLSReadWriteII5.h"
 
@@ -41,7 +42,7 @@ class TXLSReadWriteII5::Filling {
 public:
     Filling(TXLSReadWriteII5& book, TXLSWorksheet& sheet, const std::function<void()>& fill,
             const std::function<void(int)>& written)
-        : sheet(sheet), written(written), book(book), fill(fill), alone(win::usableProcessors() < 2),
+        : sheet(sheet), written(written), book(book), fill(fill), alone(win::threadsFor(2) < 2),
           row(int(sheet.written_.size())) {
         for (Batch& b : batches)
             free.push_back(&b);

@@ -283,7 +283,7 @@ WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk, size_t first
     if (report.Distinct)
         return walked;
     size_t usable = win::usableProcessors();
-    if (usable < 2)
+    if (win::threadsFor(2) < 2)
         return walked;
     // With their labels, numbered as walkRows numbers them.
     std::vector<std::pair<xls::Row*, UnicodeString>> groups{{&report.sheet.root, UnicodeString()}};
@@ -316,7 +316,7 @@ WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk, size_t first
         groups.swap(below);
     }
     // One group (or the root alone, when nothing is grouped) is walked as the rest.
-    size_t threads = std::min(usable, groups.size());
+    size_t threads = win::threadsFor(groups.size());
     if (threads < 2)
         return walked;
     report.sheet.useStorages(firstStorage + threads);

@@ -3,6 +3,7 @@
 #include "objects/info/Classification_iterator.h"
 #include "objects/info/Count_query.h"
 #include "objects/info/Object_info.h"
+#include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 #include "plugin/frame/Host_api.h"
 
@@ -16,7 +17,6 @@
 #include <functional>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -248,7 +248,7 @@ template <class T> void prefetchForWriting(const std::vector<T>& list, size_t li
 // but the memory that two builders fill at once slows the asking, on which everything waits, by more
 // than it saves.
 size_t builderThreads() {
-    return win::usableProcessors() < 2 ? 0 : 1;
+    return win::threadsFor(2) - 1;
 }
 
 // The batches passed between the thread that asks Pelorin and the builders. A batch is free, then
@@ -421,35 +421,30 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
         for (Fetched* due = handoff.built(batch); due; due = handoff.placedOne(due))
             placeFetchedRows(*due);
     };
-    std::mutex failureMutex;
-    std::exception_ptr failure;
-    std::vector<std::thread> workers;
+    // A builder that the system gives no thread for is done without: this thread builds what is left.
+    win::TasksBeside workers;
     // However this thread leaves, the builders are told and waited for.
     struct Join {
         Handoff& handoff;
-        std::vector<std::thread>& workers;
+        win::TasksBeside& workers;
         ~Join() {
             handoff.finish(true);
-            for (std::thread& worker : workers)
-                if (worker.joinable())
-                    worker.join();
+            workers.join();
         }
     } join{handoff, workers};
-    for (size_t k = 1; k <= threads; ++k)
-        workers.emplace_back([&, k] {
-            try {
-                builders[k] = std::make_unique<Builder>(report, columnMap, k);
-                while (Fetched* batch = handoff.next(true))
-                    build(batch, *builders[k]);
-                // Its pools go while the other builders let go of theirs.
-                builders[k].reset();
-            } catch (...) {
-                std::lock_guard lock(failureMutex);
-                if (!failure)
-                    failure = std::current_exception();
-                handoff.fail();
-            }
-        });
+    workers = win::TasksBeside(threads, [&](size_t worker) {
+        size_t k = worker + 1;
+        try {
+            builders[k] = std::make_unique<Builder>(report, columnMap, k);
+            while (Fetched* batch = handoff.next(true))
+                build(batch, *builders[k]);
+            // Its pools go while the other builders let go of theirs.
+            builders[k].reset();
+        } catch (...) {
+            handoff.fail();
+            throw;
+        }
+    });
     // Builds a batch that no builder has taken, or waits until a batch is free (or, with `all`, every
     // batch is placed) or one waits to be built; false once a builder failed.
     auto help = [&](bool all) -> bool {
@@ -499,10 +494,7 @@ bool Run::buildRows(const Exporter::ProgressCallback& progress) {
     }
     handoff.finish(false);
     builders[0].reset();
-    for (std::thread& worker : workers)
-        worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    workers.wait(); // raises a builder's failure
     groups.placeIn(0);
 
     if (!columnMap.classificationColumns().empty() || report.columns.hasType(Column::VolumeColumn) ||

@@ -74,9 +74,8 @@ void captureView(ViewPictures& list, int32_t pluginId, int32_t width, int32_t he
         list.push_back(std::move(png));
 }
 
-ViewPictures captureViews(int32_t pluginId, int32_t kind) {
-    if (kind < 1 || kind > 4)
-        kind = 0;
+ViewPictures captureViews(int32_t pluginId, exporter::ViewKind kind) {
+    using enum exporter::ViewKind;
     ViewPictures list;
     viewer::ViewRect rect{0, 0, 0, 0};
     get_view_rect(pluginId, &rect);
@@ -86,17 +85,18 @@ ViewPictures captureViews(int32_t pluginId, int32_t kind) {
     int32_t height = h > MaxViewPixels || h < 0 ? 0 : int32_t(h);
     try {
         switch (kind) {
-        case 0:
+        default: // Current, or a number out of the list
+        case Current:
             captureView(list, pluginId, width, height);
             break;
-        case 1:
+        case Default:
             resetView(pluginId);
             click(pluginId, u"btn_perspective");
             click(pluginId, u"btn_view_default");
             click(pluginId, u"btn_reset");
             captureView(list, pluginId, width, height);
             break;
-        case 4:
+        case Oblique:
             resetView(pluginId);
             click(pluginId, u"btn_oblique");
             click(pluginId, u"btn_view_front");
@@ -108,12 +108,12 @@ ViewPictures captureViews(int32_t pluginId, int32_t kind) {
             click(pluginId, u"btn_perspective");
             click(pluginId, u"btn_view_default");
             break;
-        case 2: {
+        case Isometric: {
             const double s = std::sqrt(3.0) / 3;
             captureDirections(list, pluginId, width, height, {{-s, -s, -s}, {s, s, -s}});
             break;
         }
-        case 3:
+        case Facades:
             captureDirections(list, pluginId, width, height, {{-1, 0, 0}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}});
             break;
         }

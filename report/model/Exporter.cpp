@@ -309,11 +309,12 @@ bool Exporter::isHeavy() const {
 }
 
 uint32_t Exporter::themeColor(int32_t level) const {
-    if (Theme < 0 || Theme > 4)
+    auto theme = size_t(Theme);
+    if (theme >= ThemePaletteNames.size())
         return xls::NoColor;
     if (level < 0 || level >= 8)
         level = 0;
-    return themes[Theme][level];
+    return themes[theme][level];
 }
 
 uint32_t Exporter::themeFontColor(int32_t level) {
@@ -327,10 +328,10 @@ void Exporter::save(IXMLNode element) const {
     element.SetAttribute(u"UseUserColors", UseUserColors);
     element.SetAttribute(u"AddColumnCount", AddColumnCount);
     element.SetAttribute(u"Distinct", Distinct);
-    element.SetAttribute(u"Theme", Theme);
+    element.SetAttribute(u"Theme", int32_t(Theme));
     element.SetAttribute(u"Guid", GUIDToString(guid));
     element.SetAttribute(u"AddView", AddView);
-    element.SetAttribute(u"View", View);
+    element.SetAttribute(u"View", int32_t(View));
     element.SetAttribute(u"ViewsOnSeparateSheet", ViewsOnSeparateSheet);
     element.AddChild(u"Name").SetText(name);
     selector.save(element.AddChild(u"Selector"));
@@ -358,11 +359,11 @@ void Exporter::readStored(IXMLNode element) {
     UseUserColors = flag(u"UseUserColors", true);
     AddColumnCount = flag(u"AddColumnCount", true);
     Distinct = flag(u"Distinct", false);
-    Theme = number(u"Theme", Green);
+    Theme = ThemePalette(number(u"Theme", int32_t(Green)));
     if (element.HasAttribute(u"Guid"))
         guid = StringToGUID(element.GetAttribute(u"Guid"));
     AddView = flag(u"AddView", false);
-    View = number(u"View", Oblique);
+    View = ViewKind(number(u"View", int32_t(Oblique)));
     ViewsOnSeparateSheet = flag(u"ViewsOnSeparateSheet", false);
     if (IXMLNode title = element.FindNode(u"Name"))
         name = title.Text();

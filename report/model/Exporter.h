@@ -5,6 +5,7 @@
 
 #include "objects/values/Value.h"
 #include "plugin/frame/Xml_stream.h"
+#include "report/model/Report_look.h"
 #include "report/model/Sheet.h"
 #include "rules/model/Gradient.h"
 #include "rules/model/Predicate.h"
@@ -128,8 +129,8 @@ using ColumnNoMap = std::multimap<UnicodeString, uint32_t, std::less<>>;
 
 class Exporter : public library::Object {
 public:
-    enum ThemePalette : int32_t { Green, Blue, Red, Orange, Teal };
-    enum ViewSet : int32_t { Current, Default, Isometric, Facades, Oblique };
+    using enum ThemePalette;
+    using enum ViewKind;
 
     Exporter();
     ~Exporter() override;
@@ -155,9 +156,9 @@ public:
     bool UseUserColors = true;
     bool AddColumnCount = true;
     bool Distinct = false;
-    int32_t Theme = Green;
+    ThemePalette Theme = Green;
     bool AddView = false;
-    int32_t View = Oblique;
+    ViewKind View = Oblique;
     bool ViewsOnSeparateSheet = false;
 
     // What the last run made: its sheet and objects, and the project it was made from.

@@ -19,12 +19,12 @@ void load(DataSheet& sheet, const std::string& xml) {
 
 DataRow row(const char16_t* element, const char16_t* bcca, UnitOfMeasure unit = 1, double co2 = 0.25) {
     DataRow r;
-    r.ElementIFC = element;
-    r.classMetrolis = u"Class";
-    r.BCCA = bcca;
-    r.uniclass = u"Ss_25";
+    r.ElementIFC = SharedText(element);
+    r.classMetrolis = SharedText(u"Class");
+    r.BCCA = SharedText(bcca);
+    r.uniclass = SharedText(u"Ss_25");
     r.unitOfRef = unit;
-    r.Description = u"A description";
+    r.Description = SharedText(u"A description");
     r.environmentalImpactCO2 = co2;
     r.environmentalImpactH2O = 1e-20;
     r.environmentalImpactEnergy = 123456789.125;
@@ -34,7 +34,7 @@ DataRow row(const char16_t* element, const char16_t* bcca, UnitOfMeasure unit = 
 
 TEST(DataSheetEntry, WritesTheDocumentForm) {
     DataSheet sheet;
-    sheet.ExcelPath = u"/data/a & b.xlsx";
+    sheet.ExcelPath = SharedText(u"/data/a & b.xlsx");
     sheet.vecDataRows = {row(u"IfcWall", u"B1", 2)};
     EXPECT_EQ(saved(sheet),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
@@ -47,10 +47,10 @@ TEST(DataSheetEntry, WritesTheDocumentForm) {
 
 TEST(DataSheetEntry, RoundTripKeepsEveryFieldAndMarkup) {
     DataSheet sheet;
-    sheet.ExcelPath = u"C:\\Data\\\u017Eluť.xlsx";
+    sheet.ExcelPath = SharedText(u"C:\\Data\\\u017Eluť.xlsx");
     sheet.vecDataRows = {row(u"<IfcWall> & \"quoted\" 'x'", u"B&1", 0), row(u"IfcSlab", u"B2", 3, 1.0 / 3)};
-    sheet.vecDataRows[0].Description = u"";
-    sheet.vecDataRows[1].Description = u"two\nlines <b>&amp;</b>";
+    sheet.vecDataRows[0].Description = SharedText(u"");
+    sheet.vecDataRows[1].Description = SharedText(u"two\nlines <b>&amp;</b>");
     DataSheet copy;
     copy.vecDataRows.resize(5, row(u"old", u"old"));
     load(copy, saved(sheet));
@@ -66,7 +66,7 @@ TEST(DataSheetEntry, RoundTripKeepsEveryFieldAndMarkup) {
     EXPECT_TRUE(copy.vecDataRows[0].uniclass.sharesWith(copy.vecDataRows[1].uniclass));
 
     DataSheet empty;
-    empty.ExcelPath = u"/x.xlsx";
+    empty.ExcelPath = SharedText(u"/x.xlsx");
     std::string xml = saved(empty);
     EXPECT_NE(xml.find("vecDataRowsCount=\"0\"><DataRows/>"), std::string::npos) << xml;
     load(copy, xml);
@@ -76,7 +76,7 @@ TEST(DataSheetEntry, RoundTripKeepsEveryFieldAndMarkup) {
 
 TEST(DataSheetEntry, LoadOverwritesOnlyWhatTheDocumentHolds) {
     DataSheet sheet;
-    sheet.ExcelPath = u"/kept.xlsx";
+    sheet.ExcelPath = SharedText(u"/kept.xlsx");
     sheet.vecDataRows = {row(u"IfcWall", u"B1"), row(u"IfcSlab", u"B2")};
     // No path and no count: the path stays, the rows go.
     load(sheet, "<Other><DataRows/></Other>");

@@ -18,10 +18,10 @@ protected:
         folder = scratchFolder("import");
         // The table as a previous import left it.
         DataRow old;
-        old.ElementIFC = u"IfcOld";
-        old.BCCA = u"OLD";
+        old.ElementIFC = SharedText(u"IfcOld");
+        old.BCCA = SharedText(u"OLD");
         sheet.vecDataRows = {old};
-        sheet.ExcelPath = u"/previous.xlsx";
+        sheet.ExcelPath = SharedText(u"/previous.xlsx");
     }
 
     std::u16string write(const std::string& name, const XlsxRows& rows) {

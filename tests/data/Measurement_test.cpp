@@ -13,7 +13,7 @@ protected:
     // Links a row of the unit (0 piece .. 3 m3) to the object; pieces start at 1, others at 0.
     void link(uint64_t object, UnitOfMeasure unit) {
         DataRow row;
-        row.ElementIFC = u"IfcWall";
+        row.ElementIFC = SharedText(u"IfcWall");
         row.unitOfRef = unit;
         row.environmentalImpactCO2 = 0.5;
         row.budget = 40.0;

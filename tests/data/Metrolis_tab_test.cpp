@@ -11,12 +11,12 @@ namespace {
 
 DataRow row(UnitOfMeasure unit) {
     DataRow r;
-    r.ElementIFC = u"IfcWall";
-    r.classMetrolis = u"Walls";
-    r.BCCA = u"EHA010";
-    r.uniclass = u"Ss_25_10";
+    r.ElementIFC = SharedText(u"IfcWall");
+    r.classMetrolis = SharedText(u"Walls");
+    r.BCCA = SharedText(u"EHA010");
+    r.uniclass = SharedText(u"Ss_25_10");
     r.unitOfRef = unit;
-    r.Description = u"Brick wall";
+    r.Description = SharedText(u"Brick wall");
     r.environmentalImpactCO2 = 0.2;
     r.environmentalImpactH2O = 0.5;
     r.environmentalImpactEnergy = 40;
@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         HostFixture::SetUp();
         object = pelorin::host().model.add({});
-        sheet.ExcelPath = u"/data/metrolis.xlsx";
+        sheet.ExcelPath = SharedText(u"/data/metrolis.xlsx");
     }
 
     std::vector<Published> published() {
@@ -157,14 +157,14 @@ TEST(LinkedDataEntry, WritesTheDocumentFormAndReadsItBack) {
     MetrolisMap map;
     EXPECT_EQ(saved(map), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MetrolisMap mapMetroliscount=\"0\"/>");
     DataSheet sheet;
-    sheet.ExcelPath = u"/d/\"data\" & <more>.xlsx";
+    sheet.ExcelPath = SharedText(u"/d/\"data\" & <more>.xlsx");
     const uint64_t bigId = 18446744073709551615ull;
     map.assign(bigId, row(3), sheet);
     map.assign(9223372036854775808ull, row(0), sheet);
     map.assign(5, row(1), sheet);
     map.find(5)->unit = 200; // a measure kind above 127 is written as a signed byte
     map.find(5)->quantity = 2.75;
-    map.find(5)->Description = u"";
+    map.find(5)->Description = SharedText();
     std::string xml = saved(map);
     EXPECT_NE(
         xml.find("<MetrolisMap mapMetroliscount=\"3\"><FirstParam OBJECT_ID=\"5\"><SecondParam "
@@ -178,7 +178,7 @@ TEST(LinkedDataEntry, WritesTheDocumentFormAndReadsItBack) {
 
     MetrolisMap copy;
     MetrolisDataTab untouched;
-    untouched.BCCA = u"kept";
+    untouched.BCCA = SharedText(u"kept");
     copy.mapMetrolis[77] = untouched;
     load(copy, xml);
     EXPECT_EQ(copy.mapMetrolis.size(), 4u);
@@ -191,9 +191,9 @@ TEST(LinkedDataEntry, WritesTheDocumentFormAndReadsItBack) {
 // the row, also once read back from the project, and a record changed later keeps the others as they were.
 TEST(LinkedDataEntry, RecordsOfOneRowShareItsTextsAlsoWhenReadBack) {
     DataSheet sheet;
-    sheet.ExcelPath = u"/data/metrolis.xlsx";
+    sheet.ExcelPath = SharedText(u"/data/metrolis.xlsx");
     sheet.vecDataRows = {row(1), row(2)};
-    sheet.vecDataRows[1].Description = u"Concrete wall";
+    sheet.vecDataRows[1].Description = SharedText(u"Concrete wall");
     MetrolisMap map;
     for (uint64_t id = 1; id <= 4; ++id)
         map.assign(id, sheet.vecDataRows[id % 2], sheet);
@@ -218,14 +218,14 @@ TEST(LinkedDataEntry, RecordsOfOneRowShareItsTextsAlsoWhenReadBack) {
     EXPECT_TRUE(copy.mapMetrolis.at(1).BCCA.sharesWith(copy.mapMetrolis.at(2).BCCA));
     EXPECT_FALSE(copy.mapMetrolis.at(1).Description.sharesWith(copy.mapMetrolis.at(2).Description));
 
-    copy.mapMetrolis.at(3).Description = u"changed";
+    copy.mapMetrolis.at(3).Description = SharedText(u"changed");
     EXPECT_EQ(copy.mapMetrolis.at(1).Description, u"Concrete wall");
     EXPECT_EQ(copy.mapMetrolis.at(3).Description, u"changed");
 }
 
 TEST(LinkedDataEntry, LoadTakesNodesByPositionAndOverwritesOnlyPresentFields) {
     MetrolisMap map;
-    map.mapMetrolis[3].BCCA = u"old";
+    map.mapMetrolis[3].BCCA = SharedText(u"old");
     map.mapMetrolis[3].quantity = 4;
     load(map, "<MetrolisMap/>");
     EXPECT_EQ(map.mapMetrolis.size(), 1u);
@@ -268,7 +268,7 @@ TEST(LinkedDataEntry, DamagedDocumentsRaiseAndKeepWhatWasRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MetrolisMap map;
-        map.mapMetrolis[10].BCCA = u"old";
+        map.mapMetrolis[10].BCCA = SharedText(u"old");
         EXPECT_THROW(load(map, c.xml), Exception);
         EXPECT_EQ(map.mapMetrolis.count(11), 0u); // the failing record leaves nothing behind
         bool readFirst = c.xml.find("OBJECT_ID=\"10\"") != std::string::npos;

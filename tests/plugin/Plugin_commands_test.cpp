@@ -2,8 +2,8 @@
 // button with its dialog driven by host script lines as a user drives it, the measure command that
 // refreshes the property window and falls back on the manual attribution, and the model load.
 #include "platform/pelorin/Host.h"
-#include "plugin/Exports.h"
 #include "plugin/Plugin.h"
+#include "plugin/frame/Exports.h"
 #include "plugin/frame/Host_api.h"
 #include "tests/support/Fresh_host.h"
 #include "tests/support/Run_host.h"
@@ -22,12 +22,12 @@ using testing_support::runScript;
 
 DataRow row(const char16_t* element, const char16_t* code, UnitOfMeasure unit, double co2) {
     DataRow r;
-    r.ElementIFC = element;
-    r.classMetrolis = u"Walls";
-    r.BCCA = code;
-    r.uniclass = u"Ss_25";
+    r.ElementIFC = SharedText(element);
+    r.classMetrolis = SharedText(u"Walls");
+    r.BCCA = SharedText(code);
+    r.uniclass = SharedText(u"Ss_25");
     r.unitOfRef = unit;
-    r.Description = u"about " + UnicodeString(code);
+    r.Description = SharedText(u"about " + UnicodeString(code));
     r.environmentalImpactCO2 = co2;
     r.environmentalImpactH2O = 2;
     r.environmentalImpactEnergy = 3;
@@ -56,7 +56,7 @@ protected:
         on_plugin_load(id, 0, host().mainWindow());
         addWalls(3);
         host().fireModelLoaded();
-        plugin->dataSheet.ExcelPath = u"/data/book.xlsx";
+        plugin->dataSheet.ExcelPath = SharedText(u"/data/book.xlsx");
         plugin->dataSheet.vecDataRows = {row(u"IfcWall", u"W1", 2, 0.5), row(u"IfcWall", u"W2", 3, 1.25),
                                          row(u"IfcDoor", u"D1", 0, 7)};
     }

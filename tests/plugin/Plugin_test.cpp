@@ -1,7 +1,7 @@
 // The plug-in object over the stand-in host: its catalogue lookups, context menu and project entries.
 #include "platform/pelorin/Host.h"
-#include "plugin/Exports.h"
 #include "plugin/Plugin.h"
+#include "plugin/frame/Exports.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Localizer.h"
 #include "tests/support/Fresh_host.h"
@@ -100,10 +100,10 @@ TEST_F(PluginTest, ContextMenuOffersManualAttributionThenMeasure) {
 
 TEST_F(PluginTest, ProjectEntriesAreReadOnlyForAProjectFile) {
     DataRow row;
-    row.ElementIFC = u"IfcWall";
-    row.BCCA = u"B1";
+    row.ElementIFC = SharedText(u"IfcWall");
+    row.BCCA = SharedText(u"B1");
     plugin->dataSheet.vecDataRows.push_back(row);
-    plugin->dataSheet.ExcelPath = u"/data/book.xlsx";
+    plugin->dataSheet.ExcelPath = SharedText(u"/data/book.xlsx");
     pelorin::host().fire("on_save_plx");
     ASSERT_EQ(pelorin::host().projectEntries.size(), 3u);
 
@@ -129,7 +129,7 @@ TEST_F(PluginTest, ADamagedEntryIsReportedAndTheOthersAreRead) {
     pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] =
         R"(<?xml version="1.0"?><DataSheet ExcelPath="/new.xlsx" vecDataRowsCount="0"><DataRows/></DataSheet>)";
     plugin->exporter.name = u"held";
-    plugin->metrolisMap.mapMetrolis[7].BCCA = u"B7";
+    plugin->metrolisMap.mapMetrolis[7].BCCA = SharedText(u"B7");
     pelorin::host().model.path = u"/p.plx";
     pelorin::host().fireModelLoaded();
     EXPECT_EQ(plugin->dataSheet.ExcelPath, u"/new.xlsx");
@@ -160,7 +160,7 @@ TEST_F(PluginTest, ADamagedEntryIsSavedBackAsStoredUntilItsDataChange) {
         EXPECT_EQ(pelorin::host().projectEntries[u"Metrolis/exporter.xml"], "") << "save " << save;
     }
 
-    plugin->dataSheet.ExcelPath = u"/imported.xlsx";
+    plugin->dataSheet.ExcelPath = SharedText(u"/imported.xlsx");
     pelorin::host().fire("on_save_plx");
     EXPECT_NE(pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"].find("ExcelPath=\"/imported.xlsx\""),
               std::string::npos);
@@ -186,11 +186,11 @@ template <typename T> std::string stored(const T& object) {
 
 DataSheet sheetOf(std::initializer_list<const char16_t*> codes, const char16_t* workbook) {
     DataSheet sheet;
-    sheet.ExcelPath = workbook;
+    sheet.ExcelPath = SharedText(workbook);
     for (const char16_t* code : codes) {
         DataRow row;
-        row.BCCA = code;
-        row.Description = UnicodeString(u"about ") + code;
+        row.BCCA = SharedText(code);
+        row.Description = SharedText(UnicodeString(u"about ") + code);
         sheet.vecDataRows.push_back(row);
     }
     return sheet;
@@ -199,8 +199,8 @@ DataSheet sheetOf(std::initializer_list<const char16_t*> codes, const char16_t* 
 MetrolisMap mapOf(std::initializer_list<uint64_t> ids) {
     MetrolisMap map;
     for (uint64_t id : ids) {
-        map.mapMetrolis[id].BCCA = u"B" + UIntToStr(id);
-        map.mapMetrolis[id].Description = u"linked";
+        map.mapMetrolis[id].BCCA = SharedText(u"B" + UIntToStr(id));
+        map.mapMetrolis[id].Description = SharedText(u"linked");
     }
     return map;
 }
@@ -317,7 +317,7 @@ TEST_F(PluginTest, SettingsAreReadAtLoadAndWrittenWhenThePluginIsDestroyed) {
     ASSERT_NE(plugin->settings, nullptr);
     std::string file = plugin->settings->fileName().toUtf8();
     EXPECT_NE(file.find("/Zerkovan/Repots/settings.xml"), std::string::npos) << file;
-    EXPECT_EQ(plugin->exporter.View, int32_t(plugin->settings->previewViewType));
+    EXPECT_EQ(plugin->exporter.View, plugin->settings->previewViewType);
     plugin->settings->previewViewType = Settings::Current;
     cpp::dllEntry(nullptr, DLL_PROCESS_DETACH);
     std::ifstream in(file);
@@ -378,10 +378,10 @@ namespace {
 TEST_F(PluginTest, ThePropertyWindowShowsTheSelectedWallsLinkedRecord) {
     uint64_t wall = pelorin::host().model.allIds().front();
     MetrolisDataTab record;
-    record.ExcelFileName = u"data.xlsx";
+    record.ExcelFileName = SharedText(u"data.xlsx");
     record.quantity = 12.5;
     record.unit = 1;
-    record.elementIFC = u"IfcWall";
+    record.elementIFC = SharedText(u"IfcWall");
     record.unitOfRef = 2;
     record.budgetReference = 40;
     plugin->metrolisMap.mapMetrolis[wall] = record;

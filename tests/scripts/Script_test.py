@@ -86,6 +86,13 @@ def main():
     parser.add_argument('scripts', nargs='+')
     options = parser.parse_args()
     options.build = os.path.abspath(options.build)
+    program = os.path.join(options.build, 'bin', 'pelorin')
+    if not os.access(program, os.X_OK):
+        sys.exit('%s: no such program; build it first (make demo or make test), or name the build with --build'
+                 % program)
+    missing = [script for script in options.scripts if not os.path.isfile(script)]
+    if missing:
+        sys.exit('no such script: %s (the demo is examples/demo.pls)' % ', '.join(missing))
     failed = 0
     for script in options.scripts:
         expected_path, actual, work = run(script, options.build, options.expected)

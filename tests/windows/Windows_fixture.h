@@ -4,7 +4,7 @@
 
 #include "platform/pelorin/Host.h"
 #include "platform/vcl/Graphics.h"
-#include "plugin/Exports.h"
+#include "plugin/frame/Exports.h"
 #include "plugin/frame/Host_api.h"
 #include "tests/support/Fresh_host.h"
 

@@ -4,6 +4,7 @@
 #include "tests/support/Run_host.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,28 @@ TEST(HostScript, FailMakesTheChosenWritesFailUntilCleared) {
                   ": cannot write: cannot create a file in its folder: No space left on device; the "
                   "project file is left as it was\n");
     EXPECT_EQ(run.out, "saved\n");
+}
+
+// Answers no dialog could take, and a second load of the loaded plug-in, are refused and change nothing.
+TEST(HostScript, RefusesAnswersNoDialogTakesAndALoadedPluginAgain) {
+    std::string plugin = (testing_support::binaryDir() / "lib" / "metrolis.so").string();
+    auto run = runHost("answer message 99\nanswer message 0\nanswer progress 0\nanswer progress -3\n"
+                       "answer message 6\nanswer progress 1\nplugin " +
+                           plugin + "\nribbon\n",
+                       {"--keep-going"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "line 1: answer message: 99 is no button of a message box (1 OK, 2 Cancel, 3 Abort, 4 "
+                       "Retry, 5 Ignore, 6 Yes, 7 No)\n"
+                       "line 2: answer message: 0 is no button of a message box (1 OK, 2 Cancel, 3 Abort, 4 "
+                       "Retry, 5 Ignore, 6 Yes, 7 No)\n"
+                       "line 3: answer progress: the update to cancel at is counted from 1, not 0\n"
+                       "line 4: answer progress: the update to cancel at is counted from 1, not -3\n"
+                       "line 7: cannot load plug-in: " +
+                           plugin + ": this plug-in is already loaded (as " + plugin + ")\n");
+    size_t groups = 0;
+    for (size_t at = run.out.find("group "); at != std::string::npos; at = run.out.find("group ", at + 1))
+        ++groups;
+    EXPECT_EQ(groups, 1u) << run.out;
 }
 
 TEST(HostScript, ReportsDamageWithTheLine) {
@@ -161,35 +184,104 @@ namespace {
     std::_Exit(127);
 }
 
-// Commands typed at a terminal: a prompt before each, and a mistake does not end the session (its status
-// still tells that a command failed).
-TEST(HostScript, ATerminalIsPromptedAndGoesOnAfterAnError) {
-    int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(::grantpt(terminal), 0);
-    ASSERT_EQ(::unlockpt(terminal), 0);
-    std::string side = ::ptsname(terminal);
-    auto folder = testing_support::scratchFolder("host-terminal");
-    std::string out = (folder / "out").string(), err = (folder / "err").string();
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        int input = ::open(side.c_str(), O_RDWR);
-        ::dup2(input, 0);
-        std::freopen(out.c_str(), "w", stdout);
-        std::freopen(err.c_str(), "w", stderr);
-        becomeHost(folder);
+// The pelorin program at a terminal, as a person types at it: its standard input and error are a
+// pseudo-terminal, its standard output a file. Keys are typed once the prompt for them is drawn.
+class Terminal {
+public:
+    explicit Terminal(const std::string& name) : folder_(testing_support::scratchFolder(name)) {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master_, 0);
+        EXPECT_EQ(::grantpt(master_), 0);
+        EXPECT_EQ(::unlockpt(master_), 0);
+        std::string side = ::ptsname(master_);
+        std::string out = (folder_ / "out").string();
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::setsid();
+            int terminal = ::open(side.c_str(), O_RDWR); // the session's controlling terminal
+            ::dup2(terminal, 0);
+            ::dup2(terminal, 2);
+            std::freopen(out.c_str(), "w", stdout);
+            ::setenv("TERM", "xterm", 1);
+            becomeHost(folder_);
+        }
     }
-    // Two lines, then the end of input as a person types it.
-    const char typed[] = "nonsense\necho after\n\x04";
-    ASSERT_EQ(::write(terminal, typed, sizeof typed - 1), ssize_t(sizeof typed - 1));
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(terminal);
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
-    EXPECT_EQ(testing_support::readFile(out), "after\n");
-    EXPECT_EQ(testing_support::readFile(err),
-              "pelorin> line 1: unknown command 'nonsense' (try 'help')\npelorin> pelorin> \n");
+    ~Terminal() { ::close(master_); }
+
+    // Waits until the prompt has been drawn the given number of times in all (ten seconds at most).
+    void waitForPrompt(size_t times) {
+        while (count("pelorin> ") < times) {
+            pollfd ready{master_, POLLIN, 0};
+            char buffer[4096];
+            ssize_t n = 0;
+            if (::poll(&ready, 1, 10000) <= 0 || (n = ::read(master_, buffer, sizeof buffer)) <= 0) {
+                ADD_FAILURE() << "no prompt " << times << "; the terminal shows:\n" << screen_;
+                return;
+            }
+            screen_.append(buffer, size_t(n));
+        }
+    }
+    void type(const std::string& keys) {
+        EXPECT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
+    // The exit status, once the program ended, and what it wrote on its standard output.
+    int status() {
+        int status = 0;
+        ::waitpid(child_, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string out() const { return testing_support::readFile(folder_ / "out"); }
+    const std::string& screen() const { return screen_; }
+
+private:
+    size_t count(const std::string& text) const {
+        size_t n = 0;
+        for (size_t at = screen_.find(text); at != std::string::npos; at = screen_.find(text, at + 1))
+            ++n;
+        return n;
+    }
+
+    std::filesystem::path folder_;
+    int master_ = -1;
+    pid_t child_ = -1;
+    std::string screen_;
+};
+
+// Commands typed at a terminal: a prompt before each, and a mistake does not end the session (its status
+// still tells that a command failed); Ctrl+D on an empty line ends it.
+TEST(HostScript, ATerminalIsPromptedAndGoesOnAfterAnError) {
+    Terminal terminal("host-terminal");
+    terminal.waitForPrompt(1);
+    terminal.type("nonsense\r");
+    terminal.waitForPrompt(2);
+    terminal.type("echo after\r");
+    terminal.waitForPrompt(3);
+    terminal.type("\x04");
+    EXPECT_EQ(terminal.status(), 1);
+    EXPECT_EQ(terminal.out(), "after\n");
+    EXPECT_NE(terminal.screen().find("line 1: unknown command 'nonsense' (try 'help')"), std::string::npos)
+        << terminal.screen();
+}
+
+// The line is edited in place (the arrows, Ctrl+A), Up recalls the line before, Tab completes a command's
+// name, and quit ends the session at once with success.
+TEST(HostScript, ATerminalEditsLinesRecallsThemAndQuits) {
+    Terminal terminal("host-terminal-editing");
+    const char* lines[] = {
+        "echo abc\x1b[D\x1b[DX\r", // two to the left: echo aXbc
+        "\x1b[A\r",                // the line before, again
+        "ho two\x01"
+        "ec\r",        // typed after Ctrl+A, before the rest: echo two
+        "ec\tthree\r", // Tab completes the only command beginning so
+        "quit\r",
+    };
+    size_t prompts = 0;
+    for (const char* keys : lines) {
+        terminal.waitForPrompt(++prompts);
+        terminal.type(keys);
+    }
+    EXPECT_EQ(terminal.status(), 0);
+    EXPECT_EQ(terminal.out(), "aXbc\naXbc\ntwo\nthree\n") << terminal.screen();
 }
 
 // Whether the C library's heap of a running pelorin program, started with the given tunables (null: none),

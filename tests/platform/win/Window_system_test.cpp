@@ -88,6 +88,16 @@ TEST_F(WindowSystem, FindsWindowsAsAutomationDoes) {
     EXPECT_EQ(win::findWindow(u"Missing"), nullptr);
     EXPECT_EQ(win::findWindow(u"OK", form), ok);
     EXPECT_EQ(win::descendants(form), std::vector<HWND>{ok});
+
+    // Of two controls of one name, the shown one, though the hidden one lies above it; a hidden one only
+    // when no other is shown.
+    HWND shown = make(u"", form, 0, 0, 10, 10), hidden = make(u"", form, 0, 0, 10, 10, u"Rec", 0);
+    win::setWindowName(shown, u"grid");
+    win::setWindowName(hidden, u"grid");
+    EXPECT_EQ(win::findWindow(u"grid", form), shown);
+    EXPECT_EQ(win::findWindow(u"grid"), shown);
+    ShowWindow(shown, SW_HIDE);
+    EXPECT_EQ(win::findWindow(u"grid", form), hidden);
 }
 
 TEST_F(WindowSystem, FocusMovesWithKillBeforeSet) {

@@ -1,7 +1,7 @@
 // The plug-in frame against the stand-in host linked into this program: binding, exports, trampolines
 // and the base class.
 #include "platform/pelorin/Host.h"
-#include "plugin/Exports.h"
+#include "plugin/frame/Exports.h"
 #include "plugin/frame/Host_api.h"
 #include "tests/support/Fresh_host.h"
 

@@ -444,7 +444,7 @@ TEST_F(ViewPicturesTest, AKindOutsideTheTableIsTheCurrentView) {
     for (int32_t kind : {0, 7, -1}) {
         clicks().clear();
         pelorin::host().takeCalls();
-        report.View = kind;
+        report.View = exporter::ViewKind(kind);
         Excel excel(report);
         ASSERT_TRUE(excel.write(wide(folder / "v.xlsx")));
         EXPECT_EQ(excel.viewPictures.size(), 1u) << kind;

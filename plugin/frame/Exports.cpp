@@ -1,4 +1,4 @@
-#include "plugin/Exports.h"
+#include "plugin/frame/Exports.h"
 
 #include "plugin/frame/Host_api.h"
 
