@@ -80,12 +80,14 @@ struct Mesh {
 void addFace(Mesh& mesh, const std::vector<std::vector<Vec3>>& loops) {
     if (loops.empty() || loops[0].size() < 3)
         return;
+    // A face the triangulator refuses (points not finite, or too far apart) adds no point either.
+    std::vector<uint32_t> triangles;
+    if (!triangulateFace(loops, triangles))
+        return;
     uint32_t first = uint32_t(mesh.vertices.size());
     for (const auto& loop : loops)
         for (const Vec3& p : loop)
             mesh.add(p);
-    std::vector<uint32_t> triangles;
-    triangulateFace(loops, triangles);
     for (uint32_t k : triangles)
         mesh.indices.push_back(first + k);
 }
@@ -675,9 +677,8 @@ const BodyReader::Profile& BodyReader::profileOnce(const step::Instance& p) {
     }
     Profile read;
     size_t before = spent_;
-    if (profile(p, read.loops, 0))
-        triangulate(read.loops, read.caps);
-    else
+    // A profile the triangulator refuses is unreadable: no solid is swept from it.
+    if (!profile(p, read.loops, 0) || !triangulate(read.loops, read.caps))
         read.loops.clear();
     read.ended = over_;
     // What the profile spent is spent by every shape that uses it, as its triangles are.
