@@ -166,7 +166,7 @@ double pixelSize(const Scene& s, double viewDepth) {
 
 bool cutAway(const Scene& s, const std::vector<uint32_t>& cuts, double px, double py, double key) {
     Vec3 p = s.projector.unproject(px, py, key);
-    double tolerance = s.tolerance * (s.projector.projection == Projection::Perspective ? -1 / key : 1);
+    double tolerance = pixelSize(s, p.z);
     for (uint32_t k : cuts) {
         const ViewCut& cut = s.cuts[k];
         bool inside = true;
@@ -255,7 +255,7 @@ bool crossedCuts(Frame& f, const Scene& s, const Drawn& d, const Vec3 (&c)[3]) {
             const ViewPlane& pl = s.planes[q];
             int outside = 0;
             for (int j = 0; j < 3; ++j)
-                outside += pl.a * c[j].x + pl.b * c[j].y + pl.c * c[j].z + pl.e > tolerance[j];
+                outside += !(pl.a * c[j].x + pl.b * c[j].y + pl.c * c[j].z + pl.e <= tolerance[j]);
             apart = outside == 3;
             holds = holds && outside == 0;
         }

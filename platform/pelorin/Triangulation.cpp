@@ -170,11 +170,14 @@ bool triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t
     size_t n = polygon.size();
     std::vector<uint32_t> before(n), after(n);
     std::vector<uint32_t> reflex;
+    std::vector<P2> reflexAt; // their points side by side, for the scan of every ear
     for (size_t k = 0; k < n; ++k) {
         before[k] = uint32_t((k + n - 1) % n);
         after[k] = uint32_t((k + 1) % n);
-        if (cross2(at[polygon[before[k]]], at[polygon[k]], at[polygon[after[k]]]) <= 0)
+        if (cross2(at[polygon[before[k]]], at[polygon[k]], at[polygon[after[k]]]) <= 0) {
             reflex.push_back(uint32_t(k));
+            reflexAt.push_back(at[polygon[k]]);
+        }
     }
     std::vector<bool> removed(n);
     uint32_t i = 0;
@@ -185,9 +188,13 @@ bool triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t
         P2 a = at[polygon[prev]], b = at[polygon[i]], c = at[polygon[next]];
         double turn = cross2(a, b, c);
         bool ear = turn >= 0; // a point in line with its neighbours goes without a triangle
+        double x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x}), y0 = std::min({a.y, b.y, c.y}),
+               y1 = std::max({a.y, b.y, c.y});
         for (size_t r = 0; turn > 0 && ear && r < reflex.size(); ++r) {
+            P2 q = reflexAt[r];
+            if (q.x < x0 || q.x > x1 || q.y < y0 || q.y > y1)
+                continue;
             uint32_t k = reflex[r];
-            P2 q = at[polygon[k]];
             if (!removed[k] && k != prev && k != next && !same(q, a) && !same(q, b) && !same(q, c) &&
                 inTriangle(q, a, b, c) && cross2(at[polygon[before[k]]], q, at[polygon[after[k]]]) <= 0)
                 ear = false;
