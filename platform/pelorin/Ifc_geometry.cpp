@@ -1,11 +1,14 @@
 #include "platform/pelorin/Ifc_geometry.h"
+#include "platform/pelorin/Triangulation.h"
 #include "platform/pelorin/Vec3.h"
 
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,10 +19,6 @@ namespace {
 
 using step::Kind;
 using step::Value;
-
-struct P2 {
-    double x = 0, y = 0;
-};
 
 // A placement or a mapping: p' = o + x px + y py + z pz (axes scaled where a mapping scales).
 struct Transform {
@@ -55,8 +54,9 @@ struct Mesh {
     std::vector<Vec3> vertices;
     std::vector<uint32_t> indices;
     std::vector<size_t> itemStarts; // into indices
-    // The half spaces that booleans take away from the body: the view cuts them out as it cuts openings.
-    std::vector<Plane> clips;
+    // The convex volumes that booleans take away from the body: the view cuts them out as it cuts openings.
+    std::vector<std::vector<Plane>> cuts;
+    bool ended = false; // read past the budget: the shape is left out
     uint32_t add(Vec3 p) {
         vertices.push_back(p);
         return uint32_t(vertices.size() - 1);
@@ -66,7 +66,8 @@ struct Mesh {
         vertices.clear();
         indices.clear();
         itemStarts.clear();
-        clips.clear();
+        cuts.clear();
+        ended = false;
     }
     void triangle(uint32_t a, uint32_t b, uint32_t c) {
         indices.push_back(a);
@@ -75,196 +76,16 @@ struct Mesh {
     }
 };
 
-double cross2(P2 o, P2 a, P2 b) {
-    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-double signedArea(const std::vector<P2>& loop) {
-    double area = 0;
-    for (size_t i = 0, n = loop.size(); i < n; ++i)
-        area += loop[i].x * loop[(i + 1) % n].y - loop[(i + 1) % n].x * loop[i].y;
-    return area / 2;
-}
-
-bool inTriangle(P2 p, P2 a, P2 b, P2 c) {
-    return cross2(a, b, p) >= 0 && cross2(b, c, p) >= 0 && cross2(c, a, p) >= 0;
-}
-
-bool same(P2 a, P2 b) {
-    return a.x == b.x && a.y == b.y;
-}
-
-// Splices a hole (clockwise) into the polygon (counter-clockwise) through a bridge from the hole's
-// rightmost point to a point of the polygon it sees, so that one loop holds both.
-void bridgeHole(std::vector<uint32_t>& polygon, const std::vector<uint32_t>& hole,
-                const std::vector<P2>& at) {
-    size_t m = 0;
-    for (size_t i = 1; i < hole.size(); ++i)
-        if (at[hole[i]].x > at[hole[m]].x)
-            m = i;
-    P2 M = at[hole[m]];
-    // The nearest edge that a ray from M to the right meets; its endpoint further right.
-    double nearest = INFINITY;
-    size_t bridge = SIZE_MAX;
-    P2 hit{};
-    for (size_t i = 0, n = polygon.size(); i < n; ++i) {
-        P2 a = at[polygon[i]], b = at[polygon[(i + 1) % n]];
-        if ((a.y > M.y) == (b.y > M.y))
-            continue;
-        double x = a.x + (M.y - a.y) * (b.x - a.x) / (b.y - a.y);
-        if (x >= M.x && x < nearest) {
-            nearest = x;
-            hit = {x, M.y};
-            bridge = a.x > b.x ? i : (i + 1) % n;
-        }
-    }
-    if (bridge == SIZE_MAX) {
-        double best = INFINITY;
-        for (size_t i = 0; i < polygon.size(); ++i) {
-            double d = std::hypot(at[polygon[i]].x - M.x, at[polygon[i]].y - M.y);
-            if (d < best)
-                best = d, bridge = i;
-        }
-    } else {
-        // A point of the polygon inside the triangle (M, hit, bridge point) would hide the bridge: the one
-        // nearest in angle to the ray is seen.
-        P2 P = at[polygon[bridge]];
-        double bestAngle = INFINITY;
-        size_t chosen = bridge;
-        for (size_t i = 0; i < polygon.size(); ++i) {
-            P2 q = at[polygon[i]];
-            if (i == bridge || q.x < M.x || same(q, P))
-                continue;
-            bool inside = cross2(M, hit, P) >= 0 ? inTriangle(q, M, hit, P) : inTriangle(q, M, P, hit);
-            if (!inside)
-                continue;
-            double angle = std::atan2(std::fabs(q.y - M.y), q.x - M.x);
-            if (angle < bestAngle)
-                bestAngle = angle, chosen = i;
-        }
-        bridge = chosen;
-    }
-    std::vector<uint32_t> spliced;
-    spliced.reserve(polygon.size() + hole.size() + 2);
-    spliced.insert(spliced.end(), polygon.begin(), polygon.begin() + std::ptrdiff_t(bridge) + 1);
-    for (size_t k = 0; k <= hole.size(); ++k)
-        spliced.push_back(hole[(m + k) % hole.size()]);
-    spliced.insert(spliced.end(), polygon.begin() + std::ptrdiff_t(bridge), polygon.end());
-    polygon = std::move(spliced);
-}
-
-constexpr size_t MaxEarPoints = 4096;
-
-// Triangulates a polygon given as loops of points (the first the outline, the others holes) by clipping
-// ears; appends the triangles, counter-clockwise, as indices into the loops' points taken in order.
-void triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out) {
-    std::vector<P2> at;
-    std::vector<uint32_t> polygon;
-    std::vector<std::vector<uint32_t>> holes;
-    for (size_t l = 0; l < loops.size(); ++l) {
-        std::vector<uint32_t> loop;
-        for (const P2& p : loops[l]) {
-            loop.push_back(uint32_t(at.size()));
-            at.push_back(p);
-        }
-        if (loop.size() < 3)
-            continue;
-        bool counterClockwise = signedArea(loops[l]) > 0;
-        if ((l == 0) != counterClockwise)
-            std::reverse(loop.begin(), loop.end());
-        if (l == 0)
-            polygon = std::move(loop);
-        else
-            holes.push_back(std::move(loop));
-    }
-    if (polygon.size() < 3)
-        return;
-    // Clipping ears takes a time that grows with the square of the points: an outline of very many is
-    // drawn as a fan of its outline alone.
-    if (at.size() > MaxEarPoints) {
-        for (size_t k = 1; k + 1 < polygon.size(); ++k)
-            out.insert(out.end(), {polygon[0], polygon[k], polygon[k + 1]});
-        return;
-    }
-    std::sort(holes.begin(), holes.end(), [&](const auto& a, const auto& b) {
-        auto right = [&](const std::vector<uint32_t>& h) {
-            double x = -INFINITY;
-            for (uint32_t i : h)
-                x = std::max(x, at[i].x);
-            return x;
-        };
-        return right(a) > right(b);
-    });
-    for (const auto& hole : holes)
-        bridgeHole(polygon, hole, at);
-
-    std::vector<uint32_t> ring = polygon;
-    size_t misses = 0, i = 0;
-    while (ring.size() > 3) {
-        size_t n = ring.size();
-        size_t prev = (i + n - 1) % n, next = (i + 1) % n;
-        P2 a = at[ring[prev]], b = at[ring[i]], c = at[ring[next]];
-        double turn = cross2(a, b, c);
-        bool ear = turn >= 0; // a point in line with its neighbours goes without a triangle
-        if (turn > 0) {
-            for (size_t k = 0; ear && k < n; ++k) {
-                if (k == prev || k == i || k == next)
-                    continue;
-                P2 q = at[ring[k]];
-                if (!same(q, a) && !same(q, b) && !same(q, c) && inTriangle(q, a, b, c))
-                    ear = false;
-            }
-        }
-        // A polygon that has no ear left (it crosses itself) is cut where it is.
-        if (ear || misses > n) {
-            if (turn != 0) {
-                out.push_back(ring[prev]);
-                out.push_back(ring[i]);
-                out.push_back(ring[next]);
-            }
-            ring.erase(ring.begin() + std::ptrdiff_t(i));
-            misses = 0;
-            if (i >= ring.size())
-                i = 0;
-        } else {
-            ++misses;
-            i = next;
-        }
-    }
-    if (cross2(at[ring[0]], at[ring[1]], at[ring[2]]) != 0)
-        out.insert(out.end(), ring.begin(), ring.end());
-}
-
 // Appends a planar face given as 3D loops (outline, holes) as triangles.
 void addFace(Mesh& mesh, const std::vector<std::vector<Vec3>>& loops) {
     if (loops.empty() || loops[0].size() < 3)
         return;
-    const std::vector<Vec3>& outer = loops[0];
-    if (loops.size() == 1 && outer.size() == 3) {
-        uint32_t a = mesh.add(outer[0]), b = mesh.add(outer[1]), c = mesh.add(outer[2]);
-        mesh.triangle(a, b, c);
-        return;
-    }
-    // Newell's normal picks the axis the face is flattened along.
-    Vec3 normal;
-    for (size_t i = 0, n = outer.size(); i < n; ++i) {
-        Vec3 p = outer[i], q = outer[(i + 1) % n];
-        normal =
-            normal + Vec3{(p.y - q.y) * (p.z + q.z), (p.z - q.z) * (p.x + q.x), (p.x - q.x) * (p.y + q.y)};
-    }
-    double ax = std::fabs(normal.x), ay = std::fabs(normal.y), az = std::fabs(normal.z);
-    int drop = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
-    std::vector<std::vector<P2>> flat;
     uint32_t first = uint32_t(mesh.vertices.size());
-    for (const auto& loop : loops) {
-        flat.emplace_back();
-        for (const Vec3& p : loop) {
-            flat.back().push_back(drop == 0 ? P2{p.y, p.z} : drop == 1 ? P2{p.z, p.x} : P2{p.x, p.y});
+    for (const auto& loop : loops)
+        for (const Vec3& p : loop)
             mesh.add(p);
-        }
-    }
     std::vector<uint32_t> triangles;
-    triangulate(flat, triangles);
+    triangulateFace(loops, triangles);
     for (uint32_t k : triangles)
         mesh.indices.push_back(first + k);
 }
@@ -299,21 +120,94 @@ bool geometryEntity(std::string_view name) {
                          "IFCBOUNDINGBOX",
                          "IFCCONNECTEDFACESET",
                          "IFCRELVOIDSELEMENT",
+                         "IFCRELAGGREGATES",
                          "IFCHALFSPACESOLID",
-                         "IFCPLANE"});
+                         "IFCBOXEDHALFSPACE",
+                         "IFCPOLYGONALBOUNDEDHALFSPACE",
+                         "IFCPLANE",
+                         "IFC2DCOMPOSITECURVE",
+                         "IFCREPARAMETRISEDCOMPOSITECURVESEGMENT",
+                         "IFCTRIMMEDCURVE",
+                         "IFCLINE",
+                         "IFCVECTOR",
+                         "IFCCIRCLE",
+                         "IFCELLIPSE",
+                         "IFCADVANCEDBREP",
+                         "IFCADVANCEDBREPWITHVOIDS",
+                         "IFCADVANCEDFACE",
+                         "IFCEDGELOOP",
+                         "IFCORIENTEDEDGE",
+                         "IFCEDGECURVE",
+                         "IFCVERTEXPOINT",
+                         "IFCCONVERSIONBASEDUNIT",
+                         "IFCMEASUREWITHUNIT"});
 }
 
 constexpr int MaxDepth = 32; // references followed in one chain: a file can make them loop
 
+// Arcs are drawn with a segment for every so many radians.
+constexpr double ArcStep = 2 * std::numbers::pi / 48;
+
+// A plane moved by a transform.
+Plane placed(const Plane& c, const Transform& t) {
+    Vec3 n = unit(t.direction({c.nx, c.ny, c.nz}), {0, 0, 0});
+    Vec3 on = t.apply(Vec3{c.nx, c.ny, c.nz} * -c.d); // the plane's point nearest the origin
+    return {n.x, n.y, n.z, -dot(n, on)};
+}
+
+// Whether a closed polygon turns one way only.
+bool convexLoop(const std::vector<P2>& loop) {
+    int sign = 0;
+    for (size_t i = 0, n = loop.size(); i < n; ++i) {
+        double turn = cross2(loop[i], loop[(i + 1) % n], loop[(i + 2) % n]);
+        int s = turn > 0 ? 1 : turn < 0 ? -1 : 0;
+        if (s != 0 && sign != 0 && s != sign)
+            return false;
+        sign = s ? s : sign;
+    }
+    return true;
+}
+
+// The sides of the prism that a convex polygon in a frame's plane sweeps along a direction (on the side of
+// the frame's z): one plane each.
+void prismSides(const std::vector<P2>& polygon, const Transform& frame, Vec3 along,
+                std::vector<Plane>& volume) {
+    double orientation = signedArea(polygon) > 0 ? 1 : -1;
+    Vec3 up = unit(along, {0, 0, 0}) * (dot(along, frame.z) < 0 ? -1.0 : 1.0);
+    for (size_t i = 0, n = polygon.size(); i < n; ++i) {
+        P2 a = polygon[i], b = polygon[(i + 1) % n];
+        if (same(a, b))
+            continue;
+        // Counter-clockwise, the outside of an edge lies to its right.
+        Vec3 out = unit(cross(frame.direction({b.x - a.x, b.y - a.y, 0}), up) * orientation, {0, 0, 0});
+        if (length(out) == 0)
+            continue;
+        volume.push_back({out.x, out.y, out.z, -dot(out, frame.apply({a.x, a.y, 0}))});
+    }
+}
+
+void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes);
+
 // Reads bodies on one thread: only what is parsed already is read, so that threads never parse or note.
 class BodyReader {
 public:
-    BodyReader(const step::File& file) : f_(file) {}
+    // angleUnit: the radians of the file's plane angle unit, in which arcs are trimmed.
+    BodyReader(const step::File& file, const ShapeBudget& budget, double angleUnit)
+        : f_(file), budget_(budget), angleUnit_(angleUnit) {}
 
     // The product's shape; false when it has no placement.
     bool product(const step::Instance& product, bool pointWithoutBody, Mesh& mesh, Transform& placement);
+    // Whether the last product's shape went past the budget: it is then read as having none.
+    bool ended() const { return over_; }
 
 private:
+    // A profile as read once, with the triangles of its face.
+    struct Profile {
+        std::vector<std::vector<P2>> loops;
+        std::vector<uint32_t> caps;
+        bool ended = false; // past the budget
+    };
+
     const step::Instance* deref(const Value* v) const {
         if (!v || v->kind != Kind::Ref)
             return nullptr;
@@ -330,6 +224,10 @@ private:
     }
     const step::Instance* ref(const step::Instance& i, size_t n) const { return deref(param(i, n)); }
     std::string_view type(const step::Instance& i) const { return f_.type(i); }
+    std::string_view enumeration(const step::Instance& i, size_t n) const {
+        const Value* v = param(i, n);
+        return v && v->kind == Kind::Enum ? v->view() : std::string_view();
+    }
     static bool number(const Value* v, double& out) {
         if (!v)
             return false;
@@ -365,26 +263,65 @@ private:
     Vec3 direction(const step::Instance* d, Vec3 fallback) const {
         return d ? triple(param(*d, 0), fallback) : fallback;
     }
+    // Counts what a shape takes; false, and the shape ended, once it is past its budget.
+    bool spend(size_t triangles) {
+        spent_ += triangles;
+        over_ = over_ || spent_ > budget_.shapeTriangles;
+        return !over_;
+    }
+    void spendCuts(const Mesh& mesh) {
+        size_t planes = 0;
+        for (const auto& v : mesh.cuts)
+            planes += v.size();
+        over_ = over_ || planes > budget_.shapeCutPlanes;
+    }
 
     Transform placement3(const step::Instance* a) const;
     Transform placementOf(const step::Instance* p, int depth);
     Transform mapping(const step::Instance* op) const;
     // A profile as loops in its plane (outline first), placed by its position.
-    bool profile(const step::Instance& p, std::vector<std::vector<P2>>& loops, int depth) const;
-    void curve(const step::Instance& c, std::vector<P2>& points, int depth) const;
+    bool profile(const step::Instance& p, std::vector<std::vector<P2>>& loops, int depth);
+    // The profile read and triangulated once, however many solids use it.
+    const Profile& profileOnce(const step::Instance& p);
+    // Appends a curve's points (a closed curve without its first point repeated); each curve is read once
+    // per shape, however often a composite curve uses it.
+    void curve(const step::Instance& c, std::vector<P2>& points, int depth);
+    void readCurve(const step::Instance& c, std::vector<P2>& points, int depth);
+    void trimmed(const step::Instance& c, std::vector<P2>& points, int depth);
     void item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth);
+    // Appends a mesh read in its own coordinates, placed.
+    void append(Mesh& mesh, const Mesh& own, const Transform& t);
+    // A boolean's result in its own coordinates, read once per shape.
+    const Mesh& boolean(const step::Instance& i, int depth);
+    // Takes a boolean's second operand away: half spaces, and solids as convex volumes.
+    void subtract(const step::Instance& operand, Mesh& mesh, int depth);
     void extrusion(const step::Instance& i, const Transform& t, Mesh& mesh);
-    void faces(const Value* list, const Transform& t, Mesh& mesh, int depth);
+    // Faces of poly loops or (planarOnly: advanced faces on planes) edge loops; with planarOnly, a face on
+    // any other surface leaves the whole list unread.
+    void faces(const Value* list, const Transform& t, Mesh& mesh, int depth, bool planarOnly = false);
+    bool edgeLoop(const step::Instance& loop, const Transform& t, std::vector<Vec3>& points);
     void faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, bool triangles);
     void box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh);
-    // An unbounded half space taken away: a plane whose normal points out of what is taken away.
-    void halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh) const;
+    // A half space taken away: its plane, whose normal points out of what is taken away, and for a bounded
+    // one the sides of the prism of its polygon.
+    void halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh);
     // The representation of that identifier (a Body also by a solid's type when it has none), or null.
     const step::Instance* representation(const step::Instance& shape, std::string_view identifier) const;
 
     const step::File& f_;
+    ShapeBudget budget_;
+    double angleUnit_;
+    size_t spent_ = 0;
+    bool over_ = false;
     std::unordered_map<const step::Instance*, Transform> placements_;
     std::unordered_map<const step::Instance*, Mesh> mappedShapes_; // by representation map
+    std::unordered_map<const step::Instance*, Profile> profiles_;
+    // Read once per shape: a file can make each use the next one twice, over and over.
+    std::unordered_map<const step::Instance*, Mesh> booleans_;
+    std::unordered_map<const step::Instance*, std::vector<P2>> curves_;
+    // Where each point of a face set's list went in the mesh, valid where its stamp is the set's.
+    std::vector<uint32_t> slots_, stamps_;
+    uint32_t stamp_ = 0;
 };
 
 Transform BodyReader::placement3(const step::Instance* a) const {
@@ -424,9 +361,27 @@ Transform BodyReader::mapping(const step::Instance* op) const {
     return t;
 }
 
-void BodyReader::curve(const step::Instance& c, std::vector<P2>& points, int depth) const {
-    if (depth > MaxDepth)
+void BodyReader::curve(const step::Instance& c, std::vector<P2>& points, int depth) {
+    if (depth > MaxDepth || over_)
         return;
+    auto cached = curves_.find(&c);
+    if (cached == curves_.end()) {
+        std::vector<P2> own;
+        size_t before = spent_;
+        readCurve(c, own, depth);
+        spent_ = before; // each use spends the curve's points
+        // Segments meet at a point that both give.
+        own.erase(std::unique(own.begin(), own.end(), same), own.end());
+        // A closed curve repeats its first point at its end.
+        while (own.size() > 1 && same(own.front(), own.back()))
+            own.pop_back();
+        cached = curves_.emplace(&c, std::move(own)).first;
+    }
+    if (spend(cached->second.size()))
+        points.insert(points.end(), cached->second.begin(), cached->second.end());
+}
+
+void BodyReader::readCurve(const step::Instance& c, std::vector<P2>& points, int depth) {
     std::string_view t = type(c);
     if (t == "IFCPOLYLINE") {
         if (const Value* list = param(c, 0))
@@ -459,25 +414,114 @@ void BodyReader::curve(const step::Instance& c, std::vector<P2>& points, int dep
                         at(indices[k].integer);
             }
         }
-    } else if (t == "IFCCOMPOSITECURVE") {
+    } else if (t == "IFCCOMPOSITECURVE" || t == "IFC2DCOMPOSITECURVE") {
         if (const Value* list = param(c, 0))
             for (const Value& v : step::File::items(*list))
                 if (const step::Instance* segment = deref(&v))
                     if (const step::Instance* parent = ref(*segment, 2)) {
                         std::vector<P2> part;
                         curve(*parent, part, depth + 1);
-                        const Value* sense = param(*segment, 1);
-                        if (sense && sense->kind == Kind::Enum && sense->view() == "F")
+                        if (enumeration(*segment, 1) == "F")
                             std::reverse(part.begin(), part.end());
                         points.insert(points.end(), part.begin(), part.end());
                     }
+    } else if (t == "IFCTRIMMEDCURVE") {
+        trimmed(c, points, depth);
+    } else if (t == "IFCCIRCLE" || t == "IFCELLIPSE") {
+        Transform frame = placement3(ref(c, 0));
+        double a = number(c, 1, 0), b = t == "IFCELLIPSE" ? number(c, 2, 0) : a;
+        int n = int(std::ceil(2 * std::numbers::pi / ArcStep));
+        for (int k = 0; k < n; ++k) {
+            double angle = 2 * std::numbers::pi * k / n;
+            Vec3 p = frame.apply({a * std::cos(angle), b * std::sin(angle), 0});
+            points.push_back({p.x, p.y});
+        }
     }
-    // A closed curve repeats its first point at its end.
-    while (points.size() > 1 && points.front().x == points.back().x && points.front().y == points.back().y)
-        points.pop_back();
 }
 
-bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& loops, int depth) const {
+// A line or a conic between two trims, each a point or a parameter (the conics' parameters are angles in
+// the file's unit); against the basis curve's sense when the curve says so.
+void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int depth) {
+    const step::Instance* basis = ref(c, 0);
+    if (!basis)
+        return;
+    std::string_view kind = type(*basis);
+    bool byParameter = enumeration(c, 4) == "PARAMETER";
+    struct Trim {
+        bool hasPoint = false, hasParameter = false;
+        Vec3 point;
+        double parameter = 0;
+    } trims[2];
+    for (size_t k = 0; k < 2; ++k)
+        if (const Value* set = param(c, 1 + k); set && set->kind == Kind::List)
+            for (const Value& v : step::File::items(*set)) {
+                if (const step::Instance* p = deref(&v); p && type(*p) == "IFCCARTESIANPOINT") {
+                    trims[k].point = point(p);
+                    trims[k].hasPoint = true;
+                } else if (double u; number(&v, u)) {
+                    trims[k].parameter = u;
+                    trims[k].hasParameter = true;
+                }
+            }
+    bool sense = enumeration(c, 3) != "F";
+    if (kind == "IFCLINE") {
+        Vec3 origin = point(ref(*basis, 0));
+        const step::Instance* vector = ref(*basis, 1);
+        Vec3 along = vector ? unit(direction(ref(*vector, 0), {1, 0, 0}), {1, 0, 0}) * number(*vector, 1, 1)
+                            : Vec3{1, 0, 0};
+        for (const Trim& trim : trims) {
+            bool atPoint = trim.hasPoint && !(byParameter && trim.hasParameter);
+            Vec3 p = atPoint ? trim.point : origin + along * trim.parameter;
+            points.push_back({p.x, p.y});
+        }
+        return;
+    }
+    if (kind != "IFCCIRCLE" && kind != "IFCELLIPSE") {
+        curve(*basis, points, depth + 1); // trimmed by parameters of its own: drawn whole
+        return;
+    }
+    Transform frame = placement3(ref(*basis, 0));
+    double a = number(*basis, 1, 0), b = kind == "IFCELLIPSE" ? number(*basis, 2, 0) : a;
+    if (!(a > 0 && b > 0))
+        return;
+    double angles[2];
+    bool atPoint[2];
+    for (size_t k = 0; k < 2; ++k) {
+        const Trim& trim = trims[k];
+        atPoint[k] = trim.hasPoint && !(byParameter && trim.hasParameter);
+        if (atPoint[k]) {
+            Vec3 d = trim.point - frame.o;
+            angles[k] = std::atan2(dot(d, frame.y) / b, dot(d, frame.x) / a);
+        } else {
+            angles[k] = trim.parameter * angleUnit_;
+        }
+    }
+    double sweep = angles[1] - angles[0];
+    constexpr double Turn = 2 * std::numbers::pi;
+    if (!std::isfinite(sweep) || std::fabs(sweep) > 1e6)
+        return;
+    sweep = std::fmod(sweep, Turn);
+    if (sense && sweep <= 1e-12)
+        sweep += Turn;
+    else if (!sense && sweep >= -1e-12)
+        sweep -= Turn;
+    // A sweep of a whole number of steps, however its angles were rounded, takes no step more.
+    int n = std::max(1, int(std::ceil(std::fabs(sweep) / ArcStep - 1e-9)));
+    if (!spend(size_t(n)))
+        return;
+    for (int k = 0; k <= n; ++k) {
+        double angle = angles[0] + sweep * k / n;
+        Vec3 p = frame.apply({a * std::cos(angle), b * std::sin(angle), 0});
+        // The ends where the trims put them, so that the next segment starts where this one ends.
+        if (k == 0 && atPoint[0])
+            p = trims[0].point;
+        if (k == n && atPoint[1])
+            p = trims[1].point;
+        points.push_back({p.x, p.y});
+    }
+}
+
+bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& loops, int depth) {
     if (depth > MaxDepth)
         return false;
     std::string_view t = type(p);
@@ -533,6 +577,64 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
                 {-web, h - flange},
                 {-web, -h + flange},
                 {-w, -h + flange}});
+    } else if (t == "IFCLSHAPEPROFILEDEF") {
+        // Depth, Width (the depth when unset), Thickness; the corner at the bottom left, the position at
+        // the centre of the box. Fillets and slopes are left out.
+        double d = number(p, 3, 0), w = number(p, 4, d) / 2, s = number(p, 5, 0);
+        d /= 2;
+        placed({{-w, -d}, {w, -d}, {w, -d + s}, {-w + s, -d + s}, {-w + s, d}, {-w, d}});
+    } else if (t == "IFCTSHAPEPROFILEDEF") {
+        // Depth, FlangeWidth, WebThickness, FlangeThickness: the flange on top.
+        double d = number(p, 3, 0) / 2, w = number(p, 4, 0) / 2, web = number(p, 5, 0) / 2,
+               flange = number(p, 6, 0);
+        placed({{-web, -d},
+                {web, -d},
+                {web, d - flange},
+                {w, d - flange},
+                {w, d},
+                {-w, d},
+                {-w, d - flange},
+                {-web, d - flange}});
+    } else if (t == "IFCUSHAPEPROFILEDEF") {
+        // Depth, FlangeWidth, WebThickness, FlangeThickness: the web on the left, open to the right.
+        double d = number(p, 3, 0) / 2, w = number(p, 4, 0) / 2, web = number(p, 5, 0),
+               flange = number(p, 6, 0);
+        placed({{-w, -d},
+                {w, -d},
+                {w, -d + flange},
+                {-w + web, -d + flange},
+                {-w + web, d - flange},
+                {w, d - flange},
+                {w, d},
+                {-w, d}});
+    } else if (t == "IFCCSHAPEPROFILEDEF") {
+        // Depth, Width, WallThickness, Girth: a U open to the right whose flanges turn their lips inwards.
+        double d = number(p, 3, 0) / 2, w = number(p, 4, 0) / 2, s = number(p, 5, 0), g = number(p, 6, 0);
+        placed({{-w, -d},
+                {w, -d},
+                {w, -d + g},
+                {w - s, -d + g},
+                {w - s, -d + s},
+                {-w + s, -d + s},
+                {-w + s, d - s},
+                {w - s, d - s},
+                {w - s, d - g},
+                {w, d - g},
+                {w, d},
+                {-w, d}});
+    } else if (t == "IFCZSHAPEPROFILEDEF") {
+        // Depth, FlangeWidth, WebThickness, FlangeThickness: the web at the centre, the top flange to the
+        // left and the bottom one to the right, as the letter.
+        double d = number(p, 3, 0) / 2, w = number(p, 4, 0), web = number(p, 5, 0) / 2,
+               flange = number(p, 6, 0);
+        placed({{-web, -d},
+                {w - web, -d},
+                {w - web, -d + flange},
+                {web, -d + flange},
+                {web, d},
+                {web - w, d},
+                {web - w, d - flange},
+                {-web, d - flange}});
     } else if (t == "IFCARBITRARYCLOSEDPROFILEDEF" || t == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
         // No position: the curves are in the profile's plane.
         std::vector<P2> outer;
@@ -566,15 +668,37 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
     return !loops.empty() && loops[0].size() >= 3;
 }
 
+const BodyReader::Profile& BodyReader::profileOnce(const step::Instance& p) {
+    if (auto it = profiles_.find(&p); it != profiles_.end()) {
+        over_ = over_ || it->second.ended;
+        return it->second;
+    }
+    Profile read;
+    size_t before = spent_;
+    if (profile(p, read.loops, 0))
+        triangulate(read.loops, read.caps);
+    else
+        read.loops.clear();
+    read.ended = over_;
+    // What the profile spent is spent by every shape that uses it, as its triangles are.
+    spent_ = before;
+    return profiles_.emplace(&p, std::move(read)).first->second;
+}
+
 void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& mesh) {
-    std::vector<std::vector<P2>> loops;
     const step::Instance* area = ref(i, 0);
-    if (!area || !profile(*area, loops, 0))
+    if (!area)
+        return;
+    const Profile& profile = profileOnce(*area);
+    const auto& loops = profile.loops;
+    const std::vector<uint32_t>& caps = profile.caps;
+    size_t points = 0;
+    for (const auto& loop : loops)
+        points += loop.size();
+    if (loops.empty() || !spend(caps.size() * 2 / 3 + points * 2))
         return;
     Transform at = t * placement3(ref(i, 1));
     Vec3 along = direction(ref(i, 2), {0, 0, 1}) * number(i, 3, 0);
-    std::vector<uint32_t> caps;
-    triangulate(loops, caps);
     uint32_t bottom = uint32_t(mesh.vertices.size());
     for (const auto& loop : loops)
         for (const P2& q : loop)
@@ -599,14 +723,54 @@ void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& me
     }
 }
 
-void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int depth) {
+bool BodyReader::edgeLoop(const step::Instance& loop, const Transform& t, std::vector<Vec3>& points) {
+    const Value* edges = param(loop, 0);
+    if (!edges)
+        return false;
+    for (const Value& v : step::File::items(*edges)) {
+        const step::Instance* oriented = deref(&v);
+        const step::Instance* edge = oriented ? ref(*oriented, 2) : nullptr;
+        if (!edge)
+            return false;
+        bool forward = enumeration(*oriented, 3) != "F";
+        // A polyline edge brings its inner points; any other edge its start.
+        const step::Instance* geometry = ref(*edge, 2);
+        const Value* list = geometry && type(*geometry) == "IFCPOLYLINE" ? param(*geometry, 0) : nullptr;
+        if (list && step::File::items(*list).size() > 2) {
+            std::vector<Vec3> along;
+            for (const Value& p : step::File::items(*list))
+                along.push_back(t.apply(point(deref(&p))));
+            if (forward != (enumeration(*edge, 3) != "F"))
+                std::reverse(along.begin(), along.end());
+            points.insert(points.end(), along.begin(), along.end() - 1);
+            continue;
+        }
+        const step::Instance* vertex = ref(*edge, forward ? 0 : 1);
+        if (!vertex || !ref(*vertex, 0))
+            return false;
+        points.push_back(t.apply(point(ref(*vertex, 0))));
+    }
+    return true;
+}
+
+void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int depth, bool planarOnly) {
     if (!list || depth > MaxDepth)
         return;
+    size_t vertices = mesh.vertices.size(), indices = mesh.indices.size();
+    auto unread = [&] {
+        mesh.vertices.resize(vertices);
+        mesh.indices.resize(indices);
+    };
     std::vector<std::vector<Vec3>> loops;
     for (const Value& v : step::File::items(*list)) {
         const step::Instance* face = deref(&v);
         if (!face)
             continue;
+        if (planarOnly) {
+            const step::Instance* surface = ref(*face, 1);
+            if (!surface || type(*surface) != "IFCPLANE")
+                return unread();
+        }
         loops.clear();
         const Value* bounds = param(*face, 0);
         if (!bounds)
@@ -614,18 +778,29 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
         for (const Value& b : step::File::items(*bounds)) {
             const step::Instance* bound = deref(&b);
             const step::Instance* loop = bound ? ref(*bound, 0) : nullptr;
-            const Value* polygon = loop && type(*loop) == "IFCPOLYLOOP" ? param(*loop, 0) : nullptr;
-            if (!polygon)
+            if (!loop)
                 continue;
             std::vector<Vec3> points;
-            for (const Value& p : step::File::items(*polygon))
-                points.push_back(t.apply(point(deref(&p))));
+            if (type(*loop) == "IFCPOLYLOOP") {
+                if (const Value* polygon = param(*loop, 0))
+                    for (const Value& p : step::File::items(*polygon))
+                        points.push_back(t.apply(point(deref(&p))));
+            } else if (type(*loop) == "IFCEDGELOOP") {
+                if (!edgeLoop(*loop, t, points))
+                    continue;
+            }
+            if (points.empty())
+                continue;
             // The outer bound goes first.
+            loops.push_back(std::move(points));
             if (type(*bound) == "IFCFACEOUTERBOUND")
-                loops.insert(loops.begin(), std::move(points));
-            else
-                loops.push_back(std::move(points));
+                std::swap(loops.front(), loops.back());
         }
+        size_t points = 0;
+        for (const auto& loop : loops)
+            points += loop.size();
+        if (!spend(points))
+            return;
         addFace(mesh, loops);
     }
 }
@@ -649,20 +824,37 @@ void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh
         return k >= 1 && k <= all.size() ? &all[k - 1] : nullptr;
     };
     if (triangles) {
-        uint32_t first = uint32_t(mesh.vertices.size());
-        for (const Value& c : all)
-            mesh.add(t.apply(triple(&c, {})));
         const Value* index = param(i, 3);
         if (!index)
             return;
+        // Only the points the triangles use: face sets may share one long list of points.
+        if (slots_.size() < all.size()) {
+            slots_.resize(all.size());
+            stamps_.resize(all.size());
+        }
+        if (++stamp_ == 0) {
+            std::fill(stamps_.begin(), stamps_.end(), 0);
+            stamp_ = 1;
+        }
+        auto vertex = [&](const Value* c) {
+            auto k = size_t(c - all.data());
+            if (stamps_[k] != stamp_) {
+                stamps_[k] = stamp_;
+                slots_[k] = mesh.add(t.apply(triple(c, {})));
+            }
+            return slots_[k];
+        };
         for (const Value& tri : step::File::items(*index)) {
             auto k = step::File::items(tri);
             if (k.size() != 3)
                 continue;
             const Value *a = corner(k[0]), *b = corner(k[1]), *c = corner(k[2]);
-            if (a && b && c)
-                mesh.triangle(first + uint32_t(a - all.data()), first + uint32_t(b - all.data()),
-                              first + uint32_t(c - all.data()));
+            if (!a || !b || !c)
+                continue;
+            if (!spend(1))
+                return;
+            uint32_t va = vertex(a), vb = vertex(b), vc = vertex(c);
+            mesh.triangle(va, vb, vc);
         }
         return;
     }
@@ -687,11 +879,18 @@ void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh
         if (const Value* inner = param(*face, 1); inner && type(*face) == "IFCINDEXEDPOLYGONALFACEWITHVOIDS")
             for (const Value& hole : step::File::items(*inner))
                 loops.push_back(loopOf(hole));
+        size_t points = 0;
+        for (const auto& loop : loops)
+            points += loop.size();
+        if (!spend(points))
+            return;
         addFace(mesh, loops);
     }
 }
 
 void BodyReader::box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh) {
+    if (!spend(12))
+        return;
     uint32_t first = uint32_t(mesh.vertices.size());
     for (int c = 0; c < 8; ++c)
         mesh.add(t.apply(corner + Vec3{c & 1 ? size.x : 0, c & 2 ? size.y : 0, c & 4 ? size.z : 0}));
@@ -703,7 +902,7 @@ void BodyReader::box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh) {
     }
 }
 
-void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh) const {
+void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh) {
     const step::Instance* plane = ref(h, 0);
     if (!plane || type(*plane) != "IFCPLANE")
         return;
@@ -712,14 +911,128 @@ void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& me
     if (length(normal) == 0)
         return;
     // The agreement flag is true when the plane's normal points away from the half space's material.
-    const Value* agreement = param(h, 1);
-    if (agreement && agreement->kind == Kind::Enum && agreement->view() == "F")
+    if (enumeration(h, 1) == "F")
         normal = normal * -1.0;
-    mesh.clips.push_back({normal.x, normal.y, normal.z, -dot(normal, at.o)});
+    Plane base{normal.x, normal.y, normal.z, -dot(normal, at.o)};
+    // A boxed half space's box only bounds the computing: it takes away the whole half space.
+    if (type(h) != "IFCPOLYGONALBOUNDEDHALFSPACE") {
+        mesh.cuts.push_back({base});
+        return;
+    }
+    // A bounded one takes away only what lies in the prism of its polygon, along its position's z: in
+    // convex pieces, the polygon's triangles when it is not convex itself.
+    const step::Instance* boundary = ref(h, 3);
+    std::vector<P2> polygon;
+    if (boundary)
+        curve(*boundary, polygon, 1);
+    if (polygon.size() < 3)
+        return;
+    Transform frame = t * placement3(ref(h, 2));
+    std::vector<std::vector<P2>> pieces;
+    if (convexLoop(polygon)) {
+        pieces.push_back(std::move(polygon));
+    } else {
+        std::vector<uint32_t> corners;
+        triangulate({polygon}, corners);
+        for (size_t k = 0; k + 2 < corners.size(); k += 3)
+            pieces.push_back({polygon[corners[k]], polygon[corners[k + 1]], polygon[corners[k + 2]]});
+    }
+    if (!spend(pieces.size()))
+        return;
+    for (const auto& piece : pieces) {
+        std::vector<Plane> volume{base};
+        prismSides(piece, frame, frame.z, volume);
+        mesh.cuts.push_back(std::move(volume));
+    }
+    spendCuts(mesh);
+}
+
+void BodyReader::append(Mesh& mesh, const Mesh& own, const Transform& t) {
+    if (own.ended)
+        over_ = true;
+    if (!spend(own.indices.size() / 3))
+        return;
+    auto first = uint32_t(mesh.vertices.size());
+    // The items of a map stay items of their own: an opening's are each cut out as a volume.
+    for (size_t start : own.itemStarts)
+        if (start > 0)
+            mesh.itemStarts.push_back(mesh.indices.size() + start);
+    for (const Vec3& p : own.vertices)
+        mesh.vertices.push_back(t.apply(p));
+    for (uint32_t index : own.indices)
+        mesh.indices.push_back(first + index);
+    for (const auto& volume : own.cuts) {
+        std::vector<Plane>& moved = mesh.cuts.emplace_back();
+        for (const Plane& c : volume)
+            moved.push_back(placed(c, t));
+    }
+    spendCuts(mesh);
+}
+
+const Mesh& BodyReader::boolean(const step::Instance& i, int depth) {
+    if (auto it = booleans_.find(&i); it != booleans_.end())
+        return it->second;
+    Mesh own;
+    size_t before = spent_;
+    if (const step::Instance* first = ref(i, 1))
+        item(*first, Transform{}, own, depth + 1);
+    std::string_view operation = enumeration(i, 0);
+    if (const step::Instance* second = ref(i, 2)) {
+        if (operation == "UNION")
+            item(*second, Transform{}, own, depth + 1);
+        else if (operation == "DIFFERENCE")
+            subtract(*second, own, depth + 1);
+    }
+    own.ended = over_;
+    spent_ = before; // each use spends the result's triangles as it places them
+    return booleans_.emplace(&i, std::move(own)).first->second;
+}
+
+void BodyReader::subtract(const step::Instance& operand, Mesh& mesh, int depth) {
+    std::string_view k = type(operand);
+    if (isName(k, {"IFCHALFSPACESOLID", "IFCBOXEDHALFSPACE", "IFCPOLYGONALBOUNDEDHALFSPACE"})) {
+        halfSpace(operand, Transform{}, mesh);
+        return;
+    }
+    // A solid is cut out as an opening is: a convex one whole; an extrusion that is not convex as the prisms
+    // of its profile's triangles.
+    Mesh solid;
+    solid.itemStarts.push_back(0);
+    item(operand, Transform{}, solid, depth);
+    size_t before = mesh.cuts.size();
+    convexVolumes(solid, mesh.cuts);
+    if (mesh.cuts.size() == before && isName(k, {"IFCEXTRUDEDAREASOLID", "IFCEXTRUDEDAREASOLIDTAPERED"})) {
+        const step::Instance* area = ref(operand, 0);
+        const Profile* profile = area ? &profileOnce(*area) : nullptr;
+        if (!profile || profile->loops.empty() || !spend(profile->caps.size() / 3))
+            return;
+        std::vector<P2> at;
+        for (const auto& loop : profile->loops)
+            at.insert(at.end(), loop.begin(), loop.end());
+        Transform frame = placement3(ref(operand, 1));
+        Vec3 along = frame.direction(direction(ref(operand, 2), {0, 0, 1}) * number(operand, 3, 0));
+        // The prism's ends lie in the profile's plane and its copy at the extrusion's end.
+        Vec3 normal = unit(frame.z, {0, 0, 0});
+        if (dot(normal, along) < 0)
+            normal = normal * -1.0;
+        if (length(normal) == 0 || dot(normal, along) <= 0)
+            return;
+        for (size_t c = 0; c + 2 < profile->caps.size(); c += 3) {
+            std::vector<P2> triangle{at[profile->caps[c]], at[profile->caps[c + 1]],
+                                     at[profile->caps[c + 2]]};
+            if (signedArea(triangle) == 0)
+                continue;
+            std::vector<Plane> volume{{-normal.x, -normal.y, -normal.z, dot(normal, frame.o)},
+                                      {normal.x, normal.y, normal.z, -dot(normal, frame.o + along)}};
+            prismSides(triangle, frame, along, volume);
+            mesh.cuts.push_back(std::move(volume));
+        }
+    }
+    spendCuts(mesh);
 }
 
 void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth) {
-    if (depth > MaxDepth)
+    if (depth > MaxDepth || over_)
         return;
     std::string_view k = type(i);
     if (k == "IFCEXTRUDEDAREASOLID" || k == "IFCEXTRUDEDAREASOLIDTAPERED") {
@@ -727,6 +1040,9 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
     } else if (k == "IFCFACETEDBREP" || k == "IFCFACETEDBREPWITHVOIDS") {
         if (const step::Instance* shell = ref(i, 0))
             faces(param(*shell, 0), t, mesh, depth + 1);
+    } else if (k == "IFCADVANCEDBREP" || k == "IFCADVANCEDBREPWITHVOIDS") {
+        if (const step::Instance* shell = ref(i, 0))
+            faces(param(*shell, 0), t, mesh, depth + 1, true);
     } else if (k == "IFCSHELLBASEDSURFACEMODEL" || k == "IFCFACEBASEDSURFACEMODEL") {
         if (const Value* shells = param(i, 0))
             for (const Value& s : step::File::items(*shells))
@@ -746,38 +1062,25 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
         auto cached = mappedShapes_.find(source);
         if (cached == mappedShapes_.end()) {
             Mesh own;
+            size_t before = spent_;
             for (const Value& v : step::File::items(*items))
-                if (const step::Instance* inner = deref(&v))
+                if (const step::Instance* inner = deref(&v)) {
+                    own.itemStarts.push_back(own.indices.size());
                     item(*inner, Transform{}, own, depth + 1);
+                }
+            own.ended = over_;
+            // Each use spends the map's triangles as it places them.
+            spent_ = before;
             cached = mappedShapes_.emplace(source, std::move(own)).first;
         }
-        const Mesh& own = cached->second;
-        auto first = uint32_t(mesh.vertices.size());
-        for (const Vec3& p : own.vertices)
-            mesh.vertices.push_back(mapped.apply(p));
-        for (uint32_t index : own.indices)
-            mesh.indices.push_back(first + index);
-        for (const Plane& c : own.clips) {
-            Vec3 n = unit(mapped.direction({c.nx, c.ny, c.nz}), {0, 0, 0});
-            Vec3 on = mapped.apply(Vec3{c.nx, c.ny, c.nz} * -c.d); // the plane's point nearest the origin
-            mesh.clips.push_back({n.x, n.y, n.z, -dot(n, on)});
-        }
+        append(mesh, cached->second, mapped);
     } else if (k == "IFCBOOLEANCLIPPINGRESULT" || k == "IFCBOOLEANRESULT") {
-        const step::Instance* first = ref(i, 1);
-        if (first)
-            item(*first, t, mesh, depth + 1);
-        const Value* op = param(i, 0);
-        std::string_view operation = op && op->kind == Kind::Enum ? op->view() : std::string_view();
-        const step::Instance* second = ref(i, 2);
-        if (second && operation == "UNION")
-            item(*second, t, mesh, depth + 1);
-        else if (second && operation == "DIFFERENCE" && type(*second) == "IFCHALFSPACESOLID")
-            halfSpace(*second, t, mesh);
+        const Mesh& own = boolean(i, depth);
+        append(mesh, own, t);
     } else if (k == "IFCBOUNDINGBOX") {
         box(point(ref(i, 0)), {number(i, 1, 0), number(i, 2, 0), number(i, 3, 0)}, t, mesh);
     }
 }
-
 const step::Instance* BodyReader::representation(const step::Instance& shape,
                                                  std::string_view identifier) const {
     const Value* list = param(shape, 2);
@@ -809,6 +1112,10 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, M
     if (!local)
         return false;
     placement = placementOf(local, 0);
+    spent_ = 0;
+    over_ = false;
+    booleans_.clear();
+    curves_.clear();
     const step::Instance* shape = ref(product, 6);
     for (std::string_view identifier : {"Body", "Box"}) {
         const step::Instance* rep = shape ? representation(*shape, identifier) : nullptr;
@@ -820,32 +1127,62 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, M
                 mesh.itemStarts.push_back(mesh.indices.size());
                 item(*i, placement, mesh, 0);
             }
-        if (!mesh.indices.empty())
+        if (over_)
+            break;
+        if (!mesh.indices.empty()) {
+            // A volume that many items take away (one clipped item listed many times) is cut once.
+            std::unordered_set<std::string> seen;
+            std::erase_if(mesh.cuts, [&](const std::vector<Plane>& v) {
+                return !seen.emplace(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(Plane))
+                            .second;
+            });
             return true;
+        }
     }
     mesh.clear();
     return pointWithoutBody;
 }
 
-// The convex volumes of an opening's items, each bounded by the planes of its triangles; an item that is not
-// convex cuts nothing.
+// Plane and corner tests that the convexity of one opening's item may take: a shape of very many faces (a
+// damaged or hostile file) cuts nothing rather than stall the reading.
+constexpr size_t MaxConvexityTests = size_t(1) << 22;
+
+// The convex volumes of an opening's items, each bounded by the planes of its triangles, each plane kept
+// once; an item that is not convex cuts nothing.
 void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
+    std::vector<uint32_t> corners;
     for (size_t k = 0; k < mesh.itemStarts.size(); ++k) {
         size_t begin = mesh.itemStarts[k],
                end = k + 1 < mesh.itemStarts.size() ? mesh.itemStarts[k + 1] : mesh.indices.size();
         if (end - begin < 12)
             continue;
-        Vec3 centre;
+        Vec3 centre, low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
         double lo = INFINITY, hi = -INFINITY;
         for (size_t i = begin; i < end; ++i) {
             Vec3 p = mesh.vertices[mesh.indices[i]];
             centre = centre + p * (1.0 / double(end - begin));
             lo = std::min({lo, p.x, p.y, p.z});
             hi = std::max({hi, p.x, p.y, p.z});
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
         }
+        corners.assign(mesh.indices.begin() + std::ptrdiff_t(begin),
+                       mesh.indices.begin() + std::ptrdiff_t(end));
+        std::sort(corners.begin(), corners.end());
+        corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
         double tolerance = 1e-6 * std::max(1.0, hi - lo);
+        // Planes by their normals and distances rounded to the tolerance: equal planes meet in one bucket, or
+        // in two where a value lies on a rounding's edge (a plane kept twice costs a test, nothing more).
+        auto key = [&](Vec3 n, double d) {
+            size_t h = 0;
+            for (double v : {n.x * 1e8, n.y * 1e8, n.z * 1e8, d / tolerance})
+                h = h * 1099511628211u ^ std::hash<double>{}(std::round(v));
+            return h;
+        };
+        std::unordered_multimap<size_t, size_t> known;
         std::vector<Plane> planes;
         bool convex = true;
+        size_t tests = 0;
         for (size_t i = begin; convex && i + 2 < end; i += 3) {
             Vec3 a = mesh.vertices[mesh.indices[i]], b = mesh.vertices[mesh.indices[i + 1]],
                  c = mesh.vertices[mesh.indices[i + 2]];
@@ -856,14 +1193,24 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
             if (dot(n, centre - a) > 0)
                 n = n * -1.0;
             double d = -dot(n, a);
-            bool known = std::any_of(planes.begin(), planes.end(), [&](const Plane& q) {
-                return std::fabs(q.nx - n.x) < 1e-9 && std::fabs(q.ny - n.y) < 1e-9 &&
-                       std::fabs(q.nz - n.z) < 1e-9 && std::fabs(q.d - d) < tolerance;
-            });
-            if (known)
+            size_t h = key(n, d);
+            auto [from, to] = known.equal_range(h);
+            if (std::any_of(from, to, [&](const auto& entry) {
+                    const Plane& q = planes[entry.second];
+                    return std::fabs(q.nx - n.x) < 1e-9 && std::fabs(q.ny - n.y) < 1e-9 &&
+                           std::fabs(q.nz - n.z) < 1e-9 && std::fabs(q.d - d) < tolerance;
+                }))
                 continue;
-            for (size_t j = begin; convex && j < end; ++j)
-                convex = dot(n, mesh.vertices[mesh.indices[j]]) + d <= tolerance;
+            // The box's corner furthest out: when it lies inside, every corner does.
+            Vec3 far{n.x > 0 ? high.x : low.x, n.y > 0 ? high.y : low.y, n.z > 0 ? high.z : low.z};
+            if (dot(n, far) + d > tolerance) {
+                tests += corners.size();
+                if (tests > MaxConvexityTests)
+                    convex = false;
+                for (size_t j = 0; convex && j < corners.size(); ++j)
+                    convex = dot(n, mesh.vertices[corners[j]]) + d <= tolerance;
+            }
+            known.emplace(h, planes.size());
             planes.push_back({n.x, n.y, n.z, d});
         }
         if (convex && planes.size() >= 4)
@@ -891,10 +1238,203 @@ struct Part {
         return chunks.back();
     }
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes; // by opening instance number
-    std::unordered_map<uint64_t, std::vector<Plane>> clips;                // by element instance number
+    std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> cuts;    // by element instance number
+    std::vector<std::pair<uint64_t, std::string>> warnings;                // by instance number
 };
 
+// The radians of the file's plane angle unit: a unit converted from radians (degrees, most often), else
+// radians themselves.
+double angleUnit(const step::File& file, const std::vector<uint32_t>& units) {
+    for (uint32_t at : units) {
+        auto p = file.parameters(file.instances()[at]);
+        if (p.size() < 4 || p[1].kind != Kind::Enum || p[1].view() != "PLANEANGLEUNIT" ||
+            p[3].kind != Kind::Ref)
+            continue;
+        int64_t measure = file.position(p[3].ref);
+        if (measure < 0 ||
+            step::File::state(file.instances()[size_t(measure)]) != step::Instance::State::Parsed)
+            continue;
+        auto m = file.parameters(file.instances()[size_t(measure)]);
+        const Value* v = m.empty() ? nullptr : &m[0];
+        if (v && v->kind == Kind::Typed && v->items[1].length > 0)
+            v = &v->items[1].items[0];
+        double factor = v && v->kind == Kind::Real      ? v->real
+                        : v && v->kind == Kind::Integer ? double(v->integer)
+                                                        : 0;
+        if (std::isfinite(factor) && factor > 0)
+            return factor;
+    }
+    return 1;
+}
+
+// A whole whose parts carry bodies (a roof of slabs, a stair of flights, an assembly, a wall of layers) is
+// not drawn over them: it keeps the corners of their box after their cuts, for a view fitted to it.
+void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& aggregates, uint32_t fileIndex,
+                        const std::vector<bool>& elements, ModelGeometry& geometry) {
+    std::unordered_map<uint64_t, std::vector<uint64_t>> partsOf;
+    for (uint32_t at : aggregates) {
+        auto p = file.parameters(file.instances()[at]);
+        if (p.size() > 5 && p[4].kind == Kind::Ref && p[5].kind == Kind::List)
+            for (const Value& v : step::File::items(p[5]))
+                if (v.kind == Kind::Ref)
+                    partsOf[p[4].ref].push_back(v.ref);
+    }
+    struct Box {
+        Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+        void add(Vec3 p) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        bool empty() const { return !(lo.x <= hi.x); }
+    };
+    // The bodies under a whole, its parts' parts' too; a chain of wholes is followed so far and no further.
+    std::unordered_map<uint64_t, Box> boxes;
+    auto bodiesUnder = [&](auto& self, uint64_t whole, int depth) -> Box {
+        if (auto it = boxes.find(whole); it != boxes.end())
+            return it->second;
+        Box box;
+        auto parts = partsOf.find(whole);
+        if (parts == partsOf.end() || depth > MaxDepth)
+            return box;
+        for (uint64_t part : parts->second) {
+            if (const ObjectShape* s = geometry.find(uint64_t(fileIndex) << 32 | part); s && !s->point)
+                geometry.keptPoints(*s, [&](const Point3f& v) {
+                    box.add({s->origin.x + v.x, s->origin.y + v.y, s->origin.z + v.z});
+                });
+            Box under = self(self, part, depth + 1);
+            if (!under.empty())
+                box.add(under.lo), box.add(under.hi);
+        }
+        boxes.emplace(whole, box);
+        return box;
+    };
+    std::vector<std::pair<ObjectShape*, Box>> wholes;
+    for (const auto& [whole, parts] : partsOf) {
+        ObjectShape* s = const_cast<ObjectShape*>(geometry.find(uint64_t(fileIndex) << 32 | whole));
+        int64_t at = s ? file.position(whole) : -1;
+        if (at < 0 || !elements[file.instances()[size_t(at)].typeId])
+            continue;
+        if (Box box = bodiesUnder(bodiesUnder, whole, 0); !box.empty())
+            wholes.emplace_back(s, box);
+    }
+    if (wholes.empty())
+        return;
+    ModelGeometry::Chunk& chunk = geometry.chunks.emplace_back();
+    chunk.vertices.reserve(wholes.size() * 8);
+    for (auto& [s, box] : wholes) {
+        *s = {s->id, s->origin, uint32_t(geometry.chunks.size() - 1), uint32_t(chunk.vertices.size()), 8};
+        s->whole = true;
+        for (int c = 0; c < 8; ++c)
+            chunk.vertices.push_back({float((c & 1 ? box.hi.x : box.lo.x) - s->origin.x),
+                                      float((c & 2 ? box.hi.y : box.lo.y) - s->origin.y),
+                                      float((c & 4 ? box.hi.z : box.lo.z) - s->origin.z)});
+    }
+}
+
 } // namespace
+
+void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(const Point3f&)>& visit) const {
+    const Point3f* v = vertices(s);
+    if (s.cuts == 0 || s.point || s.whole) {
+        for (uint32_t k = 0; k < s.vertices; ++k)
+            visit(v[k]);
+        return;
+    }
+    // The cuts' planes around the shape's origin.
+    Vec3 origin{s.origin.x, s.origin.y, s.origin.z};
+    std::vector<Plane> planes;
+    std::vector<Cut> volumes;
+    for (uint32_t k = s.firstCut; k < s.firstCut + s.cuts; ++k) {
+        volumes.push_back({uint32_t(planes.size()), cuts[k].planes});
+        for (uint32_t q = cuts[k].firstPlane; q < cuts[k].firstPlane + cuts[k].planes; ++q) {
+            Plane p = this->planes[q];
+            p.d += p.nx * origin.x + p.ny * origin.y + p.nz * origin.z;
+            planes.push_back(p);
+        }
+    }
+    auto side = [](const Plane& p, Vec3 q) {
+        return p.nx * q.x + p.ny * q.y + p.nz * q.z + p.d;
+    };
+    std::vector<const Cut*> near;
+    std::vector<Vec3> candidates;
+    const uint32_t* index = indices(s);
+    for (uint32_t t = 0; t + 2 < s.indices; t += 3) {
+        Vec3 c[3];
+        bool valid = true;
+        for (int k = 0; k < 3; ++k) {
+            uint32_t i = index[t + uint32_t(k)];
+            valid = valid && i < s.vertices;
+            if (valid)
+                c[k] = {v[i].x, v[i].y, v[i].z};
+        }
+        if (!valid)
+            continue;
+        double size = std::max({length(c[1] - c[0]), length(c[2] - c[1]), length(c[0] - c[2])});
+        double tolerance = 1e-6 * std::max(1.0, size);
+        // The cuts that reach into the triangle: none of their planes has it wholly outside.
+        near.clear();
+        bool gone = false;
+        for (const Cut& cut : volumes) {
+            bool reaches = true, holds = true;
+            for (uint32_t q = cut.firstPlane; reaches && q < cut.firstPlane + cut.planes; ++q) {
+                double a = side(planes[q], c[0]), b = side(planes[q], c[1]), d = side(planes[q], c[2]);
+                reaches = std::min({a, b, d}) < -tolerance;
+                holds = holds && std::max({a, b, d}) <= tolerance;
+            }
+            if (reaches && holds)
+                gone = true;
+            if (reaches)
+                near.push_back(&cut);
+        }
+        if (gone)
+            continue;
+        if (near.empty()) {
+            for (const Vec3& p : c)
+                visit({float(p.x), float(p.y), float(p.z)});
+            continue;
+        }
+        // The kept part's corners: the triangle's corners, where its edges pass through a cut's planes, and
+        // where two planes of a cut meet inside it; those that no cut holds.
+        candidates.assign(c, c + 3);
+        Vec3 normal = cross(c[1] - c[0], c[2] - c[0]);
+        double area = length(normal);
+        if (area <= 0)
+            continue;
+        normal = normal * (1 / area);
+        for (const Cut* cut : near)
+            for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q) {
+                const Plane& p = planes[q];
+                for (int e = 0; e < 3; ++e) {
+                    double a = side(p, c[e]), b = side(p, c[(e + 1) % 3]);
+                    if ((a < 0) != (b < 0) && a != b)
+                        candidates.push_back(c[e] + (c[(e + 1) % 3] - c[e]) * (a / (a - b)));
+                }
+                for (uint32_t r = q + 1; r < cut->firstPlane + cut->planes; ++r) {
+                    Vec3 n1{p.nx, p.ny, p.nz}, n2{planes[r].nx, planes[r].ny, planes[r].nz};
+                    Vec3 n1n2 = cross(n1, n2), n2n3 = cross(n2, normal), n3n1 = cross(normal, n1);
+                    double det = dot(n1, n2n3);
+                    if (std::fabs(det) < 1e-9)
+                        continue;
+                    Vec3 x = (n2n3 * -p.d + n3n1 * -planes[r].d + n1n2 * dot(normal, c[0])) * (1 / det);
+                    bool inside = true;
+                    for (int e = 0; inside && e < 3; ++e)
+                        inside = dot(cross(c[(e + 1) % 3] - c[e], x - c[e]), normal) >= -tolerance * size;
+                    if (inside)
+                        candidates.push_back(x);
+                }
+            }
+        for (const Vec3& x : candidates) {
+            bool held = std::any_of(near.begin(), near.end(), [&](const Cut* cut) {
+                for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q)
+                    if (side(planes[q], x) >= -tolerance)
+                        return false;
+                return true;
+            });
+            if (!held)
+                visit({float(x.x), float(x.y), float(x.z)});
+        }
+    }
+}
 
 size_t ModelGeometry::triangles() const {
     size_t indices = 0;
@@ -929,10 +1469,11 @@ const ObjectShape* ModelGeometry::find(uint64_t id) const {
 }
 
 std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::Schema schema,
-                                                  uint32_t fileIndex) {
+                                                  uint32_t fileIndex, std::vector<std::string>* warnings,
+                                                  const ShapeBudget& budget) {
     const auto& names = file.typeNames();
     std::vector<bool> wanted(names.size()), listed(names.size()), products(names.size()),
-        points(names.size()), openings(names.size());
+        points(names.size()), openings(names.size()), slabs(names.size());
     const ifc::EntityType* element = ifc::entityType(schema, std::string_view("IFCELEMENT"));
     const ifc::EntityType* opening =
         ifc::entityType(schema, std::string_view("IFCFEATUREELEMENTSUBTRACTION"));
@@ -941,17 +1482,26 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
         products[id] = ifc::isProduct(entity);
         points[id] = ifc::isA(entity, element) && !ifc::isA(entity, opening);
         openings[id] = ifc::isA(entity, opening);
+        slabs[id] = names[id].starts_with("IFCSLAB");
         wanted[id] = geometryEntity(names[id]);
-        listed[id] = products[id] || names[id] == "IFCRELVOIDSELEMENT";
+        listed[id] = products[id] ||
+                     isName(names[id], {"IFCRELVOIDSELEMENT", "IFCRELAGGREGATES", "IFCCONVERSIONBASEDUNIT"});
     }
     step::Vector<uint32_t> positions = file.parseAhead(wanted, listed);
-    std::vector<uint32_t> productAt, voids;
+    std::vector<uint32_t> productAt, voids, aggregates, units;
     for (uint32_t at : positions) {
         const step::Instance& i = file.instances()[at];
         if (step::File::state(i) != step::Instance::State::Parsed || i.typeId == step::File::ManyTypes)
             continue;
-        (products[i.typeId] ? productAt : voids).push_back(at);
+        std::string_view name = names[i.typeId];
+        (products[i.typeId]             ? productAt
+         : name == "IFCRELVOIDSELEMENT" ? voids
+         : name == "IFCRELAGGREGATES"   ? aggregates
+                                        : units)
+            .push_back(at);
     }
+    double angles = angleUnit(file, units);
+    std::atomic<size_t> modelTriangles{0}, modelPlanes{0};
 
     size_t threads = win::usableProcessors();
     size_t tasks = std::max<size_t>(1, std::min<size_t>(productAt.size() / 256, threads * 8));
@@ -959,7 +1509,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
     std::vector<std::unique_ptr<BodyReader>> readers(threads);
     win::forEachTask(tasks, threads, [&](size_t task, size_t worker) {
         if (!readers[worker])
-            readers[worker] = std::make_unique<BodyReader>(file);
+            readers[worker] = std::make_unique<BodyReader>(file, budget, angles);
         BodyReader& reader = *readers[worker];
         Part& part = parts[task];
         Mesh mesh;
@@ -968,11 +1518,31 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             const step::Instance& p = file.instances()[productAt[k]];
             mesh.clear();
             Transform placement;
-            if (!reader.product(p, points[p.typeId], mesh, placement))
-                continue;
+            bool read = reader.product(p, points[p.typeId], mesh, placement);
             uint64_t number = file.number(p);
-            if (number > UINT32_MAX || !finite(placement.o))
+            if (reader.ended())
+                part.warnings.emplace_back(
+                    number, "its shape needs more than " + std::to_string(budget.shapeTriangles) +
+                                " triangles or " + std::to_string(budget.shapeCutPlanes) +
+                                " cutting planes, and is left out");
+            if (!read || number > UINT32_MAX || !finite(placement.o))
                 continue;
+            // The model's budget: a shape past it is left out, as one past its own.
+            size_t triangles = mesh.indices.size() / 3, planes = 0;
+            for (const auto& v : mesh.cuts)
+                planes += v.size();
+            if (modelTriangles.fetch_add(triangles) + triangles > budget.triangles ||
+                modelPlanes.fetch_add(planes) + planes > budget.cutPlanes) {
+                modelTriangles -= triangles;
+                modelPlanes -= planes;
+                part.warnings.emplace_back(number, "the model's shapes need more than " +
+                                                       std::to_string(budget.triangles) + " triangles or " +
+                                                       std::to_string(budget.cutPlanes) +
+                                                       " cutting planes: its shape is left out");
+                if (!points[p.typeId])
+                    continue;
+                mesh.clear();
+            }
             // A body beyond what floats hold around its placement (a damaged number) is taken as none.
             if (!std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
                              [&](Vec3 v) { return finite(v) && length(v - placement.o) < 1e30; })) {
@@ -980,12 +1550,16 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
                     continue;
                 mesh.clear();
             }
-            std::erase_if(mesh.clips, [](const Plane& c) {
-                return !finite({c.nx, c.ny, c.nz}) || !std::isfinite(c.d);
+            std::erase_if(mesh.cuts, [](const std::vector<Plane>& v) {
+                return std::any_of(v.begin(), v.end(), [](const Plane& c) {
+                    return !finite({c.nx, c.ny, c.nz}) || !std::isfinite(c.d);
+                });
             });
             ObjectShape shape;
             shape.id = uint64_t(fileIndex) << 32 | number;
             shape.origin = {placement.o.x, placement.o.y, placement.o.z};
+            shape.roof = slabs[p.typeId] && file.parameters(p).size() > 8 &&
+                         file.parameters(p)[8].kind == Kind::Enum && file.parameters(p)[8].view() == "ROOF";
             bool point = mesh.indices.empty();
             ModelGeometry::Chunk& chunk = part.roomFor(point ? 1 : mesh.vertices.size(), mesh.indices.size());
             shape.chunk = uint32_t(part.chunks.size() - 1);
@@ -1004,8 +1578,8 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
                 chunk.indices.insert(chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
                 if (openings[p.typeId])
                     convexVolumes(mesh, part.volumes[number]);
-                if (!mesh.clips.empty())
-                    part.clips[number] = std::move(mesh.clips);
+                if (!mesh.cuts.empty())
+                    part.cuts[number] = std::move(mesh.cuts);
             }
             part.shapes.push_back(shape);
         }
@@ -1013,7 +1587,8 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
 
     auto geometry = std::make_shared<ModelGeometry>();
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes;
-    std::unordered_map<uint64_t, std::vector<Plane>> clips;
+    std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> clips;
+    std::vector<std::pair<uint64_t, std::string>> ended;
     size_t shapes = 0, chunks = 0;
     for (const Part& part : parts) {
         shapes += part.shapes.size();
@@ -1030,8 +1605,9 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             geometry->chunks.push_back(std::move(chunk));
         for (auto& [number, v] : part.volumes)
             volumes.emplace(number, std::move(v));
-        for (auto& [number, c] : part.clips)
+        for (auto& [number, c] : part.cuts)
             clips.emplace(number, std::move(c));
+        ended.insert(ended.end(), part.warnings.begin(), part.warnings.end());
         part = {};
     }
     std::sort(geometry->shapes.begin(), geometry->shapes.end(),
@@ -1053,14 +1629,20 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             continue;
         s.firstCut = uint32_t(geometry->cuts.size());
         if (auto c = clips.find(s.id & 0xFFFFFFFFu); c != clips.end())
-            for (const Plane& plane : c->second)
-                cut(&plane, 1);
+            for (const auto& planes : c->second)
+                cut(planes.data(), planes.size());
         if (auto it = openingsOf.find(s.id & 0xFFFFFFFFu); it != openingsOf.end())
             for (uint64_t o : it->second)
                 if (auto v = volumes.find(o); v != volumes.end())
                     for (const auto& planes : v->second)
                         cut(planes.data(), planes.size());
         s.cuts = uint32_t(geometry->cuts.size()) - s.firstCut;
+    }
+    drawPartsForWholes(file, aggregates, fileIndex, points, *geometry);
+    if (warnings) {
+        std::sort(ended.begin(), ended.end());
+        for (const auto& [number, message] : ended)
+            warnings->push_back("#" + std::to_string(number) + ": " + message);
     }
     return geometry;
 }

@@ -1,10 +1,11 @@
 // The shapes a viewer draws for the objects of an IFC file: each product's body as triangles in the model's
 // coordinates, read once when a picture first needs them. Placements are followed up their chains; bodies are
-// read from extrusions of rectangles, circles, ellipses, I-sections and closed curves (with voids), faceted
-// breps, polygonal and triangulated face sets, mapped items, and the first operand of a boolean. A body of
-// any other kind falls back to the product's bounding box representation, else to its placement's point.
-// The openings that void an element, and the half spaces that its booleans take away, are kept as convex
-// volumes that the renderer cuts out of it.
+// read from extrusions of rectangles, circles, ellipses, I, L, T, U, C and Z sections and closed curves
+// (polylines, composite curves of lines and trimmed arcs, with voids), faceted breps, advanced breps of
+// planar faces, polygonal and triangulated face sets, mapped items and booleans. A body of any other kind
+// falls back to the product's bounding box representation, else to its placement's point. The openings that
+// void an element, and what its booleans take away (half spaces, bounded or not, and solids), are kept as
+// convex volumes that the renderer cuts out of it.
 #pragma once
 
 #include "platform/pelorin/Ifc_schema.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace pelorin {
@@ -39,6 +41,10 @@ struct ObjectShape {
     uint32_t firstIndex = 0, indices = 0; // three per triangle, into the object's own vertices
     uint32_t firstCut = 0, cuts = 0;      // convex volumes cut out of the body
     bool point = false;                   // no body: one vertex at the placement's origin
+    // A whole (a roof, a stair, an assembly, a layered wall) whose parts carry the bodies: it draws nothing
+    // over them, and its vertices are the corners of their box, for a view fitted to it.
+    bool whole = false;
+    bool roof = false; // a slab that is a roof: drawn as a roof
 };
 
 // A convex volume: a range of planes.
@@ -67,6 +73,18 @@ public:
         return chunks[s.chunk].indices.data() + s.firstIndex;
     }
     size_t triangles() const;
+    // The points that give the extent of a shape's body once its cuts are taken away, relative to its
+    // origin: its vertices outside every cut, and where its triangles' edges and faces meet the cuts.
+    void keptPoints(const ObjectShape& s, const std::function<void(const Point3f&)>& visit) const;
+};
+
+// What one model's shapes may take: a shape past it is left out with a warning, so that no file can make a
+// picture take minutes or gigabytes.
+struct ShapeBudget {
+    size_t shapeTriangles = size_t(1) << 22; // triangles and curve points read for one shape
+    size_t triangles = size_t(1) << 26;      // the whole model's
+    size_t shapeCutPlanes = size_t(1) << 16;
+    size_t cutPlanes = size_t(1) << 22;
 };
 
 // A model's shapes, read when first asked for: a model load reads none, so that a load that no picture
@@ -96,8 +114,11 @@ private:
 
 // Reads the shapes of every product of the file, on several threads; objects get the ids the mapping gives
 // them ((fileIndex << 32) | instance number). Parses the file's geometry on the way; what is damaged or of
-// an unknown kind is passed over without a problem noted, as a viewer draws what it can.
+// an unknown kind is passed over without a problem noted, as a viewer draws what it can. A shape past the
+// budget is noted in warnings (by its instance, in the file's order).
 std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::Schema schema,
-                                                  uint32_t fileIndex);
+                                                  uint32_t fileIndex,
+                                                  std::vector<std::string>* warnings = nullptr,
+                                                  const ShapeBudget& budget = {});
 
 } // namespace pelorin

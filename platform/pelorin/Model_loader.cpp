@@ -40,9 +40,12 @@ Shapes deferredShapes(std::shared_ptr<const step::OpenedFile> opened, ifc::Schem
             step::File file;
             if (!file.read(*opened, step::Parsing::OnDemand, mappingReads))
                 return changed();
-            std::shared_ptr<const ModelGeometry> shapes = readGeometry(file, schema, 1);
+            std::vector<std::string> past;
+            std::shared_ptr<const ModelGeometry> shapes = readGeometry(file, schema, 1, &past);
             if (file.changed() || !opened->unchanged())
                 return changed();
+            for (const std::string& w : past)
+                warn(path + ": " + w);
             // The damage that only the shapes came upon: the load warned of the rest.
             for (const step::Problem& p : file.problems())
                 if (std::string w = located(path, p); !std::binary_search(known.begin(), known.end(), w))

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
+#include <unordered_set>
 
 namespace pelorin {
 
@@ -79,7 +81,8 @@ struct Drawn {
     Vec3 origin; // the shape's origin in view coordinates
     std::array<uint8_t, 3> rgb;
     bool fit;
-    uint32_t firstCut = 0, cuts = 0; // into the view's cut planes
+    uint32_t order = 0; // where it comes in the drawing: of two faces at one depth, the first shows
+    uint32_t firstCut = 0, cuts = 0; // into the view's cuts
 };
 
 // A plane in view coordinates; a volume is a range of them.
@@ -90,12 +93,50 @@ struct ViewCut {
     uint32_t first, count;
 };
 
-// What one thread draws into: depth and colour per pixel.
+// Cuts by their planes.
+struct CutHash {
+    const ModelGeometry& geometry;
+    size_t operator()(const Cut* cut) const {
+        size_t h = cut->planes;
+        for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q) {
+            const Plane& p = geometry.planes[q];
+            for (double v : {p.nx, p.ny, p.nz, p.d})
+                h = h * 1099511628211u ^ std::hash<double>{}(v);
+        }
+        return h;
+    }
+};
+struct SameCut {
+    const ModelGeometry& geometry;
+    bool operator()(const Cut* a, const Cut* b) const {
+        auto planes = [&](const Cut* c) {
+            return std::span(geometry.planes.data() + c->firstPlane, c->planes);
+        };
+        return std::ranges::equal(planes(a), planes(b), [](const Plane& p, const Plane& q) {
+            return p.nx == q.nx && p.ny == q.ny && p.nz == q.nz && p.d == q.d;
+        });
+    }
+};
+
+// What one thread draws into: depth, colour and the drawing order of what shows, per pixel. Threads draw
+// objects in any order, so that the order, not the time, breaks a tie of depths.
 struct Frame {
     std::vector<float> depth;
     std::vector<uint32_t> color;
+    std::vector<uint32_t> order;
+    std::vector<uint32_t> cuts; // the cuts that the triangle being drawn crosses
     Frame(size_t pixels, uint32_t background)
-        : depth(pixels, std::numeric_limits<float>::infinity()), color(pixels, background) {}
+        : depth(pixels, std::numeric_limits<float>::infinity()), color(pixels, background),
+          order(pixels, UINT32_MAX) {}
+    // Whether a fragment of that depth and order shows over what the pixel holds.
+    bool shows(size_t at, float key, uint32_t by) const {
+        return key < depth[at] || (key == depth[at] && by < order[at]);
+    }
+    void put(size_t at, float key, uint32_t by, uint32_t rgb) {
+        depth[at] = key;
+        order[at] = by;
+        color[at] = rgb;
+    }
 };
 
 struct Scene {
@@ -117,11 +158,16 @@ uint32_t packed(const std::array<uint8_t, 3>& rgb, double light) {
     return channel(rgb[0]) | channel(rgb[1]) << 8 | channel(rgb[2]) << 16;
 }
 
-bool cutAway(const Scene& s, const Drawn& d, double px, double py, double key) {
+// A pixel's size at a view depth, in model units: in perspective it grows with the distance.
+double pixelSize(const Scene& s, double viewDepth) {
+    return s.tolerance *
+           (s.projector.projection == Projection::Perspective ? viewDepth - s.projector.eye : 1);
+}
+
+bool cutAway(const Scene& s, const std::vector<uint32_t>& cuts, double px, double py, double key) {
     Vec3 p = s.projector.unproject(px, py, key);
-    // A pixel's size at that depth: in perspective it grows with the distance.
     double tolerance = s.tolerance * (s.projector.projection == Projection::Perspective ? -1 / key : 1);
-    for (uint32_t k = d.firstCut; k < d.firstCut + d.cuts; ++k) {
+    for (uint32_t k : cuts) {
         const ViewCut& cut = s.cuts[k];
         bool inside = true;
         for (uint32_t q = cut.first; inside && q < cut.first + cut.count; ++q) {
@@ -187,12 +233,39 @@ void fill(Frame& f, const Scene& s, const Drawn& d, const float (&x)[3], const f
         k *= inverse;
         size_t at = size_t(py) * size_t(s.width) + size_t(first);
         for (int px = first; px <= last; ++px, ++at, k += kx) {
-            if (float(k) >= f.depth[at] || (d.cuts && cutAway(s, d, px + 0.5, cy, k)))
+            if (!f.shows(at, float(k), d.order) || (!f.cuts.empty() && cutAway(s, f.cuts, px + 0.5, cy, k)))
                 continue;
-            f.depth[at] = float(k);
-            f.color[at] = color;
+            f.put(at, float(k), d.order, color);
         }
     }
+}
+
+// Keeps in the frame the cuts that cross the triangle, so that each of its pixels is tested against those
+// alone; false when one cut holds the whole triangle. The planes' sides are linear over the triangle, and so
+// is the tolerance of a pixel's size: what holds at the corners holds inside.
+bool crossedCuts(Frame& f, const Scene& s, const Drawn& d, const Vec3 (&c)[3]) {
+    f.cuts.clear();
+    double tolerance[3];
+    for (int k = 0; k < 3; ++k)
+        tolerance[k] = pixelSize(s, c[k].z);
+    for (uint32_t k = d.firstCut; k < d.firstCut + d.cuts; ++k) {
+        const ViewCut& cut = s.cuts[k];
+        bool holds = true, apart = false;
+        for (uint32_t q = cut.first; !apart && q < cut.first + cut.count; ++q) {
+            const ViewPlane& pl = s.planes[q];
+            int outside = 0;
+            for (int j = 0; j < 3; ++j)
+                outside += pl.a * c[j].x + pl.b * c[j].y + pl.c * c[j].z + pl.e > tolerance[j];
+            apart = outside == 3;
+            holds = holds && outside == 0;
+        }
+        if (apart)
+            continue;
+        if (holds)
+            return false;
+        f.cuts.push_back(k);
+    }
+    return true;
 }
 
 // The light comes from behind the viewer, from above and the left, so that the faces of a box differ.
@@ -218,8 +291,8 @@ void draw(Frame& f, const Scene& s, const Drawn& d) {
                 if (x < 0 || y < 0 || x >= s.width || y >= s.height)
                     continue;
                 size_t at = size_t(y) * size_t(s.width) + size_t(x);
-                if (key < f.depth[at])
-                    f.depth[at] = key, f.color[at] = color;
+                if (f.shows(at, key, d.order))
+                    f.put(at, key, d.order, color);
             }
         return;
     }
@@ -237,7 +310,7 @@ void draw(Frame& f, const Scene& s, const Drawn& d) {
                 shown = s.projector.project(c[k].x, c[k].y, c[k].z, x[k], y[k], key[k]);
             }
         }
-        if (!shown)
+        if (!shown || !crossedCuts(f, s, d, c))
             continue;
         Vec3 normal = unit(cross(c[1] - c[0], c[2] - c[0]), {0, 0, 0});
         double light = 0.45 + 0.55 * std::fabs(dot(normal, Light));
@@ -278,11 +351,14 @@ bool hiddenFromView(std::u16string_view entity) {
 
 namespace {
 
-// The colour of an object's entity type; a part of a roof (a slab it aggregates) takes the roof's.
-uint32_t ownColor(const Model& model, const Object& o) {
+// The colour of an object's entity type; a part of a roof (a slab it aggregates) and a slab that is a roof
+// take the roof's.
+uint32_t ownColor(const Model& model, const Object& o, const ObjectShape& shape) {
     const Object* parent = o.parent ? model.find(o.parent) : nullptr;
     if (parent && std::u16string_view(parent->entity).starts_with(u"IfcRoof"))
         return entityColor(parent->entity);
+    if (shape.roof)
+        return entityColor(u"IfcRoof");
     return entityColor(o.entity);
 }
 
@@ -301,8 +377,8 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
     view.axes = basis(camera);
     const Basis& axes = view.axes;
     const ModelGeometry* geometry = model.geometry.get();
+    bool fitOne = geometry && geometry->find(fitTo) != nullptr;
     if (geometry) {
-        bool fitOne = geometry->find(fitTo) != nullptr;
         bool referenced = false;
         for (const ObjectShape& shape : geometry->shapes) {
             const Object* o = model.find(shape.id);
@@ -314,24 +390,27 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
             Vec3 rel = origin - view.reference;
             view.drawn.push_back({&shape,
                                   {dot(rel, axes.r), dot(rel, axes.u), dot(rel, axes.d)},
-                                  rgbOf(o->color ? o->color : ownColor(model, *o)),
-                                  !fitOne || shape.id == fitTo});
+                                  rgbOf(o->color ? o->color : ownColor(model, *o, shape)),
+                                  !fitOne || shape.id == fitTo,
+                                  uint32_t(view.drawn.size())});
             view.triangles += shape.indices / 3;
         }
     }
 
-    // The extent of what the view fits, in view coordinates.
+    // The extent of what the view fits, in view coordinates: the bodies after their cuts; the points of
+    // what has none only when nothing has one, and a whole's box only when it is fitted alone.
     Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    bool bodies = std::any_of(view.drawn.begin(), view.drawn.end(),
+                              [](const Drawn& d) { return d.fit && !d.shape->point; });
     for (const Drawn& d : view.drawn) {
-        if (!d.fit)
+        if (!d.fit || (bodies && d.shape->point) || (d.shape->whole && !(fitOne && d.shape->id == fitTo)))
             continue;
-        const Point3f* v = geometry->vertices(*d.shape);
-        for (uint32_t k = 0; k < d.shape->vertices; ++k) {
-            Vec3 q{v[k].x, v[k].y, v[k].z};
+        geometry->keptPoints(*d.shape, [&](const Point3f& v) {
+            Vec3 q{v.x, v.y, v.z};
             Vec3 p{d.origin.x + dot(q, axes.r), d.origin.y + dot(q, axes.u), d.origin.z + dot(q, axes.d)};
             lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
             hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-        }
+        });
     }
     if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(lo.z) || !std::isfinite(hi.x) ||
         !std::isfinite(hi.y) || !std::isfinite(hi.z))
@@ -392,13 +471,18 @@ bool renderView(const Model& model, const ViewCamera& camera, uint64_t fitTo, ui
     std::vector<Drawn>& drawn = view.drawn;
     Frame frame(pixels, background & 0xFFFFFF);
     if (view.fitted) {
-        // The openings cut out of their elements, in view coordinates.
+        // The openings cut out of their elements, in view coordinates; a cut that an object lists again (a
+        // clipped item that it maps many times) is kept once.
         std::vector<ViewCut> cuts;
         std::vector<ViewPlane> planes;
+        std::unordered_set<const Cut*, CutHash, SameCut> seen(0, CutHash{*geometry}, SameCut{*geometry});
         for (Drawn& d : drawn) {
             d.firstCut = uint32_t(cuts.size());
+            seen.clear();
             for (uint32_t k = d.shape->firstCut; k < d.shape->firstCut + d.shape->cuts; ++k) {
                 const Cut& cut = geometry->cuts[k];
+                if (!seen.insert(&cut).second)
+                    continue;
                 cuts.push_back({uint32_t(planes.size()), cut.planes});
                 for (uint32_t q = cut.firstPlane; q < cut.firstPlane + cut.planes; ++q) {
                     const Plane& p = geometry->planes[q];
@@ -428,10 +512,8 @@ bool renderView(const Model& model, const ViewCamera& camera, uint64_t fitTo, ui
                 continue;
             const Frame& other = *m;
             for (size_t at = 0; at < pixels; ++at)
-                if (other.depth[at] < frame.depth[at]) {
-                    frame.depth[at] = other.depth[at];
-                    frame.color[at] = other.color[at];
-                }
+                if (frame.shows(at, other.depth[at], other.order[at]))
+                    frame.put(at, other.depth[at], other.order[at], other.color[at]);
         }
     }
     for (int32_t y = 0; y < height; ++y) {

@@ -3,13 +3,16 @@
 #include "Host_fixture.h"
 
 #include "platform/pelorin/Model_view.h"
+#include "tests/support/Bounded_child.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 extern "C" void set_object_visible(int32_t, uint64_t, int32_t, bool);
@@ -236,6 +239,249 @@ TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
     EXPECT_TRUE(shadeOf(at(east, {12000, 4500, 8000}), pelorin::entityColor(u"IfcWall")));
 }
 
+// Lines of a STEP file built in code: each entity gets the next instance number.
+class StepLines {
+public:
+    explicit StepLines(int first = 1000) : next_(first) {}
+    std::string text;
+    std::string add(const std::string& entity) {
+        std::string ref = "#" + std::to_string(next_++);
+        text += ref + "=" + entity + ";\n";
+        return ref;
+    }
+    static std::string list(const std::vector<std::string>& refs) {
+        std::string out = "(";
+        for (size_t k = 0; k < refs.size(); ++k)
+            out += (k ? "," : "") + refs[k];
+        return out + ")";
+    }
+    // A product at that placement with those body items; answers its instance number.
+    uint64_t product(const std::string& entity, const std::vector<std::string>& items,
+                     const std::string& placement = "#4") {
+        std::string rep = add("IFCSHAPEREPRESENTATION($,'Body','SweptSolid'," + list(items) + ")");
+        std::string shape = add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + rep + "))");
+        uint64_t number = uint64_t(next_);
+        add(entity + "('" + std::to_string(1000000000000000000ull + number) + "',$,'E',$,$," + placement +
+            "," + shape + ",$,$)");
+        return number;
+    }
+    std::string point(double x, double y, double z) {
+        return add("IFCCARTESIANPOINT((" + real(x) + "," + real(y) + "," + real(z) + "))");
+    }
+    std::string point(double x, double y) {
+        return add("IFCCARTESIANPOINT((" + real(x) + "," + real(y) + "))");
+    }
+    // A box extruded up from a rectangle of that size centred at the origin.
+    std::string box(double w, double d, double h) {
+        std::string profile = add("IFCRECTANGLEPROFILEDEF(.AREA.,$,$," + real(w) + "," + real(d) + ")");
+        return add("IFCEXTRUDEDAREASOLID(" + profile + ",$,#5," + real(h) + ")");
+    }
+    static std::string real(double v) {
+        std::ostringstream out;
+        out.precision(17);
+        out << v;
+        std::string s = out.str();
+        if (s.find('.') == std::string::npos)
+            s.insert(std::min(s.find('e'), s.size()), ".");
+        return s;
+    }
+
+private:
+    int next_;
+};
+
+const std::string Origin = "#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n"
+                           "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
+                           "#4=IFCLOCALPLACEMENT($,#3);\n#5=IFCDIRECTION((0.,0.,1.));\n";
+
+// Two faces at one depth: the first drawn shows, whether one thread draws them all or several share them, so
+// that a picture is the same byte for byte.
+TEST_F(ModelView, FacesAtOneDepthShowTheFirstDrawnOnAnyNumberOfThreads) {
+    StepLines lines;
+    std::vector<uint64_t> numbers;
+    // Squares of 300 triangles each, overlapping their neighbours, in one plane: enough triangles that the
+    // view draws on several threads.
+    for (int k = 0; k < 240; ++k) {
+        double x0 = (k % 16) * 500.0, y0 = (k / 16) * 500.0;
+        std::string points = "(";
+        for (int j = 0; j <= 10; ++j)
+            for (int i = 0; i <= 15; ++i)
+                points += std::string(i || j ? "," : "") + "(" + StepLines::real(x0 + i * 60) + "," +
+                          StepLines::real(y0 + j * 80) + ",0.)";
+        std::string triangles = "(";
+        for (int j = 0; j < 10; ++j)
+            for (int i = 0; i < 15; ++i) {
+                int a = j * 16 + i + 1, b = a + 1, c = a + 16, d = c + 1;
+                triangles += std::string(i || j ? "," : "") + "(" + std::to_string(a) + "," +
+                             std::to_string(b) + "," + std::to_string(d) + "),(" + std::to_string(a) + "," +
+                             std::to_string(d) + "," + std::to_string(c) + ")";
+            }
+        std::string list = lines.add("IFCCARTESIANPOINTLIST3D(" + points + "),$)");
+        std::string faces = lines.add("IFCTRIANGULATEDFACESET(" + list + ",$,$," + triangles + "),$)");
+        numbers.push_back(lines.product(k % 2 ? "IFCSLAB" : "IFCWALL", {faces}));
+    }
+    loadText(Origin + lines.text);
+    EXPECT_GE(host().model.geometry->triangles(), size_t(60000));
+    win::capUsableProcessors(1);
+    Picture one = render(Top);
+    win::capUsableProcessors(0);
+    for (int run = 0; run < 3; ++run)
+        ASSERT_EQ(render(Top).rgb, one.rgb) << "run " << run;
+    // Where the second square overlaps the first, the first (a wall) shows.
+    EXPECT_TRUE(shadeOf(at(one, {600, 100, 0}), pelorin::entityColor(u"IfcWall")));
+    EXPECT_TRUE(shadeOf(at(one, {960, 100, 0}), pelorin::entityColor(u"IfcSlab")));
+}
+
+// Points that floats cannot hold (a profile with voids scaled by 1E308, a face with a hole placed beyond
+// what doubles hold) are refused before they are triangulated: the element falls back to its placement's
+// point, as any unreadable shape does, and the others draw.
+TEST_F(ModelView, ShapesBeyondWhatNumbersHoldFallBackToTheirPlacement) {
+    StepLines lines;
+    std::string outer = lines.add("IFCPOLYLINE((" + lines.point(0, 0) + "," + lines.point(1000, 0) + "," +
+                                  lines.point(1000, 1000) + "," + lines.point(0, 1000) + "))");
+    std::string hole = lines.add("IFCPOLYLINE((" + lines.point(200, 200) + "," + lines.point(400, 200) + "," +
+                                 lines.point(400, 400) + "))");
+    std::string voided = lines.add("IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$," + outer + ",(" + hole + "))");
+    std::string scale = lines.add("IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,#2,1.E308)");
+    std::string scaled = lines.add("IFCDERIVEDPROFILEDEF(.AREA.,$," + voided + "," + scale + ",$)");
+    uint64_t huge = lines.product("IFCWALL", {lines.add("IFCEXTRUDEDAREASOLID(" + scaled + ",$,#5,3000.)")});
+    auto loop = [&](std::vector<std::array<double, 3>> points, const char* bound) {
+        std::vector<std::string> refs;
+        for (const auto& p : points)
+            refs.push_back(lines.point(p[0], p[1], p[2]));
+        return lines.add(std::string(bound) + "(" + lines.add("IFCPOLYLOOP(" + StepLines::list(refs) + ")") +
+                         ",.T.)");
+    };
+    std::string face = lines.add(
+        "IFCFACE((" + loop({{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {0, 1000, 0}}, "IFCFACEOUTERBOUND") +
+        "," + loop({{1.7e308, 100, 0}, {1.7e308, 300, 0}, {1.7e308, 300, 0}}, "IFCFACEBOUND") + "))");
+    std::string shell = lines.add("IFCCLOSEDSHELL((" + face + "))");
+    lines.text += "#6=IFCCARTESIANPOINT((1.7E308,0.,0.));\n#7=IFCAXIS2PLACEMENT3D(#6,$,$);\n"
+                  "#8=IFCLOCALPLACEMENT(#4,#7);\n";
+    uint64_t far = lines.product("IFCWALL", {lines.add("IFCFACETEDBREP(" + shell + ")")}, "#8");
+    uint64_t fine = lines.product("IFCWALL", {lines.box(1000, 200, 3000)});
+    loadText(Origin + lines.text);
+    const pelorin::ModelGeometry& g = *host().model.geometry.get();
+    for (uint64_t number : {huge, far}) {
+        const pelorin::ObjectShape* s = g.find(id(number));
+        ASSERT_NE(s, nullptr) << number;
+        EXPECT_TRUE(s->point) << number;
+    }
+    ASSERT_NE(g.find(id(fine)), nullptr);
+    EXPECT_GT(g.find(id(fine))->indices, 0u);
+    EXPECT_GT(drawnPixels(render(Front)), 0u);
+}
+
+// Files of a few MB that took minutes to draw: each draws within a generous bound of time (ten times more
+// under the sanitizers' debug build) and of memory.
+TEST_F(ModelView, HostileShapesDrawInBoundedTimeAndMemory) {
+    struct Case {
+        const char* name;
+        std::function<void(StepLines&)> make;
+    } cases[] = {
+        {"one face of 160,000 outer bounds",
+         [](StepLines& lines) {
+             std::string a = lines.point(0, 0, 0), b = lines.point(1000, 0, 0), c = lines.point(0, 0, 1000);
+             std::vector<std::string> bounds;
+             for (int k = 0; k < 160000; ++k)
+                 bounds.push_back(lines.add("IFCFACEOUTERBOUND(" +
+                                            lines.add("IFCPOLYLOOP((" + a + "," + b + "," + c + "))") +
+                                            ",.T.)"));
+             std::string face = lines.add("IFCFACE(" + StepLines::list(bounds) + ")");
+             lines.product("IFCSLAB", {lines.add("IFCFACETEDBREP(" +
+                                                 lines.add("IFCCLOSEDSHELL((" + face + "))") + ")")});
+         }},
+        {"a self-crossing profile of 4,096 points used by 20 walls",
+         [](StepLines& lines) {
+             std::vector<std::string> points;
+             for (int k = 0; k < 4096; ++k)
+                 points.push_back(lines.point(k % 2 ? k : 4096 - k, (k * 7919) % 4096));
+             std::string curve = lines.add("IFCPOLYLINE(" + StepLines::list(points) + ")");
+             std::string profile = lines.add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + curve + ")");
+             for (int k = 0; k < 20; ++k)
+                 lines.product("IFCWALL", {lines.add("IFCEXTRUDEDAREASOLID(" + profile + ",$,#5,3000.)")});
+         }},
+        {"a convex opening of 40,000 triangles",
+         [](StepLines& lines) {
+             // A prism over a polygon of 10,000 corners: its sides and its two fans.
+             const int n = 10000;
+             std::string points = "(", triangles = "(";
+             for (int z = 0; z < 2; ++z)
+                 for (int k = 0; k < n; ++k) {
+                     double a = 2 * std::numbers::pi * k / n;
+                     points += std::string(z || k ? "," : "") + "(" + StepLines::real(500 * std::cos(a)) +
+                               ",-500.," + StepLines::real(1500 + 500 * std::sin(a)) + ")";
+                 }
+             auto triangle = [&](int a, int b, int c) {
+                 triangles += std::string(triangles.size() > 1 ? "," : "") + "(" + std::to_string(a + 1) +
+                              "," + std::to_string(b + 1) + "," + std::to_string(c + 1) + ")";
+             };
+             for (int k = 0; k < n; ++k) {
+                 int next = (k + 1) % n;
+                 triangle(k, next, n + next);
+                 triangle(k, n + next, n + k);
+                 if (k > 0 && next > 0) {
+                     triangle(0, next, k);
+                     triangle(n, n + k, n + next);
+                 }
+             }
+             points += ")";
+             triangles += ")";
+             // The prism's points lie from y -500 to y 500 through the wall.
+             std::string prism = lines.add("IFCTRIANGULATEDFACESET(" +
+                                           lines.add("IFCCARTESIANPOINTLIST3D(" + points + ",$)") + ",$,$," +
+                                           triangles + ",$)");
+             uint64_t wall = lines.product("IFCWALL", {lines.box(4000, 200, 3000)});
+             uint64_t opening = lines.product("IFCOPENINGELEMENT", {prism});
+             lines.add("IFCRELVOIDSELEMENT('0000000000000000000009',$,$,$,#" + std::to_string(wall) + ",#" +
+                       std::to_string(opening) + ")");
+         }},
+        {"a clipped mapped item listed 3,000 times",
+         [](StepLines& lines) {
+             std::string body = lines.box(1000, 1000, 3000);
+             for (int k = 0; k < 30; ++k) {
+                 std::string position =
+                     lines.add("IFCAXIS2PLACEMENT3D(" + lines.point(0, 0, 3000 + k) + ",$,$)");
+                 std::string half =
+                     lines.add("IFCHALFSPACESOLID(" + lines.add("IFCPLANE(" + position + ")") + ",.F.)");
+                 body = lines.add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + body + "," + half + ")");
+             }
+             std::string rep = lines.add("IFCSHAPEREPRESENTATION($,'Body','Clipping',(" + body + "))");
+             std::string map = lines.add("IFCREPRESENTATIONMAP(#3," + rep + ")");
+             std::string op = lines.add("IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,$,$)");
+             std::string item = lines.add("IFCMAPPEDITEM(" + map + "," + op + ")");
+             lines.product("IFCWALL", std::vector<std::string>(3000, item));
+         }},
+    };
+    // The old reading took from half a minute to minutes on each.
+    const double bound = testing_support::sanitizerRuns() ? 50 : 5;
+    const Rgb sky = background();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepLines lines;
+        c.make(lines);
+        std::string path = write("hostile.ifc", ifcText(Origin + lines.text));
+        bool drawn = testing_support::inBoundedChild(size_t(2) << 30, [&] {
+            auto start = std::chrono::steady_clock::now();
+            std::string error;
+            std::vector<std::string> warnings;
+            if (!pelorin::loadModelFile(host(), path, error, warnings))
+                return false;
+            // A report's picture: each pixel that a triangle covers costs its drawing.
+            std::vector<uint8_t> picture(160 * 120 * 3);
+            if (!host().render(Front, 160, 120, picture.data()))
+                return false;
+            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::fprintf(stderr, "%s: %.2f s\n", c.name, seconds);
+            bool drawn = false;
+            for (size_t at = 0; at < picture.size(); at += 3)
+                drawn = drawn || Rgb{picture[at], picture[at + 1], picture[at + 2]} != sky;
+            return seconds < bound && drawn;
+        });
+        EXPECT_TRUE(drawn);
+    }
+}
+
 // Bodies whose vertices fill more than one chunk of the shapes in each part that a thread reads, and one
 // larger than a chunk, come back whole: each shape's vertices and triangles are its own, wherever its
 // chunk begins.
@@ -252,8 +498,13 @@ TEST_F(ModelView, BodiesThatFillManyChunksComeBackWhole) {
         data += "#" + std::to_string(list) + "=IFCCARTESIANPOINTLIST3D((";
         for (size_t i = 0; i < count; ++i)
             data += (i ? ",(" : "(") + std::to_string(numbers.size()) + "," + std::to_string(i) + ",0.5)";
+        // Triangles that use every point, each once: a face set keeps the points it uses.
+        std::string triangles;
+        for (size_t i = 1; i + 2 <= count; i += 3)
+            triangles += (i > 1 ? ",(" : "(") + std::to_string(i) + "," + std::to_string(i + 1) + "," +
+                         std::to_string(i + 2) + ")";
         data += "),$);\n#" + std::to_string(faces) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(list) +
-                ",$,$,((1,2," + std::to_string(count) + ")),$);\n#" + std::to_string(shape) +
+                ",$,$,(" + triangles + "),$);\n#" + std::to_string(shape) +
                 "=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#" + std::to_string(faces) + "));\n#" +
                 std::to_string(definition) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(shape) +
                 "));\n#" + std::to_string(product) + "=IFCBUILDINGELEMENTPROXY('" +
@@ -268,13 +519,13 @@ TEST_F(ModelView, BodiesThatFillManyChunksComeBackWhole) {
         const pelorin::ObjectShape* s = g.find(id(numbers[k]));
         ASSERT_NE(s, nullptr) << k;
         ASSERT_EQ(s->vertices, sizes[k]) << k;
-        ASSERT_EQ(s->indices, 3u) << k;
+        ASSERT_EQ(s->indices, sizes[k]) << k;
         const pelorin::Point3f* v = g.vertices(*s);
         for (uint32_t i = 0; i < s->vertices; ++i)
             ASSERT_TRUE(v[i].x == float(k) && v[i].y == float(i) && v[i].z == 0.5f) << k << ", vertex " << i;
         const uint32_t* t = g.indices(*s);
-        EXPECT_EQ(std::vector<uint32_t>(t, t + 3), (std::vector<uint32_t>{0, 1, uint32_t(sizes[k] - 1)}))
-            << k;
+        for (uint32_t i = 0; i < s->indices; ++i)
+            ASSERT_EQ(t[i], i) << k;
     }
 }
 

@@ -1,0 +1,219 @@
+// The shapes a model view draws take whatever numbers a model file holds: the triangulator gets loops of any
+// points (not finite, huge, repeated, crossing), the renderer bodies and cuts of any floats and planes, and
+// the shape reader a file whose profiles, faces, openings and clippings carry the input's numbers.
+#include "platform/pelorin/Ifc_geometry.h"
+#include "platform/pelorin/Ifc_reader.h"
+#include "platform/pelorin/Model_view.h"
+#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/Triangulation.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Takes the input's bytes in turn: raw doubles and floats reach every value, not finite ones too; past the
+// end, zeros.
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    template <typename T> T raw() {
+        T value{};
+        uint8_t bytes[sizeof(T)] = {};
+        for (uint8_t& b : bytes)
+            b = byte();
+        std::memcpy(&value, bytes, sizeof(T));
+        return value;
+    }
+    // A number as a file writes it: small ones often, and the extremes.
+    std::string text() {
+        static const char* const extremes[] = {"0.", "1.E308", "-1.E308", "1.E-308", "1.E200", "4.9E-324"};
+        uint8_t choice = byte();
+        if (choice < 6)
+            return extremes[choice];
+        char out[32];
+        std::snprintf(out, sizeof out, "%.17g", choice < 128 ? double(int8_t(byte())) : raw<double>());
+        std::string s = out;
+        if (s.find_first_of("ni") != std::string::npos) // not finite: a file cannot say it
+            return "1.E300";
+        if (s.find('.') == std::string::npos) // a real has its point
+            s.insert(std::min(s.find('e'), s.size()), ".");
+        return s;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+void triangulateLoops(Input& in) {
+    std::vector<std::vector<pelorin::P2>> flat;
+    std::vector<std::vector<pelorin::Vec3>> space;
+    for (int l = 0, loops = 1 + in.byte() % 5; l < loops; ++l) {
+        flat.emplace_back();
+        space.emplace_back();
+        for (int k = 0, n = in.byte() % 24; k < n; ++k) {
+            // Repeated points are common in files: a point taken again by index.
+            pelorin::P2 p = in.byte() < 32 && !flat[0].empty()
+                                ? flat[0][in.byte() % flat[0].size()]
+                                : pelorin::P2{in.raw<double>(), in.raw<double>()};
+            flat.back().push_back(p);
+            space.back().push_back({p.x, in.raw<double>(), p.y});
+        }
+    }
+    std::vector<uint32_t> triangles;
+    pelorin::triangulate(flat, triangles);
+    pelorin::triangulateFace(space, triangles);
+}
+
+// Bodies and cuts given as they are stored, drawn by the view.
+void drawShapes(Input& in) {
+    pelorin::Model model;
+    auto geometry = std::make_shared<pelorin::ModelGeometry>();
+    geometry->chunks.emplace_back();
+    pelorin::ModelGeometry::Chunk& chunk = geometry->chunks.back();
+    for (uint64_t k = 1, objects = 1 + in.byte() % 4; k <= objects; ++k) {
+        uint64_t id = uint64_t(1) << 32 | k; // as the first file's objects
+        pelorin::ObjectSpec spec;
+        spec.id = id;
+        spec.entity = k % 2 ? u"IfcWall" : u"IfcSlab";
+        model.add(spec);
+        pelorin::ObjectShape shape;
+        shape.id = id;
+        shape.origin = {in.raw<double>(), in.raw<double>(), in.raw<double>()};
+        shape.point = in.byte() < 32;
+        shape.firstVertex = uint32_t(chunk.vertices.size());
+        shape.vertices = shape.point ? 1 : 1 + in.byte() % 16;
+        for (uint32_t k = 0; k < shape.vertices; ++k)
+            chunk.vertices.push_back({in.raw<float>(), in.raw<float>(), in.raw<float>()});
+        shape.firstIndex = uint32_t(chunk.indices.size());
+        shape.indices = shape.point ? 0 : 3 * (in.byte() % 12);
+        for (uint32_t k = 0; k < shape.indices; ++k)
+            chunk.indices.push_back(in.byte() % (shape.vertices + 1)); // one beyond its vertices now and then
+        shape.firstCut = uint32_t(geometry->cuts.size());
+        shape.cuts = shape.point ? 0 : in.byte() % 4;
+        for (uint32_t c = 0; c < shape.cuts; ++c) {
+            geometry->cuts.push_back({uint32_t(geometry->planes.size()), uint32_t(in.byte() % 6)});
+            for (uint32_t q = 0; q < geometry->cuts.back().planes; ++q)
+                geometry->planes.push_back(
+                    {in.raw<double>(), in.raw<double>(), in.raw<double>(), in.raw<double>()});
+        }
+        geometry->shapes.push_back(shape);
+    }
+    model.geometry = pelorin::Shapes(geometry);
+    pelorin::ViewCamera camera;
+    camera.direction = {in.raw<double>(), in.raw<double>(), in.raw<double>()};
+    camera.projection = in.byte() % 2 ? pelorin::Projection::Perspective : pelorin::Projection::Oblique;
+    std::vector<uint8_t> picture(48 * 32 * 3);
+    pelorin::renderView(model, camera, 0, 0xFFFFFF, 48, 32, picture.data());
+}
+
+// A wall with a profile with voids under a scaling, a face with holes on a placement, an opening and a
+// clipping: every number from the input.
+void readFile(Input& in) {
+    auto n = [&] {
+        return in.text();
+    };
+    std::string text = "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+                       "#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n"
+                       "#2=IFCCARTESIANPOINT((" +
+                       n() + "," + n() + "," + n() +
+                       "));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCLOCALPLACEMENT($,#3);\n"
+                       "#5=IFCCARTESIANPOINT((" +
+                       n() + "," + n() + "," + n() +
+                       "));\n#6=IFCAXIS2PLACEMENT3D(#5,$,$);\n#7=IFCLOCALPLACEMENT(#4,#6);\n";
+    int next = 10;
+    auto polyline = [&](int points) {
+        std::string refs;
+        for (int k = 0; k < points; ++k) {
+            text += "#" + std::to_string(next) + "=IFCCARTESIANPOINT((" + n() + "," + n() + "));\n";
+            refs += (k ? ",#" : "#") + std::to_string(next++);
+        }
+        text += "#" + std::to_string(next) + "=IFCPOLYLINE((" + refs + "));\n";
+        return next++;
+    };
+    int outer = polyline(3 + in.byte() % 6), hole1 = polyline(3 + in.byte() % 4),
+        hole2 = polyline(3 + in.byte() % 4);
+    text += "#100=IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#" + std::to_string(outer) + ",(#" +
+            std::to_string(hole1) + ",#" + std::to_string(hole2) +
+            "));\n"
+            "#101=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,#5," +
+            n() +
+            ");\n"
+            "#102=IFCDERIVEDPROFILEDEF(.AREA.,$,#100,#101,$);\n"
+            "#103=IFCDIRECTION((" +
+            n() + "," + n() + "," + n() +
+            "));\n"
+            "#104=IFCEXTRUDEDAREASOLID(#102,$,#103," +
+            n() +
+            ");\n"
+            "#105=IFCPLANE(#3);\n#106=IFCHALFSPACESOLID(#105,." +
+            (in.byte() % 2 ? "T" : "F") +
+            ".);\n"
+            "#107=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#104,#106);\n";
+    // A face with two holes, its points in space.
+    std::string bounds;
+    for (int b = 0; b < 3; ++b) {
+        std::string refs;
+        for (int k = 0, points = 3 + in.byte() % 5; k < points; ++k) {
+            text +=
+                "#" + std::to_string(next) + "=IFCCARTESIANPOINT((" + n() + "," + n() + "," + n() + "));\n";
+            refs += (k ? ",#" : "#") + std::to_string(next++);
+        }
+        text += "#" + std::to_string(next) + "=IFCPOLYLOOP((" + refs + "));\n#" + std::to_string(next + 1) +
+                (b == 0 ? "=IFCFACEOUTERBOUND(#" : "=IFCFACEBOUND(#") + std::to_string(next) + ",.T.);\n";
+        bounds += (b ? ",#" : "#") + std::to_string(next + 1);
+        next += 2;
+    }
+    text += "#110=IFCFACE((" + bounds +
+            "));\n#111=IFCCLOSEDSHELL((#110));\n#112=IFCFACETEDBREP(#111);\n"
+            "#113=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#107,#112));\n"
+            "#114=IFCPRODUCTDEFINITIONSHAPE($,$,(#113));\n"
+            "#115=IFCWALL('0000000000000000000002',$,'W',$,$,#7,#114,$,$);\n"
+            // An opening: a box of the input's size.
+            "#120=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6," +
+            n() + "," + n() +
+            ");\n"
+            "#121=IFCEXTRUDEDAREASOLID(#120,$,#103," +
+            n() +
+            ");\n"
+            "#122=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#121));\n"
+            "#123=IFCPRODUCTDEFINITIONSHAPE($,$,(#122));\n"
+            "#124=IFCOPENINGELEMENT('0000000000000000000003',$,'O',$,$,#7,#123,$,$);\n"
+            "#125=IFCRELVOIDSELEMENT('0000000000000000000004',$,$,$,#115,#124);\n"
+            "ENDSEC;\nEND-ISO-10303-21;\n";
+    pelorin::step::File file;
+    if (!file.parse(std::move(text), pelorin::step::Parsing::OnDemand))
+        return;
+    pelorin::Model model;
+    std::vector<pelorin::step::Problem> problems;
+    pelorin::mapIfc(file, 1, u"fuzz.ifc", model, problems);
+    model.geometry = pelorin::readGeometry(file, model.schema, 1);
+    std::vector<uint8_t> picture(48 * 32 * 3);
+    pelorin::renderView(model, {}, 0, 0xFFFFFF, 48, 32, picture.data());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    switch (in.byte() % 3) {
+    case 0:
+        triangulateLoops(in);
+        break;
+    case 1:
+        drawShapes(in);
+        break;
+    default:
+        readFile(in);
+    }
+    return 0;
+}

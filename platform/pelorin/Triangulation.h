@@ -1,0 +1,26 @@
+// Faces and profiles cut into triangles: a polygon given as loops (its outline, then its holes), in a plane
+// or in space.
+#pragma once
+
+#include "platform/pelorin/Vec3.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace pelorin {
+
+struct P2 {
+    double x = 0, y = 0;
+};
+
+// Triangulates a polygon given as loops of points (the first the outline, the others holes) by clipping
+// ears; appends the triangles, counter-clockwise, as indices into the loops' points taken in order. Every
+// hole stays open. False, with nothing appended, when a point is not finite or the points lie too far apart
+// to be compared.
+bool triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out);
+
+// Triangulates a planar face given as 3D loops (the first the outline, the others holes); appends the
+// triangles as indices into the loops' points taken in order. False as triangulate is.
+bool triangulateFace(const std::vector<std::vector<Vec3>>& loops, std::vector<uint32_t>& out);
+
+} // namespace pelorin

@@ -1,0 +1,536 @@
+// The bodies of small generated models, one construct each, drawn as the file says: half spaces bounded or
+// not, curved and sectioned profiles, solids taken away, breps of planar faces, wholes made of parts, roofs
+// of slabs; and files that nest their shapes to explode them end past the budget with a warning.
+#include "Host_fixture.h"
+
+#include "platform/pelorin/Ifc_geometry.h"
+#include "platform/pelorin/Model_view.h"
+
+#include <array>
+#include <cmath>
+#include <sstream>
+
+using namespace pelorin_test;
+using pelorin::host;
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+const pelorin::ViewCamera Front{{0, 1, 0}, {0, 0, 1}, pelorin::Projection::Perspective};
+const pelorin::ViewCamera Top{{0, 0, -1}, {0, 1, 0}, pelorin::Projection::Oblique};
+
+// A pixel is a shade of a colour when one factor (the light) turns every channel of the colour into it.
+bool shadeOf(const Rgb& pixel, uint32_t color) {
+    Rgb c{int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)};
+    int k = c[0] >= c[1] && c[0] >= c[2] ? 0 : c[1] >= c[2] ? 1 : 2;
+    double light = double(pixel[size_t(k)]) / c[size_t(k)];
+    if (light < 0.25 || light > 1.01)
+        return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(pixel[i] - c[i] * light) > 3)
+            return false;
+    return true;
+}
+
+// A product's placement at the origin, its body the items given (by their instance numbers).
+std::string product(int number, const std::string& entity, const std::string& items,
+                    const std::string& more = "$") {
+    std::string n = std::to_string(number);
+    return "#" + n + "1=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(" + items + "));\n#" + n +
+           "2=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + n + "1));\n#" + n + "=" + entity + "('" +
+           std::to_string(1000000000000000000ull + uint64_t(number)) + "',$,'" + entity + "',$,$,#4,#" + n +
+           "2,$," + more + ");\n";
+}
+
+// What every model here starts with: a project, the origin's placement, the axes.
+const std::string Start = "#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n"
+                          "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
+                          "#4=IFCLOCALPLACEMENT($,#3);\n#5=IFCDIRECTION((0.,0.,1.));\n"
+                          "#6=IFCDIRECTION((0.,0.,-1.));\n#7=IFCAXIS2PLACEMENT2D(#8,$);\n"
+                          "#8=IFCCARTESIANPOINT((0.,0.));\n";
+
+// An extrusion along z of a rectangle of the given size centred at (x, y): instance number n, with the
+// numbers n+1 ... n+4 for its parts.
+std::string box(int n, double x, double y, double w, double h, double z0, double depth) {
+    auto s = [](double v) {
+        std::ostringstream out;
+        out << v << (v == std::floor(v) ? "." : "");
+        return out.str();
+    };
+    std::string k = std::to_string(n);
+    return "#" + std::to_string(n + 1) + "=IFCCARTESIANPOINT((" + s(x) + "," + s(y) + "," + s(z0) + "));\n#" +
+           std::to_string(n + 2) + "=IFCAXIS2PLACEMENT3D(#" + std::to_string(n + 1) + ",$,$);\n#" +
+           std::to_string(n + 3) + "=IFCRECTANGLEPROFILEDEF(.AREA.,$,#7," + s(w) + "," + s(h) + ");\n#" + k +
+           "=IFCEXTRUDEDAREASOLID(#" + std::to_string(n + 3) + ",#" + std::to_string(n + 2) + ",#5," +
+           s(depth) + ");\n";
+}
+
+// The range of a shape's vertices in the model's coordinates.
+struct Extent {
+    double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+};
+
+class Shapes : public HostTest {
+protected:
+    static constexpr int32_t W = 400, H = 300;
+
+    struct Picture {
+        std::vector<uint8_t> rgb = std::vector<uint8_t>(size_t(W) * H * 3);
+        pelorin::ViewCamera camera;
+        Rgb pixel(int x, int y) const {
+            const uint8_t* p = rgb.data() + (size_t(H - 1 - y) * W + size_t(x)) * 3;
+            return {p[0], p[1], p[2]};
+        }
+    };
+    Picture render(const pelorin::ViewCamera& camera) {
+        Picture picture;
+        picture.camera = camera;
+        EXPECT_TRUE(host().render(camera, W, H, picture.rgb.data()));
+        return picture;
+    }
+    // Where a point of the model lands in the picture.
+    std::array<double, 2> where(const Picture& picture, pelorin::Point3 p) {
+        double x = -1, y = -1;
+        EXPECT_TRUE(pelorin::projectPoint(host().model, picture.camera, host().zoomedTo, W, H, p, x, y));
+        return {x, y};
+    }
+    bool drawnAt(const Picture& picture, pelorin::Point3 p) {
+        auto [x, y] = where(picture, p);
+        if (x < 0 || y < 0 || x >= W || y >= H) {
+            ADD_FAILURE() << "outside the picture: " << x << ", " << y;
+            return false;
+        }
+        return picture.pixel(int(x), int(y)) != background();
+    }
+    Rgb colourAt(const Picture& picture, pelorin::Point3 p) {
+        auto [x, y] = where(picture, p);
+        return picture.pixel(std::clamp(int(x), 0, W - 1), std::clamp(int(y), 0, H - 1));
+    }
+    Rgb background() const {
+        uint32_t c = host().guiColor(1);
+        return {int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)};
+    }
+    const pelorin::ObjectShape& shape(uint64_t instance) {
+        const pelorin::ObjectShape* s = host().model.geometry->find(id(instance));
+        EXPECT_NE(s, nullptr) << instance;
+        static const pelorin::ObjectShape none;
+        return s ? *s : none;
+    }
+    Extent extent(uint64_t instance) {
+        const pelorin::ObjectShape& s = shape(instance);
+        Extent e;
+        const pelorin::Point3f* v = s.vertices ? host().model.geometry->vertices(s) : nullptr;
+        for (uint32_t k = 0; k < s.vertices; ++k) {
+            double p[3] = {s.origin.x + v[k].x, s.origin.y + v[k].y, s.origin.z + v[k].z};
+            for (int i = 0; i < 3; ++i)
+                e.lo[i] = std::min(e.lo[i], p[i]), e.hi[i] = std::max(e.hi[i], p[i]);
+        }
+        return e;
+    }
+    // The area of a shape's triangles that lie in the plane z = at.
+    double areaAt(uint64_t instance, double at) {
+        const pelorin::ObjectShape& s = shape(instance);
+        const pelorin::Point3f* v = host().model.geometry->vertices(s);
+        const uint32_t* t = host().model.geometry->indices(s);
+        double area = 0;
+        for (uint32_t k = 0; k + 2 < s.indices; k += 3) {
+            const pelorin::Point3f &a = v[t[k]], &b = v[t[k + 1]], &c = v[t[k + 2]];
+            if (std::fabs(a.z + s.origin.z - at) > 1e-3 || std::fabs(b.z + s.origin.z - at) > 1e-3 ||
+                std::fabs(c.z + s.origin.z - at) > 1e-3)
+                continue;
+            area += std::fabs(double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x)) / 2;
+        }
+        return area;
+    }
+};
+
+// A wall 10000 long, 200 thick and 3000 high, from the origin along x; the clipping at #20 takes from it
+// what the half space at #30 holds above 2000.
+TEST_F(Shapes, EveryKindOfHalfSpaceTakesAwayWhatItBounds) {
+    const std::string wall = box(10, 5000, 100, 10000, 200, 0, 3000) +
+                             "#20=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#10,#30);\n"
+                             "#21=IFCCARTESIANPOINT((0.,0.,2000.));\n#22=IFCAXIS2PLACEMENT3D(#21,#5,$);\n"
+                             "#23=IFCPLANE(#22);\n";
+    // The polygons of the bounded ones lie in the xy plane: a rectangle over the wall's west half, and a U
+    // whose arms stand over x 0..2000 and 6000..8000 while its bottom passes in front of the wall.
+    const std::string bounded = "#24=IFCAXIS2PLACEMENT3D(#2,#5,$);\n";
+    auto polyline = [](std::initializer_list<std::pair<int, int>> points) {
+        std::string s, refs;
+        int n = 40;
+        for (auto [x, y] : points) {
+            s += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" + std::to_string(x) + ".," +
+                 std::to_string(y) + ".));\n";
+            refs += (refs.empty() ? "#" : ",#") + std::to_string(n++);
+        }
+        return s + "#39=IFCPOLYLINE((" + refs + ",#40));\n";
+    };
+    struct Case {
+        const char* name;
+        std::string halfSpace;
+        std::vector<double> cutAt, keptAt; // x along the wall, at a height of 2500
+    } cases[] = {
+        {"half space", "#30=IFCHALFSPACESOLID(#23,.F.);\n", {1000, 5000, 9000}, {}},
+        {"boxed half space",
+         "#30=IFCBOXEDHALFSPACE(#23,.F.,#31);\n#31=IFCBOUNDINGBOX(#2,100.,100.,100.);\n",
+         {1000, 5000, 9000},
+         {}},
+        {"bounded by a rectangle",
+         bounded + polyline({{-100, -1000}, {5000, -1000}, {5000, 1000}, {-100, 1000}}) +
+             "#30=IFCPOLYGONALBOUNDEDHALFSPACE(#23,.F.,#24,#39);\n",
+         {1000, 4000},
+         {6000, 9000}},
+        {"bounded by a U",
+         bounded +
+             polyline({{-100, -1000},
+                       {8000, -1000},
+                       {8000, 1000},
+                       {6000, 1000},
+                       {6000, -500},
+                       {2000, -500},
+                       {2000, 1000},
+                       {-100, 1000}}) +
+             "#30=IFCPOLYGONALBOUNDEDHALFSPACE(#23,.F.,#24,#39);\n",
+         {1000, 7000},
+         {4000, 9000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + wall + c.halfSpace + product(100, "IFCWALL", "#20"));
+        Picture front = render(Front);
+        for (double x : c.cutAt)
+            EXPECT_FALSE(drawnAt(front, {x, 0, 2500})) << x;
+        for (double x : c.keptAt)
+            EXPECT_TRUE(drawnAt(front, {x, 0, 2500})) << x;
+        for (double x : {500.0, 5500.0, 9500.0})
+            EXPECT_TRUE(drawnAt(front, {x, 0, 1500})) << x; // below the plane nothing is cut
+    }
+}
+
+// The view is fitted to what is drawn: a tall wall cut down to a fifth fills the picture's height, and
+// neither an element without a body far away nor a whole of parts standing elsewhere moves it.
+TEST_F(Shapes, TheViewFitsTheBodiesAfterTheirCuts) {
+    loadText(Start + box(10, 500, 100, 1000, 200, 0, 10000) +
+             "#20=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#10,#30);\n"
+             "#21=IFCCARTESIANPOINT((0.,0.,2000.));\n#22=IFCAXIS2PLACEMENT3D(#21,#5,$);\n#23=IFCPLANE(#22);\n"
+             "#30=IFCHALFSPACESOLID(#23,.F.);\n" +
+             product(100, "IFCWALL", "#20") +
+             "#50=IFCCARTESIANPOINT((90000.,0.,50000.));\n#51=IFCAXIS2PLACEMENT3D(#50,$,$);\n"
+             "#52=IFCLOCALPLACEMENT($,#51);\n"
+             "#53=IFCFURNISHINGELEMENT('0000000000000000000053',$,'F',$,$,#52,$,$);\n");
+    Picture front = render(Front);
+    double top = where(front, {500, 0, 2000})[1], bottom = where(front, {500, 0, 0})[1];
+    EXPECT_GT(bottom - top, 0.8 * H);
+    EXPECT_LT(bottom - top, 0.95 * H);
+    EXPECT_TRUE(shape(53).point); // still an object with a place, drawn as a dot there: just not fitted
+}
+
+// Arched profiles: a square of 2000 whose top is a half circle of radius 1000 about (0, 1000), its arc
+// trimmed by points or by parameters in the file's angle unit, run either way, in composite curves of
+// both schemas.
+TEST_F(Shapes, ProfilesOfTrimmedArcsAndLines) {
+    const std::string points =
+        "#40=IFCCARTESIANPOINT((-1000.,0.));\n#41=IFCCARTESIANPOINT((1000.,0.));\n"
+        "#42=IFCCARTESIANPOINT((1000.,1000.));\n#43=IFCCARTESIANPOINT((-1000.,1000.));\n"
+        "#44=IFCCARTESIANPOINT((0.,1000.));\n#45=IFCAXIS2PLACEMENT2D(#44,$);\n"
+        "#46=IFCCIRCLE(#45,1000.);\n";
+    const std::string sides = "#50=IFCPOLYLINE((#43,#40,#41,#42));\n";
+    const std::string degrees = "#60=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+                                "#61=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+                                "#62=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.0174532925199433),#61);\n"
+                                "#63=IFCCONVERSIONBASEDUNIT(#60,.PLANEANGLEUNIT.,'DEGREE',#62);\n";
+    auto composite = [](const std::string& entity, const std::string& arc, const char* arcSense) {
+        return "#51=" + arc + "\n#52=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#50);\n" +
+               "#53=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.," + arcSense + ",#51);\n#54=" + entity +
+               "((#52,#53),.F.);\n";
+    };
+    // The lines as trimmed lines: from (1000, 1000) down the right side's parameters.
+    struct Case {
+        const char* name;
+        std::string curve;
+        std::string schema = "IFC4";
+    } cases[] = {
+        {"by points",
+         composite("IFCCOMPOSITECURVE", "IFCTRIMMEDCURVE(#46,(#42),(#43),.T.,.CARTESIAN.);", ".T.")},
+        {"by points, against the circle and reversed",
+         composite("IFCCOMPOSITECURVE", "IFCTRIMMEDCURVE(#46,(#43),(#42),.F.,.CARTESIAN.);", ".F.")},
+        {"by parameters in radians",
+         composite("IFCCOMPOSITECURVE",
+                   "IFCTRIMMEDCURVE(#46,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(3.14159265358979)),.T.,"
+                   ".PARAMETER.);",
+                   ".T.")},
+        {"by parameters in degrees",
+         degrees + composite("IFCCOMPOSITECURVE",
+                             "IFCTRIMMEDCURVE(#46,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(180.)),.T.,"
+                             ".PARAMETER.);",
+                             ".T.")},
+        {"in a 2D composite curve",
+         composite("IFC2DCOMPOSITECURVE", "IFCTRIMMEDCURVE(#46,(#42),(#43),.T.,.CARTESIAN.);", ".T."),
+         "IFC2X3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + points + sides + c.curve +
+                     "#55=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#54);\n#56=IFCEXTRUDEDAREASOLID(#55,#3,#5,"
+                     "100.);\n" +
+                     product(100, "IFCBUILDINGELEMENTPROXY", "#56"),
+                 c.schema);
+        Extent e = extent(100);
+        EXPECT_NEAR(e.lo[0], -1000, 1e-3);
+        EXPECT_NEAR(e.hi[0], 1000, 1e-3);
+        EXPECT_NEAR(e.lo[1], 0, 1e-3);
+        EXPECT_NEAR(e.hi[1], 2000, 1e-3);
+        // The half disc and the square, less what the chords of the arc's segments leave out.
+        EXPECT_NEAR(areaAt(100, 100), 2000. * 1000 + std::numbers::pi * 1000 * 1000 / 2, 2e4);
+        Picture top = render(Top);
+        EXPECT_TRUE(drawnAt(top, {0, 1950, 100}));
+        EXPECT_TRUE(drawnAt(top, {650, 1700, 100}));
+        EXPECT_FALSE(drawnAt(top, {900, 1900, 100}));
+    }
+}
+
+// Sections: the area of each profile's face and the box it stands in.
+TEST_F(Shapes, SectionsOfEveryCommonShape) {
+    struct Case {
+        std::string profile;
+        double area, width, depth;
+    } cases[] = {
+        {"IFCLSHAPEPROFILEDEF(.AREA.,$,#7,200.,100.,10.,$,$,$)", 200 * 10 + 90 * 10, 100, 200},
+        {"IFCLSHAPEPROFILEDEF(.AREA.,$,#7,200.,$,10.,$,$,$)", 200 * 10 + 190 * 10, 200, 200},
+        {"IFCTSHAPEPROFILEDEF(.AREA.,$,#7,200.,100.,10.,20.,$,$,$,$,$)", 100 * 20 + 10 * 180, 100, 200},
+        {"IFCUSHAPEPROFILEDEF(.AREA.,$,#7,200.,80.,10.,15.,$,$,$)", 2 * 80 * 15 + 10 * 170, 80, 200},
+        {"IFCCSHAPEPROFILEDEF(.AREA.,$,#7,200.,80.,5.,20.,$)", 200 * 5 + 2 * 75 * 5 + 2 * 15 * 5, 80, 200},
+        {"IFCZSHAPEPROFILEDEF(.AREA.,$,#7,200.,80.,10.,15.,$,$)", 200 * 10 + 2 * 70 * 15, 150, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        loadText(Start + "#55=" + c.profile + ";\n#56=IFCEXTRUDEDAREASOLID(#55,#3,#5,1000.);\n" +
+                 product(100, "IFCMEMBER", "#56"));
+        EXPECT_NEAR(areaAt(100, 1000), c.area, 1e-3);
+        EXPECT_NEAR(areaAt(100, 0), c.area, 1e-3);
+        Extent e = extent(100);
+        EXPECT_NEAR(e.hi[0] - e.lo[0], c.width, 1e-3);
+        EXPECT_NEAR(e.hi[1] - e.lo[1], c.depth, 1e-3);
+        EXPECT_NEAR(e.hi[0] + e.lo[0], 0, 1e-3); // the position at the box's centre
+        EXPECT_NEAR(e.hi[1] + e.lo[1], 0, 1e-3);
+    }
+}
+
+// A slab 4000 square and 200 thick less an extruded solid that passes through it: a box, or an L whose
+// corner between its arms stays.
+TEST_F(Shapes, ASolidTakenAwayIsCutAsAnOpening) {
+    const std::string slab = box(10, 2000, 2000, 4000, 4000, 0, 200);
+    const std::string lShape =
+        "#40=IFCCARTESIANPOINT((500.,500.));\n#41=IFCCARTESIANPOINT((3500.,500.));\n"
+        "#42=IFCCARTESIANPOINT((3500.,1500.));\n#43=IFCCARTESIANPOINT((1500.,1500.));\n"
+        "#44=IFCCARTESIANPOINT((1500.,3500.));\n#45=IFCCARTESIANPOINT((500.,3500.));\n"
+        "#46=IFCPOLYLINE((#40,#41,#42,#43,#44,#45,#40));\n"
+        "#47=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#46);\n"
+        "#48=IFCCARTESIANPOINT((0.,0.,-100.));\n#49=IFCAXIS2PLACEMENT3D(#48,$,$);\n"
+        "#30=IFCEXTRUDEDAREASOLID(#47,#49,#5,400.);\n";
+    struct Case {
+        const char* name;
+        std::string solid;
+        std::vector<std::pair<double, double>> cut, kept;
+    } cases[] = {
+        {"box",
+         box(30, 2000, 2000, 1000, 1000, -100, 400),
+         {{2000, 2000}, {1600, 2400}},
+         {{500, 500}, {3000, 2000}}},
+        {"L", lShape, {{1000, 1000}, {3000, 1000}, {1000, 3000}}, {{2500, 2500}, {3800, 3800}, {200, 200}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + slab + c.solid + "#20=IFCBOOLEANRESULT(.DIFFERENCE.,#10,#30);\n" +
+                 product(100, "IFCSLAB", "#20"));
+        Picture top = render(Top);
+        for (auto [x, y] : c.cut)
+            EXPECT_FALSE(drawnAt(top, {x, y, 200})) << x << ", " << y;
+        for (auto [x, y] : c.kept)
+            EXPECT_TRUE(drawnAt(top, {x, y, 200})) << x << ", " << y;
+    }
+}
+
+// A cube of 1000 as an advanced brep of planar faces bounded by edge loops; with one face on a cylinder
+// instead it is not read, and the product falls back to its box.
+TEST_F(Shapes, AdvancedBrepsOfPlanarFaces) {
+    auto cube = [](bool planar) {
+        std::string s = "#10=IFCADVANCEDBREP(#11);\n#11=IFCCLOSEDSHELL((";
+        const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                 {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (int f = 0; f < 6; ++f)
+            s += (f ? ",#" : "#") + std::to_string(300 + f * 10);
+        s += "));\n";
+        for (int c = 0; c < 8; ++c)
+            s += "#" + std::to_string(200 + c) + "=IFCCARTESIANPOINT((" + (c & 1 ? "1000." : "0.") + "," +
+                 (c & 2 ? "1000." : "0.") + "," + (c & 4 ? "1000." : "0.") + "));\n#" +
+                 std::to_string(210 + c) + "=IFCVERTEXPOINT(#" + std::to_string(200 + c) + ");\n";
+        s += "#299=IFCPLANE(#3);\n#298=IFCCYLINDRICALSURFACE(#3,500.);\n";
+        for (int f = 0; f < 6; ++f) {
+            int n = 300 + f * 10;
+            std::string edges;
+            for (int e = 0; e < 4; ++e) {
+                int a = faces[f][e], b = faces[f][(e + 1) % 4];
+                // Every other edge is written the other way round and used against its sense.
+                bool flipped = e % 2 == 1;
+                s += "#" + std::to_string(n + 1 + e) + "=IFCEDGECURVE(#" +
+                     std::to_string(210 + (flipped ? b : a)) + ",#" +
+                     std::to_string(210 + (flipped ? a : b)) + ",#298,.T.);\n#" + std::to_string(n + 5 + e) +
+                     "=IFCORIENTEDEDGE(*,*,#" + std::to_string(n + 1 + e) + "," + (flipped ? ".F." : ".T.") +
+                     ");\n";
+                edges += (e ? ",#" : "#") + std::to_string(n + 5 + e);
+            }
+            s += "#" + std::to_string(n + 9) + "=IFCEDGELOOP((" + edges + "));\n#" + std::to_string(n) +
+                 "=IFCADVANCEDFACE((#" + std::to_string(n + 350) + "),#" +
+                 (planar || f != 3 ? "299" : "298") + ",.T.);\n#" + std::to_string(n + 350) +
+                 "=IFCFACEOUTERBOUND(#" + std::to_string(n + 9) + ",.T.);\n";
+        }
+        return s;
+    };
+    const std::string boxRepresentation =
+        "#90=IFCBOUNDINGBOX(#2,500.,600.,700.);\n#91=IFCSHAPEREPRESENTATION($,'Box','BoundingBox',(#90));\n";
+    for (bool planar : {true, false}) {
+        SCOPED_TRACE(planar ? "planar" : "one face on a cylinder");
+        std::string model = Start + cube(planar) + boxRepresentation + product(100, "IFCSLAB", "#10");
+        model.replace(model.find("(#1001))"), 8, "(#1001,#91))");
+        loadText(model);
+        EXPECT_EQ(shape(100).indices, 36u);
+        Extent e = extent(100);
+        EXPECT_NEAR(e.hi[0], planar ? 1000 : 500, 1e-3);
+        EXPECT_NEAR(e.hi[1], planar ? 1000 : 600, 1e-3);
+        EXPECT_NEAR(e.hi[2], planar ? 1000 : 700, 1e-3);
+        EXPECT_NEAR(areaAt(100, planar ? 1000 : 700), planar ? 1e6 : 500. * 600, 1e-3);
+    }
+}
+
+// Wholes whose parts carry the bodies: a roof of two slabs (the roof with no body of its own, far from
+// them), and a wall of two layers that has a body of its own as well. Neither whole is drawn, nor fitted
+// into the view, while a view fitted to it alone still shows its parts.
+TEST_F(Shapes, AWholeIsNotDrawnOverItsParts) {
+    loadText(Start + box(10, 500, 50, 1000, 100, 0, 3000) + box(20, 500, 150, 1000, 100, 0, 3000) +
+             box(30, 500, 100, 1000, 200, 0, 3000) + box(40, 2500, 1000, 2000, 2000, 3000, 200) +
+             box(50, 2500, 3000, 2000, 2000, 3000, 200) + product(100, "IFCWALL", "#30") +
+             product(110, "IFCBUILDINGELEMENTPART", "#10") + product(120, "IFCBUILDINGELEMENTPART", "#20") +
+             product(130, "IFCSLAB", "#40") + product(140, "IFCSLAB", "#50") +
+             "#60=IFCCARTESIANPOINT((90000.,0.,90000.));\n#61=IFCAXIS2PLACEMENT3D(#60,$,$);\n"
+             "#62=IFCLOCALPLACEMENT($,#61);\n#150=IFCROOF('0000000000000000000150',$,'R',$,$,#62,$,$,$);\n"
+             "#70=IFCRELAGGREGATES('0000000000000000000070',$,$,$,#100,(#110,#120));\n"
+             "#71=IFCRELAGGREGATES('0000000000000000000071',$,$,$,#150,(#130,#140));\n");
+    for (uint64_t whole : {100, 150}) {
+        EXPECT_TRUE(shape(whole).whole) << whole;
+        EXPECT_EQ(shape(whole).indices, 0u) << whole;
+    }
+    // The wall's face shows its layers' colour, not the wall's over them.
+    Picture front = render(Front);
+    Rgb layer = colourAt(front, {500, 0, 1500});
+    EXPECT_TRUE(shadeOf(layer, pelorin::entityColor(u"IfcBuildingElementPart")))
+        << layer[0] << "," << layer[1] << "," << layer[2];
+    // Fitted to the slabs and the wall: the slabs' far edge at x 3500 lands near the picture's right edge.
+    EXPECT_GT(where(front, {3500, 0, 3200})[0], 0.85 * W);
+    // The roof alone: its slabs, from x 1500 to 3500, fill the width.
+    host().zoomedTo = id(150);
+    Picture roof = render(Front);
+    double left = where(roof, {1500, 0, 3200})[0], right = where(roof, {3500, 0, 3200})[0];
+    EXPECT_GT(right - left, 0.8 * W);
+    host().zoomedTo = 0;
+}
+
+// A slab that is a roof takes the roof's colour; a floor keeps the slab's.
+TEST_F(Shapes, RoofsOfSlabsTakeTheRoofsColour) {
+    for (const char* type : {".ROOF.", ".FLOOR."}) {
+        SCOPED_TRACE(type);
+        loadText(Start + box(10, 0, 0, 1000, 1000, 0, 200) + product(100, "IFCSLAB", "#10", type));
+        Rgb c = colourAt(render(Top), {0, 0, 200});
+        EXPECT_TRUE(shadeOf(c, pelorin::entityColor(std::string(type) == ".ROOF." ? u"IfcRoof" : u"IfcSlab")))
+            << c[0] << "," << c[1] << "," << c[2];
+    }
+}
+
+// What is shared is read once: a face set over a long shared list takes only the points it indexes, and a
+// clipped item listed many times is cut once.
+TEST_F(Shapes, SharedPointsAndEqualCutsAreKeptOnce) {
+    std::string list = "#10=IFCCARTESIANPOINTLIST3D((";
+    for (int k = 0; k < 1000; ++k)
+        list += (k ? ",(" : "(") + std::to_string(k) + ".," + std::to_string(k % 7) + ".,0.)";
+    list += "),$);\n#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,500,1000)),$);\n"
+            "#12=IFCTRIANGULATEDFACESET(#10,$,$,((2,3,999),(3,999,4)),$);\n";
+    const std::string clipped = box(20, 0, 0, 1000, 1000, 0, 1000) +
+                                "#30=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#20,#31);\n"
+                                "#32=IFCCARTESIANPOINT((0.,0.,500.));\n#33=IFCAXIS2PLACEMENT3D(#32,#5,$);\n"
+                                "#34=IFCPLANE(#33);\n#31=IFCHALFSPACESOLID(#34,.F.);\n";
+    loadText(Start + list + clipped + product(100, "IFCBUILDINGELEMENTPROXY", "#11,#12", "$") +
+             product(110, "IFCBUILDINGELEMENTPROXY", "#30,#30,#30,#30,#30", "$"));
+    EXPECT_EQ(shape(100).vertices, 3u + 4u);
+    EXPECT_EQ(shape(100).indices, 9u);
+    EXPECT_EQ(shape(110).cuts, 1u);
+    EXPECT_EQ(shape(110).indices, 5u * 36u);
+}
+
+// Files of a few lines whose shapes each use the next one twice, twenty deep: maps, unions and composite
+// curves. Each ends past the shape's budget with a warning, what was read bounded by it; the rest of the
+// model is drawn.
+TEST_F(Shapes, ShapesThatExplodeEndPastTheBudget) {
+    auto chain = [](const std::string& first, const std::string& link) {
+        std::string s = first;
+        for (int k = 1; k <= 20; ++k) {
+            std::string line = link;
+            for (auto [from, to] : {std::pair<std::string, int>{"{this}", 500 + 10 * k},
+                                    {"{next}", 500 + 10 * (k - 1)},
+                                    {"{a}", 500 + 10 * k + 1},
+                                    {"{b}", 500 + 10 * k + 2}})
+                for (size_t at; (at = line.find(from)) != std::string::npos;)
+                    line.replace(at, from.size(), std::to_string(to));
+            s += line;
+        }
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string shapes;
+    } cases[] = {
+        {"maps",
+         box(400, 0, 0, 100, 100, 0, 100) +
+             "#499=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#400));\n#498=IFCREPRESENTATIONMAP(#3,#499);"
+             "\n" +
+             "#497=IFCMAPPEDITEM(#498,#496);\n#496=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,1.,$);\n" +
+             chain("#500=IFCMAPPEDITEM(#498,#496);\n",
+                   "#{a}=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#{next},#{next}));\n"
+                   "#{b}=IFCREPRESENTATIONMAP(#3,#{a});\n#{this}=IFCMAPPEDITEM(#{b},#496);\n")},
+        {"unions", box(500, 0, 0, 100, 100, 0, 100) +
+                       chain("", "#{this}=IFCBOOLEANRESULT(.UNION.,#{next},#{next});\n")},
+        {"composite curves",
+         "#480=IFCCARTESIANPOINT((0.,0.));\n#481=IFCCARTESIANPOINT((1.,0.));\n#482=IFCCARTESIANPOINT((1.,1.))"
+         ";\n"
+         "#483=IFCPOLYLINE((#480,#481,#482,#480));\n#500=IFCCOMPOSITECURVE((#484,#485),.F.);\n"
+         "#484=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#483);\n#485=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,."
+         "F.,#483);\n" +
+             chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{next});\n#{this}=IFCCOMPOSITECURVE(("
+                       "#{a},#{a}),.F.);\n") +
+             "#800=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#700);\n#801=IFCEXTRUDEDAREASOLID(#800,#3,#5,1.);"
+             "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string top = std::string(c.name) == "composite curves" ? "#801" : "#700";
+        std::string data = Start + c.shapes + box(30, 5000, 0, 100, 100, 0, 100) +
+                           product(100, "IFCBUILDINGELEMENTPROXY", top, "$") +
+                           product(110, "IFCBUILDINGELEMENTPROXY", "#30", "$");
+        pelorin::step::File file;
+        ASSERT_TRUE(file.parse(ifcText(data)));
+        pelorin::ShapeBudget budget;
+        budget.shapeTriangles = 20000;
+        std::vector<std::string> warnings;
+        auto geometry = pelorin::readGeometry(file, pelorin::ifc::Schema::Ifc4, 1, &warnings, budget);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0],
+                  "#100: its shape needs more than 20000 triangles or 65536 cutting planes, and is "
+                  "left out");
+        EXPECT_LE(geometry->triangles(), 20000u);
+        const pelorin::ObjectShape* left = geometry->find(id(100));
+        ASSERT_NE(left, nullptr);
+        EXPECT_TRUE(left->point);
+        EXPECT_EQ(geometry->find(id(110))->indices, 36u);
+    }
+}
+
+} // namespace

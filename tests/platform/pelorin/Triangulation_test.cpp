@@ -1,0 +1,175 @@
+// The triangulator of faces and profiles: every hole stays open, points that cannot be compared are refused,
+// and a polygon that crosses itself ends in bounded time.
+#include "platform/pelorin/Triangulation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+using pelorin::P2;
+using Loops = std::vector<std::vector<P2>>;
+
+std::vector<P2> rectangle(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// The area the triangles cover, each counted whole: triangles that overlap count twice.
+double coveredArea(const Loops& loops, const std::vector<uint32_t>& triangles) {
+    std::vector<P2> at;
+    for (const auto& loop : loops)
+        at.insert(at.end(), loop.begin(), loop.end());
+    double area = 0;
+    for (size_t k = 0; k + 2 < triangles.size(); k += 3) {
+        P2 a = at[triangles[k]], b = at[triangles[k + 1]], c = at[triangles[k + 2]];
+        area += std::fabs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+    }
+    return area;
+}
+
+TEST(Triangulation, EveryHoleStaysOpen) {
+    auto reversed = [](std::vector<P2> loop) {
+        std::reverse(loop.begin(), loop.end());
+        return loop;
+    };
+    // A comb: the outline itself turns back, and holes lie beside its notch.
+    std::vector<P2> comb{{0, 0}, {20, 0}, {20, 10}, {12, 10}, {12, 4}, {8, 4}, {8, 10}, {0, 10}};
+    struct Case {
+        const char* name;
+        Loops loops;
+        double area;
+    } cases[] = {
+        {"two holes side by side",
+         {rectangle(0, 0, 10, 10), rectangle(1, 2, 3, 4), rectangle(5, 2, 7, 4)},
+         92},
+        {"two holes, one above the other",
+         {rectangle(0, 0, 10, 10), rectangle(3, 6, 5, 8), rectangle(6, 8, 7, 9)},
+         95},
+        {"three holes in a row, either way round",
+         {rectangle(0, 0, 10, 10), rectangle(1, 1, 9, 3), reversed(rectangle(1, 4, 9, 6)),
+          rectangle(1, 7, 9, 9)},
+         52},
+        {"holes whose rightmost points meet one ray",
+         {rectangle(0, 0, 10, 10), rectangle(6, 7, 8, 8), rectangle(7, 3, 8, 6), rectangle(2, 7, 5, 9)},
+         89},
+        {"triangles and a notched hole in a comb",
+         {comb,
+          {{0.5, 0.5}, {3.5, 0.5}, {2, 4.5}},
+          {{16.5, 0.5}, {19.5, 0.5}, {19.5, 4.5}, {18, 2}, {16.5, 4.5}},
+          reversed({{14, 5.5}, {15.5, 7.5}, {14, 9.5}, {12.5, 7.5}}),
+          {{4.5, 5.5}, {7.5, 5.5}, {6, 9.5}}},
+         176 - 6 - 8.25 - 6 - 6},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> triangles;
+        EXPECT_TRUE(pelorin::triangulate(c.loops, triangles)) << c.name;
+        EXPECT_DOUBLE_EQ(coveredArea(c.loops, triangles), c.area) << c.name;
+    }
+
+    // A face in space, standing upright, with two holes side by side.
+    std::vector<std::vector<pelorin::Vec3>> face;
+    for (const Loops& flat : {Loops{rectangle(0, 0, 10, 10), rectangle(1, 2, 3, 4), rectangle(5, 2, 7, 4)}}) {
+        for (const auto& loop : flat) {
+            face.emplace_back();
+            for (P2 p : loop)
+                face.back().push_back({p.x, 5, p.y});
+        }
+    }
+    std::vector<uint32_t> triangles;
+    EXPECT_TRUE(pelorin::triangulateFace(face, triangles));
+    Loops seen;
+    for (const auto& loop : face) {
+        seen.emplace_back();
+        for (const pelorin::Vec3& p : loop)
+            seen.back().push_back({p.x, p.z});
+    }
+    EXPECT_DOUBLE_EQ(coveredArea(seen, triangles), 92);
+}
+
+TEST(Triangulation, PointsThatCannotBeComparedAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        P2 point;
+        bool inHole;
+    } cases[] = {
+        {"not a number in the outline", {nan, 5}, false},
+        {"infinite in a hole", {5, inf}, true},
+        {"not a number in a hole", {nan, nan}, true},
+        {"a hole scaled out of range", {1e308, -1e308}, true},
+        {"an outline beyond what products hold", {1e200, 3}, false},
+    };
+    for (const Case& c : cases) {
+        Loops loops{rectangle(0, 0, 10, 10), rectangle(2, 2, 4, 4)};
+        loops[c.inHole ? 1 : 0][2] = c.point;
+        std::vector<uint32_t> triangles{7};
+        EXPECT_FALSE(pelorin::triangulate(loops, triangles)) << c.name;
+        EXPECT_EQ(triangles, std::vector<uint32_t>{7}) << c.name;
+        std::vector<std::vector<pelorin::Vec3>> face;
+        for (const auto& loop : loops) {
+            face.emplace_back();
+            for (P2 p : loop)
+                face.back().push_back({p.x, p.y, 0});
+        }
+        EXPECT_FALSE(pelorin::triangulateFace(face, triangles)) << c.name;
+    }
+    // Degenerate loops draw nothing and are no error.
+    std::vector<uint32_t> none;
+    EXPECT_TRUE(pelorin::triangulate({}, none));
+    EXPECT_TRUE(pelorin::triangulate({{{0, 0}, {1, 1}}}, none));
+    EXPECT_TRUE(pelorin::triangulate({{{0, 0}, {1, 1}, {2, 2}, {3, 3}}}, none));
+    EXPECT_TRUE(none.empty());
+}
+
+// Polygons of the most points that ears are clipped from, crossing themselves: each pass round them that
+// finds no ear costs the square of their points, so a bounded number of passes is made (the old clipping
+// took close to a minute on the zigzag). A generous bound that holds under sanitizers.
+TEST(Triangulation, APolygonThatCrossesItselfEndsInBoundedTime) {
+    const int n = 4096;
+    struct Case {
+        const char* name;
+        std::function<P2(int)> point;
+    } cases[] = {
+        {"zigzag",
+         [](int k) {
+             return P2{double(k % 2 ? k : n - k), double((k * 7919) % n)};
+         }},
+        {"scattered",
+         [](int k) {
+             unsigned h = unsigned(k) * 2654435761u;
+             return P2{double(h % 1000), double(h / 1000 % 1000)};
+         }},
+        {"figure of eight",
+         [](int k) {
+             double a = 2 * std::numbers::pi * k / n;
+             return P2{std::sin(a), std::sin(a) * std::cos(a)};
+         }},
+        {"wound twice",
+         [](int k) {
+             double a = 4 * std::numbers::pi * k / n, r = 1 + 0.001 * k;
+             return P2{r * std::cos(a), r * std::sin(a)};
+         }},
+    };
+    for (const Case& c : cases) {
+        Loops loops(1);
+        for (int k = 0; k < n; ++k)
+            loops[0].push_back(c.point(k));
+        std::vector<uint32_t> triangles;
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(pelorin::triangulate(loops, triangles)) << c.name;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 10) << c.name;
+        EXPECT_LE(triangles.size(), size_t(3 * (n - 2))) << c.name;
+        for (uint32_t i : triangles)
+            ASSERT_LT(i, uint32_t(n)) << c.name;
+    }
+}
+
+} // namespace
