@@ -5,8 +5,6 @@
 
 namespace pelorin {
 
-namespace {
-
 double cross2(P2 o, P2 a, P2 b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
@@ -18,12 +16,14 @@ double signedArea(const std::vector<P2>& loop) {
     return area / 2;
 }
 
-bool inTriangle(P2 p, P2 a, P2 b, P2 c) {
-    return cross2(a, b, p) >= 0 && cross2(b, c, p) >= 0 && cross2(c, a, p) >= 0;
-}
-
 bool same(P2 a, P2 b) {
     return a.x == b.x && a.y == b.y;
+}
+
+namespace {
+
+bool inTriangle(P2 p, P2 a, P2 b, P2 c) {
+    return cross2(a, b, p) >= 0 && cross2(b, c, p) >= 0 && cross2(c, a, p) >= 0;
 }
 
 // Whether the segment from the polygon's vertex at i to p leaves it into the polygon's inside, between the

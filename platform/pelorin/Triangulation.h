@@ -13,6 +13,12 @@ struct P2 {
     double x = 0, y = 0;
 };
 
+// Twice the signed area of the triangle o, a, b: positive when it turns counter-clockwise.
+double cross2(P2 o, P2 a, P2 b);
+// The signed area of a closed polygon: positive when it runs counter-clockwise.
+double signedArea(const std::vector<P2>& loop);
+bool same(P2 a, P2 b);
+
 // Triangulates a polygon given as loops of points (the first the outline, the others holes) by clipping
 // ears; appends the triangles, counter-clockwise, as indices into the loops' points taken in order. Every
 // hole stays open. False, with nothing appended, when a point is not finite or the points lie too far apart
