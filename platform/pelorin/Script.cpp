@@ -81,14 +81,8 @@ bool ScriptRunner::next() {
             err_ << std::endl; // the typed end of input leaves the cursor after the prompt
             return false;
         }
-    } else {
-        if (!prompt.empty())
-            err_ << prompt << std::flush;
-        if (!std::getline(in_, line)) {
-            if (!prompt.empty())
-                err_ << std::endl;
-            return false;
-        }
+    } else if (!std::getline(in_, line)) {
+        return false;
     }
     ++lineNumber_;
     execute(line);

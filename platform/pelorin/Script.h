@@ -55,10 +55,8 @@ public:
     // Runs the lines after a failing one too (as make -k does), for scripts that show what a refused
     // input left in place.
     bool keepGoing = false;
-    // Shown on the error stream before each line is read (a person at a terminal); none when empty.
-    std::string prompt;
-    // Where the lines come from when set (the terminal's line editor, which draws its own prompt): answers
-    // false at the end of input. Else the stream.
+    // Where the lines come from when set (a person at a terminal: the line editor, which draws the
+    // prompt): answers false at the end of input. Else the stream.
     std::function<bool(std::string& line)> readLine;
     // Ends the run after the current line (quit, exit).
     void stop() { stopped_ = true; }
