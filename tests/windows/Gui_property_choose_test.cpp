@@ -174,6 +174,38 @@ TEST_F(PropertyChooser, FilterNarrowsTheTreeAndMarksItsHitsAsText) {
     EXPECT_EQ(d->filterExpression, nullptr);
 }
 
+// From fresh settings the chooser lists the model's properties; the tick narrows them to the report's
+// objects, and taking it off lists the model's again, not what the tick collected.
+TEST_F(PropertyChooser, ListsTheModelsPropertiesUnlessOnlyTheReportsObjectsAreAsked) {
+    pelorin::Model& model = pelorin::host().model;
+    pelorin::ObjectSpec spec;
+    spec.entity = u"IfcWall";
+    uint64_t wall = model.add(spec);
+    model.addReal(model.addPropertySet(wall, u"Metrolis"), u"Selected only", 1);
+    model.add(spec); // not selected
+    objects::info().readModel();
+    pelorin::host().selectIds({wall});
+    context.definition.selector.Mode = predicate::Selected;
+    const std::string whole = "Misc\n"
+                              "  Object Link\n"
+                              "Properties\n"
+                              "  IfcEntity ( Element Specific)\n"
+                              "  Name ( Element Specific)\n"
+                              "  Name (Metrolis)\n"
+                              "  Quantity (Metrolis)\n"
+                              "  Name (Pset_WallCommon)\n";
+
+    auto d = open(TformPropertyChoose::MultipleMode);
+    EXPECT_EQ(dump(d->root), whole);
+    d->checkShowAvailableProp->SetChecked(true);
+    EXPECT_TRUE(context.options.showAvailableProperties);
+    EXPECT_NE(dump(d->root).find("  Selected only (Metrolis)\n"), std::string::npos) << dump(d->root);
+    EXPECT_EQ(dump(d->root).find("Quantity"), std::string::npos) << dump(d->root);
+    d->checkShowAvailableProp->SetChecked(false);
+    EXPECT_EQ(dump(d->root), whole);
+    objects::info().readModel(); // forgets the records before the model's texts go
+}
+
 // In the dark theme the "Filter" label is light on the dark panel, but dark while the panel is yellow.
 TEST_F(PropertyChooser, TheFilterLabelStaysReadableOnTheDarkPanelAndOnTheYellow) {
     theme(2);
