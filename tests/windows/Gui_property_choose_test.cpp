@@ -30,6 +30,16 @@ std::string dump(const Smp_Node& root) {
     return out;
 }
 
+// The tree of adding columns, with sets, over the catalogue that the fixture gives the model.
+const char* const WholeTree = "Misc\n"
+                              "  Object Link\n"
+                              "Properties\n"
+                              "  IfcEntity ( Element Specific)\n"
+                              "  Name ( Element Specific)\n"
+                              "  Name (Metrolis)\n"
+                              "  Quantity (Metrolis)\n"
+                              "  Name (Pset_WallCommon)\n";
+
 struct PropertyChooser : windows_test::ReportWindowsTest {
     void SetUp() override {
         ReportWindowsTest::SetUp();
@@ -79,15 +89,7 @@ TEST_F(PropertyChooser, GroupsTakeTheOwnSetAndTheElementNamesByModeAndSets) {
         const char16_t* initialName;
         const char* tree;
     } cases[] = {
-        {"adding, with sets", TformPropertyChoose::MultipleMode, true, u"",
-         "Misc\n"
-         "  Object Link\n"
-         "Properties\n"
-         "  IfcEntity ( Element Specific)\n"
-         "  Name ( Element Specific)\n"
-         "  Name (Metrolis)\n"
-         "  Quantity (Metrolis)\n"
-         "  Name (Pset_WallCommon)\n"},
+        {"adding, with sets", TformPropertyChoose::MultipleMode, true, u"", WholeTree},
         {"adding, names merged", TformPropertyChoose::MultipleMode, false, u"",
          "Misc\n"
          "  Object Link\n"
@@ -186,23 +188,15 @@ TEST_F(PropertyChooser, ListsTheModelsPropertiesUnlessOnlyTheReportsObjectsAreAs
     objects::info().readModel();
     pelorin::host().selectIds({wall});
     context.definition.selector.Mode = predicate::Selected;
-    const std::string whole = "Misc\n"
-                              "  Object Link\n"
-                              "Properties\n"
-                              "  IfcEntity ( Element Specific)\n"
-                              "  Name ( Element Specific)\n"
-                              "  Name (Metrolis)\n"
-                              "  Quantity (Metrolis)\n"
-                              "  Name (Pset_WallCommon)\n";
 
     auto d = open(TformPropertyChoose::MultipleMode);
-    EXPECT_EQ(dump(d->root), whole);
+    EXPECT_EQ(dump(d->root), WholeTree);
     d->checkShowAvailableProp->SetChecked(true);
     EXPECT_TRUE(context.options.showAvailableProperties);
     EXPECT_NE(dump(d->root).find("  Selected only (Metrolis)\n"), std::string::npos) << dump(d->root);
     EXPECT_EQ(dump(d->root).find("Quantity"), std::string::npos) << dump(d->root);
     d->checkShowAvailableProp->SetChecked(false);
-    EXPECT_EQ(dump(d->root), whole);
+    EXPECT_EQ(dump(d->root), WholeTree);
     objects::info().readModel(); // forgets the records before the model's texts go
 }
 
