@@ -44,16 +44,14 @@ bool aboveModal(HWND window, HWND modal) {
     return false;
 }
 
-// Every input command passes here, before anything else is asked of the window. Throws while a modal
-// window is open over it, naming the modal one, since that is what the user has to answer first.
-void requireAboveModal(HWND window, const std::string& what) {
+// Every input command passes here. Throws while a modal window is open over the window, naming the modal
+// one, since that is what the user has to answer first; then, when asked, when the window is hidden; and
+// when it or one of its parents is disabled.
+void requireInput(HWND window, const std::string& what, bool shown) {
     if (HWND modal = win::modalWindow(); modal && !aboveModal(window, modal))
         throw ScriptError(what + " is disabled: " + modalWindowOpen(modal));
-}
-
-// Throws also when the window or one of its parents is disabled.
-void requireEnabled(HWND window, const std::string& what) {
-    requireAboveModal(window, what);
+    if (shown && !IsWindowVisible(window))
+        throw ScriptError(what + " is not visible");
     for (HWND w = window; w; w = GetParent(w))
         if (!IsWindowEnabled(w))
             throw ScriptError(what + " is disabled");
@@ -61,11 +59,7 @@ void requireEnabled(HWND window, const std::string& what) {
 
 // A control that a person could use: shown and enabled along with its parents.
 void requireUsable(HWND control, const std::string& text) {
-    std::string what = "control '" + text + "'";
-    requireAboveModal(control, what);
-    if (!IsWindowVisible(control))
-        throw ScriptError(what + " is not visible");
-    requireEnabled(control, what);
+    requireInput(control, "control '" + text + "'", true);
 }
 
 void describe(std::ostream& out, HWND window, int depth) {
@@ -140,9 +134,9 @@ const CommandRegistration
                      if (args[2] != "on" && args[2] != "off")
                          throw ScriptError("usage: check WINDOW CONTROL on|off");
                      HWND control = requireControl(requireWindow(args[0]), args[1]);
+                     requireUsable(control, args[1]);
                      if (!isCheckBox(control))
                          throw ScriptError("control '" + args[1] + "' is not a check box");
-                     requireUsable(control, args[1]);
                      LRESULT wanted = args[2] == "on" ? BST_CHECKED : BST_UNCHECKED;
                      win::WindowInfo info = win::windowInfo(control);
                      // A three-state box passes its third state on the way.
@@ -173,7 +167,7 @@ const CommandRegistration
                    if (args.size() < 2)
                        throw ScriptError("usage: key WINDOW KEYS...");
                    HWND window = requireWindow(args[0]);
-                   requireEnabled(window, "window '" + args[0] + "'");
+                   requireInput(window, "window '" + args[0] + "'", false);
                    HWND focus = GetFocus();
                    if (focus != window && !IsChild(window, focus)) {
                        SetFocus(window);
@@ -203,10 +197,7 @@ const CommandRegistration
                            expectCount(args, 3, "dblclick WINDOW X Y");
                            HWND window = requireWindow(args[0]);
                            POINT p{int(ScriptRunner::integer(args[1])), int(ScriptRunner::integer(args[2]))};
-                           requireAboveModal(window, "window '" + args[0] + "'");
-                           if (!IsWindowVisible(window))
-                               throw ScriptError("window '" + args[0] + "' is not visible");
-                           requireEnabled(window, "window '" + args[0] + "'");
+                           requireInput(window, "window '" + args[0] + "'", true);
                            if (ClientToScreen(window, &p))
                                win::doubleClick(p);
                        });
@@ -304,10 +295,7 @@ void requireNoModalWindow(const std::string& refused) {
 void clickWindowCommand(const Arguments& args, std::ostream&) {
     HWND window = requireWindow(args[0]);
     int64_t x = ScriptRunner::integer(args[1]), y = ScriptRunner::integer(args[2]);
-    requireAboveModal(window, "window '" + args[0] + "'");
-    if (!IsWindowVisible(window))
-        throw ScriptError("window '" + args[0] + "' is not visible");
-    requireEnabled(window, "window '" + args[0] + "'");
+    requireInput(window, "window '" + args[0] + "'", true);
     win::clickWindow(window, int(x), int(y));
 }
 
