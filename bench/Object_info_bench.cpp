@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
          .floorName = "get_object_properties per object",
          .setUp = [&] { b.load(); },
          .floor = [&] { b.hostProperties(); },
-         .work = [&] { objects::info().collectPropertyValues(objects::info().allIds, answer, u"Length"); },
+         .work =
+             [&] { objects::info().collectPropertyValues(objects::info().allIds, answer, u"", u"Length"); },
          .coldGoal = 2,
          .warmGoal = 2},
     };

@@ -1,6 +1,9 @@
 # The demo: Pelorin has loaded the Metrolis plug-in. Look at what it adds, load the example house,
 # import the example data workbook through the plug-in's ribbon button, link a row to the walls, take
-# their measured quantities and keep it all in a project file.
+# their measured quantities and keep it all in a project file. Every run gives the same outputs: the
+# options the demo needs are set to their states, whatever the stored settings hold, and the workbook
+# written is named to the shell, not opened.
+shell nolaunch
 echo "== Metrolis plug-in =="
 info
 echo
@@ -66,9 +69,9 @@ select type IfcWall
 click Report
 # Clicks are by pixel of the window. The Selected scope: a report of the selected walls.
 click formExport 275 39
-# Insert opens the property chooser (modal): list what the selected walls hold, filter, take the match.
+# Insert opens the property chooser (modal): the model's properties, filtered; OK takes the match.
 key formExport Insert
-press "Add Columns" checkShowAvailableProp
+check "Add Columns" checkShowAvailableProp off
 type "Add Columns" filterEdit "Description"
 press "Add Columns" buttonOk
 # The Group box of the new fourth row, Description.
@@ -100,7 +103,7 @@ key formExport End
 snapshot formExport build/demo-report-totals.png
 click formExport 607 39
 # "Add views": the workbook carries pictures of the model, coloured as the report coloured it.
-press formExport checkAddViews
+check formExport checkAddViews on
 answer save build/demo-report.xlsx
 press formExport buttonSave
 shell

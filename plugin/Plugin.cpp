@@ -375,13 +375,18 @@ void Plugin::readProjectEntries(PLXReader& reader) {
         reportError("project read", "message.CantReadMLData", u"", reasons);
 }
 
-bool Plugin::hasProperty(const char16_t* setName, const char16_t* propertyName) {
+const objects::PropertyCatalogue& Plugin::modelCatalogue() {
     if (catalogueStale_) {
         objects::info().collectProperties(objects::info().allIds, propertyCatalogue);
         catalogueStale_ = false;
     }
+    return propertyCatalogue;
+}
+
+bool Plugin::hasProperty(const char16_t* setName, const char16_t* propertyName) {
     objects::PropertyPair key{setName ? setName : u"", propertyName ? propertyName : u""};
-    return propertyCatalogue.meet(key) != propertyCatalogue.end();
+    const objects::PropertyCatalogue& catalogue = modelCatalogue();
+    return catalogue.meet(key) != catalogue.end();
 }
 
 const objects::MaterialSet& Plugin::materials() {

@@ -67,6 +67,7 @@ public:
     // Writes the settings file now; a failure is reported, and the user may try again.
     void saveSettings();
 
+    const objects::PropertyCatalogue& modelCatalogue() override;
     // Whether the loaded model can fill a report column of the source.
     bool hasProperty(const char16_t* setName, const char16_t* propertyName) override;
     const objects::MaterialSet& materials() override;

@@ -492,7 +492,11 @@ void TformPropertyChoose::buildTree() {
     };
     // By name in ordinal order; the first entry met for a name stands for it when sets are not told apart.
     std::map<UnicodeString, exporter::Property> byName;
-    for (const auto& [key, entry] : context.reportDefinition().propertyCatalogue) {
+    // Ticked, the properties of the report's objects; otherwise those of the whole model.
+    const objects::PropertyCatalogue& catalogue = settings.showAvailableProperties
+                                                      ? context.reportDefinition().propertyCatalogue
+                                                      : context.modelCatalogue();
+    for (const auto& [key, entry] : catalogue) {
         exporter::Property p = leaf(entry);
         if (p.setName != OwnSet && p.propertyName != u"IfcEntity" && p.propertyName != u"Name")
             continue;
@@ -568,6 +572,15 @@ void TformPropertyChoose::applyFilter() {
             predicate::makeSearchRegex(text, settings.filterCaseSensitive, settings.filterWholeWords, false);
     buildTree();
     reloadGrid();
+    showFilterColour();
+}
+
+void TformPropertyChoose::applyDesign() {
+    vcl_zk::Dialog::applyDesign();
+    showFilterColour();
+}
+
+void TformPropertyChoose::showFilterColour() {
     if (filterExpression) {
         panelFilter->SetColor(FilterYellow);
         // Dark text on the light yellow, whatever the theme gave the label.

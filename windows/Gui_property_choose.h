@@ -1,7 +1,7 @@
-// The property chooser: a modal dialog over the report definition's catalogue of available properties
-// (the plug-in's own set and the names "IfcEntity" and "Name") with the object link, as a tree of groups
-// in a tree grid, narrowed by a filter whose hits are marked, sorted by name or set. It picks one property
-// for an existing column, or checks any number for new columns.
+// The property chooser: a modal dialog over the properties of the model, or of the report's objects when
+// only those available are asked for (the plug-in's own set and the names "IfcEntity" and "Name") with the
+// object link, as a tree of groups in a tree grid, narrowed by a filter whose hits are marked, sorted by name
+// or set. It picks one property for an existing column, or checks any number for new columns.
 #pragma once
 
 #include "report/model/Exporter.h"
@@ -78,6 +78,8 @@ public:
     TformPropertyChoose(ReportContext& context, int32_t mode, const exporter::Property& initial);
     ~TformPropertyChoose() override;
 
+    // The design's colours, and the filter panel's own while a filter applies.
+    void applyDesign() override;
     void buildTree();
     void reloadGrid();
     void sortTree();
@@ -158,6 +160,7 @@ private:
     void layoutBottom();
     void showOptions();
     void setFilterText(const UnicodeString& text);
+    void showFilterColour();
     TColor filterPanelColor_ = clBtnFace;
     bool showingOptions_ = false;
 };

@@ -22,7 +22,8 @@ class Exporter;
 }
 namespace objects {
 class MaterialSet;
-}
+class PropertyCatalogue;
+} // namespace objects
 namespace cache {
 class Values;
 }
@@ -51,6 +52,8 @@ public:
     // The colour dialog's custom colours, which the settings keep; null while there are none.
     virtual TStrings* customColors() = 0;
     virtual cache::Values& reportValueCache() = 0;
+    // The properties of all objects of the loaded model, collected when first asked after a change.
+    virtual const objects::PropertyCatalogue& modelCatalogue() = 0;
     // Whether the loaded model can fill a column of the source.
     virtual bool hasProperty(const char16_t* setName, const char16_t* propertyName) = 0;
     virtual const objects::MaterialSet& materials() = 0;

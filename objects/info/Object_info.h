@@ -9,6 +9,7 @@
 #include "platform/pelorin_api/Pelorin_api.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace predicate {
@@ -69,11 +70,12 @@ public:
                                const predicate::Gradient& gradient);
     void colorByClassification(const std::vector<uint64_t>& ids, const predicate::Gradient& gradient,
                                const UnicodeString& classification);
+    // The property of that name in the set, or in any set when the set name is empty.
     void colorByProperty(const std::vector<uint64_t>& ids, const predicate::Gradient& gradient,
-                         const UnicodeString& property);
+                         const UnicodeString& set, const UnicodeString& property);
 
     // Distinct values of one source over a list of objects.
-    void collectPropertyValues(const std::vector<uint64_t>& ids, Values& answer,
+    void collectPropertyValues(const std::vector<uint64_t>& ids, Values& answer, const UnicodeString& set,
                                const UnicodeString& name) const;
     void collectMaterialNames(const std::vector<uint64_t>& ids, Values& answer) const;
     void collectLayerMaterials(int32_t layer, const std::vector<uint64_t>& ids, Values& answer) const;
@@ -102,6 +104,12 @@ private:
 
 // The one store of the process.
 Info& info();
+
+// Whether a record of the set is one a source of that set takes: any set does for an empty set name, as
+// a report cell takes it.
+inline bool inSet(const char16_t* recordSet, const UnicodeString& set) {
+    return set.empty() || std::u16string_view(recordSet ? recordSet : u"") == std::u16string_view(set);
+}
 
 // The report definition's object list by its scope, then its catalogue and material set; a rule scope
 // leaves the definition as it is.

@@ -26,7 +26,8 @@ objects::Values* Values::get(const exporter::Column& column, const predicate::Se
         answer = all ? getLayerThickness(column.Index) : getLayerThicknessInScope(column.Index, selector);
         break;
     default:
-        return all ? getProperty(column.Name) : getPropertyInScope(column.Name, selector);
+        return all ? getProperty(column.Set, column.Name)
+                   : getPropertyInScope(column.Set, column.Name, selector);
     }
     // The gradient editor shows this name and colours by it: the classification's or material's name.
     answer->text = column.Name;
@@ -42,17 +43,18 @@ std::vector<uint64_t> Values::scope(const predicate::Selector& selector) {
     return ids;
 }
 
-objects::Values* Values::getProperty(const UnicodeString& name) {
-    auto [entry, added] = propertyValues.try_emplace(name);
+objects::Values* Values::getProperty(const UnicodeString& set, const UnicodeString& name) {
+    auto [entry, added] = propertyValues.try_emplace({set, name});
     if (added)
-        objects::info().collectPropertyValues(objects::info().allIds, entry->second, name);
+        objects::info().collectPropertyValues(objects::info().allIds, entry->second, set, name);
     return &entry->second;
 }
 
-objects::Values* Values::getPropertyInScope(const UnicodeString& name, const predicate::Selector& selector) {
+objects::Values* Values::getPropertyInScope(const UnicodeString& set, const UnicodeString& name,
+                                            const predicate::Selector& selector) {
     std::vector<uint64_t> ids = scope(selector);
     objects::Values& answer = scratch();
-    objects::info().collectPropertyValues(ids, answer, name);
+    objects::info().collectPropertyValues(ids, answer, set, name);
     return &answer;
 }
 

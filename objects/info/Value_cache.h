@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace exporter {
@@ -24,8 +25,10 @@ public:
     // scoped answer's content is replaced by the next request that shares its entry.
     objects::Values* get(const exporter::Column& column, const predicate::Selector& selector);
 
-    objects::Values* getProperty(const UnicodeString& name);
-    objects::Values* getPropertyInScope(const UnicodeString& name, const predicate::Selector& selector);
+    // A property of the set, or of any set when the set name is empty.
+    objects::Values* getProperty(const UnicodeString& set, const UnicodeString& name);
+    objects::Values* getPropertyInScope(const UnicodeString& set, const UnicodeString& name,
+                                        const predicate::Selector& selector);
     objects::Values* getMaterials();
     objects::Values* getMaterialsInScope(const predicate::Selector& selector);
     objects::Values* getLayerMaterials(int32_t index);
@@ -38,7 +41,8 @@ public:
     // Forgets every answer (a property change or a new model).
     void clear();
 
-    std::map<UnicodeString, objects::Values> propertyValues;
+    // By set name and property name.
+    std::map<std::pair<UnicodeString, UnicodeString>, objects::Values> propertyValues;
     std::map<UnicodeString, objects::Values> classificationValues;
     std::unique_ptr<objects::Values> materialNames;
     std::map<int32_t, objects::Values> layerThicknesses;
@@ -46,7 +50,7 @@ public:
 
 private:
     static std::vector<uint64_t> scope(const predicate::Selector& selector);
-    objects::Values& scratch() { return propertyValues[UnicodeString()]; }
+    objects::Values& scratch() { return propertyValues[{}]; }
 };
 
 } // namespace cache

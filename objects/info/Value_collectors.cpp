@@ -11,7 +11,7 @@
 
 namespace objects {
 
-void Info::collectPropertyValues(const std::vector<uint64_t>& ids, Values& answer,
+void Info::collectPropertyValues(const std::vector<uint64_t>& ids, Values& answer, const UnicodeString& set,
                                  const UnicodeString& name) const {
     DistinctValues distinct(answer, name);
     std::u16string_view wanted = name;
@@ -22,7 +22,7 @@ void Info::collectPropertyValues(const std::vector<uint64_t>& ids, Values& answe
         it.load(id);
         for (it.first(); !it.atEnd(); it.next()) {
             const char16_t* recordName = it.propertyName() ? it.propertyName() : u"";
-            if (recordName[0] == first && xls::sameText(recordName, wanted)) {
+            if (recordName[0] == first && xls::sameText(recordName, wanted) && inSet(it.setName(), set)) {
                 const viewer::PropertySetData& r = it.record();
                 distinct.add(r.valueKind, r.numberValue, r.textValue);
             }

@@ -341,13 +341,21 @@ bool PropertyPairLess::operator()(const PropertyPair& a, const PropertyPair& b) 
     return compareTexts(a.setName, b.setName) < 0;
 }
 
-PropertyCatalogue::iterator PropertyCatalogue::meet(const PropertyPair& key) {
-    iterator first = lower_bound(PropertyPair{nullptr, key.propertyName});
-    if (first == end() || compareTexts(first->first.propertyName, key.propertyName) != 0)
-        return end();
+template <class Catalogue> auto PropertyCatalogue::meetIn(Catalogue& catalogue, const PropertyPair& key) {
+    auto first = catalogue.lower_bound(PropertyPair{nullptr, key.propertyName});
+    if (first == catalogue.end() || compareTexts(first->first.propertyName, key.propertyName) != 0)
+        return catalogue.end();
     if (isEmpty(key.setName) || isEmpty(first->first.setName))
         return first;
-    return find(key);
+    return catalogue.find(key);
+}
+
+PropertyCatalogue::iterator PropertyCatalogue::meet(const PropertyPair& key) {
+    return meetIn(*this, key);
+}
+
+PropertyCatalogue::const_iterator PropertyCatalogue::meet(const PropertyPair& key) const {
+    return meetIn(*this, key);
 }
 
 } // namespace objects

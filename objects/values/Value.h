@@ -116,6 +116,10 @@ public:
     // The entry a key stands for: the same property name, and the same set name unless one of the two
     // set names is empty (then the first entry of that property name). end() when there is none.
     iterator meet(const PropertyPair& key);
+    const_iterator meet(const PropertyPair& key) const;
+
+private:
+    template <class Catalogue> static auto meetIn(Catalogue& catalogue, const PropertyPair& key);
 };
 
 // The material names of a list of objects, the largest layer count of one object and the thicknesses.

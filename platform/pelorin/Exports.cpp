@@ -318,14 +318,16 @@ PELORIN_EXPORT void add_or_change_object_property(int32_t id, const viewer::Prop
                  value->numberValue, value->unit);
     if (!target->setName || !target->propertyName)
         return;
-    // A number's text is formed here, in the call log's form: one such call a property of every object.
+    // A number's text is formed here, one such call a property of every object. Pelorin shows 15
+    // significant digits, so a product of decimal figures reads as the decimal, not with binary noise.
     char digits[32];
     char16_t wide[32];
     std::u16string_view text;
     if (isText) {
         text = value->textValue ? value->textValue : u"";
     } else {
-        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value->numberValue);
+        auto [end, ec] =
+            std::to_chars(digits, digits + sizeof digits, value->numberValue, std::chars_format::general, 15);
         size_t length = size_t(end - digits);
         std::copy(digits, end, wide);
         text = std::u16string_view(wide, length);

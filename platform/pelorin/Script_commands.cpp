@@ -72,6 +72,8 @@ const CommandRegistration plugin("plugin", "plugin PATH: loads a plug-in library
 const CommandRegistration unload("unload", "unload: unloads every plug-in",
                                  [](ScriptRunner&, const Arguments& args, std::ostream&) {
                                      expectCount(args, 0, 0, "unload");
+                                     // The plug-ins' windows would go while their modal loop runs.
+                                     requireNoModalWindow("the plug-ins cannot be unloaded");
                                      host().unloadAll();
                                  });
 
@@ -133,8 +135,7 @@ const CommandRegistration
               expectCount(args, 1, 1, "click BUTTON | click WINDOW X Y");
               int32_t button = findButton(args[0]);
               // Pelorin's ribbon takes no click while a dialog is modal.
-              if (HWND modal = win::modalWindow())
-                  throw ScriptError("the ribbon is disabled: " + modalWindowOpen(modal));
+              requireNoModalWindow("the ribbon is disabled");
               host().clickButton(button);
           });
 

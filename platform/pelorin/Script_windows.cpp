@@ -4,6 +4,7 @@
 
 #include "platform/win/Gdi.h"
 #include "platform/win/Win_accessibility.h"
+#include "platform/win/Win_controls.h"
 #include "platform/win/Win_dialogs.h"
 #include "platform/win/Win_input.h"
 
@@ -34,24 +35,31 @@ HWND requireControl(HWND window, const std::string& text) {
     return c;
 }
 
-// Throws when the window or one of its parents is disabled; a modal window open over it is named, since
-// that is what the user has to answer first.
-void requireEnabled(HWND window, const std::string& what) {
-    for (HWND w = window; w; w = GetParent(w)) {
-        if (IsWindowEnabled(w))
-            continue;
-        HWND modal = win::modalWindow();
-        if (modal && modal != window && !IsChild(modal, window))
-            throw ScriptError(what + " is disabled: " + modalWindowOpen(modal));
-        throw ScriptError(what + " is disabled");
-    }
+// Whether input can reach the window while the modal one is open: the modal window and its controls, and
+// what pops up above everything (its menus and drop-down lists).
+bool aboveModal(HWND window, HWND modal) {
+    for (HWND w = window; w; w = GetParent(w))
+        if (w == modal || (GetWindowLongPtrW(w, GWL_EXSTYLE) & LONG_PTR(WS_EX_TOPMOST)) != 0)
+            return true;
+    return false;
+}
+
+// Every input command passes here. Throws while a modal window is open over the window, naming the modal
+// one, since that is what the user has to answer first; then, when asked, when the window is hidden; and
+// when it or one of its parents is disabled.
+void requireInput(HWND window, const std::string& what, bool shown) {
+    if (HWND modal = win::modalWindow(); modal && !aboveModal(window, modal))
+        throw ScriptError(what + " is disabled: " + modalWindowOpen(modal));
+    if (shown && !IsWindowVisible(window))
+        throw ScriptError(what + " is not visible");
+    for (HWND w = window; w; w = GetParent(w))
+        if (!IsWindowEnabled(w))
+            throw ScriptError(what + " is disabled");
 }
 
 // A control that a person could use: shown and enabled along with its parents.
 void requireUsable(HWND control, const std::string& text) {
-    if (!IsWindowVisible(control))
-        throw ScriptError("control '" + text + "' is not visible");
-    requireEnabled(control, "control '" + text + "'");
+    requireInput(control, "control '" + text + "'", true);
 }
 
 void describe(std::ostream& out, HWND window, int depth) {
@@ -105,6 +113,41 @@ const CommandRegistration pressCommand("press",
                                            win::clickWindow(control, info.width / 2, info.height / 2);
                                        });
 
+bool isCheckBox(HWND control) {
+    switch (GetWindowLongPtrW(control, GWL_STYLE) & LONG_PTR(BS_TYPEMASK)) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A script that must give the same outputs on every run sets an option to a state, whatever the stored
+// settings left it at: a click only when it is not in that state already.
+const CommandRegistration
+    checkCommand("check", "check WINDOW CONTROL on|off: clicks a check box when it is not in that state",
+                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
+                     expectCount(args, 3, "check WINDOW CONTROL on|off");
+                     if (args[2] != "on" && args[2] != "off")
+                         throw ScriptError("usage: check WINDOW CONTROL on|off");
+                     HWND control = requireControl(requireWindow(args[0]), args[1]);
+                     requireUsable(control, args[1]);
+                     if (!isCheckBox(control))
+                         throw ScriptError("control '" + args[1] + "' is not a check box");
+                     LRESULT wanted = args[2] == "on" ? BST_CHECKED : BST_UNCHECKED;
+                     win::WindowInfo info = win::windowInfo(control);
+                     // A three-state box passes its third state on the way.
+                     for (int click = 0; click < 2 && IsWindow(control) &&
+                                         SendMessageW(control, BM_GETCHECK, 0, 0) != wanted;
+                          ++click)
+                         win::clickWindow(control, info.width / 2, info.height / 2);
+                     if (IsWindow(control) && SendMessageW(control, BM_GETCHECK, 0, 0) != wanted)
+                         throw ScriptError("control '" + args[1] + "' did not turn " + args[2]);
+                 });
+
 const CommandRegistration
     typeCommand("type", "type WINDOW CONTROL TEXT: focuses a control and types the text",
                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
@@ -124,7 +167,7 @@ const CommandRegistration
                    if (args.size() < 2)
                        throw ScriptError("usage: key WINDOW KEYS...");
                    HWND window = requireWindow(args[0]);
-                   requireEnabled(window, "window '" + args[0] + "'");
+                   requireInput(window, "window '" + args[0] + "'", false);
                    HWND focus = GetFocus();
                    if (focus != window && !IsChild(window, focus)) {
                        SetFocus(window);
@@ -154,9 +197,7 @@ const CommandRegistration
                            expectCount(args, 3, "dblclick WINDOW X Y");
                            HWND window = requireWindow(args[0]);
                            POINT p{int(ScriptRunner::integer(args[1])), int(ScriptRunner::integer(args[2]))};
-                           if (!IsWindowVisible(window))
-                               throw ScriptError("window '" + args[0] + "' is not visible");
-                           requireEnabled(window, "window '" + args[0] + "'");
+                           requireInput(window, "window '" + args[0] + "'", true);
                            if (ClientToScreen(window, &p))
                                win::doubleClick(p);
                        });
@@ -246,12 +287,15 @@ std::string modalWindowOpen(HWND modal) {
            win::toUtf8(info.className) + ") is open; answer it first";
 }
 
+void requireNoModalWindow(const std::string& refused) {
+    if (HWND modal = win::modalWindow())
+        throw ScriptError(refused + ": " + modalWindowOpen(modal));
+}
+
 void clickWindowCommand(const Arguments& args, std::ostream&) {
     HWND window = requireWindow(args[0]);
     int64_t x = ScriptRunner::integer(args[1]), y = ScriptRunner::integer(args[2]);
-    if (!IsWindowVisible(window))
-        throw ScriptError("window '" + args[0] + "' is not visible");
-    requireEnabled(window, "window '" + args[0] + "'");
+    requireInput(window, "window '" + args[0] + "'", true);
     win::clickWindow(window, int(x), int(y));
 }
 

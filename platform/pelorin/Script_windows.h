@@ -8,6 +8,8 @@ namespace pelorin {
 
 // Why a command cannot reach what is behind the modal window: it names the window.
 std::string modalWindowOpen(HWND modal);
+// Throws while a modal window is open, with what is refused and the window's name.
+void requireNoModalWindow(const std::string& refused);
 // click WINDOW X Y: a left click at a point of the window's client area.
 void clickWindowCommand(const Arguments& args, std::ostream& out);
 

@@ -146,6 +146,20 @@ void TCheckBox::DefaultKeyPress(char16_t key) {
         Click();
 }
 
+void TCheckBox::WndProc(TMessage& message) {
+    if (message.Msg != BM_GETCHECK) {
+        TWinControl::WndProc(message);
+        return;
+    }
+    message.Result = state_ == cbChecked  ? BST_CHECKED
+                     : state_ == cbGrayed ? BST_INDETERMINATE
+                                          : BST_UNCHECKED;
+}
+
+DWORD TCheckBox::WindowStyle() const {
+    return TWinControl::WindowStyle() | BS_3STATE;
+}
+
 namespace {
 
 // As on Windows, the colours of a button's text come from WM_CTLCOLORSTATIC (reflected to the control):

@@ -52,9 +52,13 @@ public:
     // A click toggles the state.
     void Click() override;
     void DefaultKeyPress(char16_t key) override;
+    // Answers BM_GETCHECK, as the system's check box does.
+    void WndProc(TMessage& message) override;
     VCL_CLASS_INFO(TCheckBox, TWinControl)
 
 protected:
+    // A three-state check box's window, as the VCL makes it.
+    DWORD WindowStyle() const override;
     void PaintControl(HDC dc) override;
 
 private:

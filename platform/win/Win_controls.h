@@ -31,6 +31,17 @@ inline int scroll_target(int request, int at, int page, int count) {
     }
 }
 
+// Button styles of the check boxes, and the question of a check box's state.
+#define BS_CHECKBOX 0x0002u
+#define BS_AUTOCHECKBOX 0x0003u
+#define BS_3STATE 0x0005u
+#define BS_AUTO3STATE 0x0006u
+#define BS_TYPEMASK 0x000Fu
+#define BM_GETCHECK 0x00F0
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+#define BST_INDETERMINATE 2
+
 // List box styles.
 #define LBS_NOTIFY 0x0001u
 #define LBS_SORT 0x0002u

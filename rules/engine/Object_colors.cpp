@@ -96,13 +96,13 @@ void Info::colorByClassification(const std::vector<uint64_t>& ids, const predica
 }
 
 void Info::colorByProperty(const std::vector<uint64_t>& ids, const predicate::Gradient& gradient,
-                           const UnicodeString& name) {
+                           const UnicodeString& set, const UnicodeString& name) {
     property::FastIterator it(pluginId);
     colorObjects(ids, [&](uint64_t id) {
         it.load(id);
         for (it.first(); !it.atEnd(); it.next()) {
             const viewer::PropertySetData& r = it.record();
-            if (!sameText(r.name, name))
+            if (!sameText(r.name, name) || !inSet(it.setName(), set))
                 continue;
             if (gradient.kind == predicate::Gradient::List)
                 return gradient.colorOfText(it.value().text());
@@ -139,7 +139,7 @@ void colorObjectsByColumn(const exporter::Column& column, const predicate::Gradi
         store.colorByLayerThickness(column.Index, ids, gradient);
         break;
     default:
-        store.colorByProperty(ids, gradient, column.Name);
+        store.colorByProperty(ids, gradient, column.Set, column.Name);
         break;
     }
 }

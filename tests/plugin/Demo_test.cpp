@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,8 +26,23 @@ TEST(Demo, LinksMeasuresSavesAndReopensTheExampleHouse) {
     replaceAll(script, "tests/platform/pelorin/",
                std::string(METROLIS_SOURCE_DIR) + "/tests/platform/pelorin/");
     replaceAll(script, "build/", scratch.string() + "/");
-    auto run = testing_support::runHost(script, {}, {"XDG_DATA_HOME=" + (scratch / "home").string()});
+    // A desktop's opener on the path, which the demo must not start; and two runs over the settings that
+    // the first one leaves, as `make demo` twice in a row, printing the same.
+    fs::path bin = scratch / "bin";
+    fs::create_directories(bin);
+    fs::path opened = scratch / "opened";
+    fs::remove(opened);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$@\" >> '" << opened.string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    std::vector<std::string> environment{"XDG_DATA_HOME=" + (scratch / "home").string(),
+                                         "PATH=" + bin.string() + ":" + std::getenv("PATH")};
+    fs::remove_all(scratch / "home");
+    auto first = testing_support::runHost(script, {}, environment);
+    ASSERT_EQ(first.status, 0) << first.err;
+    auto run = testing_support::runHost(script, {}, environment);
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, first.out);
+    EXPECT_FALSE(fs::exists(opened)) << "the demo started the opener";
 
     EXPECT_TRUE(fs::exists(scratch / "demo-house.plx"));
     EXPECT_TRUE(fs::exists(scratch / "demo-manual-attribution.png"));

@@ -239,13 +239,13 @@ TEST(PluginEndToEnd, MeasuringLinkedWallsFillsTheirQuantityAndTotals) {
                            "Metrolis\tDescription\tBrick wall, 24 cm\t\n"
                            "Metrolis\tUnit of ref.\t \tm2\n"
                            "Metrolis\tCO2 Reference\t0.0512\tt/m2\n"
-                           "Metrolis\tCO2 Total\t1.0752000000000002\tt\n"
+                           "Metrolis\tCO2 Total\t1.0752\tt\n"
                            "Metrolis\tH2O Reference\t0.083\tm3/m2\n"
                            "Metrolis\tH2O Total\t1.743\tm3\n"
                            "Metrolis\tEnergy Reference\t612.5\tMJ/m2\n"
                            "Metrolis\tEnergy Total\t12862.5\tMJ\n"
                            "Metrolis\tBudget Reference\t48.9\tEUR/m2\n"
-                           "Metrolis\tBudget Total\t1026.8999999999999\tEUR\n";
+                           "Metrolis\tBudget Total\t1026.9\tEUR\n";
     // The volume is taken of the six walls; the four linked ones are named as left unchanged.
     EXPECT_EQ(
         run.out.substr(0, run.out.find("--")),

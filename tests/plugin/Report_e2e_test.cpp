@@ -41,7 +41,6 @@ click Report
 # The Selected scope: a report of the selected walls.
 click formExport 275 39
 key formExport Insert
-press "Add Columns" checkShowAvailableProp
 type "Add Columns" filterEdit "Description"
 press "Add Columns" buttonOk
 # The Group box of the new fourth row, Description.

@@ -72,6 +72,25 @@ TEST(ThemeEndToEnd, OpenModalDialogsFollowThemeChangesAndNothingPaintsOverThem) 
     }
 }
 
+// The chooser's filter panel is light yellow while a filter applies: a theme change, the same theme again
+// or another, keeps it so.
+TEST(ThemeEndToEnd, TheChoosersFilterHighlightOutlivesAThemeChange) {
+    Shots shot{testing_support::scratchFolder("theme-filter")};
+    auto run =
+        runHost("model " + Source +
+                "/examples/house.ifc\nclick Report\nkey formExport Insert\n"
+                "type \"Add Columns\" filterEdit Name\nsnapshot \"Add Columns\" " +
+                shot.path("filtered") + "\ntheme 0\nsnapshot \"Add Columns\" " + shot.path("same-theme") +
+                "\ntheme 2\nsnapshot \"Add Columns\" " + shot.path("dark-theme") + "\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* name : {"filtered", "same-theme", "dark-theme"}) {
+        PngImage image = shot[name];
+        ASSERT_TRUE(image.valid()) << name;
+        EXPECT_EQ(image.at(8, 28), 0xFCF7B6u) << name;  // below the "Filter" label
+        EXPECT_EQ(image.at(300, 5), 0xFCF7B6u) << name; // above the filter edit
+    }
+}
+
 // The attribution dialog is made once: shown again in another theme it takes that theme's panels and grid;
 // its heads on their fixed colours take black or white text by the head's brightness.
 TEST(ThemeEndToEnd, TheAttributionDialogTakesTheThemeItIsShownInAndItsHeadsRead) {

@@ -12,7 +12,6 @@ answer color 00FF00
 click Report
 click formExport 275 39
 key formExport Insert
-press "Add Columns" checkShowAvailableProp
 type "Add Columns" filterEdit "CO2 Total"
 press "Add Columns" buttonOk
 # The new CO2 Total row's Colour cell opens the gradient editor, whose third preset runs from blue to red;

@@ -21,6 +21,7 @@ struct FakeReportContext : gui::ReportContext {
     PreviewSettings& previewSettings() override { return preview; }
     TStrings* customColors() override { return &colours; }
     cache::Values& reportValueCache() override { return values; }
+    const objects::PropertyCatalogue& modelCatalogue() override { return catalogue; }
     bool hasProperty(const char16_t* set, const char16_t* name) override {
         return properties.count({set, name}) != 0 || properties.count({u"", name}) != 0;
     }
@@ -36,6 +37,8 @@ struct FakeReportContext : gui::ReportContext {
     PreviewSettings preview;
     TStringList colours;
     cache::Values values;
+    // The model's properties, as the plug-in collects them.
+    objects::PropertyCatalogue catalogue;
     std::set<std::pair<UnicodeString, UnicodeString>> properties;
     std::set<std::pair<UnicodeString, UnicodeString>> classifications;
     objects::MaterialSet materialSet;

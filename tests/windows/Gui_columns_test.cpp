@@ -408,14 +408,14 @@ TEST_F(ColumnsFrame, ScopeRadioButtonsSetTheModeOnlyWhenItChanges) {
     frame().reload();
     EXPECT_TRUE(frame().radioSelected->Checked());
 
-    addProperty(u"Metrolis", u"Extra");
+    context.definition.propertyCatalogue[{u"Metrolis", u"Extra"}] = {};
     context.definition.needsRegeneration = false;
     win::clickWindow(frame().radioActive->Handle(), 5, 5);
     EXPECT_EQ(context.definition.selector.Mode, predicate::Active);
     EXPECT_TRUE(context.definition.needsRegeneration);
     EXPECT_TRUE(context.definition.propertyCatalogue.empty()) << "the catalogue is for the old scope";
 
-    addProperty(u"Metrolis", u"Extra");
+    context.definition.propertyCatalogue[{u"Metrolis", u"Extra"}] = {};
     context.definition.needsRegeneration = false;
     win::clickWindow(frame().radioActive->Handle(), 5, 5);
     EXPECT_FALSE(context.definition.needsRegeneration);

@@ -30,6 +30,16 @@ std::string dump(const Smp_Node& root) {
     return out;
 }
 
+// The tree of adding columns, with sets, over the catalogue that the fixture gives the model.
+const char* const WholeTree = "Misc\n"
+                              "  Object Link\n"
+                              "Properties\n"
+                              "  IfcEntity ( Element Specific)\n"
+                              "  Name ( Element Specific)\n"
+                              "  Name (Metrolis)\n"
+                              "  Quantity (Metrolis)\n"
+                              "  Name (Pset_WallCommon)\n";
+
 struct PropertyChooser : windows_test::ReportWindowsTest {
     void SetUp() override {
         ReportWindowsTest::SetUp();
@@ -79,15 +89,7 @@ TEST_F(PropertyChooser, GroupsTakeTheOwnSetAndTheElementNamesByModeAndSets) {
         const char16_t* initialName;
         const char* tree;
     } cases[] = {
-        {"adding, with sets", TformPropertyChoose::MultipleMode, true, u"",
-         "Misc\n"
-         "  Object Link\n"
-         "Properties\n"
-         "  IfcEntity ( Element Specific)\n"
-         "  Name ( Element Specific)\n"
-         "  Name (Metrolis)\n"
-         "  Quantity (Metrolis)\n"
-         "  Name (Pset_WallCommon)\n"},
+        {"adding, with sets", TformPropertyChoose::MultipleMode, true, u"", WholeTree},
         {"adding, names merged", TformPropertyChoose::MultipleMode, false, u"",
          "Misc\n"
          "  Object Link\n"
@@ -172,6 +174,30 @@ TEST_F(PropertyChooser, FilterNarrowsTheTreeAndMarksItsHitsAsText) {
     EXPECT_EQ(d->filterEdit->Text(), u"");
     EXPECT_EQ(d->panelFilter->Color(), design);
     EXPECT_EQ(d->filterExpression, nullptr);
+}
+
+// From fresh settings the chooser lists the model's properties; the tick narrows them to the report's
+// objects, and taking it off lists the model's again, not what the tick collected.
+TEST_F(PropertyChooser, ListsTheModelsPropertiesUnlessOnlyTheReportsObjectsAreAsked) {
+    pelorin::Model& model = pelorin::host().model;
+    pelorin::ObjectSpec spec;
+    spec.entity = u"IfcWall";
+    uint64_t wall = model.add(spec);
+    model.addReal(model.addPropertySet(wall, u"Metrolis"), u"Selected only", 1);
+    model.add(spec); // not selected
+    objects::info().readModel();
+    pelorin::host().selectIds({wall});
+    context.definition.selector.Mode = predicate::Selected;
+
+    auto d = open(TformPropertyChoose::MultipleMode);
+    EXPECT_EQ(dump(d->root), WholeTree);
+    d->checkShowAvailableProp->SetChecked(true);
+    EXPECT_TRUE(context.options.showAvailableProperties);
+    EXPECT_NE(dump(d->root).find("  Selected only (Metrolis)\n"), std::string::npos) << dump(d->root);
+    EXPECT_EQ(dump(d->root).find("Quantity"), std::string::npos) << dump(d->root);
+    d->checkShowAvailableProp->SetChecked(false);
+    EXPECT_EQ(dump(d->root), WholeTree);
+    objects::info().readModel(); // forgets the records before the model's texts go
 }
 
 // In the dark theme the "Filter" label is light on the dark panel, but dark while the panel is yellow.

@@ -109,7 +109,7 @@ protected:
         return out;
     }
 
-    // An entry of the definition's catalogue; the texts live as long as the test.
+    // An entry of the model's catalogue; the texts live as long as the test.
     void addProperty(const char16_t* set, const char16_t* name, const char16_t* sample = u"",
                      const char* unit = "") {
         objects::Property p;
@@ -117,7 +117,7 @@ protected:
         p.propertyName = name;
         p.unit = unit;
         objects::Value::assign(p.value, 0, 0, sample);
-        context.definition.propertyCatalogue[{set, name}] = p;
+        context.catalogue[{set, name}] = p;
     }
 
     static std::filesystem::path pngPath(const std::string& name) {

@@ -108,6 +108,18 @@ TEST_F(ValueCacheTest, ScopedAnswersShareOneEntryAndAreRebuilt) {
     EXPECT_EQ(texts(get(exporter::Column::PropertyColumn, u"Width")), (Texts{u"0.1", u"0.3"}));
 }
 
+// A column of one set offers that set's values only, over the model and over a scope; any set serves a
+// column without one.
+TEST_F(ValueCacheTest, AColumnOfOneSetTakesTheValuesOfThatSet) {
+    exporter::Column ofB(u"Width", u"Pset_B");
+    EXPECT_EQ(texts(cache.get(ofB, selector)), (Texts{u"0.1"}));
+    EXPECT_EQ(texts(get(exporter::Column::PropertyColumn, u"Width")), (Texts{u"0.1", u"0.3"}));
+    EXPECT_EQ(texts(cache.get(ofB, selector)), (Texts{u"0.1"})) << "kept apart from the any-set answer";
+    selector.Mode = predicate::Selected;
+    EXPECT_EQ(texts(cache.get(ofB, selector)), Texts{}) << "the slab has no Pset_B";
+    EXPECT_EQ(texts(cache.get(exporter::Column(u"Width", u"Pset_A"), selector)), (Texts{u"0.3"}));
+}
+
 TEST_F(ValueCacheTest, EmptyModelStoresAnEmptyAnswer) {
     model().clear();
     readModel();

@@ -126,6 +126,13 @@ TEST_F(ObjectColorsTest, NumericGradientsSkipTextsAndListsTakeTheFirstRecord) {
     EXPECT_EQ(callsOf("set_object_color"), 0u);
     EXPECT_EQ(callsOf("invalidate"), 1u);
 
+    // A column of one set colours by that set only: c's Width of Pset_A is a text, its Pset_B one is 3.
+    column.Set = u"Pset_A";
+    EXPECT_EQ(colour(column), (std::vector<predicate::ColorWord>{0, 0, 0})) << "the text, never Pset_B's 3";
+    column.Set = u"Pset_B";
+    column.gradient = listGradient({{u"3", Blue}, {u"0.25", Red}});
+    EXPECT_EQ(colour(column), (std::vector<predicate::ColorWord>{0, 0, Blue})) << "a's Width is of Pset_A";
+
     // Discrete thickness of the named material.
     exporter::Column thickness(u"Brick", {}, exporter::Column::NamedMaterialColumn);
     thickness.gradient.kind = predicate::Gradient::Discreet;

@@ -1,0 +1,26 @@
+# A column of one property set colours by that set only. The walls' linked rows give "Description
+# (Metrolis)" two texts; the IFC attribute Description of " Element Specific" is blank on every object and
+# must not become a stop. From fresh settings: the chooser lists the model's properties untouched.
+model examples/house.ifc
+answer open examples/data.xlsx
+click Import
+select type IfcWall
+click Metrolis
+press FormManualAdd buttonOk
+select 4294967398 4294967399
+click Metrolis
+# The second data row, "Concrete block wall, 20 cm", for the north and west walls.
+click FormManualAdd 400 48
+press FormManualAdd buttonOk
+click Report
+key formExport Insert
+type "Add Columns" filterEdit "Description"
+press "Add Columns" buttonOk
+# The new row's Colour cell opens the gradient editor with the column's values as its stops.
+dblclick formExport 585 178
+accessible formGradient grid
+# The third preset runs from blue to red; Ctrl+U colours the model by it.
+click formGradient 178 50
+press popupGradient itemPreset2
+key formGradient Ctrl+U
+colors
