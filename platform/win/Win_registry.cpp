@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -233,7 +234,10 @@ LONG openKey(HKEY parent, const WCHAR* subKey, bool create, HKEY* result, DWORD*
     if (!pathOf(parent, path))
         return ERROR_INVALID_HANDLE;
     path = join(path, subKey);
-    ChangeLock changing;
+    // Only a key that may be created is a change.
+    std::optional<ChangeLock> changing;
+    if (create)
+        changing.emplace();
     Store store = load();
     std::u16string folded = fold(path);
     bool exists = store.count(folded) > 0;

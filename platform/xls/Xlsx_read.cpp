@@ -608,7 +608,8 @@ void TXLSReadWriteII5::Read() {
     // A device or a pipe would be read forever, or block; only a file is a workbook.
     if (std::string kind = win::notRegularFile(path); !kind.empty()) {
         clear();
-        throw Exception(u"The workbook \"" + Filename + u"\" cannot be read: " + UnicodeString::fromUtf8(kind));
+        throw Exception(u"The workbook \"" + Filename + u"\" cannot be read: " +
+                        UnicodeString::fromUtf8(kind));
     }
     int code = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &code);

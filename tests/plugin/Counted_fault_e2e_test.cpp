@@ -125,8 +125,9 @@ TEST(CountedFaultEndToEnd, EveryFailingStepOfASaveKeepsThePreviousFileAndIsTold)
     }
 }
 
-// A file size limit of half what each save writes (a project's size varies by a few bytes): the previous file stays byte for byte,
-// nothing is left beside it, and the user is told the file's name and the system's reason.
+// A file size limit of half what each save writes (a project's size varies by a few bytes): the previous file
+// stays byte for byte, nothing is left beside it, and the user is told the file's name and the system's
+// reason.
 TEST(CountedFaultEndToEnd, AFileSizeLimitUnderEachWriterKeepsThePreviousFile) {
     ThreeSaves three(scratchFolder("size-limit"));
     for (const CountedSave& save : three.saves) {
