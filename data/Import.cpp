@@ -58,10 +58,28 @@ std::u16string quoted(const UnicodeString& text) {
     return u"\"" + text + u"\"";
 }
 
+// Cells the import did not take as the workbook says: the first few, which the message lists, and how many
+// in all. A workbook of many such cells holding long texts costs no more than the message shows.
+class UnreadCells {
+public:
+    // Counts a cell; its text is made only where it is listed.
+    template <class Text> void add(Text text) {
+        if (listed_.size() < ListedCells)
+            listed_.push_back(text());
+        ++count_;
+    }
+    const std::vector<std::u16string>& listed() const { return listed_; }
+    size_t count() const { return count_; }
+
+private:
+    std::vector<std::u16string> listed_;
+    size_t count_ = 0;
+};
+
 // A figure cell holds a number, a text that reads as one, or nothing; anything else counts as 0 and is
 // listed.
 double figureOf(const TXLSWorksheet& sheet, int col, int row, const UnicodeString& title,
-                std::vector<std::u16string>& unread) {
+                UnreadCells& unread) {
     double value = sheet.AsFloat(col, row);
     TXLSCellType type = sheet.CellType(col, row);
     if (type == TXLSCellType::Empty || type == TXLSCellType::Number)
@@ -70,10 +88,12 @@ double figureOf(const TXLSWorksheet& sheet, int col, int row, const UnicodeStrin
     double parsed = 0.0;
     if (type == TXLSCellType::String && (isBlank(text) || TryStrToFloat(text, parsed)))
         return value;
-    std::u16string cell = columnLetters(col);
-    cell += IntToStr(row + 1);
-    cell.append(u" (").append(title).append(u"): ").append(quoted(text));
-    unread.push_back(std::move(cell));
+    unread.add([&] {
+        std::u16string cell = columnLetters(col);
+        cell += IntToStr(row + 1);
+        cell.append(u" (").append(title).append(u"): ").append(quoted(text));
+        return cell;
+    });
     return value;
 }
 
@@ -81,8 +101,8 @@ double figureOf(const TXLSWorksheet& sheet, int col, int row, const UnicodeStrin
 
 // What the import took otherwise than the workbook says: told to the user once the table is read.
 struct WorkbookImporter::Unread {
-    std::vector<std::u16string> units;   // rows whose unit is no unit text: taken as pieces
-    std::vector<std::u16string> figures; // cells whose figure is no number: taken as 0
+    UnreadCells units;   // rows whose unit is no unit text: taken as pieces
+    UnreadCells figures; // cells whose figure is no number: taken as 0
 };
 
 WorkbookImporter::WorkbookImporter(cpp::PluginBase& plugin, DataSheet& dataSheet)
@@ -161,8 +181,9 @@ bool WorkbookImporter::read(const UnicodeString& path) {
         UnicodeString unit = sheet->AsString(colUnitOfRef, r);
         std::optional<UnitOfMeasure> known = unit.IsEmpty() ? UnitOfMeasure(0) : unitOfCell(unit);
         if (!known)
-            unread.units.push_back(formatWithOneText(text("import.row"), IntToStr(r + 1)) + u": " +
-                                   quoted(unit));
+            unread.units.add([&] {
+                return formatWithOneText(text("import.row"), IntToStr(r + 1)) + u": " + quoted(unit);
+            });
         row.unitOfRef = known.value_or(0);
         row.uniclass = texts.share(sheet->AsString(colUniclass, r));
         row.Description = SharedText(sheet->AsString(colDescription, r));
@@ -179,18 +200,18 @@ bool WorkbookImporter::read(const UnicodeString& path) {
 }
 
 void WorkbookImporter::tellUnread(const Unread& unread) const {
-    if (unread.units.empty() && unread.figures.empty())
+    if (unread.units.count() == 0 && unread.figures.count() == 0)
         return;
     UnicodeString message = text("import.not_understood");
-    auto list = [&](const char* key, const std::vector<std::u16string>& cells) {
-        if (cells.empty())
+    auto list = [&](const char* key, const UnreadCells& cells) {
+        if (cells.count() == 0)
             return;
         message += u"\n\n" + text(key);
-        for (size_t i = 0; i < cells.size() && i < ListedCells; ++i)
-            message += u"\n" + cells[i];
-        if (cells.size() > ListedCells)
-            message +=
-                u"\n" + formatWithOneText(text("text.and_more"), UIntToStr(cells.size() - ListedCells));
+        for (const std::u16string& cell : cells.listed())
+            message += u"\n" + cell;
+        if (cells.count() > cells.listed().size())
+            message += u"\n" + formatWithOneText(text("text.and_more"),
+                                                 UIntToStr(cells.count() - cells.listed().size()));
     };
     list("import.unknown_units", unread.units);
     list("import.text_figures", unread.figures);

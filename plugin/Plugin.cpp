@@ -107,8 +107,11 @@ void Plugin::saveSettings() {
         cpp::reportFailure("settings save",
                            (settings->fileName().toUtf8() + ": " + settings->saveError()).c_str());
         if (!askYesNo(this, "message.CantWriteFile", settings->fileName().c_str(),
-                      UnicodeString::fromUtf8(settings->saveError())))
+                      UnicodeString::fromUtf8(settings->saveError()))) {
+            // No is final: the write at destruction would try again without asking.
+            settings->giveUpSaving();
             return;
+        }
     }
 }
 
@@ -276,6 +279,26 @@ std::string bytesOf(TMemoryStream& stream) {
     return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
+// What a real project's entry holds at most: a data table of over a million rows. The document of an
+// entry takes some fifty bytes for each element and attribute it holds, so a small project whose entry
+// unpacks to hundreds of megabytes of tiny elements would take gigabytes; past these bounds the entry is
+// taken for damaged, unparsed.
+constexpr int64_t MaxEntryBytes = int64_t(256) << 20;
+constexpr size_t MaxEntryMarkup = size_t(16) << 20; // elements and attributes
+
+void refuseBeyondRealEntry(TMemoryStream& stream) {
+    if (stream.Size() > MaxEntryBytes)
+        throw Exception(u"the entry is larger than any project holds (" + IntToStr(stream.Size() >> 20) +
+                        u" MiB, at most " + IntToStr(MaxEntryBytes >> 20) + u")");
+    const char* bytes = reinterpret_cast<const char*>(stream.Memory());
+    size_t markup = 0;
+    for (const char* end = bytes + stream.Size(); bytes != end; ++bytes)
+        markup += *bytes == '<' || *bytes == '=';
+    if (markup > MaxEntryMarkup)
+        throw Exception(u"the entry holds more elements and attributes than any project (" +
+                        UIntToStr(markup) + u", at most " + UIntToStr(MaxEntryMarkup) + u")");
+}
+
 // The data tables answer true or raise; as an entry they hand back the reason as the report definition does.
 template <typename Table> xml::SaveResult saveTable(const Table& table, TStream& stream) {
     try {
@@ -356,6 +379,7 @@ void Plugin::readProjectEntries(PLXReader& reader) {
                 reader.read(stream.Memory(), int32_t(stream.Size())) != int32_t(stream.Size()))
                 throw Exception(UnicodeString(u"Pelorin gave only part of the entry"));
             whole = true;
+            refuseBeyondRealEntry(stream);
             stream.SetPosition(0);
             entry.load(stream);
         } catch (const std::exception& e) {

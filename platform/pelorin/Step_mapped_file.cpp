@@ -109,6 +109,8 @@ OpenedFile::OpenedFile(std::string path) : path_(std::move(path)) {
     if (fd_ >= 0 && ::fstat(fd_, &status) == 0) {
         size_ = int64_t(status.st_size);
         modified_ = nanoseconds(status.st_mtim);
+        changed_ = nanoseconds(status.st_ctim);
+        names_ = uint64_t(status.st_nlink);
     }
 }
 
@@ -120,7 +122,8 @@ OpenedFile::~OpenedFile() {
 bool OpenedFile::unchanged() const {
     struct stat now {};
     return fd_ >= 0 && ::fstat(fd_, &now) == 0 && int64_t(now.st_size) == size_ &&
-           nanoseconds(now.st_mtim) == modified_;
+           nanoseconds(now.st_mtim) == modified_ &&
+           (nanoseconds(now.st_ctim) == changed_ || uint64_t(now.st_nlink) != names_);
 }
 
 void FileText::Unmap::operator()(char* at) const {

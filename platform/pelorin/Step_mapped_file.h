@@ -24,13 +24,17 @@ public:
     bool valid() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }
     const std::string& path() const { return path_; }
-    // False once it has been written to since it was opened (its size or its time of change differ).
+    // False once it has been written to since it was opened: its size, its time of modification or the
+    // system's time of its last change differ. A writer may set the first time back, never the second; the
+    // second changes too when the file is deleted or replaced by its name, which changes nothing of what
+    // is read here and shows in its count of names.
     bool unchanged() const;
 
 private:
     std::string path_;
     int fd_ = -1;
-    int64_t size_ = 0, modified_ = 0; // bytes; nanoseconds
+    int64_t size_ = 0, modified_ = 0, changed_ = 0; // bytes; nanoseconds
+    uint64_t names_ = 0;
 };
 
 // The text, and whatever holds it. A mapped file that another program shortens meanwhile cannot take the

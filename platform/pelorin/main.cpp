@@ -9,8 +9,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -50,33 +48,9 @@ std::string defaultPlugin(const char* argv0) {
     return (self.parent_path() / ".." / "lib" / "metrolis.so").lexically_normal().string();
 }
 
-// The C library's heap grows a small page at a time, and on a virtual machine the first touch of each page
-// costs far more than what is written there: saving a large report touched some 100,000 fresh pages, and
-// importing a workbook or linking its rows as many. The C library gives its heap large pages when the
-// program starts with its tunable set (it is read at the start only), so the program starts itself once
-// more with it set. Not when the user's own setting names it (glibc.malloc.hugetlb=0 keeps small pages),
-// when the system has no large pages, or under valgrind, which would not follow into the new start.
-void restartWithLargeHeapPages(char** argv) {
-    constexpr std::string_view Tunable = "glibc.malloc.hugetlb";
-    const char* tunables = std::getenv("GLIBC_TUNABLES");
-    if (tunables && std::strstr(tunables, Tunable.data()))
-        return;
-    if (const char* preload = std::getenv("LD_PRELOAD"); preload && std::strstr(preload, "vgpreload"))
-        return;
-    std::ifstream largePages("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string modes;
-    if (!std::getline(largePages, modes) || modes.find("[never]") != std::string::npos)
-        return;
-    std::string value =
-        (tunables && *tunables ? std::string(tunables) + ":" : std::string()) + std::string(Tunable) + "=1";
-    if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) == 0)
-        ::execv("/proc/self/exe", argv); // returns only when it failed: the program goes on as it is
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    restartWithLargeHeapPages(argv);
     std::string pluginPath, modelPath, scriptPath = "-", languageCode;
     bool keepGoing = false, logCalls = false;
     for (int i = 1; i < argc; ++i) {

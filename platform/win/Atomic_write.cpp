@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,23 +79,54 @@ int changeMode(const char* path, mode_t mode) {
 
 constexpr size_t SuffixLength = 16;
 
-// The name of a temporary file of a write to the target: ".NAME.<16 hex digits>.tmp".
+// The name of a temporary file of a write to the target: ".NAME.<16 hex digits>-<writer's process id>.tmp".
+// Writes of earlier versions left ".NAME.<16 hex digits>.tmp", with no process id.
 std::string temporaryName(const std::filesystem::path& target, const char* suffix) {
-    return "." + target.filename().string() + "." + suffix + ".tmp";
+    return "." + target.filename().string() + "." + suffix + "-" + std::to_string(::getpid()) + ".tmp";
 }
 
-bool isTemporaryOf(const std::string& name, const std::filesystem::path& target) {
+// Whether the name is that of a temporary file of a write to the target; writer is its process id, or 0
+// when the name holds none.
+bool isTemporaryOf(const std::string& name, const std::filesystem::path& target, pid_t& writer) {
     std::string head = "." + target.filename().string() + ".";
-    if (name.size() != head.size() + SuffixLength + 4 || !name.starts_with(head) || !name.ends_with(".tmp"))
+    if (name.size() < head.size() + SuffixLength + 4 || !name.starts_with(head) || !name.ends_with(".tmp"))
         return false;
     for (size_t i = head.size(); i < head.size() + SuffixLength; ++i)
         if (!std::isxdigit(static_cast<unsigned char>(name[i])))
             return false;
-    return true;
+    std::string_view rest(name.data() + head.size() + SuffixLength,
+                          name.size() - head.size() - SuffixLength - 4);
+    writer = 0;
+    if (rest.empty())
+        return true;
+    if (rest.size() < 2 || rest.size() > 11 || rest[0] != '-')
+        return false;
+    long long id = 0;
+    for (char c : rest.substr(1)) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        id = id * 10 + (c - '0');
+    }
+    writer = pid_t(id);
+    return id > 0;
 }
 
-// A new, empty file of a name of its own beside the target. Created with 0666 so that the umask (or the
-// folder's default access list) gives it the mode of any newly created file.
+// Whether a temporary file was left by a write that no longer runs: its writer's process is gone (also
+// when it cannot be seen from here), and no process holds the lock that a running write keeps on it.
+bool isLeftover(const std::filesystem::path& temporary, pid_t writer) {
+    if (writer != 0 && (writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH))
+        return false;
+    int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// A new, empty file of a name of its own beside the target, locked for as long as the write runs. Created
+// with 0666 so that the umask (or the folder's default access list) gives it the mode of any newly created
+// file.
 int createTemporary(const std::filesystem::path& target, std::filesystem::path& temporary,
                     std::string& error) {
     std::filesystem::path folder = target.parent_path();
@@ -106,8 +139,10 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
         temporary = folder / temporaryName(target, suffix);
         int fd = openFile(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0)
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
             return fd;
+        }
         if (errno != EEXIST) {
             error = systemError(errno);
             return -1;
@@ -115,6 +150,60 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
     }
     error = "no free name for a temporary file";
     return -1;
+}
+
+std::string kindRefused(const struct stat& status) {
+    return S_ISDIR(status.st_mode) ? "it is a folder" : "it is no regular file";
+}
+
+// A pipe, a device or a folder is never replaced by a file.
+bool refuseKind(const struct stat& status, std::string& error) {
+    error = kindRefused(status);
+    return false;
+}
+
+// The file that a write to the path replaces: where the path is a symbolic link, the file it names (a
+// link's target written in its own folder, so the link stays), which need not exist yet. Refused, with the
+// reason, when that is no regular file (a pipe, a device, a folder) or one the user may not write.
+bool resolveTarget(const std::filesystem::path& path, std::filesystem::path& target, std::string& error) {
+    target = path;
+    for (int hops = 0;; ++hops) {
+        struct stat status;
+        if (::lstat(target.c_str(), &status) != 0) {
+            if (errno == ENOENT)
+                return true;
+            error = systemError(errno);
+            return false;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            // What the link leads to, where it leads anywhere: a link of the system's (a process's open
+            // descriptor) names no path to follow.
+            struct stat led;
+            if (::stat(target.c_str(), &led) == 0 && !S_ISREG(led.st_mode))
+                return refuseKind(led, error);
+            if (hops == 40) {
+                error = systemError(ELOOP);
+                return false;
+            }
+            std::error_code ec;
+            std::filesystem::path named = std::filesystem::read_symlink(target, ec);
+            if (ec) {
+                error = ec.message();
+                return false;
+            }
+            // Not normalised: ".." after a linked folder is the parent of where that link leads.
+            target = named.is_absolute() ? named : target.parent_path() / named;
+            continue;
+        }
+        if (!S_ISREG(status.st_mode))
+            return refuseKind(status, error);
+        // As a plain write would: the effective user's right to write it, also on a read-only mount.
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            error = systemError(errno);
+            return false;
+        }
+        return true;
+    }
 }
 
 bool syncFile(const std::filesystem::path& path, std::string& error) {
@@ -165,29 +254,37 @@ bool keepPermissions(const std::filesystem::path& temporary, const struct stat& 
 
 } // namespace
 
-bool replaceFile(const std::filesystem::path& target, const FileProducer& produce, std::string& error) {
+bool replaceFile(const std::filesystem::path& path, const FileProducer& produce, std::string& error) {
+    std::filesystem::path target;
+    if (!resolveTarget(path, target, error))
+        return false;
     // A write killed midway leaves its temporary file; each later write to the target takes those away,
     // so that no number of killed writes leaves more than the last one's.
     removeLeftoverTemporaries(target);
     std::filesystem::path temporary;
-    int fd = createTemporary(target, temporary, error);
-    if (fd < 0) {
+    int lock = createTemporary(target, temporary, error);
+    if (lock < 0) {
         error = "cannot create a file in its folder: " + error;
         return false;
     }
+    // The temporary file's descriptor stays open, holding its lock, until the write ends.
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lock};
     auto fail = [&](const std::string& why) {
+        // Another program took the temporary file away: that, not the step that missed it, is the reason.
+        if (::access(temporary.c_str(), F_OK) != 0 && errno == ENOENT) {
+            error = "its temporary file was removed by another program while it was written";
+            return false;
+        }
         ::unlink(temporary.c_str());
         error = why;
         return false;
     };
     // The mode a newly created file gets here; kept for producers that recreate the file by name.
     struct stat created;
-    if (statDescriptor(fd, created) != 0) {
-        int code = errno;
-        ::close(fd);
-        return fail(systemError(code));
-    }
-    if (closeFile(fd) != 0)
+    if (statDescriptor(lock, created) != 0)
         return fail(systemError(errno));
     try {
         std::string why;
@@ -218,9 +315,19 @@ bool replaceFile(const std::filesystem::path& target, const FileProducer& produc
 void removeLeftoverTemporaries(const std::filesystem::path& target) {
     std::filesystem::path folder = target.parent_path();
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec))
-        if (isTemporaryOf(entry.path().filename().string(), target))
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+        pid_t writer = 0;
+        if (isTemporaryOf(entry.path().filename().string(), target, writer) &&
+            isLeftover(entry.path(), writer))
             ::unlink(entry.path().c_str());
+    }
+}
+
+std::string notRegularFile(const std::filesystem::path& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return {};
+    return kindRefused(status);
 }
 
 bool writeWholeFile(const std::filesystem::path& target, std::string_view content, std::string& error) {

@@ -20,16 +20,21 @@ namespace win {
 using FileProducer = std::function<bool(const std::filesystem::path& temporary, std::string& error)>;
 
 // Produces the target's content through a temporary file and renames it over the target; the temporary
-// files that earlier writes to the target left when they were killed are removed first. On failure
-// the target is as it was, the temporary file is gone and error says why (the
-// reason only; the caller names the file). Exceptions of the producer
-// leave the same way, after the temporary file is removed.
+// files that earlier writes to the target left when they were killed are removed first (never those of a
+// write still running). A target that is a symbolic link is written where the link points, and the link
+// stays; a target that is no regular file, or one the user may not write, is refused. On failure the
+// target is as it was, the temporary file is gone and error says why (the reason only; the caller names
+// the file). Exceptions of the producer leave the same way, after the temporary file is removed.
 [[nodiscard]] WIN_EXPORT bool replaceFile(const std::filesystem::path& target, const FileProducer& produce,
                                           std::string& error);
 
-// Removes the temporary files that writes to the target left when they were killed midway; a write running
-// at the same moment to the same target then fails cleanly, as one of two racing writes would.
+// Removes the temporary files that writes to the target left when they were killed midway: those whose
+// writing process is gone and whose lock no write holds.
 WIN_EXPORT void removeLeftoverTemporaries(const std::filesystem::path& target);
+
+// Why the path (links followed) cannot be read or written as a file: "it is a folder" or "it is no regular
+// file" (a pipe, a device, a socket); empty for a regular file or none.
+[[nodiscard]] WIN_EXPORT std::string notRegularFile(const std::filesystem::path& path);
 
 // The same for content held in memory.
 [[nodiscard]] WIN_EXPORT bool writeWholeFile(const std::filesystem::path& target, std::string_view content,

@@ -2,6 +2,11 @@
 
 #include "platform/win/Atomic_write.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -116,13 +122,38 @@ Store load() {
     return store;
 }
 
+// A change reads the whole store, changes it and writes it whole: the registry's folder is locked around
+// the three, so that two processes (or threads) changing it at once keep both changes. Readers need no
+// lock, since every write replaces the file at once.
+class ChangeLock {
+public:
+    ChangeLock() {
+        std::string path = win::registryPath();
+        if (path.empty())
+            return;
+        std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~ChangeLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // Writes the store whole; a failed write leaves the previous file.
 bool save(const Store& store) {
     std::string path = win::registryPath();
     if (path.empty())
         return false;
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::string text = std::string(kHeader) + "\n";
     for (const auto& [folded, key] : store) {
         text += "key " + hex(win::toUtf8(key.path)) + "\n";
@@ -203,6 +234,10 @@ LONG openKey(HKEY parent, const WCHAR* subKey, bool create, HKEY* result, DWORD*
     if (!pathOf(parent, path))
         return ERROR_INVALID_HANDLE;
     path = join(path, subKey);
+    // Only a key that may be created is a change.
+    std::optional<ChangeLock> changing;
+    if (create)
+        changing.emplace();
     Store store = load();
     std::u16string folded = fold(path);
     bool exists = store.count(folded) > 0;
@@ -249,6 +284,7 @@ LONG RegSetValueExW(HKEY key, const WCHAR* name, DWORD, DWORD type, const BYTE* 
         return ERROR_INVALID_HANDLE;
     if (size && !data)
         return ERROR_INVALID_PARAMETER;
+    ChangeLock changing;
     Store store = load();
     Key& k = store[fold(path)];
     k.path = path;
@@ -292,6 +328,7 @@ LONG RegDeleteValueW(HKEY key, const WCHAR* name) {
     std::u16string path;
     if (!pathOf(key, path))
         return ERROR_INVALID_HANDLE;
+    ChangeLock changing;
     Store store = load();
     auto k = store.find(fold(path));
     if (k == store.end() || !k->second.values.erase(fold(nameOf(name))))

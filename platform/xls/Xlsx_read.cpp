@@ -1,5 +1,6 @@
 // Reading .xlsx: the zip container through libzip; the small parts through pugixml, the sheets and the
 // shared strings streamed through expat, so that memory holds the cells kept, not the markup.
+#include "platform/win/Atomic_write.h"
 #include "platform/xls/XLSReadWriteII5.h"
 
 #include <expat.h>
@@ -605,13 +606,10 @@ namespace {
 void TXLSReadWriteII5::Read() {
     std::string path = Filename.toUtf8();
     // A device or a pipe would be read forever, or block; only a file is a workbook.
-    std::error_code ec;
-    std::filesystem::file_type type = std::filesystem::status(path, ec).type();
-    if (!ec && type != std::filesystem::file_type::regular) {
+    if (std::string kind = win::notRegularFile(path); !kind.empty()) {
         clear();
-        throw Exception(
-            u"The workbook \"" + Filename + u"\" cannot be read: " +
-            (type == std::filesystem::file_type::directory ? u"it is a folder" : u"it is no regular file"));
+        throw Exception(u"The workbook \"" + Filename + u"\" cannot be read: " +
+                        UnicodeString::fromUtf8(kind));
     }
     int code = 0;
     zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &code);

@@ -4,10 +4,12 @@
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 #include "platform/xls/XLSReadWriteII5.h"
+#include "platform/xls/Xlsx_check.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -618,9 +620,39 @@ lxw_format* makeFormat(lxw_workbook* book, const TXLSCellFormat& f) {
     return format;
 }
 
+// The file could not be written: the write fails with the reason, as any failed write does, and the user
+// may try again.
+struct WriteFailed {
+    std::string reason;
+};
+
+bool isFileError(lxw_error error) {
+    return error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ||
+           error == LXW_ERROR_READING_TMPFILE ||
+           (error >= LXW_ERROR_ZIP_FILE_OPERATION && error <= LXW_ERROR_ZIP_CLOSE);
+}
+
+// Whether the code is one that a write of a file fails with.
+bool isWriteFailure(int code) {
+    return code == ENOSPC || code == EDQUOT || code == EFBIG || code == EIO || code == EROFS;
+}
+
+// The system's reason for the last failed file operation, where it is one that a write meets.
+std::string writeReason(int code) {
+    return isWriteFailure(code) || code == EACCES || code == EPERM || code == EMFILE || code == ENFILE
+               ? std::strerror(code)
+               : std::string();
+}
+
 void check(lxw_error error, const char* what) {
-    if (error != LXW_NO_ERROR)
-        throw Exception(win::fromUtf8(std::string(what) + ": " + lxw_strerror(error)));
+    if (error == LXW_NO_ERROR)
+        return;
+    // A part the library could not write whole fails what comes next (a picture it reads back, say).
+    if (isFileError(error) || isWriteFailure(errno)) {
+        std::string reason = writeReason(errno);
+        throw WriteFailed{reason.empty() ? lxw_strerror(error) : reason};
+    }
+    throw Exception(win::fromUtf8(std::string(what) + ": " + lxw_strerror(error)));
 }
 
 } // namespace
@@ -693,6 +725,20 @@ void TXLSReadWriteII5::render(const std::string& path, Filling* filling) const {
     // in a table of shared strings).
     lxw_workbook_options options{};
     options.constant_memory = writableInRowOrder() ? LXW_TRUE : LXW_FALSE;
+    // The parts are kept where the workbook is written, not in the system's temporary folder: a full or
+    // small temporary folder then fails no report, and the folder that must hold the workbook holds them.
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    options.tmpdir = folder.data();
+    // The library writes a part's rows into its temporary file as they come and ignores a failed write:
+    // the first such failure's reason is noted between its calls, before a later call clears it.
+    errno = 0;
+    int failure = 0;
+    auto noteFailure = [&] {
+        if (!failure && isWriteFailure(errno))
+            failure = errno;
+    };
     lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
     if (!book)
         refuse(u"Cannot create the workbook \"" + Filename + u"\"");
@@ -792,6 +838,7 @@ void TXLSReadWriteII5::render(const std::string& path, Filling* filling) const {
                 }
             }
             ++r;
+            noteFailure();
         };
         // Now and then, the last row of the filled sheet that the file holds.
         auto tell = [&] {
@@ -839,6 +886,10 @@ void TXLSReadWriteII5::render(const std::string& path, Filling* filling) const {
     }
     closer.closed = true;
     check(workbook_close(book), "writing");
+    noteFailure();
+    // The parts' own writes fail unseen: what the file holds is read back.
+    if (std::string damage = xlsx::damageOfWritten(path, sheets_.size()); !damage.empty())
+        throw WriteFailed{failure ? std::strerror(failure) + (" (" + damage + ")") : damage};
 }
 
 void TXLSReadWriteII5::writeThrough(const std::function<void(const std::string& path)>& render) {
@@ -849,9 +900,14 @@ void TXLSReadWriteII5::writeThrough(const std::function<void(const std::string& 
     std::string error;
     bool written = win::replaceFile(
         target,
-        [&](const std::filesystem::path& temporary, std::string&) {
-            render(temporary.string());
-            return true;
+        [&](const std::filesystem::path& temporary, std::string& why) {
+            try {
+                render(temporary.string());
+                return true;
+            } catch (const WriteFailed& failed) {
+                why = failed.reason;
+                return false;
+            }
         },
         error);
     if (!written)

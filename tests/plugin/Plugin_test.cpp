@@ -142,6 +142,29 @@ TEST_F(PluginTest, ADamagedEntryIsReportedAndTheOthersAreRead) {
         << win::toUtf8(pelorin::host().messages[0].text);
 }
 
+// A small project whose entry unpacks to far more than a real project holds would take gigabytes to
+// parse: past the bound the entry is reported damaged, unparsed, and saved back as stored.
+TEST_F(PluginTest, AnEntryBeyondWhatAProjectHoldsIsDamagedAndKept) {
+    pelorin::host().fire("on_save_plx");
+    std::string forged = "<?xml version=\"1.0\"?><DataSheet vecDataRowsCount=\"0\"><DataRows>";
+    forged.reserve(forged.size() + (size_t(17) << 22));
+    for (size_t i = 0; i < (size_t(17) << 20); ++i)
+        forged += "<a/>";
+    forged += "</DataRows></DataSheet>";
+    pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] = forged;
+    plugin->dataSheet.ExcelPath = u"/held.xlsx";
+    pelorin::host().model.path = u"/p.plx";
+    pelorin::host().fireModelLoaded();
+    EXPECT_EQ(plugin->dataSheet.ExcelPath, u"/held.xlsx");
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    EXPECT_NE(pelorin::host().messages[0].text.find(
+                  u"Metrolis/DataSheet.xml: the entry holds more elements and attributes than any project"),
+              std::u16string::npos)
+        << win::toUtf8(pelorin::host().messages[0].text);
+    pelorin::host().fire("on_save_plx");
+    EXPECT_TRUE(pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] == forged);
+}
+
 // Until the user changes what a damaged entry would hold, a save writes the stored bytes back, never an
 // empty or default entry over them; once changed, the new data are written.
 TEST_F(PluginTest, ADamagedEntryIsSavedBackAsStoredUntilItsDataChange) {

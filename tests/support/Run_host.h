@@ -1,9 +1,11 @@
 // Runs the pelorin program with a script, as a user would, and captures what it prints.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,9 +42,10 @@ inline std::filesystem::path scratchFolder(const std::string& name) {
     return folder;
 }
 
-// Runs build/bin/pelorin with the arguments and the script text on a file; no shell is involved.
+// Runs build/bin/pelorin with the arguments and the script text on a file; no shell is involved. A file size
+// limit (bytes; 0: none) makes every larger write of the program fail with "File too large".
 inline HostRun runHost(const std::string& script, std::vector<std::string> args = {},
-                       const std::vector<std::string>& environment = {}) {
+                       const std::vector<std::string>& environment = {}, rlim_t fileSizeLimit = 0) {
     static int counter = 0;
     auto folder = binaryDir() / "test-scratch" / "runs";
     std::filesystem::create_directories(folder);
@@ -62,6 +65,11 @@ inline HostRun runHost(const std::string& script, std::vector<std::string> args 
         ::putenv(home.data());
         for (const std::string& e : environment)
             ::putenv(const_cast<char*>(e.c_str()));
+        if (fileSizeLimit) {
+            ::signal(SIGXFSZ, SIG_IGN); // kept through the program's start: writes fail instead
+            rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

@@ -479,7 +479,12 @@ void ZK_config::load(const UnicodeString& fileName) {
     written_.clear();
     keptAside_.clear();
     damage_.clear();
-    if (fileName_.empty() || !file_exists(fileName_, 0))
+    givenUp_ = false;
+    if (fileName_.empty())
+        return;
+    // A pipe would block the read (and so the host's start), a device never end it.
+    readError_ = win::notRegularFile(fileName_.toUtf8());
+    if (!readError_.empty() || !file_exists(fileName_, 0))
         return;
     Xml_Tree tree(documentNames());
     std::string content;
@@ -523,8 +528,9 @@ void ZK_config::save(const UnicodeString& fileName) {
         fileName_ = fileName;
         readError_.clear(); // the file that could not be read is not this one
         written_.clear();
+        givenUp_ = false;
     }
-    if (fileName_.empty() || !readError_.empty())
+    if (fileName_.empty() || !readError_.empty() || givenUp_)
         return;
     std::filesystem::path path(fileName_.toUtf8());
     std::error_code ignored;

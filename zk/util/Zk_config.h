@@ -17,13 +17,17 @@ public:
 
     // A non-empty name replaces the stored one. A file that does not parse is kept beside itself
     // as "<name>.bad" before it can ever be overwritten, and nothing is loaded. A file that exists but
-    // cannot be read (or kept aside) is left as it is: readError() says why, and save() then writes
-    // nothing, so the user's file is never replaced by the defaults.
+    // cannot be read (or kept aside), or that is no regular file (a pipe, a device), is left as it is and
+    // not opened: readError() says why, and save() then writes nothing, so the user's file is never
+    // replaced by the defaults.
     void load(const UnicodeString& fileName = {});
     // A non-empty name replaces the stored one; an empty stored name writes nothing. The file is
     // written to a temporary file in its folder and renamed over the old one, so a failed save keeps
     // the previous file; saved() tells the outcome and saveError() the reason.
     void save(const UnicodeString& fileName = {});
+    // The user declined to try a failed save again: no later save writes the file, also not the one at
+    // destruction, until a load or a save under another name.
+    void giveUpSaving() { givenUp_ = true; }
 
     virtual void xml_to_component(const Xml_Tree_Node* root);
     virtual void component_to_xml(Xml_Writer& out, int level);
@@ -56,6 +60,7 @@ private:
     // unload, while it can still ask the user, and destruction then finds the same text and leaves the file
     // alone; a session that changed nothing writes nothing.
     std::string written_;
+    bool givenUp_ = false;
 };
 
 // The XML form of a component's published properties, for any component.

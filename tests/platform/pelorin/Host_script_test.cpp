@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,11 +177,16 @@ namespace {
 
 // In a child: runs the pelorin program with no arguments, its settings in the folder, in place of the child.
 // A program that waits for ever is ended after a minute, failing the test instead.
-[[noreturn]] void becomeHost(const std::filesystem::path& folder) {
+[[noreturn]] void becomeHost(const std::filesystem::path& folder, const char* loader = nullptr) {
     std::string program = (testing_support::binaryDir() / "bin" / "pelorin").string();
     ::setenv("XDG_DATA_HOME", (folder / "home").c_str(), 1);
     ::alarm(60);
-    ::execl(program.c_str(), program.c_str(), nullptr);
+    // Through the loader the program is the loader itself: the plug-in beside it is named.
+    std::string plugin = (testing_support::binaryDir() / "lib" / "metrolis.so").string();
+    if (loader)
+        ::execl(loader, loader, program.c_str(), "--plugin", plugin.c_str(), nullptr);
+    else
+        ::execl(program.c_str(), program.c_str(), nullptr);
     std::_Exit(127);
 }
 
@@ -284,67 +290,96 @@ TEST(HostScript, ATerminalEditsLinesRecallsThemAndQuits) {
     EXPECT_EQ(terminal.out(), "aXbc\naXbc\ntwo\nthree\n") << terminal.screen();
 }
 
-// Whether the C library's heap of a running pelorin program, started with the given tunables (null: none),
-// is advised to take large pages: read once the program answers its first command, so after it started
-// itself again.
-std::string heapPagesOfRunningHost(const char* tunables) {
+// What a running pelorin program, started directly or through the dynamic loader, holds once it answers
+// its first command: its environment (GLIBC_TUNABLES, or "(none)") and whether a descriptor of the system's
+// large-page switch is open.
+struct RunningHost {
+    std::string answer, tunables = "(none)";
+    bool largePageSwitchOpen = false;
+};
+
+RunningHost runningHost(const char* loader) {
+    RunningHost seen;
     int toHost[2], fromHost[2];
     if (::pipe(toHost) != 0 || ::pipe(fromHost) != 0)
-        return "no pipe";
-    auto folder = testing_support::scratchFolder("host-heap-pages");
+        return seen;
+    auto folder = testing_support::scratchFolder("host-start");
     pid_t child = ::fork();
     if (child == 0) {
         ::dup2(toHost[0], 0);
         ::dup2(fromHost[1], 1);
         ::close(toHost[1]);
         ::close(fromHost[0]);
-        if (tunables)
-            ::setenv("GLIBC_TUNABLES", tunables, 1);
-        else
-            ::unsetenv("GLIBC_TUNABLES");
-        becomeHost(folder);
+        ::unsetenv("GLIBC_TUNABLES");
+        becomeHost(folder, loader);
     }
     ::close(toHost[0]);
     ::close(fromHost[1]);
     const char command[] = "echo ready\n";
-    std::string answer(6, '\0');
-    bool ready = ::write(toHost[1], command, sizeof command - 1) == ssize_t(sizeof command - 1) &&
-                 ::read(fromHost[0], answer.data(), answer.size()) == ssize_t(answer.size());
-    std::ifstream maps("/proc/" + std::to_string(child) + "/smaps");
-    std::string result = "no heap";
-    bool inHeap = false;
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find('-') < line.find(' ')) // a mapping's first line
-            inHeap = line.ends_with("[heap]");
-        else if (inHeap && line.starts_with("VmFlags:"))
-            result = (line + " ").find(" hg ") != std::string::npos ? "large" : "small";
+    seen.answer.assign(6, '\0');
+    if (::write(toHost[1], command, sizeof command - 1) != ssize_t(sizeof command - 1) ||
+        ::read(fromHost[0], seen.answer.data(), seen.answer.size()) != ssize_t(seen.answer.size()))
+        seen.answer.clear();
+    std::string proc = "/proc/" + std::to_string(child);
+    std::string environment = testing_support::readFile(proc + "/environ");
+    for (size_t at = 0; at < environment.size(); at = environment.find('\0', at) + 1) {
+        std::string_view entry(environment.c_str() + at);
+        if (entry.starts_with("GLIBC_TUNABLES="))
+            seen.tunables = entry.substr(15);
+        if (environment.find('\0', at) == std::string::npos)
+            break;
     }
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd", ec))
+        if (std::filesystem::read_symlink(fd.path(), ec).string().find("transparent_hugepage") !=
+            std::string::npos)
+            seen.largePageSwitchOpen = true;
     ::close(toHost[1]);
     ::close(fromHost[0]);
     ::waitpid(child, nullptr, 0);
-    return ready && answer == "ready\n" ? result : "no answer";
+    return seen;
 }
 
-// The program gives the C library's heap large pages: it starts itself once more with the tunable added to
-// the user's own, and leaves a setting of the user's that names it as it is.
-TEST(HostProgram, StartsOnceMoreWithTheHeapInLargePages) {
-    if (testing_support::sanitizerRuns())
-        GTEST_SKIP() << "the sanitizer's allocator takes the place of the C library's heap";
-    std::string modes;
-    std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), modes);
-    if (modes.empty() || modes.find("[never]") != std::string::npos)
-        GTEST_SKIP() << "the system gives no large pages";
-    struct Case {
-        const char* tunables;
-        const char* heap;
-    } cases[] = {
-        {nullptr, "large"},
-        {"", "large"},
-        {"glibc.malloc.tcache_count=5", "large"},
-        {"glibc.malloc.hugetlb=0", "small"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(heapPagesOfRunningHost(c.tunables), c.heap) << (c.tunables ? c.tunables : "(none)");
+// The program starts as any program does: once, with the environment it was given (nothing for the
+// programs it starts to inherit), also when the dynamic loader runs it.
+TEST(HostProgram, StartsOnceWithItsOwnEnvironment) {
+    std::vector<const char*> loaders{nullptr};
+    for (const char* loader : {"/lib64/ld-linux-x86-64.so.2", "/lib/ld-linux-aarch64.so.1"})
+        if (::access(loader, X_OK) == 0)
+            loaders.push_back(loader);
+    for (const char* loader : loaders) {
+        RunningHost seen = runningHost(loader);
+        SCOPED_TRACE(loader ? loader : "started directly");
+        EXPECT_EQ(seen.answer, "ready\n");
+        EXPECT_EQ(seen.tunables, "(none)");
+        EXPECT_FALSE(seen.largePageSwitchOpen);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A project or a picture saved onto a named pipe is refused with a message; the pipe stays a pipe. A link
+// is written through: the file it names takes the project, and the link stays.
+TEST(HostScript, WritesRefuseWhatIsNoRegularFileAndFollowLinks) {
+    auto folder = testing_support::scratchFolder("host-script-targets");
+    std::string pipe = (folder / "pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    std::filesystem::create_symlink("projects/house.plx", folder / "link.plx");
+    std::filesystem::create_directories(folder / "projects");
+    auto run = runHost("save " + pipe + "\nsnapshot view " + pipe + "\nsave " +
+                           (folder / "link.plx").string() + "\n",
+                       {"--keep-going", "--model", house()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("line 1: " + pipe + ": cannot write: it is no regular file"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("line 2: cannot write '" + pipe + "': it is no regular file"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("line 3"), std::string::npos) << run.err;
+    EXPECT_EQ(std::filesystem::symlink_status(pipe).type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.plx"));
+    EXPECT_GT(std::filesystem::file_size(folder / "projects" / "house.plx"), 0u);
 }
 
 } // namespace

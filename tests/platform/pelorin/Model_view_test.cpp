@@ -568,6 +568,13 @@ TEST_F(ModelView, APictureAfterTheFileChangedOnDiskShowsTheLoadedModelOrNothing)
                                                         std::chrono::seconds(2));
          },
          false},
+        {"written over with the same size, its time set back",
+         [&](const std::string& path) {
+             auto before = std::filesystem::last_write_time(path);
+             rewrite(path, std::string(std::filesystem::file_size(path), ' '));
+             std::filesystem::last_write_time(path, before);
+         },
+         false},
     };
     for (const std::string* text : {&small, &large})
         for (const Case& c : cases) {

@@ -3,11 +3,18 @@
 #include "platform/win/Atomic_write.h"
 #include "tests/support/File_modes.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -84,16 +91,38 @@ TEST_F(AtomicWriteTest, AFailedWriteKeepsThePreviousFileAndLeavesNoTemporaryFile
     EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
 }
 
+// A process that has ended: its id names no running process (until the system gives it again).
+pid_t endedProcess() {
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
 // Every write takes away what earlier writes to its target left when they were killed midway, and
-// nothing of other files; also a write that then fails.
+// nothing of other files nor of writes still running; also a write that then fails.
 TEST_F(AtomicWriteTest, AWriteRemovesTheLeftoversOfKilledWritesToItsTarget) {
-    std::vector<std::string> mine, others = {".other.txt.0123456789abcdef.tmp", ".out.txt.0123.tmp",
-                                             ".out.txt.0123456789abcdeg.tmp", "out.txt.0123456789abcdef.tmp"};
+    std::string ended = std::to_string(endedProcess());
+    std::string running = std::to_string(::getppid());
+    std::vector<std::string> mine, others = {".other.txt.0123456789abcdef.tmp",
+                                             ".out.txt.0123.tmp",
+                                             ".out.txt.0123456789abcdeg.tmp",
+                                             "out.txt.0123456789abcdef.tmp",
+                                             ".out.txt.0123456789abcdef-" + running + ".tmp",
+                                             ".out.txt.0123456789abcdef-x1.tmp"};
     for (int kill = 0; kill < 20; ++kill) {
         char suffix[17];
         std::snprintf(suffix, sizeof suffix, "%016x", 0xA11C0DE + kill);
-        mine.push_back(".out.txt." + std::string(suffix) + ".tmp");
+        // Left by earlier versions (no process id) and by a process that has ended.
+        mine.push_back(".out.txt." + std::string(suffix) + (kill % 2 ? "" : "-" + ended) + ".tmp");
     }
+    // A write still running holds a lock on its temporary file, also where its process cannot be seen.
+    std::string locked = ".out.txt.00000000000000ff-" + ended + ".tmp";
+    std::ofstream(folder / locked) << "being written";
+    int lock = ::open((folder / locked).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    others.push_back(locked);
     auto leave = [&](const std::vector<std::string>& names) {
         for (const std::string& name : names)
             std::ofstream(folder / name) << "partial";
@@ -111,6 +140,113 @@ TEST_F(AtomicWriteTest, AWriteRemovesTheLeftoversOfKilledWritesToItsTarget) {
     EXPECT_EQ(filesInFolder(), others.size() + 1);
     for (const std::string& name : others)
         EXPECT_TRUE(fs::exists(folder / name)) << name;
+    ::close(lock);
+}
+
+// Two processes writing one file at once never fail each other: neither takes the other's temporary
+// file for a leftover, and the file always holds one whole content.
+TEST_F(AtomicWriteTest, TwoWritersOfOneFileNeverFailEachOther) {
+    std::vector<pid_t> writers;
+    for (char letter : {'a', 'b'}) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            std::string content(4096, letter), error;
+            for (int i = 0; i < 300; ++i)
+                if (!win::writeWholeFile(file, content, error)) {
+                    std::fprintf(stderr, "writer %c: %s\n", letter, error.c_str());
+                    ::_exit(1);
+                }
+            ::_exit(0);
+        }
+        writers.push_back(child);
+    }
+    for (pid_t child : writers) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::string content = readFile(file);
+    EXPECT_TRUE(content == std::string(4096, 'a') || content == std::string(4096, 'b'));
+    EXPECT_EQ(filesInFolder(), 1u);
+}
+
+// A target that is a symbolic link is written where the link points, in that folder, and the link
+// stays; one that is no regular file is refused and left as it is.
+TEST_F(AtomicWriteTest, WritesThroughLinksAndRefusesWhatIsNoRegularFile) {
+    fs::create_directories(folder / "elsewhere");
+    fs::path named = folder / "elsewhere" / "named.txt";
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        fs::path written;  // the file that holds the content afterwards; empty: refused
+        const char* error; // part of the refusal
+    } cases[] = {
+        {"a link to a file",
+         [&] { std::ofstream(named) << "previous", fs::create_symlink("elsewhere/named.txt", file); }, named,
+         ""},
+        {"a link to a link",
+         [&] {
+             std::ofstream(named) << "previous";
+             fs::create_symlink(named, folder / "middle");
+             fs::create_symlink("middle", file);
+         },
+         named, ""},
+        {"a link to no file yet", [&] { fs::create_symlink("elsewhere/named.txt", file); }, named, ""},
+        {"a named pipe", [&] { ::mkfifo(file.c_str(), 0644); }, {}, "it is no regular file"},
+        {"a link to a device", [&] { fs::create_symlink("/dev/null", file); }, {}, "it is no regular file"},
+        {"a link to a pipe's descriptor",
+         [&] { fs::create_symlink("/proc/self/fd/" + std::to_string(pipeEnds[1]), file); },
+         {},
+         "it is no regular file"},
+        {"a folder", [&] { fs::create_directory(file); }, {}, "it is a folder"},
+        {"a link that names itself", [&] { fs::create_symlink("out.txt", file); }, {}, std::strerror(ELOOP)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* leftover : {"out.txt", "middle", "elsewhere/named.txt"})
+            fs::remove(folder / leftover);
+        c.make();
+        auto before = fs::symlink_status(file).type();
+        std::string error;
+        bool written = win::writeWholeFile(file, "new", error);
+        EXPECT_EQ(written, !c.written.empty()) << error;
+        EXPECT_EQ(fs::symlink_status(file).type(), before);
+        if (written)
+            EXPECT_EQ(readFile(c.written), "new");
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+// A file the user may not write is refused with the system's reason, as a plain write would be; root
+// may write it, so as root the write runs as nobody in a child.
+TEST_F(AtomicWriteTest, AFileTheUserMayNotWriteIsRefused) {
+    std::ofstream(file) << "previous";
+    ::chmod(file.c_str(), 0444);
+    // A folder the user may write: the file could be replaced there, if nothing asked.
+    ::chmod(folder.c_str(), 0777);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        std::string error;
+        bool written = win::writeWholeFile(file, "new", error);
+        ::_exit(written ? 1 : error == std::strerror(EACCES) ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "cannot run as another user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 3: another reason";
+    EXPECT_EQ(readFile(file), "previous");
+    EXPECT_EQ(filesInFolder(), 1u);
 }
 
 TEST_F(AtomicWriteTest, TheFaultSwitchFailsTheChosenFilesOnlyUntilCleared) {
@@ -160,9 +296,9 @@ TEST_F(AtomicWriteTest, TheCountedFaultFailsEachStepOfAWriteInTurn) {
         }
         EXPECT_EQ(readFile(file), "new");
         EXPECT_EQ(filesInFolder(), 1u);
-        // Create, stat, close; open, write, close; open, sync, close; chmod, rename: and then the folder's
-        // sync, which fails no write, since the file already holds the new content.
-        EXPECT_EQ(n, 12u);
+        // Create, stat; open, write, close; open, sync, close; chmod, rename: and then the folder's sync,
+        // which fails no write, since the file already holds the new content.
+        EXPECT_EQ(n, 11u);
         std::string create = "cannot create a file in its folder: " + std::string(std::strerror(ENOSPC));
         std::string permissions = "cannot set its permissions: " + std::string(std::strerror(EPERM));
         EXPECT_EQ(reasons,

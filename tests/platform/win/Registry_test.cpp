@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -133,6 +134,46 @@ TEST_F(Registry, AFailedWriteKeepsTheStoredValues) {
     win::clearWriteFaults();
     EXPECT_EQ(result, ERROR_WRITE_FAULT);
     EXPECT_EQ(query(key, u"v"), std::vector<BYTE>({1}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+    RegCloseKey(key);
+}
+
+} // namespace
+
+namespace {
+
+// Two processes storing values at once keep every value of both: each change reads, changes and writes
+// the whole store under one lock.
+TEST_F(Registry, TwoProcessesStoringAtOnceKeepBothValues) {
+    constexpr int values = 100;
+    std::vector<pid_t> writers;
+    for (char16_t letter : {u'a', u'b'}) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            HKEY key = nullptr;
+            bool ok = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Zerkovan\\Common", 0, nullptr, 0,
+                                      KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS;
+            for (int i = 0; ok && i < values; ++i) {
+                std::u16string name = letter + win::fromUtf8(std::to_string(i));
+                DWORD number = DWORD(i);
+                ok = RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4) ==
+                     ERROR_SUCCESS;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        writers.push_back(child);
+    }
+    for (pid_t child : writers) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    HKEY key = create(u"Software\\Zerkovan\\Common");
+    int kept = 0;
+    for (char16_t letter : {u'a', u'b'})
+        for (int i = 0; i < values; ++i)
+            kept += query(key, (letter + win::fromUtf8(std::to_string(i))).c_str()).size() == 4;
+    EXPECT_EQ(kept, 2 * values);
     EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
     RegCloseKey(key);
 }

@@ -4,18 +4,26 @@
 #include "platform/win/Atomic_write.h"
 #include "platform/win/Windows.h"
 #include "platform/xls/XLSReadWriteII5.h"
+#include "platform/xls/Xlsx_check.h"
 #include "tests/support/File_modes.h"
 #include "tests/support/Python.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 
@@ -340,6 +348,147 @@ TEST_F(XlsxWriteTest, AWorkbookWriteThatFailsKeepsTheEarlierFileAndNamesTheFault
     win::clearWriteFaults();
     EXPECT_EQ(content(target), "earlier");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// Writes beyond what the disk or the process may hold
+
+// A picture of one pixel.
+const char OnePixelPng[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00"
+    "\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\xda"
+    "\x63\x64\x60\xf8\x5f\x0f\x00\x02\x87\x01\x80\xeb\x47\xba\x92\x00\x00\x00\x00\x49\x45"
+    "\x4e\x44\xae\x42\x60\x82";
+
+// A report of many rows whose sheet unpacks to megabytes but packs to a few hundred kilobytes, with a
+// picture or not.
+void fillLargeSheet(TXLSWorksheet& ws, bool picture) {
+    for (int r = 0; r < 20000; ++r) {
+        ws.SetAsString(0, r, u"Wall " + IntToStr(r));
+        ws.SetAsString(1, r, u"External wall, brick, 300 mm");
+        ws.SetAsFloat(2, r, r * 0.5);
+    }
+    if (picture) {
+        TMemoryStream png;
+        png.Write(OnePixelPng, sizeof OnePixelPng - 1);
+        ws.Drawing().InsertImage(u"View.png", 4, 1, 0, 0, png, 1.0);
+    }
+}
+
+// The outcome of a write run in a child process, whose limits and mounts stay its own: "written", or the
+// message of the failure; "skipped: ..." when the child could not set itself up.
+std::string writeInChild(const std::function<std::string()>& setUp, const std::function<void()>& write) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return "skipped: no pipe";
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        std::string outcome = setUp();
+        if (outcome.empty()) {
+            try {
+                write();
+                outcome = "written";
+            } catch (const Exception& e) {
+                outcome = e.what();
+            }
+        }
+        (void)!::write(pipeEnds[1], outcome.data(), outcome.size());
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string outcome;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        outcome.append(buffer, size_t(n));
+    ::close(pipeEnds[0]);
+    ::waitpid(child, nullptr, 0);
+    return outcome;
+}
+
+// A file system of the given size at the folder, in a mount name space of the calling process's own;
+// empty when mounted, else why it could not be (not root, or no right to mount here).
+std::string mountSmallFileSystem(const fs::path& at, size_t bytes) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) != 0)
+        return std::string("skipped: cannot mount a small file system here: ") + std::strerror(errno);
+    return {};
+}
+
+// A file larger than the process may write fails the workbook's parts unseen by the library: the
+// workbook is read back, and the earlier file stays, byte for byte, with nothing beside it.
+TEST_F(XlsxWriteTest, AFileSizeLimitFailsTheWriteAndKeepsTheEarlierFile) {
+    fs::path target = folder / "book.xlsx";
+    for (bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "with a picture" : "without pictures");
+        { std::ofstream(target, std::ios::binary) << "earlier"; }
+        std::string outcome = writeInChild(
+            [] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{1 << 20, 1 << 20};
+                return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "" : "skipped: no limit";
+            },
+            [&] {
+                fillLargeSheet(*sheet, picture);
+                book.Write();
+            });
+        EXPECT_NE(outcome.find("Cannot write \"" + target.string() + "\": " + std::strerror(EFBIG)),
+                  std::string::npos)
+            << outcome;
+        EXPECT_EQ(content(target), "earlier");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    // Without the limit the same workbook is written whole.
+    fillLargeSheet(*sheet, true);
+    book.Write();
+    EXPECT_EQ(xlsx::damageOfWritten(target.string(), 1), "");
+}
+
+// A full disk under the workbook fails it with the system's reason; a full temporary folder fails
+// nothing, since the parts are kept beside the workbook.
+TEST_F(XlsxWriteTest, AFullDiskFailsTheWriteAndAFullTemporaryFolderDoesNot) {
+    fs::path small = folder / "small";
+    fs::create_directories(small);
+    book.SetFilename(win::fromUtf8((small / "book.xlsx").string()));
+    std::string outcome = writeInChild(
+        [&] {
+            std::string mounted = mountSmallFileSystem(small, 256 << 10);
+            if (mounted.empty())
+                std::ofstream(small / "book.xlsx", std::ios::binary) << "earlier";
+            return mounted;
+        },
+        [&] {
+            fillLargeSheet(*sheet, true);
+            try {
+                book.Write();
+            } catch (const Exception& e) {
+                // The small file system goes with the child: what it held is told here.
+                bool kept = content(small / "book.xlsx") == "earlier" &&
+                            std::distance(fs::directory_iterator(small), fs::directory_iterator()) == 1;
+                throw Exception(win::fromUtf8(std::string(e.what()) + (kept ? "; kept" : "; not kept")));
+            }
+        });
+    if (outcome.starts_with("skipped"))
+        GTEST_SKIP() << outcome;
+    EXPECT_TRUE(outcome.starts_with("Cannot write \"" + (small / "book.xlsx").string() +
+                                    "\": " + std::strerror(ENOSPC)))
+        << outcome;
+    EXPECT_TRUE(outcome.ends_with("; kept")) << outcome;
+
+    fs::path target = folder / "book.xlsx";
+    book.SetFilename(win::fromUtf8(target.string()));
+    outcome = writeInChild(
+        [&] {
+            std::string mounted = mountSmallFileSystem(small, 64 << 10);
+            ::setenv("TMPDIR", small.c_str(), 1);
+            std::ofstream(small / "filler", std::ios::binary) << std::string(64 << 10, 'x');
+            return mounted;
+        },
+        [&] {
+            fillLargeSheet(*sheet, true);
+            book.Write();
+        });
+    EXPECT_EQ(outcome, "written");
+    EXPECT_EQ(xlsx::damageOfWritten(target.string(), 1), "");
 }
 
 // Filling while writing

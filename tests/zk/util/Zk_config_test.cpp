@@ -299,6 +299,60 @@ TEST_F(ConfigTest, AFailedSaveKeepsThePreviousFile) {
     EXPECT_TRUE(nowhere->saved()); // no file name: nothing to write
 }
 
+// A settings file that is a named pipe or a folder is neither read (a pipe would block the host's start)
+// nor replaced: the reason is told and the file left as it is.
+TEST_F(ConfigTest, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+        fs::file_type type;
+    } cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "it is no regular file",
+         fs::file_type::fifo},
+        {"a folder", [&] { fs::create_directory(file); }, "it is a folder", fs::file_type::directory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file);
+        fs::create_directories(file.parent_path());
+        c.make();
+        {
+            auto s = open();
+            EXPECT_EQ(s->readError(), c.reason);
+            s->expandLevel = 5;
+            s->save();
+        }
+        EXPECT_EQ(fs::symlink_status(file).type(), c.type);
+    }
+    fs::remove_all(file);
+}
+
+// The user declined to try a failed save again: the save at destruction leaves the file alone, also once
+// the fault is gone; a later load starts over.
+TEST_F(ConfigTest, AGivenUpSaveIsNotTriedAgainAtDestruction) {
+    {
+        auto s = open();
+        s->expandLevel = 5;
+    }
+    std::string before = readFile(file);
+    {
+        auto s = open();
+        s->expandLevel = 6;
+        win::failWrites(file.filename().string());
+        s->save();
+        win::clearWriteFaults();
+        ASSERT_FALSE(s->saved());
+        s->giveUpSaving();
+    }
+    EXPECT_EQ(readFile(file), before);
+    auto s = open();
+    s->expandLevel = 7;
+    s->save();
+    EXPECT_TRUE(s->saved());
+    EXPECT_EQ(open()->expandLevel, 7);
+}
+
 // Saved at unload and again at destruction: the second save of the same text leaves the file alone,
 // while a change, or a file removed meanwhile, is written. A session that changes nothing read leaves the
 // file alone too, unless the file says it in another form than a save writes.
