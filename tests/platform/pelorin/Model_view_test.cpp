@@ -19,29 +19,12 @@ using pelorin::host;
 
 namespace {
 
-using Rgb = std::array<int, 3>;
-
 const pelorin::ViewCamera Front{{0, 1, 0}, {0, 0, 1}, pelorin::Projection::Perspective};
 const pelorin::ViewCamera Back{{0, -1, 0}, {0, 0, 1}, pelorin::Projection::Perspective};
 const pelorin::ViewCamera Top{{0, 0, -1}, {0, 1, 0}, pelorin::Projection::Oblique};
 
 Rgb rgbOf(uint32_t color) {
     return {int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)};
-}
-
-// A pixel is a shade of a colour when one factor (the light) turns every channel of the colour into it.
-bool shadeOf(const Rgb& pixel, uint32_t color) {
-    Rgb c = rgbOf(color);
-    int k = c[0] >= c[1] && c[0] >= c[2] ? 0 : c[1] >= c[2] ? 1 : 2;
-    if (c[k] == 0)
-        return false;
-    double light = double(pixel[size_t(k)]) / c[size_t(k)];
-    if (light < 0.25 || light > 1.01)
-        return false;
-    for (size_t i = 0; i < 3; ++i)
-        if (std::abs(pixel[i] - c[i] * light) > 3)
-            return false;
-    return true;
 }
 
 std::string text(const Rgb& rgb) {

@@ -15,23 +15,8 @@ using pelorin::host;
 
 namespace {
 
-using Rgb = std::array<int, 3>;
-
 const pelorin::ViewCamera Front{{0, 1, 0}, {0, 0, 1}, pelorin::Projection::Perspective};
 const pelorin::ViewCamera Top{{0, 0, -1}, {0, 1, 0}, pelorin::Projection::Oblique};
-
-// A pixel is a shade of a colour when one factor (the light) turns every channel of the colour into it.
-bool shadeOf(const Rgb& pixel, uint32_t color) {
-    Rgb c{int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)};
-    int k = c[0] >= c[1] && c[0] >= c[2] ? 0 : c[1] >= c[2] ? 1 : 2;
-    double light = double(pixel[size_t(k)]) / c[size_t(k)];
-    if (light < 0.25 || light > 1.01)
-        return false;
-    for (size_t i = 0; i < 3; ++i)
-        if (std::abs(pixel[i] - c[i] * light) > 3)
-            return false;
-    return true;
-}
 
 // A product's placement at the origin, its body the items given (by their instance numbers).
 std::string product(int number, const std::string& entity, const std::string& items,
