@@ -271,6 +271,15 @@ private:
         over_ = over_ || spent_ > budget_.shapeTriangles;
         return !over_;
     }
+    // Reads what is kept for later uses on a budget of its own, whatever this shape spent before: each use
+    // spends what it places. True when it went past it.
+    template <class Read> bool readApart(Read read) {
+        size_t spent = spent_;
+        spent_ = 0;
+        read();
+        spent_ = spent;
+        return over_;
+    }
     void spendCuts(const Mesh& mesh) {
         size_t planes = 0;
         for (const auto& v : mesh.cuts)
@@ -369,9 +378,7 @@ void BodyReader::curve(const step::Instance& c, std::vector<P2>& points, int dep
     auto cached = curves_.find(&c);
     if (cached == curves_.end()) {
         std::vector<P2> own;
-        size_t before = spent_;
-        readCurve(c, own, depth);
-        spent_ = before; // each use spends the curve's points
+        readApart([&] { readCurve(c, own, depth); });
         // Segments meet at a point that both give.
         own.erase(std::unique(own.begin(), own.end(), same), own.end());
         // A closed curve repeats its first point at its end.
@@ -676,13 +683,11 @@ const BodyReader::Profile& BodyReader::profileOnce(const step::Instance& p) {
         return it->second;
     }
     Profile read;
-    size_t before = spent_;
-    // A profile the triangulator refuses is unreadable: no solid is swept from it.
-    if (!profile(p, read.loops, 0) || !triangulate(read.loops, read.caps))
-        read.loops.clear();
-    read.ended = over_;
-    // What the profile spent is spent by every shape that uses it, as its triangles are.
-    spent_ = before;
+    read.ended = readApart([&] {
+        // A profile the triangulator refuses is unreadable: no solid is swept from it.
+        if (!profile(p, read.loops, 0) || !triangulate(read.loops, read.caps))
+            read.loops.clear();
+    });
     return profiles_.emplace(&p, std::move(read)).first->second;
 }
 
@@ -974,18 +979,17 @@ const Mesh& BodyReader::boolean(const step::Instance& i, int depth) {
     if (auto it = booleans_.find(&i); it != booleans_.end())
         return it->second;
     Mesh own;
-    size_t before = spent_;
-    if (const step::Instance* first = ref(i, 1))
-        item(*first, Transform{}, own, depth + 1);
-    std::string_view operation = enumeration(i, 0);
-    if (const step::Instance* second = ref(i, 2)) {
-        if (operation == "UNION")
-            item(*second, Transform{}, own, depth + 1);
-        else if (operation == "DIFFERENCE")
-            subtract(*second, own, depth + 1);
-    }
-    own.ended = over_;
-    spent_ = before; // each use spends the result's triangles as it places them
+    own.ended = readApart([&] {
+        if (const step::Instance* first = ref(i, 1))
+            item(*first, Transform{}, own, depth + 1);
+        std::string_view operation = enumeration(i, 0);
+        if (const step::Instance* second = ref(i, 2)) {
+            if (operation == "UNION")
+                item(*second, Transform{}, own, depth + 1);
+            else if (operation == "DIFFERENCE")
+                subtract(*second, own, depth + 1);
+        }
+    });
     return booleans_.emplace(&i, std::move(own)).first->second;
 }
 
@@ -1063,15 +1067,13 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
         auto cached = mappedShapes_.find(source);
         if (cached == mappedShapes_.end()) {
             Mesh own;
-            size_t before = spent_;
-            for (const Value& v : step::File::items(*items))
-                if (const step::Instance* inner = deref(&v)) {
-                    own.itemStarts.push_back(own.indices.size());
-                    item(*inner, Transform{}, own, depth + 1);
-                }
-            own.ended = over_;
-            // Each use spends the map's triangles as it places them.
-            spent_ = before;
+            own.ended = readApart([&] {
+                for (const Value& v : step::File::items(*items))
+                    if (const step::Instance* inner = deref(&v)) {
+                        own.itemStarts.push_back(own.indices.size());
+                        item(*inner, Transform{}, own, depth + 1);
+                    }
+            });
             cached = mappedShapes_.emplace(source, std::move(own)).first;
         }
         append(mesh, cached->second, mapped);

@@ -81,8 +81,8 @@ public:
 // What one model's shapes may take: a shape past it is left out with a warning, so that no file can make a
 // picture take minutes or gigabytes.
 struct ShapeBudget {
-    size_t shapeTriangles = size_t(1) << 22; // triangles and curve points read for one shape
-    size_t triangles = size_t(1) << 26;      // the whole model's
+    size_t shapeTriangles = size_t(1) << 20; // triangles and curve points read for one shape
+    size_t triangles = size_t(1) << 25;      // the whole model's
     size_t shapeCutPlanes = size_t(1) << 16;
     size_t cutPlanes = size_t(1) << 22;
 };

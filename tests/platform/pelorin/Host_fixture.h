@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,25 @@ inline std::string example(const char* name) {
 // Id of an instance of the first loaded file.
 constexpr uint64_t id(uint64_t instance) {
     return (uint64_t(1) << 32) | instance;
+}
+
+// A pixel of a picture: red, green, blue.
+using Rgb = std::array<int, 3>;
+
+// A pixel is a shade of a colour (red in the low byte) when one factor (the light) turns every channel of
+// the colour into it.
+inline bool shadeOf(const Rgb& pixel, uint32_t color) {
+    Rgb c{int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)};
+    int k = c[0] >= c[1] && c[0] >= c[2] ? 0 : c[1] >= c[2] ? 1 : 2;
+    if (c[size_t(k)] == 0)
+        return false;
+    double light = double(pixel[size_t(k)]) / c[size_t(k)];
+    if (light < 0.25 || light > 1.01)
+        return false;
+    for (size_t i = 0; i < 3; ++i)
+        if (std::abs(pixel[i] - c[i] * light) > 3)
+            return false;
+    return true;
 }
 
 // A STEP file around the data lines.

@@ -1,6 +1,6 @@
 // The host's model view: the shapes read from IFC files land at their coordinates, in their colours, and
 // the view draws what a viewer would (hidden objects and openings left out, openings cut from their walls).
-#include "Host_fixture.h"
+#include "View_fixture.h"
 
 #include "platform/pelorin/Model_view.h"
 #include "tests/support/Bounded_child.h"
@@ -22,66 +22,16 @@ using pelorin::host;
 
 namespace {
 
-using Rgb = std::array<int, 3>;
-
 const pelorin::ViewCamera Front{{0, 1, 0}, {0, 0, 1}, pelorin::Projection::Perspective};
 const pelorin::ViewCamera Back{{0, -1, 0}, {0, 0, 1}, pelorin::Projection::Perspective};
 const pelorin::ViewCamera Top{{0, 0, -1}, {0, 1, 0}, pelorin::Projection::Oblique};
-
-Rgb rgbOf(uint32_t color) {
-    return {int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)};
-}
-
-// A pixel is a shade of a colour when one factor (the light) turns every channel of the colour into it.
-bool shadeOf(const Rgb& pixel, uint32_t color) {
-    Rgb c = rgbOf(color);
-    int k = c[0] >= c[1] && c[0] >= c[2] ? 0 : c[1] >= c[2] ? 1 : 2;
-    if (c[k] == 0)
-        return false;
-    double light = double(pixel[size_t(k)]) / c[size_t(k)];
-    if (light < 0.25 || light > 1.01)
-        return false;
-    for (size_t i = 0; i < 3; ++i)
-        if (std::abs(pixel[i] - c[i] * light) > 3)
-            return false;
-    return true;
-}
 
 std::string text(const Rgb& rgb) {
     return std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
 }
 
-class ModelView : public HostTest {
+class ModelView : public ViewTest {
 protected:
-    static constexpr int32_t W = 400, H = 300;
-
-    struct Picture {
-        std::vector<uint8_t> rgb = std::vector<uint8_t>(size_t(W) * H * 3);
-        pelorin::ViewCamera camera;
-        // Rows go bottom up.
-        Rgb pixel(int x, int y) const {
-            const uint8_t* p = rgb.data() + (size_t(H - 1 - y) * W + size_t(x)) * 3;
-            return {p[0], p[1], p[2]};
-        }
-    };
-
-    Picture render(const pelorin::ViewCamera& camera) {
-        Picture picture;
-        picture.camera = camera;
-        EXPECT_TRUE(host().render(camera, W, H, picture.rgb.data()));
-        return picture;
-    }
-    // The pixel where a point of the model lands.
-    Rgb at(const Picture& picture, pelorin::Point3 p) {
-        double x = -1, y = -1;
-        EXPECT_TRUE(pelorin::projectPoint(host().model, picture.camera, 0, W, H, p, x, y));
-        if (x < 0 || y < 0 || x >= W || y >= H) {
-            ADD_FAILURE() << "outside the picture: " << x << ", " << y;
-            return {};
-        }
-        return picture.pixel(int(x), int(y));
-    }
-    Rgb background() const { return rgbOf(host().guiColor(1)); }
     size_t drawnPixels(const Picture& picture) const {
         size_t n = 0;
         for (int y = 0; y < H; ++y)

@@ -1,10 +1,9 @@
 // The bodies of small generated models, one construct each, drawn as the file says: half spaces bounded or
 // not, curved and sectioned profiles, solids taken away, breps of planar faces, wholes made of parts, roofs
 // of slabs; and files that nest their shapes to explode them end past the budget with a warning.
-#include "Host_fixture.h"
+#include "View_fixture.h"
 
 #include "platform/pelorin/Ifc_geometry.h"
-#include "platform/pelorin/Model_view.h"
 
 #include <array>
 #include <cmath>
@@ -15,23 +14,8 @@ using pelorin::host;
 
 namespace {
 
-using Rgb = std::array<int, 3>;
-
 const pelorin::ViewCamera Front{{0, 1, 0}, {0, 0, 1}, pelorin::Projection::Perspective};
 const pelorin::ViewCamera Top{{0, 0, -1}, {0, 1, 0}, pelorin::Projection::Oblique};
-
-// A pixel is a shade of a colour when one factor (the light) turns every channel of the colour into it.
-bool shadeOf(const Rgb& pixel, uint32_t color) {
-    Rgb c{int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)};
-    int k = c[0] >= c[1] && c[0] >= c[2] ? 0 : c[1] >= c[2] ? 1 : 2;
-    double light = double(pixel[size_t(k)]) / c[size_t(k)];
-    if (light < 0.25 || light > 1.01)
-        return false;
-    for (size_t i = 0; i < 3; ++i)
-        if (std::abs(pixel[i] - c[i] * light) > 3)
-            return false;
-    return true;
-}
 
 // A product's placement at the origin, its body the items given (by their instance numbers).
 std::string product(int number, const std::string& entity, const std::string& items,
@@ -71,46 +55,9 @@ struct Extent {
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
 };
 
-class Shapes : public HostTest {
+class Shapes : public ViewTest {
 protected:
-    static constexpr int32_t W = 400, H = 300;
-
-    struct Picture {
-        std::vector<uint8_t> rgb = std::vector<uint8_t>(size_t(W) * H * 3);
-        pelorin::ViewCamera camera;
-        Rgb pixel(int x, int y) const {
-            const uint8_t* p = rgb.data() + (size_t(H - 1 - y) * W + size_t(x)) * 3;
-            return {p[0], p[1], p[2]};
-        }
-    };
-    Picture render(const pelorin::ViewCamera& camera) {
-        Picture picture;
-        picture.camera = camera;
-        EXPECT_TRUE(host().render(camera, W, H, picture.rgb.data()));
-        return picture;
-    }
-    // Where a point of the model lands in the picture.
-    std::array<double, 2> where(const Picture& picture, pelorin::Point3 p) {
-        double x = -1, y = -1;
-        EXPECT_TRUE(pelorin::projectPoint(host().model, picture.camera, host().zoomedTo, W, H, p, x, y));
-        return {x, y};
-    }
-    bool drawnAt(const Picture& picture, pelorin::Point3 p) {
-        auto [x, y] = where(picture, p);
-        if (x < 0 || y < 0 || x >= W || y >= H) {
-            ADD_FAILURE() << "outside the picture: " << x << ", " << y;
-            return false;
-        }
-        return picture.pixel(int(x), int(y)) != background();
-    }
-    Rgb colourAt(const Picture& picture, pelorin::Point3 p) {
-        auto [x, y] = where(picture, p);
-        return picture.pixel(std::clamp(int(x), 0, W - 1), std::clamp(int(y), 0, H - 1));
-    }
-    Rgb background() const {
-        uint32_t c = host().guiColor(1);
-        return {int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)};
-    }
+    bool drawnAt(const Picture& picture, pelorin::Point3 p) { return at(picture, p) != background(); }
     const pelorin::ObjectShape& shape(uint64_t instance) {
         const pelorin::ObjectShape* s = host().model.geometry->find(id(instance));
         EXPECT_NE(s, nullptr) << instance;
@@ -422,7 +369,7 @@ TEST_F(Shapes, AWholeIsNotDrawnOverItsParts) {
     }
     // The wall's face shows its layers' colour, not the wall's over them.
     Picture front = render(Front);
-    Rgb layer = colourAt(front, {500, 0, 1500});
+    Rgb layer = at(front, {500, 0, 1500});
     EXPECT_TRUE(shadeOf(layer, pelorin::entityColor(u"IfcBuildingElementPart")))
         << layer[0] << "," << layer[1] << "," << layer[2];
     // Fitted to the slabs and the wall: the slabs' far edge at x 3500 lands near the picture's right edge.
@@ -440,7 +387,7 @@ TEST_F(Shapes, RoofsOfSlabsTakeTheRoofsColour) {
     for (const char* type : {".ROOF.", ".FLOOR."}) {
         SCOPED_TRACE(type);
         loadText(Start + box(10, 0, 0, 1000, 1000, 0, 200) + product(100, "IFCSLAB", "#10", type));
-        Rgb c = colourAt(render(Top), {0, 0, 200});
+        Rgb c = at(render(Top), {0, 0, 200});
         EXPECT_TRUE(shadeOf(c, pelorin::entityColor(std::string(type) == ".ROOF." ? u"IfcRoof" : u"IfcSlab")))
             << c[0] << "," << c[1] << "," << c[2];
     }
