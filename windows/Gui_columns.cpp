@@ -163,12 +163,17 @@ void TformColumns::makeControls() {
                           ShortCut(VK_UP, ssCtrl), &TformColumns::actionMoveUpOnExecute);
     actionMoveDown = action(u"actionMoveDown", u"text.MoveDown", u"text.MoveDown", ImageMoveDown,
                             ShortCut(VK_DOWN, ssCtrl), &TformColumns::actionMoveDownOnExecute);
-    actionUpdateColors = action(u"actionUpdateColors", u"text.UpdateColors", u"text.UpdateColorsHint",
-                                ImageUpdateColors, scNone, &TformColumns::actionUpdateColorsOnExecute);
-    actionRestoreDefaultColors = action(u"actionRestoreDefaultColors", u"text.RestoreDefaultColors", u"", -1,
-                                        scNone, &TformColumns::actionRestoreDefaultColorsOnExecute);
-    actionRemoveUnavailable = action(u"actionRemoveUnavailable", u"text.RemoveUnavailableColumns", u"", -1,
-                                     scNone, &TformColumns::actionRemoveUnavailableOnExecute);
+    // The colour commands and the drop-downs' commands have keys too, shown in the hints and menu items:
+    // the toolbar's buttons take no focus.
+    actionUpdateColors =
+        action(u"actionUpdateColors", u"text.UpdateColors", u"text.UpdateColorsHint", ImageUpdateColors,
+               ShortCut('U', ssCtrl), &TformColumns::actionUpdateColorsOnExecute);
+    actionRestoreDefaultColors =
+        action(u"actionRestoreDefaultColors", u"text.RestoreDefaultColors", u"", -1,
+               ShortCut('U', ssCtrl | ssShift), &TformColumns::actionRestoreDefaultColorsOnExecute);
+    actionRemoveUnavailable =
+        action(u"actionRemoveUnavailable", u"text.RemoveUnavailableColumns", u"", -1,
+               ShortCut(VK_DELETE, ssCtrl | ssShift), &TformColumns::actionRemoveUnavailableOnExecute);
 
     auto menu = [this](const char16_t* name) {
         auto* m = new TPopupMenu(this);
@@ -257,6 +262,7 @@ void TformColumns::makeControls() {
             b->setImageIndex(a->ImageIndex);
             b->setShowCaption(false);
             b->Hint = a->Hint;
+            b->HintShortCut = a->ShortCut;
             b->ShowHint = true;
             b->OnClick = [a](TObject*) {
                 a->Execute();
@@ -450,6 +456,7 @@ void TformColumns::gridOnCellData(TObject*, GridCellData& cell) {
             break;
         case ColColor:
             editorRule();
+            cell.spoken_text = predicate::spokenGradient(k->gradient);
             break;
         case ColUnit:
             cell.text = k->unit.nameText();

@@ -237,6 +237,10 @@ TformGradient::TformGradient(cpp::PluginBase* plugin, Gradient& gradient, const 
     refreshRows();
     SetCaption(Caption() + u" - " + values_.text);
     makePresets();
+    // The stops are what the editor is for: they take the focus, and Tab goes down the window as it is
+    // laid out (the type, the stops, OK, Cancel).
+    panelMiddle->SetTabOrder(panelColorType->TabOrder() + 1);
+    SetActiveControl(grid);
 }
 
 TformGradient::~TformGradient() {
@@ -285,6 +289,10 @@ void TformGradient::buildActions() {
                                  ShortCut('M', ssCtrl), &TformGradient::actionUpdateFromModelOnClick);
     actionUpdateColors = make(u"actionUpdateColors", u"text.UpdateColors", GlyphColors, ShortCut('U', ssCtrl),
                               &TformGradient::actionUpdateColorsOnExecute);
+    // The presets and random colours are in the drop-down of a button that takes no focus: a key opens
+    // it, as Apps would open a menu.
+    actionPresets = make(u"actionPresets", u"text.GenerateGradient", -1, ShortCut('G', ssCtrl),
+                         &TformGradient::actionPresetsOnExecute);
 }
 
 void TformGradient::buildControls() {
@@ -342,6 +350,7 @@ void TformGradient::buildControls() {
         if (action) {
             b->setImageIndex(action->ImageIndex);
             b->Hint = action->Hint;
+            b->HintShortCut = action->ShortCut;
             b->OnClick = [action](TObject*) {
                 action->Execute();
             };
@@ -368,6 +377,7 @@ void TformGradient::buildControls() {
     buttonGradientMenu->setImageIndex(GlyphPresets);
     buttonGradientMenu->SetWidth(38);
     buttonGradientMenu->Hint = u"text.GenerateGradient";
+    buttonGradientMenu->HintShortCut = actionPresets->ShortCut;
     buttonGradientMenu->PopupMenu = popupGradient;
     buttonGradientMenu->WholeBtnDropDown = true;
     left += 38 - 29;
@@ -546,6 +556,8 @@ void TformGradient::gridOnCellData(TObject*, GridCellData& cell) {
         if (!point) {
             cell.text = hostText(u"text.PlusAdd");
             cell.text_color = vcl_zk::readableInk(GreyText);
+        } else {
+            cell.spoken_text = predicate::spokenColor(point->colour);
         }
         break;
     default:
@@ -685,6 +697,10 @@ void TformGradient::actionUpdateFromModelOnClick(TObject*) {
     else
         valuesFromNumbers();
     refreshRows();
+}
+
+void TformGradient::actionPresetsOnExecute(TObject*) {
+    buttonGradientMenu->DropDown();
 }
 
 void TformGradient::actionUpdateColorsOnExecute(TObject*) {

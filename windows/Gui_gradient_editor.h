@@ -85,6 +85,7 @@ public:
     TAction* actionClear;
     TAction* actionUpdateFromModel;
     TAction* actionUpdateColors;
+    TAction* actionPresets;
 
     const std::vector<predicate::Gradient>& presets() const { return presets_; }
 
@@ -101,6 +102,7 @@ public:
     void actionClearOnExecute(TObject* sender);
     void actionUpdateFromModelOnClick(TObject* sender);
     void actionUpdateColorsOnExecute(TObject* sender);
+    void actionPresetsOnExecute(TObject* sender);
     void comboTypeOnClick(TObject* sender);
     void editOnEnter(TObject* sender);
     void editNumberOnExit(TObject* sender);

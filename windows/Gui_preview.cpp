@@ -115,9 +115,9 @@ void makeLine(TWinControl* parent, int top) {
 TComboBox* makeComboStrip(TWinControl* page, const char16_t* panelName, ZK_Panel*& panel,
                           const char16_t* labelName, const char16_t* caption, TLabel*& label,
                           const char16_t* comboName, TComboBoxStyle style, int top) {
+    // The strip takes the sheet's colour, as the labels and check boxes around it do in every theme.
     panel = make_panel(page, page, panelName, alNone);
-    panel->Tag = -2;
-    panel->SetColor(TColor(0xFFFFFF));
+    panel->Tag = -1;
     panel->SetBounds(8, top, 229, 26);
     label = makeLabel(panel, labelName, caption, 22, 5, 50);
     auto* combo = new TComboBox(panel);
@@ -198,14 +198,17 @@ void TformPreview::buildControls() {
                           ShortCut('E', ssCtrl | ssShift), &TformPreview::expandAll);
     actionCollapse = action(u"actionCollapse", u"text.CollapseAll", u"text.CollapseAll",
                             ShortCut('C', ssCtrl | ssShift), &TformPreview::collapseAll);
-    actionAutoSelect = action(u"actionAutoSelect", u"text.AutoSelect", u"text.AutoSelect", 0,
-                              &TformPreview::toggleAutoSelect);
-    actionUpdateColors = action(u"actionUpdateColors", u"text.UpdateModel", u"text.UpdateModelHint", 0,
-                                &TformPreview::updateModel);
-    actionRestoreDefaultColors = action(u"actionRestoreDefaultColors", u"text.RestoreDefaultColors", u"", 0,
-                                        &TformPreview::restoreDefaultColors);
-    actionRestoreDefault = action(u"actionRestoreDefault", u"text.RestoreDefaultSettings",
-                                  u"text.RestoreDefaultSettings", 0, &TformPreview::restoreDefaultSettings);
+    // The commands of the toolbar and its drop-downs have keys of their own too, shown in their hints
+    // and menu items, so that the keyboard reaches each of them.
+    actionAutoSelect = action(u"actionAutoSelect", u"text.AutoSelect", u"text.AutoSelect",
+                              ShortCut('A', ssCtrl | ssShift), &TformPreview::toggleAutoSelect);
+    actionUpdateColors = action(u"actionUpdateColors", u"text.UpdateModel", u"text.UpdateModelHint",
+                                ShortCut('U', ssCtrl), &TformPreview::updateModel);
+    actionRestoreDefaultColors = action(u"actionRestoreDefaultColors", u"text.RestoreDefaultColors", u"",
+                                        ShortCut('U', ssCtrl | ssShift), &TformPreview::restoreDefaultColors);
+    actionRestoreDefault =
+        action(u"actionRestoreDefault", u"text.RestoreDefaultSettings", u"text.RestoreDefaultSettings",
+               ShortCut('D', ssCtrl | ssShift), &TformPreview::restoreDefaultSettings);
 
     panelTop = make_panel(this, this, u"panelTop", alTop);
     panelTop->SetHeight(35);
@@ -217,7 +220,6 @@ void TformPreview::buildControls() {
         b->Action = a;
         b->SetCaption(a->Caption);
         b->Hint = a->Hint;
-        b->TabStop = false;
         return b;
     };
     auto toggle = [this](const char16_t* name, TAction* a, int group) {
@@ -228,6 +230,7 @@ void TformPreview::buildControls() {
         b->AllowAllUp = true;
         b->SetCaption(a->Caption);
         b->Hint = a->Hint;
+        b->HintShortCut = a->ShortCut;
         b->OnClick = [a](TObject*) {
             a->Execute();
         };

@@ -59,6 +59,8 @@ TFormProperties::~TFormProperties() {
 void TFormProperties::initGrid() {
     gridProperties->init_grid(&GridColumns, GridColumnTable, &root);
     gridProperties->setShowButtonAndMenu(false);
+    // Its configuration keeps the name it has always had; a screen reader tells it from the report's.
+    gridProperties->AccessibleName = u"GridProperties";
 }
 
 void TFormProperties::refresh(uint64_t objectId) {

@@ -250,6 +250,11 @@ void TformPropertyChoose::makeControls() {
                                    &TformPropertyChoose::actionHighlightFilterOnExecute);
     actionSingleLine =
         action(u"actionSingleLine", u"text.SingleLine", 4, &TformPropertyChoose::actionSingleLineOnExecute);
+    // The search options' buttons take no focus: each has a key, shown in its hint and menu item.
+    actionCaseSensitive->ShortCut = ShortCut('C', ssAlt);
+    actionWholeWords->ShortCut = ShortCut('W', ssAlt);
+    actionHighlightFilter->ShortCut = ShortCut('H', ssAlt);
+    actionSingleLine->ShortCut = ShortCut('L', ssAlt);
 
     actions = new TActionList(this);
     actions->SetName(u"actions");
@@ -284,6 +289,7 @@ void TformPropertyChoose::makeControls() {
         b->setImageIndex(a->ImageIndex);
         b->setShowCaption(false);
         b->Hint = a->Hint;
+        b->HintShortCut = a->ShortCut;
         b->ShowHint = true;
         b->SetBounds(0, 0, 26, 24);
         b->OnClick = [a](TObject*) {
@@ -402,6 +408,14 @@ void TformPropertyChoose::makeControls() {
     };
     grid->OnClickHead = [this](TObject* s, int col, int row) {
         gridOnClickHead(s, col, row);
+    };
+    grid->OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
+        // A space typed into the filter goes there before the grid takes it for the current row's check.
+        if (key == VK_SPACE && !(shift & (ssCtrl | ssAlt)) && typingFilter_ && !filterEdit->Text().empty()) {
+            key = 0;
+            setFilterText(filterEdit->Text() + u" ");
+            typingFilter_ = true;
+        }
     };
     grid->OnKeyPress = [this](TObject* s, char16_t& key) {
         gridOnKeyPress(s, key);
@@ -753,6 +767,8 @@ void TformPropertyChoose::gridOnCheckboxClick(TObject*, const GridCellData& cell
 }
 
 void TformPropertyChoose::gridOnSelectCell(TObject*, GridSelectCell& select) {
+    if (select.new_row != grid->Row())
+        typingFilter_ = false;
     buttonOk->SetEnabled(canAccept(select.new_row));
 }
 
@@ -789,6 +805,7 @@ void TformPropertyChoose::gridOnKeyPress(TObject*, char16_t& key) {
     }
     key = 0;
     setFilterText(text);
+    typingFilter_ = !text.empty();
 }
 
 void TformPropertyChoose::gridOnDblClick(TObject*) {
@@ -867,6 +884,11 @@ void TformPropertyChoose::buttonOkOnClick(TObject*) {
     tryAccept();
 }
 
+void TformPropertyChoose::startFilter(char16_t character) {
+    filterEdit->SetText(UnicodeString(1, character));
+    typingFilter_ = true;
+}
+
 void TformPropertyChoose::formOnShow(TObject*) {
     selectInitial();
     focusControl(grid);
@@ -878,7 +900,7 @@ namespace {
 
 bool run(TformPropertyChoose& dialog, char16_t initialCharacter) {
     if (initialCharacter != 0)
-        dialog.filterEdit->SetText(UnicodeString(1, initialCharacter));
+        dialog.startFilter(initialCharacter);
     return dialog.ShowModal() == mrOk;
 }
 

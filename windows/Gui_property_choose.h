@@ -154,6 +154,9 @@ public:
 
     VCL_CLASS_INFO(TformPropertyChoose, vcl_zk::Dialog)
 
+    // The dialog opens with this character typed into the filter.
+    void startFilter(char16_t character);
+
 private:
     void makeControls();
     void layoutFilter();
@@ -163,6 +166,9 @@ private:
     void showFilterColour();
     TColor filterPanelColor_ = clBtnFace;
     bool showingOptions_ = false;
+    // A character typed in the list went to the filter and the current row has not moved since: a space
+    // then belongs to the filter's text too, not to the check of a row the filter may hide.
+    bool typingFilter_ = false;
 };
 
 // The chooser's entry points, over the registered report context.

@@ -93,13 +93,16 @@ void addIcon(TImageList& images, const std::function<void(TCanvas*)>& draw) {
 
 void drawChooserImages(TImageList& images) {
     images.SetSize(16, 16);
-    addImage(images, [](TCanvas* c) { // clear: a cross
-        c->Pen()->SetColor(Red);
-        c->Pen()->SetWidth(2);
-        c->MoveTo(4, 4);
-        c->LineTo(12, 12);
-        c->MoveTo(12, 4);
-        c->LineTo(4, 12);
+    addImage(images, [](TCanvas* c) { // clear: a red cross with a light rim, which keeps it apart from a
+                                      // dark panel too
+        for (auto [colour, width] : {std::pair{TColor(0xFFFFFF), 4}, std::pair{Red, 2}}) {
+            c->Pen()->SetColor(colour);
+            c->Pen()->SetWidth(width);
+            c->MoveTo(4, 4);
+            c->LineTo(12, 12);
+            c->MoveTo(12, 4);
+            c->LineTo(4, 12);
+        }
     });
     addImage(images, [](TCanvas* c) { text(c, 0, 2, u"Aa", 11); });
     addImage(images, [](TCanvas* c) {

@@ -6,6 +6,8 @@
 #include "platform/vcl/StdCtrls.h"
 #include "plugin/frame/Host_api.h"
 #include "windows/Window_layer.h"
+#include "zk/controls/Zk_combo.h"
+#include "zk/controls/Zk_edit.h"
 #include "zk/controls/Zk_splitter.h"
 #include "zk/grid/Zk_tree_grid.h"
 #include "zk/util/Cmpt_colors.h"
@@ -209,6 +211,8 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
             ribbon->SetColorScheme(themeSkins(themeAnswer).newRibbonSkin());
         } else if (dynamic_cast<vcl_zk::Window*>(child)) {
             applyToControl(child);
+        } else if (dynamic_cast<TCustomEdit*>(child) || dynamic_cast<TComboBox*>(child)) {
+            applyToField(static_cast<TWinControl*>(child));
         } else if (textOnParent(child)) {
             textColorOver(child, hostColor(10));
         } else if (auto* windowed = dynamic_cast<TWinControl*>(child)) {
@@ -221,6 +225,28 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
     for (int i = 0; i < container->ComponentCount(); ++i)
         if (auto* bars = dynamic_cast<TdxBarManager*>(container->Components(i)))
             bars->LookAndFeel.SkinName = themeSkins(themeAnswer).barManager;
+}
+
+void UpdateDesign::applyToField(TWinControl* field) {
+    bool darkTheme = color_luminance(hostColor(1)) < 128;
+    TColor back = darkTheme ? hostColor(0) : clWindow, text = darkTheme ? hostColor(10) : clWindowText;
+    if (auto* edit = dynamic_cast<ZK_standard_edit*>(field)) {
+        // The in-house edit keeps a normal and an active pair, and sets them itself on entry and exit.
+        for (int i : {ZK_COLOR_NORM_BKGR, ZK_COLOR_ACTV_BKGR})
+            edit->set_color(i, back);
+        for (int i : {ZK_COLOR_NORM_FRGR, ZK_COLOR_ACTV_FRGR})
+            edit->set_color(i, text);
+        return;
+    }
+    if (auto* combo = dynamic_cast<ZK_combo*>(field)) {
+        combo->set_color(1, back);
+        combo->set_color(3, back);
+        combo->set_color(0, text);
+        combo->set_color(2, text);
+        return;
+    }
+    field->SetColor(back);
+    field->Font()->SetColor(text);
 }
 
 void UpdateDesign::applyToTreeGrid(ZK_tree_grid* grid) {

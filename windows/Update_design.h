@@ -38,6 +38,9 @@ public:
     void applyToChildren(TWinControl* container);
     void applyToPanel(ZK_Panel* panel);
     void applyToTreeGrid(ZK_tree_grid* grid);
+    // An edit or combo box: in a dark theme Pelorin's window colour with its text colour, so that no light
+    // field is left on a dark window; in a light one the system's field colours.
+    void applyToField(TWinControl* field);
 
     // A fixed text colour made for light backgrounds, lightened halfway to white when Pelorin's panels
     // are dark, so that it stays readable there.

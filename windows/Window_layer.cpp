@@ -80,7 +80,8 @@ void Window::translateComponent(TComponent* component) {
     if (!component)
         return;
     auto translateBoth = [this](UnicodeString& caption, UnicodeString& hint) {
-        if (!caption.empty())
+        // A menu's separator ("-") is no text to translate.
+        if (!caption.empty() && caption != u"-")
             caption = hostText(caption);
         if (!hint.empty())
             hint = hostText(hint);

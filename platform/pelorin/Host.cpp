@@ -1,6 +1,7 @@
 #include "platform/pelorin/Host.h"
 
 #include "platform/win/Atomic_write.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Win_dialogs.h"
 #include "platform/win/Win_files.h"
 #include "platform/win/Win_input.h"
@@ -16,7 +17,16 @@ namespace pelorin {
 
 namespace {
 
-LRESULT mainWindowProcedure(HWND, UINT, WPARAM, LPARAM) {
+// The main window paints its face where nothing of its own lies, so that a dialog closed over it leaves
+// no paint behind.
+LRESULT mainWindowProcedure(HWND window, UINT message, WPARAM, LPARAM) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        if (HDC dc = BeginPaint(window, &paint)) {
+            FillRect(dc, &paint.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+            EndPaint(window, &paint);
+        }
+    }
     return 0;
 }
 

@@ -659,7 +659,7 @@ TWinControl* TWinControl::FindNextControl(TWinControl* current, bool goForward, 
         TWinControl* c = list[size_t(i)];
         if (c == current)
             break;
-        if (checkTabStop && !c->TabStop)
+        if (checkTabStop && !c->TabStopFrom(current))
             continue;
         if (checkParent && c->Parent() != this && !ContainsControl(c))
             continue;
@@ -812,11 +812,26 @@ void TWinControl::DoExit() {
         OnExit(this);
 }
 
+bool TWinControl::PopupContextMenu() {
+    for (TControl* c = this; c; c = c->Parent())
+        if (c->PopupMenu) {
+            TPoint s = ClientToScreen(ContextMenuPoint());
+            c->PopupMenu->PopupComponent = this;
+            c->PopupMenu->Popup(s.x, s.y);
+            return true;
+        }
+    return false;
+}
+
 bool TWinControl::KeyDownMessage(WORD& key) {
     TShiftState shift = KeyboardShiftState();
     KeyDown(key, shift);
     if (key == 0)
         return true;
+    // The context menu key and Shift+F10 open the menu a right click opens.
+    if ((key == VK_APPS && !(shift & (ssCtrl | ssAlt | ssShift))) ||
+        (key == VK_F1 + 9 && (shift & (ssShift | ssCtrl | ssAlt)) == ssShift))
+        return PopupContextMenu();
     bool dialogKey = key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || key == VK_LEFT ||
                      key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
     if (!dialogKey)
@@ -1026,10 +1041,13 @@ void TWinControl::DefaultHandler(TMessage& message) {
     case WM_SETFOCUS:
         if (TCustomForm* form = ParentForm(); form && form != this)
             form->FocusChanged(this);
+        // Every control shows whether it has the focus.
+        Invalidate();
         if (!exiting_)
             DoEnter();
         return;
     case WM_KILLFOCUS:
+        Invalidate();
         // A control may keep the focus from inside its exit handler (even after a modal message, whose
         // window takes the focus for a while); the nested loss that causes is not a second exit.
         if (!exiting_) {
@@ -1196,8 +1214,42 @@ void TApplication::ActivateHint(TControl* control) {
     TPoint p = control->ClientToScreen(TPoint(0, control->Height()));
     THintWindow* w = HintWindow();
     w->Canvas(); // the canvas measures once the window exists
-    int width = int(control->Hint.size()) * 7 + 8;
-    w->ActivateHint(Bounds(p.x, p.y + 2, width, 19), control->Hint);
+    UnicodeString text = control->HintText();
+    int width = int(text.size()) * 7 + 8;
+    w->ActivateHint(Bounds(p.x, p.y + 2, width, 19), text);
+}
+
+UnicodeString ShortCutToText(uint16_t shortCut) {
+    WORD key = shortCut & 0xFF;
+    if (!key)
+        return u"";
+    std::u16string text;
+    if (shortCut & 0x4000)
+        text += u"Ctrl+";
+    if (shortCut & 0x2000)
+        text += u"Shift+";
+    if (shortCut & 0x8000)
+        text += u"Alt+";
+    static const std::pair<WORD, const char16_t*> names[] = {
+        {VK_BACK, u"Backspace"}, {VK_TAB, u"Tab"},    {VK_RETURN, u"Enter"}, {VK_ESCAPE, u"Esc"},
+        {VK_SPACE, u"Space"},    {VK_PRIOR, u"PgUp"}, {VK_NEXT, u"PgDn"},    {VK_END, u"End"},
+        {VK_HOME, u"Home"},      {VK_LEFT, u"Left"},  {VK_UP, u"Up"},        {VK_RIGHT, u"Right"},
+        {VK_DOWN, u"Down"},      {VK_INSERT, u"Ins"}, {VK_DELETE, u"Del"},   {VK_APPS, u"Apps"}};
+    auto named = std::find_if(std::begin(names), std::end(names), [key](auto& n) { return n.first == key; });
+    if (named != std::end(names))
+        text += named->second;
+    else if (key >= VK_F1 && key < VK_F1 + 24)
+        text += u"F" + std::u16string(UnicodeString::fromUtf8(std::to_string(key - VK_F1 + 1)).c_str());
+    else if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
+        text += char16_t(key);
+    else
+        return u"";
+    return UnicodeString(text);
+}
+
+UnicodeString TControl::HintText() const {
+    UnicodeString key = ShortCutToText(HintShortCut);
+    return key.IsEmpty() ? Hint : Hint + u" (" + key + u")";
 }
 
 void TApplication::CancelHint() {

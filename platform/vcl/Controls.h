@@ -36,13 +36,13 @@
 #define WMSZ_BOTTOM 6
 #define WMSZ_BOTTOMLEFT 7
 #define WMSZ_BOTTOMRIGHT 8
-#define DLGC_WANTARROWS 0x0001
-#define DLGC_WANTTAB 0x0002
-#define DLGC_WANTALLKEYS 0x0004
-#define DLGC_WANTCHARS 0x0080
 
 class TWinControl;
 class TCustomForm;
+
+// A shortcut (modifiers in the high bits, the virtual key in the low byte) as menus and hints show it:
+// "Ctrl+Shift+U", "Del", "Alt+1".
+UnicodeString ShortCutToText(uint16_t shortCut);
 class TPopupMenu;
 
 // An operation the control cannot do in its state (focusing a hidden control).
@@ -171,6 +171,11 @@ public:
     void SetParentFont(bool value);
     UnicodeString Hint;
     bool ShowHint = false;
+    // The key of the control's command (a TShortCut): the hint shows it after the text, as the VCL
+    // shows the shortcut of a control's action.
+    uint16_t HintShortCut = 0;
+    // The hint as shown: the text, then the key in brackets when there is one.
+    virtual UnicodeString HintText() const;
     TPopupMenu* PopupMenu = nullptr;
     TCursor Cursor = crDefault;
 
@@ -297,6 +302,8 @@ public:
     int TabOrder() const;
     void SetTabOrder(int order);
     bool TabStop = false;
+    // Whether Tab from the current control stops here: a group of choices is one stop.
+    virtual bool TabStopFrom(const TWinControl* current) const { return TabStop; }
     // Visible and enabled, as all its parents.
     virtual bool CanFocus() const;
     bool Focused() const;
@@ -335,6 +342,12 @@ public:
     virtual void DefaultKeyPress(char16_t key) {}
     // The keys the control wants for itself (WM_GETDLGCODE).
     virtual UINT DialogCode() const { return 0; }
+    // Where the popup menu opens from the keyboard (Apps, Shift+F10), in client coordinates: at the
+    // control's top left by default, at the current item in a list or grid.
+    virtual TPoint ContextMenuPoint() { return TPoint(4, 4); }
+    // Opens the popup menu that a right click on the control opens (its own or its nearest parent's), at
+    // ContextMenuPoint; false when there is none.
+    virtual bool PopupContextMenu();
     virtual bool DoMouseWheel(TShiftState shift, int delta, const TPoint& mouse);
 
     VCL_CLASS_INFO(TWinControl, TControl)

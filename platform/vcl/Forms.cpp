@@ -190,6 +190,15 @@ void TCustomForm::Deactivate() {
         OnDeactivate(this);
 }
 
+TButton* TCustomForm::DefaultButton() const {
+    std::vector<TWinControl*> list;
+    GetTabOrderList(list);
+    for (TWinControl* c : list)
+        if (auto* b = dynamic_cast<TButton*>(c); b && b->Default && b->CanFocus())
+            return b;
+    return nullptr;
+}
+
 bool TCustomForm::DialogKey(WORD key, TShiftState shift) {
     switch (key) {
     case VK_TAB:
@@ -245,7 +254,11 @@ void forEachInnerForm(TWinControl* container, const std::function<bool(TCustomFo
 } // namespace
 
 bool TCustomForm::IsShortCut(WORD key, TShiftState shift) {
+    // A frame on a page that is not shown takes no keys: two pages may use one key for their own
+    // commands.
     auto own = [&](TCustomForm* form) {
+        if (form != this && !form->Showing())
+            return false;
         for (int i = 0; i < form->ComponentCount(); ++i)
             if (auto* list = dynamic_cast<TCustomActionList*>(form->Components(i));
                 list && list->IsShortCut(key, shift))

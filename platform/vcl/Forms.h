@@ -20,6 +20,8 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bs
 using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
 using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 
+class TButton;
+
 class TCustomForm : public TCustomControl {
 public:
     explicit TCustomForm(TComponent* owner = nullptr);
@@ -60,6 +62,8 @@ public:
     void WndProc(TMessage& message) override;
     void AfterConstruction() override;
     void BeforeDestruction() override;
+    // The enabled, visible Default button that Enter presses, or none.
+    TButton* DefaultButton() const;
     // Tab, Enter (the focused or the Default button), Esc (the Cancel button), arrows; true when used.
     virtual bool DialogKey(WORD key, TShiftState shift);
     // Executes the action of the form's action lists that has the key as its shortcut; true when one ran.

@@ -100,6 +100,12 @@ std::u16string withoutAccelerator(const UnicodeString& caption) {
     return text;
 }
 
+// The shortcut of the item's action as the menu shows it; empty when none.
+UnicodeString itemShortCut(const TMenuItem& item) {
+    return item.Action && item.Action->ShortCut != scNone ? ShortCutToText(item.Action->ShortCut)
+                                                          : UnicodeString();
+}
+
 void paintItem(HWND window, const MenuWindowItem& entry) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
@@ -130,6 +136,9 @@ void paintItem(HWND window, const MenuWindowItem& entry) {
         UnicodeString text(withoutAccelerator(entry.item->Caption));
         canvas.TextOut(rect.left + imageRoom + 4, rect.top + (rect.Height() - canvas.TextHeight(text)) / 2,
                        text);
+        if (UnicodeString key = itemShortCut(*entry.item); !key.IsEmpty())
+            canvas.TextOut(rect.right - textRoom / 2 - canvas.TextWidth(key),
+                           rect.top + (rect.Height() - canvas.TextHeight(key)) / 2, key);
     }
     canvas.SetHandle(nullptr);
     EndPaint(window, &ps);
@@ -182,9 +191,25 @@ LRESULT menuProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         EndPaint(window, &ps);
         return 0;
     }
-    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        if (auto* menu = reinterpret_cast<TPopupMenu*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+    if (message == WM_KEYDOWN) {
+        auto* menu = reinterpret_cast<TPopupMenu*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (!menu)
+            return 0;
+        switch (wParam) {
+        case VK_ESCAPE:
             menu->CloseMenu();
+            break;
+        case VK_DOWN:
+        case VK_UP:
+            menu->MoveHighlight(wParam == VK_DOWN);
+            break;
+        case VK_RETURN:
+        case VK_SPACE:
+            menu->ChooseHighlighted();
+            break;
+        default:
+            break;
+        }
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -203,9 +228,47 @@ void registerMenuClasses() {
 void TPopupMenu::CloseMenu() {
     HWND window = window_;
     window_ = nullptr;
+    HWND previous = previousFocus_;
+    previousFocus_ = nullptr;
+    bool hadFocus = window && IsWindow(window) && GetFocus() == window;
     if (window && IsWindow(window))
         DestroyWindow(window);
     entries_.clear();
+    if (hadFocus && previous && IsWindow(previous) && IsWindowVisible(previous) && IsWindowEnabled(previous))
+        SetFocus(previous);
+}
+
+void TPopupMenu::MoveHighlight(bool down) {
+    int n = int(entries_.size());
+    if (!n)
+        return;
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (entries_[size_t(i)]->hot)
+            at = i;
+    for (int step = 1; step <= n; ++step) {
+        int i = at < 0 ? (down ? step - 1 : n - step) : ((at + (down ? step : -step)) % n + n) % n;
+        MenuWindowItem& next = *entries_[size_t(i)];
+        if (!next.item->Enabled || next.item->IsLine())
+            continue;
+        for (auto& e : entries_)
+            e->hot = false;
+        next.hot = true;
+        for (HWND child : win::descendants(window_))
+            InvalidateRect(child, nullptr, FALSE);
+        return;
+    }
+}
+
+void TPopupMenu::ChooseHighlighted() {
+    for (auto& e : entries_)
+        if (e->hot && e->item->Enabled && !e->item->IsLine()) {
+            // The menu closes before the command runs, which may open a dialog of its own.
+            TMenuItem* item = e->item;
+            CloseMenu();
+            item->Click();
+            return;
+        }
 }
 
 void TPopupMenu::OpenMenu(int x, int y) {
@@ -228,6 +291,8 @@ void TPopupMenu::OpenMenu(int x, int y) {
         int w = item->IsLine()
                     ? 0
                     : imageRoom + 4 + canvas->TextWidth(withoutAccelerator(item->Caption)) + textRoom;
+        if (UnicodeString key = itemShortCut(*item); !key.IsEmpty() && w)
+            w += canvas->TextWidth(key) + textRoom;
         int h = item->IsLine() ? lineHeight : itemHeight;
         if (OwnerDraw && item->OnMeasureItem)
             item->OnMeasureItem(item, canvas, w, h);
@@ -257,4 +322,7 @@ void TPopupMenu::OpenMenu(int x, int y) {
         top += p.height;
     }
     ShowWindow(window_, SW_SHOW);
+    // The menu has the keyboard while it is open, as the system's menu loop has.
+    previousFocus_ = GetFocus();
+    SetFocus(window_);
 }

@@ -2,7 +2,10 @@
 // and opens a menu window (class "#32768") at that point instead of running a menu loop: each visible
 // item is a child window (class "MenuItem", named and captioned as the item) that simulated input
 // clicks; owner-drawn items paint themselves. The window closes when an item is chosen, on Esc, when
-// the menu pops up again or is freed; its items can also be clicked by the program or a test.
+// the menu pops up again or is freed; its items can also be clicked by the program or a test. While open
+// the menu window has the keyboard: Down and Up move over the enabled items, Enter (or Space) chooses
+// the highlighted one, Esc closes it; the focus then goes back where it was. An item whose action has a
+// shortcut shows it at the right.
 #pragma once
 
 #include "platform/vcl/Controls.h"
@@ -76,10 +79,16 @@ public:
     TCustomImageList* Images = nullptr;
     VCL_CLASS_INFO(TPopupMenu, TComponent)
 
+    // The keyboard in the open menu: highlights the next (or previous) enabled item, wrapping; chooses
+    // the highlighted one.
+    void MoveHighlight(bool down);
+    void ChooseHighlighted();
+
 private:
     void OpenMenu(int x, int y);
     TMenuItem* items_;
     HWND window_ = nullptr;
+    HWND previousFocus_ = nullptr;
     std::vector<std::unique_ptr<MenuWindowItem>> entries_;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/vcl/Std_paint.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace std_paint {
 
@@ -24,6 +25,16 @@ void sunken(HDC dc, const TRect& r) {
     frame(dc, r, TColorOf(0x7A7A7A));
 }
 
+void focusRing(HDC dc, const TRect& r, TColor ink) {
+    HPEN pen = CreatePen(PS_DOT, 1, COLORREF(ColorToRGB(ink)) & 0xFFFFFF);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
 bool buttonImage(HDC dc, TCustomImageList* images, int index, const TRect& r, bool enabled) {
     if (!images || index < 0 || index >= images->Count())
         return false;
@@ -38,6 +49,18 @@ bool buttonImage(HDC dc, TCustomImageList* images, int index, const TRect& r, bo
 } // namespace std_paint
 
 using namespace std_paint;
+
+TColor DisabledTextColor(TColor background) {
+    auto rgb = uint32_t(ColorToRGB(background));
+    auto linear = [](uint32_t channel) {
+        double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    double luminance = 0.2126 * linear(rgb & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) +
+                       0.0722 * linear((rgb >> 16) & 0xFF);
+    // 0x6D6D6D keeps 3:1 on every background lighter than mid grey, 0xA0A0A0 on every darker one.
+    return luminance > 0.18 ? TColorOf(0x6D6D6D) : TColorOf(0xA0A0A0);
+}
 
 void DrawControlText(HDC dc, TControl& control, const UnicodeString& text, TRect rect, UINT format,
                      TColor color) {
@@ -71,14 +94,63 @@ void TButton::DefaultKeyPress(char16_t key) {
         Click();
 }
 
+bool TButton::PressedByEnter() const {
+    if (!Enabled())
+        return false;
+    if (Focused())
+        return true;
+    if (!Default)
+        return false;
+    TCustomForm* form = const_cast<TButton*>(this)->ParentForm();
+    auto* focused = form ? dynamic_cast<TButton*>(form->ActiveControl()) : nullptr;
+    return !focused || !focused->Focused();
+}
+
+UnicodeString TButton::HintText() const {
+    if (HintShortCut || !Action || Action->ShortCut == scNone)
+        return TWinControl::HintText();
+    return Hint + u" (" + ShortCutToText(Action->ShortCut) + u")";
+}
+
+void TButton::repaintDefaultButtons() {
+    Invalidate();
+    TCustomForm* form = ParentForm();
+    if (!form)
+        return;
+    std::vector<TWinControl*> list;
+    form->GetTabOrderList(list);
+    for (TWinControl* c : list)
+        if (auto* b = dynamic_cast<TButton*>(c); b && b != this && b->Default)
+            b->Invalidate();
+}
+
+void TButton::DoEnter() {
+    repaintDefaultButtons();
+    TWinControl::DoEnter();
+}
+
+void TButton::DoExit() {
+    repaintDefaultButtons();
+    TWinControl::DoExit();
+}
+
 void TButton::PaintControl(HDC dc) {
     TRect r = ClientRect();
     fill(dc, r, Color());
-    frame(dc, r, Focused() || Default ? TColorOf(0xD77800) : TColorOf(0xADADAD));
+    // The button that Enter presses has a double frame in the accent colour; the focused one also the
+    // dotted focus mark inside it.
+    if (PressedByEnter()) {
+        frame(dc, r, TColorOf(0xD77800));
+        frame(dc, TRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), TColorOf(0xD77800));
+    } else {
+        frame(dc, r, TColorOf(0x7A7A7A));
+    }
+    TColor ink = Enabled() ? Font()->Color() : clGrayText;
+    if (Focused())
+        focusRing(dc, TRect(r.left + 3, r.top + 3, r.right - 3, r.bottom - 3), ink);
     if (Caption().empty() && buttonImage(dc, Images, ImageIndex, r, Enabled()))
         return;
-    DrawControlText(dc, *this, Caption(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
-                    Enabled() ? Font()->Color() : clGrayText);
+    DrawControlText(dc, *this, Caption(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, ink);
 }
 
 // ---- TLabel
@@ -167,7 +239,8 @@ namespace {
 // the background and answers the text colour.
 TColor paintStaticBackground(TWinControl& control, HDC dc) {
     TRect all = control.ClientRect();
-    SetTextColor(dc, COLORREF(ColorToRGB(control.Enabled() ? control.Font()->Color() : clGrayText)));
+    SetTextColor(dc, COLORREF(ColorToRGB(control.Enabled() ? control.Font()->Color()
+                                                           : DisabledTextColor(control.Color()))));
     auto brush = HBRUSH(control.Perform(WM_CTLCOLORSTATIC, WPARAM(dc), 0));
     if (!brush)
         fill(dc, all, control.Color());
@@ -176,16 +249,36 @@ TColor paintStaticBackground(TWinControl& control, HDC dc) {
     return TColor(int32_t(GetTextColor(dc)));
 }
 
+// The caption right of a check box's or radio button's mark, and the focus mark around it.
+void paintMarkCaption(TWinControl& control, HDC dc, TColor textColor) {
+    TRect r(17, 0, control.Width(), control.Height());
+    DrawControlText(dc, control, control.Caption(), r, DT_VCENTER | DT_SINGLELINE, textColor);
+    if (!control.Focused())
+        return;
+    HGDIOBJ old = SelectObject(dc, control.Font()->Handle());
+    RECT size{0, 0, 0, 0};
+    UnicodeString text = control.Caption().empty() ? UnicodeString(u" ") : control.Caption();
+    DrawTextW(dc, text.c_str(), int(text.size()), &size, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    int top = std::max(0, (control.Height() - int(size.bottom)) / 2 - 1);
+    focusRing(dc,
+              TRect(15, top, std::min(control.Width(), 19 + int(size.right)),
+                    std::min(control.Height(), top + int(size.bottom) + 2)),
+              textColor);
+}
+
 } // namespace
 
 void TCheckBox::PaintControl(HDC dc) {
     TColor textColor = paintStaticBackground(*this, dc);
     int top = (Height() - 13) / 2;
     TRect box(0, top, 13, top + 13);
-    fill(dc, box, state_ == cbGrayed ? clSilver : clWhite);
-    frame(dc, box, TColorOf(0x333333));
+    // A disabled box is greyed, so that it does not read as one that can be ticked.
+    COLORREF ink = Enabled() ? RGB(0x33, 0x33, 0x33) : RGB(0x80, 0x80, 0x80);
+    fill(dc, box, !Enabled() ? TColorOf(0xC8C8C8) : state_ == cbGrayed ? clSilver : clWhite);
+    frame(dc, box, TColor(int32_t(ink)));
     if (state_ == cbChecked) {
-        HPEN pen = CreatePen(PS_SOLID, 2, RGB(0x33, 0x33, 0x33));
+        HPEN pen = CreatePen(PS_SOLID, 2, ink);
         HGDIOBJ old = SelectObject(dc, pen);
         MoveToEx(dc, 3, top + 6, nullptr);
         LineTo(dc, 5, top + 9);
@@ -193,8 +286,7 @@ void TCheckBox::PaintControl(HDC dc) {
         SelectObject(dc, old);
         DeleteObject(pen);
     }
-    DrawControlText(dc, *this, Caption(), TRect(17, 0, Width(), Height()), DT_VCENTER | DT_SINGLELINE,
-                    textColor);
+    paintMarkCaption(*this, dc, textColor);
 }
 
 // ---- TRadioButton
@@ -227,6 +319,54 @@ void TRadioButton::DefaultKeyPress(char16_t key) {
         Click();
 }
 
+void TRadioButton::WndProc(TMessage& message) {
+    if (message.Msg == BM_GETCHECK) {
+        message.Result = checked_ ? BST_CHECKED : BST_UNCHECKED;
+        return;
+    }
+    TWinControl::WndProc(message);
+}
+
+std::vector<TRadioButton*> TRadioButton::group() const {
+    std::vector<TRadioButton*> radios;
+    TWinControl* parent = Parent();
+    if (!parent)
+        return radios;
+    std::vector<TWinControl*> list;
+    parent->GetTabOrderList(list);
+    for (TWinControl* c : list)
+        if (auto* r = dynamic_cast<TRadioButton*>(c); r && r->Parent() == parent && r->CanFocus())
+            radios.push_back(r);
+    return radios;
+}
+
+bool TRadioButton::TabStopFrom(const TWinControl* current) const {
+    if (!TabStop)
+        return false;
+    auto radios = group();
+    if (std::find(radios.begin(), radios.end(), current) != radios.end())
+        return false; // Tab leaves the group
+    if (checked_)
+        return true;
+    bool anyChecked = std::any_of(radios.begin(), radios.end(), [](TRadioButton* r) { return r->Checked(); });
+    return !anyChecked && !radios.empty() && radios.front() == this;
+}
+
+void TRadioButton::DefaultKeyDown(WORD key, TShiftState) {
+    bool forward = key == VK_RIGHT || key == VK_DOWN;
+    if (!forward && key != VK_LEFT && key != VK_UP)
+        return;
+    auto radios = group();
+    auto at = std::find(radios.begin(), radios.end(), this);
+    if (at == radios.end() || radios.size() < 2)
+        return;
+    int n = int(radios.size());
+    int next = (int(at - radios.begin()) + (forward ? 1 : -1) + n) % n;
+    TRadioButton* reached = radios[size_t(next)];
+    reached->SetFocus();
+    reached->SetChecked(true);
+}
+
 void TRadioButton::PaintControl(HDC dc) {
     TColor textColor = paintStaticBackground(*this, dc);
     int top = (Height() - 13) / 2;
@@ -246,8 +386,7 @@ void TRadioButton::PaintControl(HDC dc) {
     SelectObject(dc, oldBrush);
     DeleteObject(pen);
     DeleteObject(dot);
-    DrawControlText(dc, *this, Caption(), TRect(17, 0, Width(), Height()), DT_VCENTER | DT_SINGLELINE,
-                    textColor);
+    paintMarkCaption(*this, dc, textColor);
 }
 
 // ---- TCustomEdit
@@ -389,7 +528,7 @@ void TCustomEdit::DefaultKeyPress(char16_t key) {
 
 void TCustomEdit::PaintControl(HDC dc) {
     TRect r = ClientRect();
-    fill(dc, r, Enabled() ? Color() : clBtnFace);
+    fill(dc, r, Color());
     sunken(dc, r);
     UnicodeString shown = PasswordChar ? UnicodeString(size_t(Text().Length()), PasswordChar) : Text();
     TRect inner(r.left + 3, r.top + 2, r.right - 3, r.bottom - 2);
@@ -405,7 +544,19 @@ void TCustomEdit::PaintControl(HDC dc) {
     }
     DrawControlText(dc, *this, shown, inner,
                     Multiline() ? DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL : DT_SINGLELINE | DT_NOPREFIX,
-                    Enabled() ? Font()->Color() : clGrayText);
+                    Enabled() ? Font()->Color() : DisabledTextColor(Color()));
+    // The caret of a focused single-line edit, in the text's colour.
+    if (Focused() && !selLength_ && !Multiline()) {
+        HGDIOBJ old = SelectObject(dc, Font()->Handle());
+        SIZE before{0, 0};
+        GetTextExtentPoint32W(dc, shown.c_str(), selStart_, &before);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        int x = std::min(inner.left + int(before.cx), inner.right - 1);
+        int height = std::min(int(metrics.tmHeight), inner.Height());
+        fill(dc, TRect(x, inner.top, x + 1, inner.top + height), Font()->Color());
+    }
 }
 
 // ---- TMemo
@@ -633,7 +784,8 @@ void TComboBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
 void TComboBox::PaintControl(HDC dc) {
     CanvasScope scope(*canvas_, dc, *this);
     TRect r = ClientRect();
-    fill(dc, r, Enabled() ? Color() : clBtnFace);
+    // Disabled, the field keeps its colour (a dark one in a dark theme) and its text greys.
+    fill(dc, r, Color());
     sunken(dc, r);
     TRect button(r.right - 17, r.top + 1, r.right - 1, r.bottom - 1);
     fill(dc, button, clBtnFace);
@@ -649,7 +801,7 @@ void TComboBox::PaintControl(HDC dc) {
         OnDrawItem(this, itemIndex_, edit, odComboBoxEdit | (Focused() ? odFocused | odSelected : 0));
     } else {
         DrawControlText(dc, *this, Text(), edit, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
-                        Enabled() ? Font()->Color() : clGrayText);
+                        Enabled() ? Font()->Color() : DisabledTextColor(Color()));
     }
     if (droppedDown_) {
         // The open list, drawn below the edit part within the control's own painting.

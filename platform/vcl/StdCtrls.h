@@ -7,6 +7,10 @@
 
 class TAction;
 
+// The text colour of a disabled control on the background: a grey that looks disabled next to the normal
+// text yet keeps 3:1 against the background, darker on a light one and lighter on a dark one.
+TColor DisabledTextColor(TColor background);
+
 class TButton : public TWinControl {
 public:
     explicit TButton(TComponent* owner = nullptr);
@@ -20,10 +24,22 @@ public:
     TCustomImageList* Images = nullptr;
     int ImageIndex = -1;
     void DefaultKeyPress(char16_t key) override;
+    // Whether Enter presses this button now: it has the focus, or it is the default button and no other
+    // button has the focus. It is drawn so.
+    bool PressedByEnter() const;
+    UINT DialogCode() const override { return PressedByEnter() ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON; }
+    // The hint shows the shortcut of the button's action.
+    UnicodeString HintText() const override;
     VCL_CLASS_INFO(TButton, TWinControl)
 
 protected:
     void PaintControl(HDC dc) override;
+    // The form's default buttons change their look with the focus of any button.
+    void DoEnter() override;
+    void DoExit() override;
+
+private:
+    void repaintDefaultButtons();
 };
 
 class TLabel : public TGraphicControl {
@@ -52,6 +68,7 @@ public:
     // A click toggles the state.
     void Click() override;
     void DefaultKeyPress(char16_t key) override;
+    UINT DialogCode() const override { return DLGC_BUTTON; }
     // Answers BM_GETCHECK, as the system's check box does.
     void WndProc(TMessage& message) override;
     VCL_CLASS_INFO(TCheckBox, TWinControl)
@@ -75,12 +92,21 @@ public:
     // A click checks the button; a checked button stays checked.
     void Click() override;
     void DefaultKeyPress(char16_t key) override;
+    // The group is one tab stop, its checked button (the first when none is); arrows move the focus
+    // over the group and check the button they reach.
+    bool TabStopFrom(const TWinControl* current) const override;
+    UINT DialogCode() const override { return DLGC_RADIOBUTTON | DLGC_WANTARROWS; }
+    void DefaultKeyDown(WORD key, TShiftState shift) override;
+    // Answers BM_GETCHECK.
+    void WndProc(TMessage& message) override;
     VCL_CLASS_INFO(TRadioButton, TWinControl)
 
 protected:
     void PaintControl(HDC dc) override;
 
 private:
+    // The radio buttons of the group that can take the focus, in tab order.
+    std::vector<TRadioButton*> group() const;
     bool checked_ = false;
 };
 

@@ -10,6 +10,9 @@ void fill(HDC dc, const TRect& r, TColor color);
 void frame(HDC dc, const TRect& r, TColor color);
 // A sunken frame as the standard edit, list and combo boxes have.
 void sunken(HDC dc, const TRect& r);
+// The focus mark: a dotted frame in the given ink (the control's text colour, so that it stands out
+// wherever the text does).
+void focusRing(HDC dc, const TRect& r, TColor ink);
 // A button's picture: the list's image centred in the rectangle, greyed when disabled. Answers whether
 // it drew one.
 bool buttonImage(HDC dc, TCustomImageList* images, int index, const TRect& r, bool enabled);

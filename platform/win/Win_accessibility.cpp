@@ -57,6 +57,10 @@ std::u16string caption(HWND window) {
     return win::windowInfo(window).caption;
 }
 
+UINT dialogCode(HWND window) {
+    return window ? UINT(SendMessageW(window, WM_GETDLGCODE, 0, 0)) : 0;
+}
+
 std::vector<HWND> childWindows(HWND window) {
     std::vector<HWND> list;
     for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -142,8 +146,15 @@ public:
             return E_POINTER;
         if (!isSelf(child) && !childWindow(child))
             return E_INVALIDARG;
-        *role = win::variantI4(isSelf(child) && objectId_ == OBJID_WINDOW ? ROLE_SYSTEM_WINDOW
-                                                                          : ROLE_SYSTEM_CLIENT);
+        if (isSelf(child) && objectId_ == OBJID_WINDOW) {
+            *role = win::variantI4(ROLE_SYSTEM_WINDOW);
+            return S_OK;
+        }
+        UINT code = dialogCode(isSelf(child) ? window_ : childWindow(child));
+        *role = win::variantI4(code & DLGC_RADIOBUTTON                              ? ROLE_SYSTEM_RADIOBUTTON
+                               : code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON) ? ROLE_SYSTEM_PUSHBUTTON
+                               : code & DLGC_BUTTON                                 ? ROLE_SYSTEM_CHECKBUTTON
+                                                                                    : ROLE_SYSTEM_CLIENT);
         return S_OK;
     }
     HRESULT get_accState(VARIANT child, VARIANT* state) override {
@@ -159,6 +170,15 @@ public:
             bits |= STATE_SYSTEM_UNAVAILABLE;
         if (GetFocus() == w)
             bits |= STATE_SYSTEM_FOCUSED;
+        UINT code = dialogCode(w);
+        if (code & DLGC_DEFPUSHBUTTON)
+            bits |= STATE_SYSTEM_DEFAULT;
+        else if (code & (DLGC_BUTTON | DLGC_RADIOBUTTON) && !(code & DLGC_UNDEFPUSHBUTTON)) {
+            LRESULT check = SendMessageW(w, BM_GETCHECK, 0, 0);
+            bits |= check == BST_CHECKED         ? STATE_SYSTEM_CHECKED
+                    : check == BST_INDETERMINATE ? STATE_SYSTEM_MIXED
+                                                 : 0;
+        }
         *state = win::variantI4(bits);
         return S_OK;
     }
@@ -378,6 +398,10 @@ std::u16string roleName(const VARIANT& role) {
         return u"text";
     case ROLE_SYSTEM_PUSHBUTTON:
         return u"push button";
+    case ROLE_SYSTEM_CHECKBUTTON:
+        return u"check box";
+    case ROLE_SYSTEM_RADIOBUTTON:
+        return u"radio button";
     default:
         return fromUtf8(std::to_string(role.lVal));
     }
@@ -386,10 +410,15 @@ std::u16string roleName(const VARIANT& role) {
 std::u16string stateText(const VARIANT& state) {
     if (state.vt != VT_I4)
         return u"none";
-    static const std::pair<int32_t, const char16_t*> names[] = {
-        {STATE_SYSTEM_UNAVAILABLE, u"unavailable"}, {STATE_SYSTEM_SELECTED, u"selected"},
-        {STATE_SYSTEM_FOCUSED, u"focused"},         {STATE_SYSTEM_INVISIBLE, u"invisible"},
-        {STATE_SYSTEM_FOCUSABLE, u"focusable"},     {STATE_SYSTEM_SELECTABLE, u"selectable"}};
+    static const std::pair<int32_t, const char16_t*> names[] = {{STATE_SYSTEM_UNAVAILABLE, u"unavailable"},
+                                                                {STATE_SYSTEM_SELECTED, u"selected"},
+                                                                {STATE_SYSTEM_FOCUSED, u"focused"},
+                                                                {STATE_SYSTEM_CHECKED, u"checked"},
+                                                                {STATE_SYSTEM_MIXED, u"mixed"},
+                                                                {STATE_SYSTEM_DEFAULT, u"default"},
+                                                                {STATE_SYSTEM_INVISIBLE, u"invisible"},
+                                                                {STATE_SYSTEM_FOCUSABLE, u"focusable"},
+                                                                {STATE_SYSTEM_SELECTABLE, u"selectable"}};
     std::u16string text;
     for (auto [bit, name] : names)
         if (state.lVal & bit)

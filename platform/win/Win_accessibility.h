@@ -41,10 +41,15 @@ using BSTR = char16_t*;
 #define ROLE_SYSTEM_STATICTEXT 0x29
 #define ROLE_SYSTEM_TEXT 0x2A
 #define ROLE_SYSTEM_PUSHBUTTON 0x2B
+#define ROLE_SYSTEM_CHECKBUTTON 0x2C
+#define ROLE_SYSTEM_RADIOBUTTON 0x2D
 
 #define STATE_SYSTEM_UNAVAILABLE 0x00000001
 #define STATE_SYSTEM_SELECTED 0x00000002
 #define STATE_SYSTEM_FOCUSED 0x00000004
+#define STATE_SYSTEM_CHECKED 0x00000010
+#define STATE_SYSTEM_MIXED 0x00000020
+#define STATE_SYSTEM_DEFAULT 0x00000100
 #define STATE_SYSTEM_INVISIBLE 0x00008000
 #define STATE_SYSTEM_FOCUSABLE 0x00100000
 #define STATE_SYSTEM_SELECTABLE 0x00200000
@@ -150,7 +155,9 @@ protected:
 };
 
 // The window's standard accessible object: its caption as name, client (or window) role, its state from
-// visibility, enablement and focus, its child windows as children.
+// visibility, enablement and focus, its child windows as children. A button (by what WM_GETDLGCODE
+// answers) is a push, check or radio button; a check or radio button tells whether it is checked
+// (BM_GETCHECK), a default push button that it is the default.
 WIN_EXPORT HRESULT CreateStdAccessibleObject(HWND window, LONG objectId, REFIID iid, void** object);
 // What a window answers to WM_GETOBJECT: the object handed over as a result (the process is one, so the
 // result carries the interface itself, with a reference added).

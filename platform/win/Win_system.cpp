@@ -70,6 +70,13 @@ void invalidate(Window& w, RECT area, bool erase) {
     }
 }
 
+// What a window covered in its parent is painted again when it goes: a closed dialog leaves no paint on
+// the surface it shared with its owner.
+void uncover(const Window& w) {
+    if (Window* p = find(w.parent); p && (w.style & WS_VISIBLE))
+        invalidate(*p, RECT{w.x, w.y, w.x + w.width, w.y + w.height}, true);
+}
+
 void invalidateWhole(HWND window) {
     if (Window* w = find(window))
         invalidate(*w, RECT{0, 0, w->width, w->height}, true);
@@ -273,6 +280,7 @@ BOOL DestroyWindow(HWND window) {
     SendMessageW(window, WM_DESTROY, 0, 0);
     if ((w = find(window)) == nullptr)
         return TRUE;
+    uncover(*w);
     unlinkFromParent(*w);
     if (s.active == window)
         s.active = nullptr;
@@ -515,8 +523,7 @@ BOOL ShowWindow(HWND window, int command) {
         return wasVisible;
     System& s = sys();
     if (!show) {
-        if (Window* p = find(w->parent))
-            invalidate(*p, RECT{w->x, w->y, w->x + w->width, w->y + w->height}, true);
+        uncover(*w);
         if (s.focus && (s.focus == window || IsChild(window, s.focus)))
             SetFocus(nullptr);
         if (s.capture && (s.capture == window || IsChild(window, s.capture)))

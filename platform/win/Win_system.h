@@ -32,6 +32,21 @@
 #define WM_MOUSEACTIVATE 0x0021
 #define WM_NCHITTEST 0x0084
 #define WM_GETDLGCODE 0x0087
+// What WM_GETDLGCODE answers: the keys a control wants, and what kind of button it is (the standard
+// accessible object reads the kind as the role).
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_RADIOBUTTON 0x0040
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_BUTTON 0x2000
+// A check box's or radio button's state: BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE.
+#define BM_GETCHECK 0x00F0
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+#define BST_INDETERMINATE 2
 #define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101

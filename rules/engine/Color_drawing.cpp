@@ -5,6 +5,7 @@
 #include "platform/win/Gdiplus.h"
 #include "zk/util/Cmpt_colors.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace predicate {
@@ -138,6 +139,26 @@ void paintAlphaRectangle(TCanvas* canvas, const TRect& rect, COLORREF pen, COLOR
         ~EndPaint() { paint.EndPaint(); }
     } end{paint};
     paint.Rectangle(rect, TColorOf(pen), TColorOf(brush), float(penWidth), gppsSolid, penAlpha, brushAlpha);
+}
+
+UnicodeString spokenColor(ColorWord colour) {
+    if (!color::isColor(colour))
+        return u"-";
+    char text[24];
+    ARGB argb = argbOf(colour);
+    int length = std::snprintf(text, sizeof text, "#%06X", unsigned(argb & 0xFFFFFF));
+    if (uint8_t alpha = alphaOf(colour); alpha != 255)
+        std::snprintf(text + length, sizeof text - size_t(length), " %d%%", (alpha * 100 + 127) / 255);
+    return UnicodeString::fromUtf8(text);
+}
+
+UnicodeString spokenGradient(const Gradient& gradient) {
+    if (gradient.points.empty())
+        return u"-";
+    UnicodeString text;
+    for (const Point& point : gradient.points)
+        text += (text.IsEmpty() ? u"" : u", ") + spokenColor(point.colour);
+    return text;
 }
 
 bool pickColor(ColorWord& colour, TStrings* customColors, HWND parent) {

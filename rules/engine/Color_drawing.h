@@ -21,6 +21,11 @@ void fillHatch(TCanvas* canvas, const TRect& rect, COLORREF background, COLORREF
 // One colour word in a darker outline, over a checker unless opaque; faded when disabled. No colour
 // shows the checker alone.
 void drawColorSwatch(TCanvas* canvas, const TRect& rect, ColorWord colour, bool enabled);
+// A colour word as a screen reader reads it: "#RRGGBB", with its opacity in percent when it lets the
+// background through; "-" for no colour.
+UnicodeString spokenColor(ColorWord colour);
+// The stops' colours in order, as spokenColor reads each; "-" for no stops.
+UnicodeString spokenGradient(const Gradient& gradient);
 // Lets the user choose a colour word, with its opacity, in the colour dialog over the parent window
 // (centred on it when given). The dialog opens at the colour, or at opaque grey for no colour; the custom
 // colours, when given, go in and come back. True when the user chose one; cancelled, nothing changes.

@@ -88,8 +88,8 @@ properties 4294967408
 echo == report
 select 4294967396 4294967397 4294967398 4294967399 4294967426 4294967427
 click Report
-# Tab to the Selected scope, Space takes it, Tab into the columns.
-key formExport Tab Tab Space Tab
+# The scope is one tab stop: Right twice takes Selected, Tab goes on into the columns.
+key formExport Right Right Tab
 # Insert opens the chooser, and Esc closes it without a column. Then again: Tab to "Show only available
 # properties", Space, Tab back to the list, whose typing is the filter; Enter takes the hit.
 key formExport Insert
@@ -104,8 +104,7 @@ key formExport Insert
 key "Add Columns" Ctrl+Backspace c o 2 Down Enter
 # The fifth row, CO2 Total: Space in its Sum cell, F2 in its Colour cell opens the gradient editor.
 key formExport Down Right Space Right Right F2
-# Shift+Tab from the kind to the stops: the first stop blue, the last red, then a new first stop.
-key formGradient Shift+Tab
+# The editor opens on its stops: the first stop blue, the last red, then a new first stop.
 answer color 0000FF
 key formGradient Right F2
 answer color FF0000
@@ -118,6 +117,14 @@ key formGradient Enter
 echo == preview
 key formExport Ctrl+Shift+Right
 snapshot formExport "{FOLDER}/preview.png"
+# The preview's commands: the popup menu by Shift+F10 (Esc closes it), the model coloured by Ctrl+U,
+# the selection in the model switched on and off, the defaults restored.
+key formExport Shift+F10
+key popupMenu Esc
+key formExport Ctrl+U
+echo == coloured
+colors
+key formExport Ctrl+Shift+A Ctrl+Shift+A Ctrl+Shift+D
 answer save "{WORKBOOK}"
 key formExport Ctrl+E
 shell
@@ -156,6 +163,8 @@ TEST(KeyboardEndToEnd, TheMainJobWithTheKeyboardAlone) {
         EXPECT_NE(stops.find(line), std::string::npos) << line << "\n" << stops;
     EXPECT_TRUE(fs::exists(folder / "gradient.png"));
     EXPECT_TRUE(fs::exists(folder / "preview.png"));
+    EXPECT_NE(section(run.out, "coloured").find("4294967396\t0x"), std::string::npos)
+        << "Ctrl+U coloured the walls";
 
     // The workbook: written, given to the shell, grouped by the linked rows' descriptions with the CO2
     // totals summed; the unlinked door is not in the selection.

@@ -127,7 +127,8 @@ TEST_F(Design_test, ClassesAreMatchedExactlyAndContainersAreWalked) {
 }
 
 // Text painted straight on a themed background takes Pelorin's text colour, or a dark theme hides it;
-// text on a control's own background (an edit, a box of its own colour) keeps the control's font.
+// text on a control's own background (a box of its own colour) keeps the control's font; an edit takes
+// Pelorin's window colour and text colour, so that no light field stays on a dark window.
 TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
     // Pelorin's dark theme: dark panels, light text.
     theme(2);
@@ -158,8 +159,9 @@ TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
     vcl_zk::UpdateDesign(id).applyToControl(form.get());
     for (TControl* c : std::initializer_list<TControl*>{radio, check, label, button, captioned, onSheet})
         EXPECT_EQ(c->Font()->Color(), light) << c->ClassName();
-    for (TControl* c : std::initializer_list<TControl*>{ownColour, edit})
-        EXPECT_EQ(c->Font()->Color(), untouched) << c->ClassName();
+    EXPECT_EQ(ownColour->Font()->Color(), untouched);
+    EXPECT_EQ(edit->Font()->Color(), light);
+    EXPECT_EQ(ColorToRGB(edit->Color()), 0x3C3C3C);
     // A panel without a caption passes no colour on to the edits it holds.
     EXPECT_EQ(panel->Font()->Color(), untouched);
 }

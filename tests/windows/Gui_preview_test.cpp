@@ -170,10 +170,12 @@ TEST_F(Gui_preview_test, HeadsAndCellsStayReadableInTheDarkTheme) {
         int col, row;
         bool gradient;
     };
-    // The theme and type strips keep the sheet's light look, their labels dark on them.
+    // The theme and type strips take the sheet's colour (no light bands on the dark sheet), their labels
+    // readable on them.
     for (auto [panel, label] : {std::pair{preview->panelTheme, preview->labelTheme},
                                 std::pair{preview->panelModelImages, preview->labelView}}) {
-        EXPECT_EQ(uint32_t(ColorToRGB(panel->Color())), 0xFFFFFFu) << panel->Name().toUtf8();
+        EXPECT_EQ(ColorToRGB(panel->Color()), ColorToRGB(panel->Parent()->Color())) << panel->Name().toUtf8();
+        EXPECT_LT(luminance(panel->Color()), 128) << panel->Name().toUtf8();
         EXPECT_GE(std::abs(luminance(label->Font()->Color()) - luminance(panel->Color())), 100)
             << label->Name().toUtf8();
     }

@@ -290,6 +290,11 @@ void ZK_standard_edit::KeyDown(WORD& key, TShiftState shift) {
         return;
     bool taken = capability_.key_down(key, shift);
     if (key == VK_RETURN && !taken) {
+        // In a dialog with a default button Enter presses it, as users expect; the edit moves on to the
+        // next control only where the window asks for that or has no such button.
+        TCustomForm* form = ParentForm();
+        if (!EnterAsTab && form && form->DefaultButton())
+            return;
         select_next();
         key = 0; // the form's default button does not see it too
         return;

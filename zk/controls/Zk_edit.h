@@ -85,6 +85,8 @@ public:
 
     UnicodeString CharRange;
     bool DefaultPopup = false;
+    // Enter moves the focus to the next control even in a dialog with a default button.
+    bool EnterAsTab = false;
     ZK_exit_event OnExit;
 
     static const TClassInfo& StaticClassInfo();

@@ -308,37 +308,62 @@ BSTR GridAccessible::childName(LONG id) {
     if (!grid_)
         return SysAllocString(u"");
     if (id == 0)
-        return SysAllocString(grid_->gridId().c_str());
+        return SysAllocString(
+            (grid_->AccessibleName.IsEmpty() ? grid_->gridId() : grid_->AccessibleName).c_str());
     int row = int((id - 1) / 1000);
     UnicodeString name;
     if (grid_->Options() & goRowSelect) {
         for (int c = 0; c < grid_->ColCount(); ++c)
-            name += u"\n- " + grid_->GetCellText(c, row);
+            name += u"\n- " + grid_->GetSpokenCell(c, row).text;
         return SysAllocString(name.c_str());
     }
     int col = int((id - 1) % 1000);
-    name = grid_->GetCellText(col, row);
+    name = grid_->GetSpokenCell(col, row).text;
     if (grid_->Col() != announcedCol_) {
         announcedCol_ = grid_->Col();
         if (!name.Trim().IsEmpty()) {
             // The column is named by its header text, or by its number in a grid without a header row.
-            UnicodeString column = grid_->FixedRows() > 0 ? grid_->GetCellText(col, 0) : IntToStr(col + 1);
+            UnicodeString column =
+                grid_->FixedRows() > 0 ? grid_->GetSpokenCell(col, 0).text : IntToStr(col + 1);
             name = u"Kolumna:" + column + u":" + name;
         }
     }
     return SysAllocString(name.c_str());
 }
 
+namespace {
+
+// The cell of a child id, or in row-select mode the row's first check-box cell, by which it reads as
+// checked.
+ZK_standard_grid::SpokenCell checkOf(ZK_standard_grid* grid, LONG id) {
+    ZK_standard_grid::SpokenCell found;
+    if (!grid || id <= 0)
+        return found;
+    int row = int((id - 1) / 1000);
+    if (!(grid->Options() & goRowSelect))
+        return grid->GetSpokenCell(int((id - 1) % 1000), row);
+    for (int c = 0; c < grid->ColCount() && !found.checkable; ++c)
+        found = grid->GetSpokenCell(c, row);
+    return found;
+}
+
+} // namespace
+
 LONG GridAccessible::childRole(LONG id) {
     if (id == 0)
         return ROLE_SYSTEM_TABLE;
-    return grid_ && (grid_->Options() & goRowSelect) ? ROLE_SYSTEM_ROW : ROLE_SYSTEM_CELL;
+    if (grid_ && (grid_->Options() & goRowSelect))
+        return ROLE_SYSTEM_ROW;
+    // A check-box cell is read as a check box, so that its state means checked or not.
+    return checkOf(grid_, id).checkable ? ROLE_SYSTEM_CHECKBUTTON : ROLE_SYSTEM_CELL;
 }
 
 LONG GridAccessible::childState(LONG id) {
     LONG state = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
     if (grid_ && grid_->Focused() && id == selectedChild())
         state |= STATE_SYSTEM_FOCUSED;
+    if (auto cell = checkOf(grid_, id); cell.checkable)
+        state |= cell.check == 1 ? STATE_SYSTEM_CHECKED : cell.check == 2 ? STATE_SYSTEM_MIXED : 0;
     return state;
 }
 

@@ -64,6 +64,7 @@ void GridCellData::reset(ZK_standard_grid* owner, int column, TGridDrawState sta
     edit_request = false;
     text.clear();
     second_text.clear();
+    spoken_text.clear();
     text_color = back_color = line_color = clNone;
     font_size = 0;
     check_state = 0;

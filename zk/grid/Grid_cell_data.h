@@ -104,6 +104,9 @@ struct GridCellData {
     int32_t row = 0;
     UnicodeString text;
     UnicodeString second_text;
+    // What a screen reader reads of a cell whose content is drawn rather than written (a colour); empty:
+    // the text.
+    UnicodeString spoken_text;
     TRect rect;
     uint8_t cell_type = gctNormal;
     uint32_t cell_state = 0;

@@ -41,10 +41,11 @@ bool readsAsNumber(const UnicodeString& text, double& value) {
     return used == collected.size() && std::isfinite(value);
 }
 
-// Tells that an export could not be written, with the system's reason below (no room, no permission...),
-// so that the user knows what to mend.
-void reportWriteFailure(const UnicodeString& reason) {
+// Tells that an export could not be written, naming the file and, below it, the system's reason (no room,
+// no permission...), so that the user knows what to mend.
+void reportWriteFailure(const UnicodeString& fileName, const UnicodeString& reason) {
     UnicodeString text = library_text(LT_GRID_CANT_WRITE_FILE);
+    text += u"\n\n" + fileName;
     if (!reason.IsEmpty())
         text += u"\n\n" + reason;
     show_message_dialog(text, UnicodeString(library_text(LT_WARNING_ERROR)), MB_ICONERROR);
@@ -209,7 +210,7 @@ bool ZK_column_grid::ExportToCsv(const UnicodeString& fileName) {
     std::filesystem::path path(std::u16string(fileName.c_str(), size_t(fileName.Length())));
     if (win::writeWholeFile(path, utf16_to_cp1250(text), error))
         return true;
-    reportWriteFailure(UnicodeString::fromUtf8(error));
+    reportWriteFailure(fileName, UnicodeString::fromUtf8(error));
     return false;
 }
 
@@ -219,9 +220,9 @@ bool ZK_column_grid::trySaveXls(TXLSReadWriteII5& workbook, const UnicodeString&
         workbook.Write();
         return true;
     } catch (const Exception& e) {
-        reportWriteFailure(e.Message);
+        reportWriteFailure(fileName, e.Message);
     } catch (const std::exception& e) {
-        reportWriteFailure(UnicodeString::fromUtf8(e.what()));
+        reportWriteFailure(fileName, UnicodeString::fromUtf8(e.what()));
     }
     return false;
 }

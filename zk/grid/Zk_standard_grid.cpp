@@ -503,6 +503,15 @@ void ZK_standard_grid::drawCellFrame(TCanvas* canvas) {
         draw_hline(dc, 0, h, w + 1, line);
     if (cell_.draw_parts & DP_RIGHT_LINE)
         draw_vline(dc, w, 0, h, line);
+    // The current cell of a focused grid is framed in its text's ink: its marking alone may stand out
+    // too little from the row (in a dark theme), and the frame reads wherever the text does.
+    if ((cell_.cell_state & CS_FOCUSED) && Focused() && !(Options() & goRowSelect) && w > 2 && h > 2) {
+        TColor ink = cell_.inkWhenMarked(cell_.getTextColor());
+        draw_hline(dc, 0, 0, w, ink);
+        draw_hline(dc, 0, h - 1, w, ink);
+        draw_vline(dc, 0, 0, h, ink);
+        draw_vline(dc, w - 1, 0, h, ink);
+    }
 }
 
 void ZK_standard_grid::drawCheckbox(TCanvas* canvas) {

@@ -131,6 +131,9 @@ public:
     virtual bool getChecks(int row) const;
     // The name a screen reader gives the grid itself (the configuration name of the grids that have one).
     virtual UnicodeString gridId() const { return u""; }
+    // The grid's name for a screen reader when its configuration name is shared with another grid's;
+    // empty: the configuration name.
+    UnicodeString AccessibleName;
 
     // Drawing, callable by handlers and subclasses.
     void DrawCellBackGround(TCanvas* canvas, const TRect& rect, GridCellData& cell);
@@ -210,6 +213,14 @@ public:
     bool isHighlightedCell(int col, int row) const;
     uint32_t GetCellState(int col, int row);
     UnicodeString GetCellText(int col, int row);
+    // What a screen reader reads of a cell: its spoken text, else its text without markup; and, for a
+    // check-box cell, its check (0, 1, 2 mixed).
+    struct SpokenCell {
+        UnicodeString text;
+        bool checkable = false;
+        uint8_t check = 0;
+    };
+    SpokenCell GetSpokenCell(int col, int row);
     void CopyCellToClipboard(int col, int row);
     void CopyActiveCellToClipboard() { CopyCellToClipboard(Col(), Row()); }
     void GetCellFromCursor(int& col, int& row);
@@ -263,6 +274,9 @@ protected:
     TInplaceEdit* CreateEditor() override;
     bool SelectCell(int col, int row) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    // From the keyboard the rows' menu opens, under the current cell.
+    bool PopupContextMenu() override;
+    TPoint ContextMenuPoint() override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void DblClick() override;
     void KeyDown(WORD& key, TShiftState shift) override;

@@ -2,6 +2,8 @@
 #include "zk/grid/Accessibility.h"
 #include "zk/grid/Zk_standard_grid.h"
 
+#include "zk/util/Drawhtml.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -354,6 +356,22 @@ UnicodeString ZK_standard_grid::GetCellText(int col, int row) {
     return cell_.text;
 }
 
+ZK_standard_grid::SpokenCell ZK_standard_grid::GetSpokenCell(int col, int row) {
+    SpokenCell spoken;
+    if (!getCellData(col, row, false, nullptr, TRect(0, 0, UNBOUNDED, UNBOUNDED)))
+        return spoken;
+    if (!cell_.spoken_text.IsEmpty())
+        spoken.text = cell_.spoken_text;
+    else if (cell_.hasFlags(CS_MARKUP) && !cell_.text.IsEmpty() && cell_.text[0] == u'\u0163')
+        spoken.text =
+            HtmlPlainText(std::u16string_view(cell_.text.c_str() + 1, size_t(cell_.text.Length() - 1)));
+    else
+        spoken.text = cell_.text;
+    spoken.checkable = cell_.hasFlags(CS_CHECKBOX);
+    spoken.check = cell_.check_state;
+    return spoken;
+}
+
 void ZK_standard_grid::CopyCellToClipboard(int col, int row) {
     UnicodeString text = GetCellText(col, row);
     if (!OpenClipboard(HandleAllocated() ? Handle() : nullptr))
@@ -516,6 +534,16 @@ void ZK_standard_grid::linkClick(int col, int row) {
         return;
     if ((GetCellState(col, row) & CS_LINK) && OnLinkClick)
         OnLinkClick(this, cell_, cell_.text);
+}
+
+bool ZK_standard_grid::PopupContextMenu() {
+    PopupMenu = popupMenu_ ? popupMenu_ : PopupMenu == popupMenuHead_ ? nullptr : PopupMenu;
+    return TStringGrid::PopupContextMenu();
+}
+
+TPoint ZK_standard_grid::ContextMenuPoint() {
+    TRect cell = CellRect(Col(), Row());
+    return cell.IsEmpty() ? TPoint(4, 4) : TPoint(cell.left + 4, cell.bottom);
 }
 
 void ZK_standard_grid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

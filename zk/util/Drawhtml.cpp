@@ -110,6 +110,30 @@ struct Color_stack {
 };
 Color_stack color_stack;
 
+// The text with "&lt;", "&gt;" and "&amp;" replaced by their characters; empty when it holds none.
+std::u16string decode_entities(const WCHAR* start, const WCHAR* end) {
+    if (std::find(start, end, u'&') == end)
+        return {};
+    static constexpr struct {
+        std::u16string_view name;
+        char16_t character;
+    } entities[] = {{u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&amp;", u'&'}};
+    std::u16string out;
+    for (const WCHAR* p = start; p < end;) {
+        bool replaced = false;
+        for (const auto& e : entities)
+            if (size_t(end - p) >= e.name.size() && std::u16string_view(p, e.name.size()) == e.name) {
+                out += e.character;
+                p += e.name.size();
+                replaced = true;
+                break;
+            }
+        if (!replaced)
+            out += *p++;
+    }
+    return out;
+}
+
 class Html_painter {
 public:
     Html_painter(HDC dc, const WCHAR* text, int length, RECT* rect, UINT format)
@@ -263,30 +287,6 @@ private:
         return fonts_[style];
     }
 
-    // The text with "&lt;", "&gt;" and "&amp;" replaced by their characters; empty when it holds none.
-    static std::u16string decode_entities(const WCHAR* start, const WCHAR* end) {
-        if (std::find(start, end, u'&') == end)
-            return {};
-        static constexpr struct {
-            std::u16string_view name;
-            char16_t character;
-        } entities[] = {{u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&amp;", u'&'}};
-        std::u16string out;
-        for (const WCHAR* p = start; p < end;) {
-            bool replaced = false;
-            for (const auto& e : entities)
-                if (size_t(end - p) >= e.name.size() && std::u16string_view(p, e.name.size()) == e.name) {
-                    out += e.character;
-                    p += e.name.size();
-                    replaced = true;
-                    break;
-                }
-            if (!replaced)
-                out += *p++;
-        }
-        return out;
-    }
-
     // A word from start to white space or '<' (searched from the given position).
     const WCHAR* word(const WCHAR* start, const WCHAR* from) {
         const WCHAR* q = from;
@@ -374,4 +374,26 @@ int DrawHTML(HDC dc, const WCHAR* text, int length, RECT* rect, UINT format) {
     if (length < 0)
         length = int(std::char_traits<char16_t>::length(text));
     return Html_painter(dc, text, length, rect, format).run();
+}
+
+std::u16string HtmlPlainText(std::u16string_view text) {
+    std::u16string out;
+    const WCHAR* p = text.data();
+    const WCHAR* end = p + text.size();
+    while (p < end) {
+        if (*p == u'<') {
+            const WCHAR* name = p + 1 < end && p[1] == u'/' ? p + 2 : p + 1;
+            const WCHAR* close = std::find(p, end, u'>');
+            if (const Tag* tag = find_tag(name, end); tag && close < end) {
+                // A line break or paragraph reads as a space between the words it parts.
+                if (tag->block && !out.empty() && !is_space(out.back()))
+                    out += u' ';
+                p = close + 1;
+                continue;
+            }
+        }
+        out += *p++;
+    }
+    std::u16string decoded = decode_entities(out.data(), out.data() + out.size());
+    return decoded.empty() ? out : decoded;
 }

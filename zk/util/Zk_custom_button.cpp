@@ -174,6 +174,12 @@ void ZK_custom_button::MouseDown(TMouseButton button, TShiftState shift, int x, 
         return;
     }
     TSpeedButton::MouseDown(button, shift, x, y);
+    DropDown();
+}
+
+void ZK_custom_button::DropDown() {
+    if (!PopupMenu)
+        return;
     if (menuItem_) {
         TMenuItem* items = PopupMenu->Items();
         items->Clear();

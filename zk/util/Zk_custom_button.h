@@ -46,6 +46,9 @@ public:
     // Recomputes the width from the caption, the image and the drop-down zone (when AutoSize is on).
     void auto_size();
     bool in_drop_down_zone() const { return inZone_; }
+    // Opens the drop-down menu under the button, as a press on its drop-down zone does (a key of the
+    // window may ask for it, the button taking no focus).
+    void DropDown();
 
     // Installs the three routines for every button, on behalf of the installer.
     static void install_routines(const void* installer, ZK_button_draw normal, ZK_button_draw hover,

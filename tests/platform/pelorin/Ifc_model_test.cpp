@@ -569,6 +569,7 @@ TEST_F(IfcModel, ScriptListsTypesSelectsAndShowsColours) {
     std::istringstream none;
     std::ostringstream out, err;
     pelorin::ScriptRunner runner(none, out, err);
+    // The plug-in hands over 0xAABBGGRR (red 0x99); the script shows 0xAARRGGBB, as its help says.
     set_object_color(plugin, id(140), 0xFF336699, false);
     EXPECT_TRUE(runner.execute("objects ifcwindow"));
     EXPECT_TRUE(runner.execute("objects IfcNothing"));
@@ -577,7 +578,7 @@ TEST_F(IfcModel, ScriptListsTypesSelectsAndShowsColours) {
     EXPECT_FALSE(runner.execute("properties 1"));
     EXPECT_EQ(out.str(), "4294967406\tIfcWindow\tWindow Living\n"
                          "4294967407\tIfcWindow\tWindow Kitchen\n"
-                         "4294967436\t0xFF336699\n");
+                         "4294967436\t0xFF996633\n");
     EXPECT_EQ(host().selectedIds(), (std::vector<uint64_t>{id(130), id(131)}));
     EXPECT_NE(err.str().find("no object 1"), std::string::npos) << err.str();
 }

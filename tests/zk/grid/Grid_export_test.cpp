@@ -227,7 +227,10 @@ TEST_F(Grid_export, AFailedWriteTellsTheSystemsReasonAndKeepsTheEarlierFile) {
         win::clearWriteFaults();
         ASSERT_EQ(told.size(), 1u);
         std::string text = UnicodeString(told[0]).toUtf8();
-        EXPECT_EQ(text.find(UnicodeString(library_text(LT_GRID_CANT_WRITE_FILE)).toUtf8() + "\n\n"), 0u)
+        // The message, the file it is about, then the system's reason.
+        EXPECT_EQ(
+            text.find(UnicodeString(library_text(LT_GRID_CANT_WRITE_FILE)).toUtf8() + "\n\n" + file + "\n\n"),
+            0u)
             << text;
         EXPECT_NE(text.find(std::strerror(c.code)), std::string::npos) << text;
         if (c.fullDisk) {

@@ -1,0 +1,149 @@
+// What a keyboard user sees in the three themes: the focused button marked as the one Enter presses,
+// texts and marks that keep 3:1 against what they stand on (disabled ones still looking disabled), no
+// light bands left in the dark theme, and no paint of a closed dialog left in Pelorin's main window.
+#include "tests/support/Png_image.h"
+#include "tests/support/Run_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace fs = std::filesystem;
+using testing_support::PngImage;
+using testing_support::runHost;
+
+namespace {
+
+const std::string Source = METROLIS_SOURCE_DIR;
+const std::string ImportedHouse = "model " + Source + "/examples/house.ifc\nanswer open " + Source +
+                                  "/examples/data.xlsx\nclick Import\nselect type IfcWall\n";
+
+double relativeLuminance(uint32_t rgb) {
+    auto linear = [](uint32_t channel) {
+        double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear((rgb >> 16) & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) +
+           0.0722 * linear(rgb & 0xFF);
+}
+
+double contrast(uint32_t a, uint32_t b) {
+    double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Ink {
+    uint32_t background = 0, ink = 0;
+};
+
+// The most frequent colour of the area as its background, and the colour that stands out most from it
+// as its ink (a text's or a mark's).
+Ink inkIn(const PngImage& image, int left, int top, int right, int bottom) {
+    std::map<uint32_t, int> counts;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            ++counts[image.at(x, y)];
+    Ink found;
+    found.background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                           return a.second < b.second;
+                       })->first;
+    double best = 0;
+    for (auto [colour, count] : counts)
+        if (double c = contrast(colour, found.background); c > best) {
+            best = c;
+            found.ink = colour;
+        }
+    return found;
+}
+
+int countOf(const PngImage& image, uint32_t colour, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            n += image.at(x, y) == colour;
+    return n;
+}
+
+constexpr uint32_t Accent = 0x0078D7;
+
+TEST(FocusEndToEnd, TheFocusedButtonIsMarkedInEveryThemeAndAClosedDialogLeavesNoPaint) {
+    fs::path folder = testing_support::scratchFolder("focus-buttons");
+    auto path = [&](const std::string& name) {
+        return (folder / (name + ".png")).string();
+    };
+    std::string script = ImportedHouse + "snapshot Pelorin " + path("main-before") + "\n";
+    for (const char* theme : {"0", "1", "2"})
+        script += std::string("theme ") + theme +
+                  "\nclick Metrolis\nkey FormManualAdd Tab\nsnapshot FormManualAdd " +
+                  path(std::string("ok-") + theme) + "\nkey FormManualAdd Tab\nsnapshot FormManualAdd " +
+                  path(std::string("cancel-") + theme) + "\nkey FormManualAdd Esc\n";
+    script += "theme 0\nsnapshot Pelorin " + path("main-after") + "\n";
+    auto run = runHost(script);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+
+    // The buttons stand at the bottom right of the 700 x 361 dialog, 25 high from y 330: OK from x 539,
+    // Cancel from x 619.
+    for (const char* theme : {"0", "1", "2"}) {
+        for (auto [shot, focusedLeft, otherLeft] :
+             {std::tuple{"ok-", 539, 619}, std::tuple{"cancel-", 619, 539}}) {
+            PngImage image(path(shot + std::string(theme)));
+            ASSERT_TRUE(image.valid()) << shot << theme;
+            EXPECT_GT(countOf(image, Accent, focusedLeft, 330, focusedLeft + 75, 355), 150)
+                << shot << theme << ": the double frame of the button Enter presses";
+            EXPECT_LT(countOf(image, Accent, otherLeft, 330, otherLeft + 75, 355), 10) << shot << theme;
+            // The dotted focus mark inside it, in the caption's ink.
+            Ink caption = inkIn(image, focusedLeft + 3, 333, focusedLeft + 72, 352);
+            EXPECT_GT(countOf(image, caption.ink, focusedLeft + 3, 333, focusedLeft + 72, 334), 10)
+                << shot << theme;
+        }
+    }
+    PngImage before(path("main-before")), after(path("main-after"));
+    ASSERT_TRUE(before.valid());
+    EXPECT_TRUE(before == after) << "the closed dialogs left their paint in the main window";
+}
+
+// The preview's options in the dark theme: the Theme and Type strips take the sheet's colour, and the
+// disabled check box's text keeps 3:1 while it looks unlike the enabled ones. The chooser's clear icon
+// and the attribution list's current cell stand out from what they stand on, in every theme.
+TEST(FocusEndToEnd, TextsAndMarksKeepTheirContrastAndDisabledLooksDisabled) {
+    fs::path folder = testing_support::scratchFolder("focus-contrast");
+    auto path = [&](const std::string& name) {
+        return (folder / (name + ".png")).string();
+    };
+    std::string script = ImportedHouse;
+    for (const char* theme : {"0", "1", "2"})
+        script += std::string("theme ") + theme + "\nclick Metrolis\nsnapshot FormManualAdd " +
+                  path(std::string("attribution-") + theme) + "\nkey FormManualAdd Esc\nclick Report\n" +
+                  "key formExport Insert\nkey \"Add Columns\" Tab\nsnapshot \"Add Columns\" " +
+                  path(std::string("chooser-") + theme) + "\nkey \"Add Columns\" Esc\n" +
+                  "key formExport Ctrl+Shift+Right\nsnapshot formExport " +
+                  path(std::string("preview-") + theme) + "\nkey formExport Ctrl+Shift+Left Esc\n";
+    auto run = runHost(script);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        PngImage preview(path("preview-" + t)), chooser(path("chooser-" + t)),
+            attribution(path("attribution-" + t));
+        ASSERT_TRUE(preview.valid() && chooser.valid() && attribution.valid()) << t;
+        // The strips' background is the sheet's.
+        uint32_t sheet = preview.at(407, 300);
+        EXPECT_EQ(preview.at(413, 285), sheet) << t << ": the Theme strip";
+        EXPECT_EQ(preview.at(413, 367), sheet) << t << ": the Type strip";
+        // "Views on a separate sheet" (disabled) against "Add views" (enabled).
+        Ink disabled = inkIn(preview, 430, 386, 560, 402), enabled = inkIn(preview, 430, 333, 500, 349);
+        EXPECT_GE(contrast(disabled.ink, disabled.background), 3.0) << t;
+        EXPECT_GT(contrast(disabled.ink, enabled.ink), 1.5) << t << ": disabled looks unlike enabled";
+        // The red cross that clears the filter.
+        Ink cross = inkIn(chooser, 74, 8, 92, 26);
+        EXPECT_GE(contrast(cross.ink, cross.background), 3.0) << t;
+        // The current cell of the list (the first row's first data cell, from y 20) is framed in an ink
+        // that stands out from the rows.
+        EXPECT_GE(contrast(attribution.at(60, 20), attribution.at(60, 40)), 3.0) << t;
+        EXPECT_GE(contrast(attribution.at(24, 20), attribution.at(24, 30)), 3.0)
+            << t << ": against its own marking";
+    }
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+# What a screen reader reads: names in plain text (not the filter's markup), check boxes and check cells
+# checked or not, colour cells their colours, and each grid its own name.
+model examples/house.ifc
+answer open examples/data.xlsx
+click Import
+select type IfcWall
+click Metrolis
+key FormManualAdd Enter
+tab Metrolis 360 300
+select 4294967396
+accessible FormProperties gridProperties
+click Report
+accessible formColumns grid
+key formExport Insert
+key "Add Columns" c o 2
+accessible "Add Columns" grid
+accessible "Add Columns" checkUsePropertySets
+accessible "Add Columns" checkShowAvailableProp
+key "Add Columns" Esc
+key formExport Tab Right Right Right Right Right Right F2
+accessible formGradient grid
+key formGradient Esc
+key formExport Ctrl+Shift+Right
+accessible framePreview checkViewsOnSeparateSheet
+accessible framePreview checkAddViews
