@@ -16,9 +16,7 @@ using testing_support::runHost;
 
 namespace {
 
-const std::string Source = METROLIS_SOURCE_DIR;
-const std::string ImportedHouse = "model " + Source + "/examples/house.ifc\nanswer open " + Source +
-                                  "/examples/data.xlsx\nclick Import\nselect type IfcWall\n";
+const std::string ImportedHouse = testing_support::importedHouseScript();
 
 double relativeLuminance(uint32_t rgb) {
     auto linear = [](uint32_t channel) {

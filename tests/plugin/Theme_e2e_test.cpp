@@ -14,9 +14,7 @@ using testing_support::runHost;
 
 namespace {
 
-const std::string Source = METROLIS_SOURCE_DIR;
-const std::string ImportedHouse = "model " + Source + "/examples/house.ifc\nanswer open " + Source +
-                                  "/examples/data.xlsx\nclick Import\nselect type IfcWall\n";
+const std::string ImportedHouse = testing_support::importedHouseScript();
 
 // The snapshots of one run, by name, in a folder of the test.
 struct Shots {

@@ -86,4 +86,12 @@ inline HostRun runHost(const std::string& script, std::vector<std::string> args 
     return run;
 }
 
+// The lines that load the example house, import the example workbook and select the walls: where the
+// tests of the plug-in's windows begin.
+inline std::string importedHouseScript() {
+    const std::string source = METROLIS_SOURCE_DIR;
+    return "model " + source + "/examples/house.ifc\nanswer open " + source +
+           "/examples/data.xlsx\nclick Import\nselect type IfcWall\n";
+}
+
 } // namespace testing_support
