@@ -27,6 +27,15 @@ namespace at = ifc::attributes;
 static_assert(at::IfcCartesianPointList2D::CoordList == at::IfcCartesianPointList3D::CoordList);
 static_assert(at::IfcShellBasedSurfaceModel::SbsmBoundary == at::IfcFaceBasedSurfaceModel::FbsmFaces);
 static_assert(at::IfcTrimmedCurve::Trim2 == at::IfcTrimmedCurve::Trim1 + 1);
+// IFC4X3 moved a local placement's PlacementRelTo and a face set's Closed up to their supertypes: what is
+// read stays where IFC4 has it.
+static_assert(at::IfcLocalPlacement_IFC4X3::PlacementRelTo == at::IfcLocalPlacement::PlacementRelTo &&
+              at::IfcLocalPlacement_IFC4X3::RelativePlacement == at::IfcLocalPlacement::RelativePlacement);
+static_assert(at::IfcTriangulatedFaceSet_IFC4X3::Coordinates == at::IfcTessellatedFaceSet::Coordinates &&
+              at::IfcTriangulatedFaceSet_IFC4X3::CoordIndex == at::IfcTriangulatedFaceSet::CoordIndex &&
+              at::IfcTriangulatedFaceSet_IFC4X3::PnIndex == at::IfcTriangulatedFaceSet::PnIndex &&
+              at::IfcPolygonalFaceSet_IFC4X3::Faces == at::IfcPolygonalFaceSet::Faces &&
+              at::IfcPolygonalFaceSet_IFC4X3::PnIndex == at::IfcPolygonalFaceSet::PnIndex);
 // A conic's first size: a circle's radius, an ellipse's first semi-axis.
 constexpr uint32_t Radius = at::IfcCircle::Radius;
 static_assert(at::IfcEllipse::SemiAxis1 == Radius);

@@ -1199,6 +1199,12 @@ struct IfcMappedItem {
 struct IfcLocalPlacement {
     static constexpr uint32_t PlacementRelTo = 0, RelativePlacement = 1;
 };
+struct IfcObjectPlacement_IFC4X3 {
+    static constexpr uint32_t PlacementRelTo = 0;
+};
+struct IfcLocalPlacement_IFC4X3 : IfcObjectPlacement_IFC4X3 {
+    static constexpr uint32_t RelativePlacement = 1;
+};
 struct IfcPlacement {
     static constexpr uint32_t Location = 0;
 };
@@ -1364,6 +1370,15 @@ struct IfcTriangulatedFaceSet : IfcTessellatedFaceSet {
 };
 struct IfcPolygonalFaceSet : IfcTessellatedFaceSet {
     static constexpr uint32_t Closed = 1, Faces = 2, PnIndex = 3;
+};
+struct IfcTessellatedFaceSet_IFC4X3 {
+    static constexpr uint32_t Coordinates = 0, Closed = 1;
+};
+struct IfcTriangulatedFaceSet_IFC4X3 : IfcTessellatedFaceSet_IFC4X3 {
+    static constexpr uint32_t Normals = 2, CoordIndex = 3, PnIndex = 4;
+};
+struct IfcPolygonalFaceSet_IFC4X3 : IfcTessellatedFaceSet_IFC4X3 {
+    static constexpr uint32_t Faces = 2, PnIndex = 3;
 };
 struct IfcIndexedPolygonalFace {
     static constexpr uint32_t CoordIndex = 0;
