@@ -1,4 +1,5 @@
 #include "platform/pelorin/Ifc_geometry.h"
+#include "platform/pelorin/Ifc_schema_tables.h"
 #include "platform/pelorin/Triangulation.h"
 #include "platform/pelorin/Vec3.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,6 +21,24 @@ namespace {
 
 using step::Kind;
 using step::Value;
+namespace at = ifc::attributes;
+
+// Entities read by one read hold what it reads at the same places.
+static_assert(at::IfcCartesianPointList2D::CoordList == at::IfcCartesianPointList3D::CoordList);
+static_assert(at::IfcShellBasedSurfaceModel::SbsmBoundary == at::IfcFaceBasedSurfaceModel::FbsmFaces);
+static_assert(at::IfcTrimmedCurve::Trim2 == at::IfcTrimmedCurve::Trim1 + 1);
+// IFC4X3 moved a local placement's PlacementRelTo and a face set's Closed up to their supertypes: what is
+// read stays where IFC4 has it.
+static_assert(at::IfcLocalPlacement_IFC4X3::PlacementRelTo == at::IfcLocalPlacement::PlacementRelTo &&
+              at::IfcLocalPlacement_IFC4X3::RelativePlacement == at::IfcLocalPlacement::RelativePlacement);
+static_assert(at::IfcTriangulatedFaceSet_IFC4X3::Coordinates == at::IfcTessellatedFaceSet::Coordinates &&
+              at::IfcTriangulatedFaceSet_IFC4X3::CoordIndex == at::IfcTriangulatedFaceSet::CoordIndex &&
+              at::IfcTriangulatedFaceSet_IFC4X3::PnIndex == at::IfcTriangulatedFaceSet::PnIndex &&
+              at::IfcPolygonalFaceSet_IFC4X3::Faces == at::IfcPolygonalFaceSet::Faces &&
+              at::IfcPolygonalFaceSet_IFC4X3::PnIndex == at::IfcPolygonalFaceSet::PnIndex);
+// A conic's first size: a circle's radius, an ellipse's first semi-axis.
+constexpr uint32_t Radius = at::IfcCircle::Radius;
+static_assert(at::IfcEllipse::SemiAxis1 == Radius);
 
 // A placement or a mapping: p' = o + x px + y py + z pz (axes scaled where a mapping scales).
 struct Transform {
@@ -190,6 +210,11 @@ void prismSides(const std::vector<P2>& polygon, const Transform& frame, Vec3 alo
 
 void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes);
 
+// The parameter at that place, or null when the instance has fewer.
+const Value* parameter(std::span<const Value> parameters, size_t n) {
+    return n < parameters.size() ? &parameters[n] : nullptr;
+}
+
 // Reads bodies on one thread: only what is parsed already is read, so that threads never parse or note.
 class BodyReader {
 public:
@@ -220,10 +245,7 @@ private:
         return step::File::state(i) == step::Instance::State::Parsed ? &i : nullptr;
     }
     std::span<const Value> params(const step::Instance& i) const { return f_.parameters(i); }
-    const Value* param(const step::Instance& i, size_t n) const {
-        auto p = params(i);
-        return n < p.size() ? &p[n] : nullptr;
-    }
+    const Value* param(const step::Instance& i, size_t n) const { return parameter(params(i), n); }
     const step::Instance* ref(const step::Instance& i, size_t n) const { return deref(param(i, n)); }
     std::string_view type(const step::Instance& i) const { return f_.type(i); }
     std::string_view enumeration(const step::Instance& i, size_t n) const {
@@ -260,10 +282,10 @@ private:
         return items.empty() ? fallback : out;
     }
     Vec3 point(const step::Instance* p, Vec3 fallback = {}) const {
-        return p ? triple(param(*p, 0), fallback) : fallback;
+        return p ? triple(param(*p, at::IfcCartesianPoint::Coordinates), fallback) : fallback;
     }
     Vec3 direction(const step::Instance* d, Vec3 fallback) const {
-        return d ? triple(param(*d, 0), fallback) : fallback;
+        return d ? triple(param(*d, at::IfcDirection::DirectionRatios), fallback) : fallback;
     }
     // Counts what a shape takes; false, and the shape ended, once it is past its budget.
     bool spend(size_t triangles) {
@@ -340,12 +362,14 @@ Transform BodyReader::placement3(const step::Instance* a) const {
         return {};
     std::string_view t = type(*a);
     if (t == "IFCAXIS2PLACEMENT2D") {
-        Vec3 x = direction(ref(*a, 1), {1, 0, 0});
-        return axes(point(ref(*a, 0)), {0, 0, 1}, {x.x, x.y, 0});
+        Vec3 x = direction(ref(*a, at::IfcAxis2Placement2D::RefDirection), {1, 0, 0});
+        return axes(point(ref(*a, at::IfcPlacement::Location)), {0, 0, 1}, {x.x, x.y, 0});
     }
     if (t != "IFCAXIS2PLACEMENT3D")
         return {};
-    return axes(point(ref(*a, 0)), direction(ref(*a, 1), {0, 0, 1}), direction(ref(*a, 2), {1, 0, 0}));
+    return axes(point(ref(*a, at::IfcPlacement::Location)),
+                direction(ref(*a, at::IfcAxis2Placement3D::Axis), {0, 0, 1}),
+                direction(ref(*a, at::IfcAxis2Placement3D::RefDirection), {1, 0, 0}));
 }
 
 Transform BodyReader::placementOf(const step::Instance* p, int depth) {
@@ -353,7 +377,8 @@ Transform BodyReader::placementOf(const step::Instance* p, int depth) {
         return {};
     if (auto it = placements_.find(p); it != placements_.end())
         return it->second;
-    Transform t = placementOf(ref(*p, 0), depth + 1) * placement3(ref(*p, 1));
+    Transform t = placementOf(ref(*p, at::IfcLocalPlacement::PlacementRelTo), depth + 1) *
+                  placement3(ref(*p, at::IfcLocalPlacement::RelativePlacement));
     placements_.emplace(p, t);
     return t;
 }
@@ -361,14 +386,15 @@ Transform BodyReader::placementOf(const step::Instance* p, int depth) {
 Transform BodyReader::mapping(const step::Instance* op) const {
     if (!op || !type(*op).starts_with("IFCCARTESIANTRANSFORMATIONOPERATOR3D"))
         return {};
-    // Axis1, Axis2, LocalOrigin, Scale, Axis3 (then Scale2, Scale3 when not uniform).
+    using Operator = at::IfcCartesianTransformationOperator3DnonUniform;
     Transform t =
-        axes(point(ref(*op, 2)), direction(ref(*op, 4), {0, 0, 1}), direction(ref(*op, 0), {1, 0, 0}));
-    double s = number(*op, 3, 1.0);
+        axes(point(ref(*op, Operator::LocalOrigin)), direction(ref(*op, Operator::Axis3), {0, 0, 1}),
+             direction(ref(*op, Operator::Axis1), {1, 0, 0}));
+    double s = number(*op, Operator::Scale, 1.0);
     bool nonUniform = type(*op).ends_with("NONUNIFORM");
     t.x = t.x * s;
-    t.y = t.y * (nonUniform ? number(*op, 5, s) : s);
-    t.z = t.z * (nonUniform ? number(*op, 6, s) : s);
+    t.y = t.y * (nonUniform ? number(*op, Operator::Scale2, s) : s);
+    t.z = t.z * (nonUniform ? number(*op, Operator::Scale3, s) : s);
     return t;
 }
 
@@ -393,25 +419,25 @@ void BodyReader::curve(const step::Instance& c, std::vector<P2>& points, int dep
 void BodyReader::readCurve(const step::Instance& c, std::vector<P2>& points, int depth) {
     std::string_view t = type(c);
     if (t == "IFCPOLYLINE") {
-        if (const Value* list = param(c, 0))
+        if (const Value* list = param(c, at::IfcPolyline::Points))
             for (const Value& v : step::File::items(*list)) {
                 Vec3 p = point(deref(&v));
                 points.push_back({p.x, p.y});
             }
     } else if (t == "IFCINDEXEDPOLYCURVE") {
-        const step::Instance* list = ref(c, 0);
-        const Value* coords = list ? param(*list, 0) : nullptr;
+        const step::Instance* list = ref(c, at::IfcIndexedPolyCurve::Points);
+        const Value* coords = list ? param(*list, at::IfcCartesianPointList2D::CoordList) : nullptr;
         if (!coords)
             return;
         auto all = step::File::items(*coords);
-        auto at = [&](int64_t index) {
+        auto add = [&](int64_t index) {
             Vec3 p = index >= 1 && size_t(index) <= all.size() ? triple(&all[size_t(index - 1)], {}) : Vec3{};
             points.push_back({p.x, p.y});
         };
-        const Value* segments = param(c, 1);
+        const Value* segments = param(c, at::IfcIndexedPolyCurve::Segments);
         if (!segments || segments->kind != Kind::List) {
             for (size_t k = 1; k <= all.size(); ++k)
-                at(int64_t(k));
+                add(int64_t(k));
         } else {
             // Line and arc segments by their points' indices; an arc is drawn through its three points.
             for (const Value& s : step::File::items(*segments)) {
@@ -420,25 +446,26 @@ void BodyReader::readCurve(const step::Instance& c, std::vector<P2>& points, int
                     indices = step::File::items(indices[0]);
                 for (size_t k = points.empty() ? 0 : 1; k < indices.size(); ++k)
                     if (indices[k].kind == Kind::Integer)
-                        at(indices[k].integer);
+                        add(indices[k].integer);
             }
         }
     } else if (t == "IFCCOMPOSITECURVE" || t == "IFC2DCOMPOSITECURVE") {
-        if (const Value* list = param(c, 0))
+        if (const Value* list = param(c, at::IfcCompositeCurve::Segments))
             for (const Value& v : step::File::items(*list))
                 if (const step::Instance* segment = deref(&v))
-                    if (const step::Instance* parent = ref(*segment, 2)) {
+                    if (const step::Instance* parent =
+                            ref(*segment, at::IfcCompositeCurveSegment::ParentCurve)) {
                         std::vector<P2> part;
                         curve(*parent, part, depth + 1);
-                        if (enumeration(*segment, 1) == "F")
+                        if (enumeration(*segment, at::IfcCompositeCurveSegment::SameSense) == "F")
                             std::reverse(part.begin(), part.end());
                         points.insert(points.end(), part.begin(), part.end());
                     }
     } else if (t == "IFCTRIMMEDCURVE") {
         trimmed(c, points, depth);
     } else if (t == "IFCCIRCLE" || t == "IFCELLIPSE") {
-        Transform frame = placement3(ref(c, 0));
-        double a = number(c, 1, 0), b = t == "IFCELLIPSE" ? number(c, 2, 0) : a;
+        Transform frame = placement3(ref(c, at::IfcConic::Position));
+        double a = number(c, Radius, 0), b = t == "IFCELLIPSE" ? number(c, at::IfcEllipse::SemiAxis2, 0) : a;
         int n = int(std::ceil(2 * std::numbers::pi / ArcStep));
         for (int k = 0; k < n; ++k) {
             double angle = 2 * std::numbers::pi * k / n;
@@ -451,18 +478,18 @@ void BodyReader::readCurve(const step::Instance& c, std::vector<P2>& points, int
 // A line or a conic between two trims, each a point or a parameter (the conics' parameters are angles in
 // the file's unit); against the basis curve's sense when the curve says so.
 void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int depth) {
-    const step::Instance* basis = ref(c, 0);
+    const step::Instance* basis = ref(c, at::IfcTrimmedCurve::BasisCurve);
     if (!basis)
         return;
     std::string_view kind = type(*basis);
-    bool byParameter = enumeration(c, 4) == "PARAMETER";
+    bool byParameter = enumeration(c, at::IfcTrimmedCurve::MasterRepresentation) == "PARAMETER";
     struct Trim {
         bool hasPoint = false, hasParameter = false;
         Vec3 point;
         double parameter = 0;
     } trims[2];
     for (size_t k = 0; k < 2; ++k)
-        if (const Value* set = param(c, 1 + k); set && set->kind == Kind::List)
+        if (const Value* set = param(c, at::IfcTrimmedCurve::Trim1 + k); set && set->kind == Kind::List)
             for (const Value& v : step::File::items(*set)) {
                 if (const step::Instance* p = deref(&v); p && type(*p) == "IFCCARTESIANPOINT") {
                     trims[k].point = point(p);
@@ -472,12 +499,14 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
                     trims[k].hasParameter = true;
                 }
             }
-    bool sense = enumeration(c, 3) != "F";
+    bool sense = enumeration(c, at::IfcTrimmedCurve::SenseAgreement) != "F";
     if (kind == "IFCLINE") {
-        Vec3 origin = point(ref(*basis, 0));
-        const step::Instance* vector = ref(*basis, 1);
-        Vec3 along = vector ? unit(direction(ref(*vector, 0), {1, 0, 0}), {1, 0, 0}) * number(*vector, 1, 1)
-                            : Vec3{1, 0, 0};
+        Vec3 origin = point(ref(*basis, at::IfcLine::Pnt));
+        const step::Instance* vector = ref(*basis, at::IfcLine::Dir);
+        Vec3 along = vector
+                         ? unit(direction(ref(*vector, at::IfcVector::Orientation), {1, 0, 0}), {1, 0, 0}) *
+                               number(*vector, at::IfcVector::Magnitude, 1)
+                         : Vec3{1, 0, 0};
         for (const Trim& trim : trims) {
             bool atPoint = trim.hasPoint && !(byParameter && trim.hasParameter);
             Vec3 p = atPoint ? trim.point : origin + along * trim.parameter;
@@ -489,8 +518,9 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
         curve(*basis, points, depth + 1); // trimmed by parameters of its own: drawn whole
         return;
     }
-    Transform frame = placement3(ref(*basis, 0));
-    double a = number(*basis, 1, 0), b = kind == "IFCELLIPSE" ? number(*basis, 2, 0) : a;
+    Transform frame = placement3(ref(*basis, at::IfcConic::Position));
+    double a = number(*basis, Radius, 0),
+           b = kind == "IFCELLIPSE" ? number(*basis, at::IfcEllipse::SemiAxis2, 0) : a;
     if (!(a > 0 && b > 0))
         return;
     double angles[2];
@@ -534,7 +564,7 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
     if (depth > MaxDepth)
         return false;
     std::string_view t = type(p);
-    Transform position = placement3(ref(p, 2));
+    Transform position = placement3(ref(p, at::IfcParameterizedProfileDef::Position));
     auto placed = [&](std::vector<P2> loop) {
         for (P2& q : loop) {
             Vec3 r = position.apply({q.x, q.y, 0});
@@ -555,25 +585,31 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
         return loop;
     };
     if (t == "IFCRECTANGLEPROFILEDEF" || t == "IFCROUNDEDRECTANGLEPROFILEDEF") {
-        placed(rectangle(number(p, 3, 0), number(p, 4, 0)));
+        placed(rectangle(number(p, at::IfcRectangleProfileDef::XDim, 0),
+                         number(p, at::IfcRectangleProfileDef::YDim, 0)));
     } else if (t == "IFCRECTANGLEHOLLOWPROFILEDEF") {
-        double w = number(p, 3, 0), h = number(p, 4, 0), wall = number(p, 5, 0);
+        using Hollow = at::IfcRectangleHollowProfileDef;
+        double w = number(p, Hollow::XDim, 0), h = number(p, Hollow::YDim, 0),
+               wall = number(p, Hollow::WallThickness, 0);
         placed(rectangle(w, h));
         if (wall > 0 && 2 * wall < std::min(w, h))
             placed(rectangle(w - 2 * wall, h - 2 * wall));
     } else if (t == "IFCCIRCLEPROFILEDEF") {
-        double r = number(p, 3, 0);
+        double r = number(p, at::IfcCircleProfileDef::Radius, 0);
         placed(ellipse(r, r));
     } else if (t == "IFCCIRCLEHOLLOWPROFILEDEF") {
-        double r = number(p, 3, 0), wall = number(p, 4, 0);
+        double r = number(p, at::IfcCircleHollowProfileDef::Radius, 0),
+               wall = number(p, at::IfcCircleHollowProfileDef::WallThickness, 0);
         placed(ellipse(r, r));
         if (wall > 0 && wall < r)
             placed(ellipse(r - wall, r - wall));
     } else if (t == "IFCELLIPSEPROFILEDEF") {
-        placed(ellipse(number(p, 3, 0), number(p, 4, 0)));
+        placed(ellipse(number(p, at::IfcEllipseProfileDef::SemiAxis1, 0),
+                       number(p, at::IfcEllipseProfileDef::SemiAxis2, 0)));
     } else if (t == "IFCISHAPEPROFILEDEF") {
-        double w = number(p, 3, 0) / 2, h = number(p, 4, 0) / 2, web = number(p, 5, 0) / 2,
-               flange = number(p, 6, 0);
+        using I = at::IfcIShapeProfileDef;
+        double w = number(p, I::OverallWidth, 0) / 2, h = number(p, I::OverallDepth, 0) / 2,
+               web = number(p, I::WebThickness, 0) / 2, flange = number(p, I::FlangeThickness, 0);
         placed({{-w, -h},
                 {w, -h},
                 {w, -h + flange},
@@ -589,13 +625,15 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
     } else if (t == "IFCLSHAPEPROFILEDEF") {
         // Depth, Width (the depth when unset), Thickness; the corner at the bottom left, the position at
         // the centre of the box. Fillets and slopes are left out.
-        double d = number(p, 3, 0), w = number(p, 4, d) / 2, s = number(p, 5, 0);
+        using L = at::IfcLShapeProfileDef;
+        double d = number(p, L::Depth, 0), w = number(p, L::Width, d) / 2, s = number(p, L::Thickness, 0);
         d /= 2;
         placed({{-w, -d}, {w, -d}, {w, -d + s}, {-w + s, -d + s}, {-w + s, d}, {-w, d}});
     } else if (t == "IFCTSHAPEPROFILEDEF") {
         // Depth, FlangeWidth, WebThickness, FlangeThickness: the flange on top.
-        double d = number(p, 3, 0) / 2, w = number(p, 4, 0) / 2, web = number(p, 5, 0) / 2,
-               flange = number(p, 6, 0);
+        using T = at::IfcTShapeProfileDef;
+        double d = number(p, T::Depth, 0) / 2, w = number(p, T::FlangeWidth, 0) / 2,
+               web = number(p, T::WebThickness, 0) / 2, flange = number(p, T::FlangeThickness, 0);
         placed({{-web, -d},
                 {web, -d},
                 {web, d - flange},
@@ -606,8 +644,9 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
                 {-web, d - flange}});
     } else if (t == "IFCUSHAPEPROFILEDEF") {
         // Depth, FlangeWidth, WebThickness, FlangeThickness: the web on the left, open to the right.
-        double d = number(p, 3, 0) / 2, w = number(p, 4, 0) / 2, web = number(p, 5, 0),
-               flange = number(p, 6, 0);
+        using U = at::IfcUShapeProfileDef;
+        double d = number(p, U::Depth, 0) / 2, w = number(p, U::FlangeWidth, 0) / 2,
+               web = number(p, U::WebThickness, 0), flange = number(p, U::FlangeThickness, 0);
         placed({{-w, -d},
                 {w, -d},
                 {w, -d + flange},
@@ -618,7 +657,9 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
                 {-w, d}});
     } else if (t == "IFCCSHAPEPROFILEDEF") {
         // Depth, Width, WallThickness, Girth: a U open to the right whose flanges turn their lips inwards.
-        double d = number(p, 3, 0) / 2, w = number(p, 4, 0) / 2, s = number(p, 5, 0), g = number(p, 6, 0);
+        using C = at::IfcCShapeProfileDef;
+        double d = number(p, C::Depth, 0) / 2, w = number(p, C::Width, 0) / 2,
+               s = number(p, C::WallThickness, 0), g = number(p, C::Girth, 0);
         placed({{-w, -d},
                 {w, -d},
                 {w, -d + g},
@@ -634,8 +675,9 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
     } else if (t == "IFCZSHAPEPROFILEDEF") {
         // Depth, FlangeWidth, WebThickness, FlangeThickness: the web at the centre, the top flange to the
         // left and the bottom one to the right, as the letter.
-        double d = number(p, 3, 0) / 2, w = number(p, 4, 0), web = number(p, 5, 0) / 2,
-               flange = number(p, 6, 0);
+        using Z = at::IfcZShapeProfileDef;
+        double d = number(p, Z::Depth, 0) / 2, w = number(p, Z::FlangeWidth, 0),
+               web = number(p, Z::WebThickness, 0) / 2, flange = number(p, Z::FlangeThickness, 0);
         placed({{-web, -d},
                 {w - web, -d},
                 {w - web, -d + flange},
@@ -647,10 +689,11 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
     } else if (t == "IFCARBITRARYCLOSEDPROFILEDEF" || t == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
         // No position: the curves are in the profile's plane.
         std::vector<P2> outer;
-        if (const step::Instance* c = ref(p, 2))
+        if (const step::Instance* c = ref(p, at::IfcArbitraryClosedProfileDef::OuterCurve))
             curve(*c, outer, depth + 1);
         loops.push_back(std::move(outer));
-        if (const Value* inner = param(p, 3); inner && t == "IFCARBITRARYPROFILEDEFWITHVOIDS")
+        if (const Value* inner = param(p, at::IfcArbitraryProfileDefWithVoids::InnerCurves);
+            inner && t == "IFCARBITRARYPROFILEDEFWITHVOIDS")
             for (const Value& v : step::File::items(*inner))
                 if (const step::Instance* c = deref(&v)) {
                     std::vector<P2> hole;
@@ -658,13 +701,14 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
                     loops.push_back(std::move(hole));
                 }
     } else if (t == "IFCDERIVEDPROFILEDEF") {
-        const step::Instance* parent = ref(p, 2);
+        const step::Instance* parent = ref(p, at::IfcDerivedProfileDef::ParentProfile);
         if (!parent || !profile(*parent, loops, depth + 1))
             return false;
-        if (const step::Instance* op = ref(p, 3)) {
-            Vec3 x = direction(ref(*op, 0), {1, 0, 0});
-            Transform m = axes(point(ref(*op, 2)), {0, 0, 1}, {x.x, x.y, 0});
-            double s = number(*op, 3, 1.0);
+        if (const step::Instance* op = ref(p, at::IfcDerivedProfileDef::Operator)) {
+            using Operator = at::IfcCartesianTransformationOperator;
+            Vec3 x = direction(ref(*op, Operator::Axis1), {1, 0, 0});
+            Transform m = axes(point(ref(*op, Operator::LocalOrigin)), {0, 0, 1}, {x.x, x.y, 0});
+            double s = number(*op, Operator::Scale, 1.0);
             for (auto& loop : loops)
                 for (P2& q : loop) {
                     Vec3 r = m.apply({q.x * s, q.y * s, 0});
@@ -692,7 +736,7 @@ const BodyReader::Profile& BodyReader::profileOnce(const step::Instance& p) {
 }
 
 void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& mesh) {
-    const step::Instance* area = ref(i, 0);
+    const step::Instance* area = ref(i, at::IfcSweptAreaSolid::SweptArea);
     if (!area)
         return;
     const Profile& profile = profileOnce(*area);
@@ -703,16 +747,17 @@ void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& me
         points += loop.size();
     if (loops.empty() || !spend(caps.size() * 2 / 3 + points * 2))
         return;
-    Transform at = t * placement3(ref(i, 1));
-    Vec3 along = direction(ref(i, 2), {0, 0, 1}) * number(i, 3, 0);
+    Transform frame = t * placement3(ref(i, at::IfcExtrudedAreaSolid::Position));
+    Vec3 along = direction(ref(i, at::IfcExtrudedAreaSolid::ExtrudedDirection), {0, 0, 1}) *
+                 number(i, at::IfcExtrudedAreaSolid::Depth, 0);
     uint32_t bottom = uint32_t(mesh.vertices.size());
     for (const auto& loop : loops)
         for (const P2& q : loop)
-            mesh.add(at.apply({q.x, q.y, 0}));
+            mesh.add(frame.apply({q.x, q.y, 0}));
     uint32_t top = uint32_t(mesh.vertices.size());
     for (const auto& loop : loops)
         for (const P2& q : loop)
-            mesh.add(at.apply(Vec3{q.x, q.y, 0} + along));
+            mesh.add(frame.apply(Vec3{q.x, q.y, 0} + along));
     for (size_t k = 0; k + 2 < caps.size(); k += 3) {
         mesh.triangle(bottom + caps[k], bottom + caps[k + 2], bottom + caps[k + 1]);
         mesh.triangle(top + caps[k], top + caps[k + 1], top + caps[k + 2]);
@@ -730,31 +775,35 @@ void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& me
 }
 
 bool BodyReader::edgeLoop(const step::Instance& loop, const Transform& t, std::vector<Vec3>& points) {
-    const Value* edges = param(loop, 0);
+    const Value* edges = param(loop, at::IfcEdgeLoop::EdgeList);
     if (!edges)
         return false;
     for (const Value& v : step::File::items(*edges)) {
         const step::Instance* oriented = deref(&v);
-        const step::Instance* edge = oriented ? ref(*oriented, 2) : nullptr;
+        const step::Instance* edge = oriented ? ref(*oriented, at::IfcOrientedEdge::EdgeElement) : nullptr;
         if (!edge)
             return false;
-        bool forward = enumeration(*oriented, 3) != "F";
+        bool forward = enumeration(*oriented, at::IfcOrientedEdge::Orientation) != "F";
         // A polyline edge brings its inner points; any other edge its start.
-        const step::Instance* geometry = ref(*edge, 2);
-        const Value* list = geometry && type(*geometry) == "IFCPOLYLINE" ? param(*geometry, 0) : nullptr;
+        const step::Instance* geometry = ref(*edge, at::IfcEdgeCurve::EdgeGeometry);
+        const Value* list = geometry && type(*geometry) == "IFCPOLYLINE"
+                                ? param(*geometry, at::IfcPolyline::Points)
+                                : nullptr;
         if (list && step::File::items(*list).size() > 2) {
             std::vector<Vec3> along;
             for (const Value& p : step::File::items(*list))
                 along.push_back(t.apply(point(deref(&p))));
-            if (forward != (enumeration(*edge, 3) != "F"))
+            if (forward != (enumeration(*edge, at::IfcEdgeCurve::SameSense) != "F"))
                 std::reverse(along.begin(), along.end());
             points.insert(points.end(), along.begin(), along.end() - 1);
             continue;
         }
-        const step::Instance* vertex = ref(*edge, forward ? 0 : 1);
-        if (!vertex || !ref(*vertex, 0))
+        const step::Instance* vertex = ref(*edge, forward ? at::IfcEdge::EdgeStart : at::IfcEdge::EdgeEnd);
+        const step::Instance* geometryPoint =
+            vertex ? ref(*vertex, at::IfcVertexPoint::VertexGeometry) : nullptr;
+        if (!geometryPoint)
             return false;
-        points.push_back(t.apply(point(ref(*vertex, 0))));
+        points.push_back(t.apply(point(geometryPoint)));
     }
     return true;
 }
@@ -773,22 +822,22 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
         if (!face)
             continue;
         if (planarOnly) {
-            const step::Instance* surface = ref(*face, 1);
+            const step::Instance* surface = ref(*face, at::IfcFaceSurface::FaceSurface);
             if (!surface || type(*surface) != "IFCPLANE")
                 return unread();
         }
         loops.clear();
-        const Value* bounds = param(*face, 0);
+        const Value* bounds = param(*face, at::IfcFace::Bounds);
         if (!bounds)
             continue;
         for (const Value& b : step::File::items(*bounds)) {
             const step::Instance* bound = deref(&b);
-            const step::Instance* loop = bound ? ref(*bound, 0) : nullptr;
+            const step::Instance* loop = bound ? ref(*bound, at::IfcFaceBound::Bound) : nullptr;
             if (!loop)
                 continue;
             std::vector<Vec3> points;
             if (type(*loop) == "IFCPOLYLOOP") {
-                if (const Value* polygon = param(*loop, 0))
+                if (const Value* polygon = param(*loop, at::IfcPolyLoop::Polygon))
                     for (const Value& p : step::File::items(*polygon))
                         points.push_back(t.apply(point(deref(&p))));
             } else if (type(*loop) == "IFCEDGELOOP") {
@@ -812,13 +861,15 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
 }
 
 void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, bool triangles) {
-    const step::Instance* list = ref(i, 0);
-    const Value* coords = list ? param(*list, 0) : nullptr;
+    const step::Instance* list = ref(i, at::IfcTessellatedFaceSet::Coordinates);
+    const Value* coords = list ? param(*list, at::IfcCartesianPointList3D::CoordList) : nullptr;
     if (!coords)
         return;
     auto all = step::File::items(*coords);
     std::vector<uint32_t> pn;
-    if (const Value* map = param(i, triangles ? 4 : 3); map && map->kind == Kind::List)
+    if (const Value* map =
+            param(i, triangles ? at::IfcTriangulatedFaceSet::PnIndex : at::IfcPolygonalFaceSet::PnIndex);
+        map && map->kind == Kind::List)
         for (const Value& v : step::File::items(*map))
             pn.push_back(v.kind == Kind::Integer && v.integer > 0 ? uint32_t(v.integer) : 0);
     auto corner = [&](const Value& v) -> const Value* {
@@ -830,7 +881,7 @@ void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh
         return k >= 1 && k <= all.size() ? &all[k - 1] : nullptr;
     };
     if (triangles) {
-        const Value* index = param(i, 3);
+        const Value* index = param(i, at::IfcTriangulatedFaceSet::CoordIndex);
         if (!index)
             return;
         // Only the points the triangles use: face sets may share one long list of points.
@@ -864,7 +915,7 @@ void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh
         }
         return;
     }
-    const Value* facesList = param(i, 2);
+    const Value* facesList = param(i, at::IfcPolygonalFaceSet::Faces);
     if (!facesList)
         return;
     std::vector<std::vector<Vec3>> loops;
@@ -877,12 +928,13 @@ void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh
     };
     for (const Value& f : step::File::items(*facesList)) {
         const step::Instance* face = deref(&f);
-        const Value* outer = face ? param(*face, 0) : nullptr;
+        const Value* outer = face ? param(*face, at::IfcIndexedPolygonalFace::CoordIndex) : nullptr;
         if (!outer)
             continue;
         loops.clear();
         loops.push_back(loopOf(*outer));
-        if (const Value* inner = param(*face, 1); inner && type(*face) == "IFCINDEXEDPOLYGONALFACEWITHVOIDS")
+        if (const Value* inner = param(*face, at::IfcIndexedPolygonalFaceWithVoids::InnerCoordIndices);
+            inner && type(*face) == "IFCINDEXEDPOLYGONALFACEWITHVOIDS")
             for (const Value& hole : step::File::items(*inner))
                 loops.push_back(loopOf(hole));
         size_t points = 0;
@@ -909,17 +961,17 @@ void BodyReader::box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh) {
 }
 
 void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh) {
-    const step::Instance* plane = ref(h, 0);
+    const step::Instance* plane = ref(h, at::IfcHalfSpaceSolid::BaseSurface);
     if (!plane || type(*plane) != "IFCPLANE")
         return;
-    Transform at = t * placement3(ref(*plane, 0));
-    Vec3 normal = unit(at.z, {0, 0, 0});
+    Transform frame = t * placement3(ref(*plane, at::IfcPlane::Position));
+    Vec3 normal = unit(frame.z, {0, 0, 0});
     if (length(normal) == 0)
         return;
     // The agreement flag is true when the plane's normal points away from the half space's material.
-    if (enumeration(h, 1) == "F")
+    if (enumeration(h, at::IfcHalfSpaceSolid::AgreementFlag) == "F")
         normal = normal * -1.0;
-    Plane base{normal.x, normal.y, normal.z, -dot(normal, at.o)};
+    Plane base{normal.x, normal.y, normal.z, -dot(normal, frame.o)};
     // A boxed half space's box only bounds the computing: it takes away the whole half space.
     if (type(h) != "IFCPOLYGONALBOUNDEDHALFSPACE") {
         mesh.cuts.push_back({base});
@@ -927,13 +979,13 @@ void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& me
     }
     // A bounded one takes away only what lies in the prism of its polygon, along its position's z: in
     // convex pieces, the polygon's triangles when it is not convex itself.
-    const step::Instance* boundary = ref(h, 3);
+    const step::Instance* boundary = ref(h, at::IfcPolygonalBoundedHalfSpace::PolygonalBoundary);
     std::vector<P2> polygon;
     if (boundary)
         curve(*boundary, polygon, 1);
     if (polygon.size() < 3)
         return;
-    Transform frame = t * placement3(ref(h, 2));
+    Transform prism = t * placement3(ref(h, at::IfcPolygonalBoundedHalfSpace::Position));
     std::vector<std::vector<P2>> pieces;
     if (convexLoop(polygon)) {
         pieces.push_back(std::move(polygon));
@@ -947,7 +999,7 @@ void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& me
         return;
     for (const auto& piece : pieces) {
         std::vector<Plane> volume{base};
-        prismSides(piece, frame, frame.z, volume);
+        prismSides(piece, prism, prism.z, volume);
         mesh.cuts.push_back(std::move(volume));
     }
     spendCuts(mesh);
@@ -980,10 +1032,10 @@ const Mesh& BodyReader::boolean(const step::Instance& i, int depth) {
         return it->second;
     Mesh own;
     own.ended = readApart([&] {
-        if (const step::Instance* first = ref(i, 1))
+        if (const step::Instance* first = ref(i, at::IfcBooleanResult::FirstOperand))
             item(*first, Transform{}, own, depth + 1);
-        std::string_view operation = enumeration(i, 0);
-        if (const step::Instance* second = ref(i, 2)) {
+        std::string_view operation = enumeration(i, at::IfcBooleanResult::Operator);
+        if (const step::Instance* second = ref(i, at::IfcBooleanResult::SecondOperand)) {
             if (operation == "UNION")
                 item(*second, Transform{}, own, depth + 1);
             else if (operation == "DIFFERENCE")
@@ -1007,15 +1059,17 @@ void BodyReader::subtract(const step::Instance& operand, Mesh& mesh, int depth) 
     size_t before = mesh.cuts.size();
     convexVolumes(solid, mesh.cuts);
     if (mesh.cuts.size() == before && isName(k, {"IFCEXTRUDEDAREASOLID", "IFCEXTRUDEDAREASOLIDTAPERED"})) {
-        const step::Instance* area = ref(operand, 0);
+        const step::Instance* area = ref(operand, at::IfcSweptAreaSolid::SweptArea);
         const Profile* profile = area ? &profileOnce(*area) : nullptr;
         if (!profile || profile->loops.empty() || !spend(profile->caps.size() / 3))
             return;
-        std::vector<P2> at;
+        std::vector<P2> corners;
         for (const auto& loop : profile->loops)
-            at.insert(at.end(), loop.begin(), loop.end());
-        Transform frame = placement3(ref(operand, 1));
-        Vec3 along = frame.direction(direction(ref(operand, 2), {0, 0, 1}) * number(operand, 3, 0));
+            corners.insert(corners.end(), loop.begin(), loop.end());
+        Transform frame = placement3(ref(operand, at::IfcExtrudedAreaSolid::Position));
+        Vec3 along =
+            frame.direction(direction(ref(operand, at::IfcExtrudedAreaSolid::ExtrudedDirection), {0, 0, 1}) *
+                            number(operand, at::IfcExtrudedAreaSolid::Depth, 0));
         // The prism's ends lie in the profile's plane and its copy at the extrusion's end.
         Vec3 normal = unit(frame.z, {0, 0, 0});
         if (dot(normal, along) < 0)
@@ -1023,8 +1077,8 @@ void BodyReader::subtract(const step::Instance& operand, Mesh& mesh, int depth) 
         if (length(normal) == 0 || dot(normal, along) <= 0)
             return;
         for (size_t c = 0; c + 2 < profile->caps.size(); c += 3) {
-            std::vector<P2> triangle{at[profile->caps[c]], at[profile->caps[c + 1]],
-                                     at[profile->caps[c + 2]]};
+            std::vector<P2> triangle{corners[profile->caps[c]], corners[profile->caps[c + 1]],
+                                     corners[profile->caps[c + 2]]};
             if (signedArea(triangle) == 0)
                 continue;
             std::vector<Plane> volume{{-normal.x, -normal.y, -normal.z, dot(normal, frame.o)},
@@ -1043,25 +1097,27 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
     if (k == "IFCEXTRUDEDAREASOLID" || k == "IFCEXTRUDEDAREASOLIDTAPERED") {
         extrusion(i, t, mesh);
     } else if (k == "IFCFACETEDBREP" || k == "IFCFACETEDBREPWITHVOIDS") {
-        if (const step::Instance* shell = ref(i, 0))
-            faces(param(*shell, 0), t, mesh, depth + 1);
+        if (const step::Instance* shell = ref(i, at::IfcManifoldSolidBrep::Outer))
+            faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1);
     } else if (k == "IFCADVANCEDBREP" || k == "IFCADVANCEDBREPWITHVOIDS") {
-        if (const step::Instance* shell = ref(i, 0))
-            faces(param(*shell, 0), t, mesh, depth + 1, true);
+        if (const step::Instance* shell = ref(i, at::IfcManifoldSolidBrep::Outer))
+            faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1, true);
     } else if (k == "IFCSHELLBASEDSURFACEMODEL" || k == "IFCFACEBASEDSURFACEMODEL") {
-        if (const Value* shells = param(i, 0))
+        if (const Value* shells = param(i, at::IfcShellBasedSurfaceModel::SbsmBoundary))
             for (const Value& s : step::File::items(*shells))
                 if (const step::Instance* shell = deref(&s))
-                    faces(param(*shell, 0), t, mesh, depth + 1);
+                    faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1);
     } else if (k == "IFCTRIANGULATEDFACESET" || k == "IFCPOLYGONALFACESET") {
         faceSet(i, t, mesh, k == "IFCTRIANGULATEDFACESET");
     } else if (k == "IFCMAPPEDITEM") {
-        const step::Instance* source = ref(i, 0);
-        const step::Instance* shape = source ? ref(*source, 1) : nullptr;
-        const Value* items = shape ? param(*shape, 3) : nullptr;
+        const step::Instance* source = ref(i, at::IfcMappedItem::MappingSource);
+        const step::Instance* shape =
+            source ? ref(*source, at::IfcRepresentationMap::MappedRepresentation) : nullptr;
+        const Value* items = shape ? param(*shape, at::IfcRepresentation::Items) : nullptr;
         if (!items)
             return;
-        Transform mapped = t * mapping(ref(i, 1)) * placement3(ref(*source, 0));
+        Transform mapped = t * mapping(ref(i, at::IfcMappedItem::MappingTarget)) *
+                           placement3(ref(*source, at::IfcRepresentationMap::MappingOrigin));
         // A type's shape is mapped into many occurrences: it is read once, in its own coordinates, and then
         // only placed.
         auto cached = mappedShapes_.find(source);
@@ -1081,12 +1137,14 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
         const Mesh& own = boolean(i, depth);
         append(mesh, own, t);
     } else if (k == "IFCBOUNDINGBOX") {
-        box(point(ref(i, 0)), {number(i, 1, 0), number(i, 2, 0), number(i, 3, 0)}, t, mesh);
+        using Bounds = at::IfcBoundingBox;
+        box(point(ref(i, Bounds::Corner)),
+            {number(i, Bounds::XDim, 0), number(i, Bounds::YDim, 0), number(i, Bounds::ZDim, 0)}, t, mesh);
     }
 }
 const step::Instance* BodyReader::representation(const step::Instance& shape,
                                                  std::string_view identifier) const {
-    const Value* list = param(shape, 2);
+    const Value* list = param(shape, at::IfcProductRepresentation::Representations);
     if (!list)
         return nullptr;
     const step::Instance* solid = nullptr;
@@ -1094,11 +1152,11 @@ const step::Instance* BodyReader::representation(const step::Instance& shape,
         const step::Instance* r = deref(&v);
         if (!r || type(*r) != "IFCSHAPEREPRESENTATION")
             continue;
-        const Value* id = param(*r, 1);
+        const Value* id = param(*r, at::IfcRepresentation::RepresentationIdentifier);
         std::string_view name = id && id->kind == Kind::String ? id->view() : std::string_view();
         if (name == identifier)
             return r;
-        const Value* kind = param(*r, 2);
+        const Value* kind = param(*r, at::IfcRepresentation::RepresentationType);
         std::string_view k = kind && kind->kind == Kind::String ? kind->view() : std::string_view();
         if (identifier == "Body" && !solid &&
             (name == "Facetation" ||
@@ -1111,7 +1169,7 @@ const step::Instance* BodyReader::representation(const step::Instance& shape,
 
 bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, Mesh& mesh,
                          Transform& placement) {
-    const step::Instance* local = ref(product, 5);
+    const step::Instance* local = ref(product, at::IfcProduct::ObjectPlacement);
     if (!local)
         return false;
     placement = placementOf(local, 0);
@@ -1119,10 +1177,10 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, M
     over_ = false;
     booleans_.clear();
     curves_.clear();
-    const step::Instance* shape = ref(product, 6);
+    const step::Instance* shape = ref(product, at::IfcProduct::Representation);
     for (std::string_view identifier : {"Body", "Box"}) {
         const step::Instance* rep = shape ? representation(*shape, identifier) : nullptr;
-        const Value* items = rep ? param(*rep, 3) : nullptr;
+        const Value* items = rep ? param(*rep, at::IfcRepresentation::Items) : nullptr;
         if (!items)
             continue;
         for (const Value& v : step::File::items(*items))
@@ -1248,17 +1306,19 @@ struct Part {
 // The radians of the file's plane angle unit: a unit converted from radians (degrees, most often), else
 // radians themselves.
 double angleUnit(const step::File& file, const std::vector<uint32_t>& units) {
-    for (uint32_t at : units) {
-        auto p = file.parameters(file.instances()[at]);
-        if (p.size() < 4 || p[1].kind != Kind::Enum || p[1].view() != "PLANEANGLEUNIT" ||
-            p[3].kind != Kind::Ref)
+    for (uint32_t named : units) {
+        auto p = file.parameters(file.instances()[named]);
+        const Value* type = parameter(p, at::IfcNamedUnit::UnitType);
+        const Value* conversion = parameter(p, at::IfcConversionBasedUnit::ConversionFactor);
+        if (!type || type->kind != Kind::Enum || type->view() != "PLANEANGLEUNIT" || !conversion ||
+            conversion->kind != Kind::Ref)
             continue;
-        int64_t measure = file.position(p[3].ref);
+        int64_t measure = file.position(conversion->ref);
         if (measure < 0 ||
             step::File::state(file.instances()[size_t(measure)]) != step::Instance::State::Parsed)
             continue;
         auto m = file.parameters(file.instances()[size_t(measure)]);
-        const Value* v = m.empty() ? nullptr : &m[0];
+        const Value* v = parameter(m, at::IfcMeasureWithUnit::ValueComponent);
         if (v && v->kind == Kind::Typed && v->items[1].length > 0)
             v = &v->items[1].items[0];
         double factor = v && v->kind == Kind::Real      ? v->real
@@ -1275,12 +1335,14 @@ double angleUnit(const step::File& file, const std::vector<uint32_t>& units) {
 void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& aggregates, uint32_t fileIndex,
                         const std::vector<bool>& elements, ModelGeometry& geometry) {
     std::unordered_map<uint64_t, std::vector<uint64_t>> partsOf;
-    for (uint32_t at : aggregates) {
-        auto p = file.parameters(file.instances()[at]);
-        if (p.size() > 5 && p[4].kind == Kind::Ref && p[5].kind == Kind::List)
-            for (const Value& v : step::File::items(p[5]))
+    for (uint32_t relation : aggregates) {
+        auto p = file.parameters(file.instances()[relation]);
+        const Value* whole = parameter(p, at::IfcRelAggregates::RelatingObject);
+        const Value* parts = parameter(p, at::IfcRelAggregates::RelatedObjects);
+        if (whole && parts && whole->kind == Kind::Ref && parts->kind == Kind::List)
+            for (const Value& v : step::File::items(*parts))
                 if (v.kind == Kind::Ref)
-                    partsOf[p[4].ref].push_back(v.ref);
+                    partsOf[whole->ref].push_back(v.ref);
     }
     struct Box {
         Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
@@ -1561,8 +1623,9 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             ObjectShape shape;
             shape.id = uint64_t(fileIndex) << 32 | number;
             shape.origin = {placement.o.x, placement.o.y, placement.o.z};
-            shape.roof = slabs[p.typeId] && file.parameters(p).size() > 8 &&
-                         file.parameters(p)[8].kind == Kind::Enum && file.parameters(p)[8].view() == "ROOF";
+            const Value* kind =
+                slabs[p.typeId] ? parameter(file.parameters(p), at::IfcSlab::PredefinedType) : nullptr;
+            shape.roof = kind && kind->kind == Kind::Enum && kind->view() == "ROOF";
             bool point = mesh.indices.empty();
             ModelGeometry::Chunk& chunk = part.roomFor(point ? 1 : mesh.vertices.size(), mesh.indices.size());
             shape.chunk = uint32_t(part.chunks.size() - 1);
@@ -1618,10 +1681,12 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
 
     // The openings that void an element, and the half spaces its booleans take away, are cut out of it.
     std::unordered_map<uint64_t, std::vector<uint64_t>> openingsOf;
-    for (uint32_t at : voids) {
-        auto p = file.parameters(file.instances()[at]);
-        if (p.size() > 5 && p[4].kind == Kind::Ref && p[5].kind == Kind::Ref)
-            openingsOf[p[4].ref].push_back(p[5].ref);
+    for (uint32_t relation : voids) {
+        auto p = file.parameters(file.instances()[relation]);
+        const Value* element = parameter(p, at::IfcRelVoidsElement::RelatingBuildingElement);
+        const Value* opening = parameter(p, at::IfcRelVoidsElement::RelatedOpeningElement);
+        if (element && opening && element->kind == Kind::Ref && opening->kind == Kind::Ref)
+            openingsOf[element->ref].push_back(opening->ref);
     }
     auto cut = [&](const Plane* planes, size_t count) {
         geometry->cuts.push_back({uint32_t(geometry->planes.size()), uint32_t(count)});

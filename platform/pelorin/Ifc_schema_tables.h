@@ -1046,6 +1046,9 @@ struct IfcProduct : IfcObject {
 struct IfcElement : IfcProduct {
     static constexpr uint32_t Tag = 7;
 };
+struct IfcSlab : IfcElement {
+    static constexpr uint32_t PredefinedType = 8;
+};
 struct IfcProject : IfcObject {
     static constexpr uint32_t LongName = 5, Phase = 6, RepresentationContexts = 7, UnitsInContext = 8;
 };
@@ -1180,6 +1183,220 @@ struct IfcClassification {
 };
 struct IfcClassificationReference {
     static constexpr uint32_t Location = 0, Identification = 1, Name = 2, ReferencedSource = 3;
+};
+struct IfcProductRepresentation {
+    static constexpr uint32_t Name = 0, Description = 1, Representations = 2;
+};
+struct IfcRepresentation {
+    static constexpr uint32_t ContextOfItems = 0, RepresentationIdentifier = 1, RepresentationType = 2, Items = 3;
+};
+struct IfcRepresentationMap {
+    static constexpr uint32_t MappingOrigin = 0, MappedRepresentation = 1;
+};
+struct IfcMappedItem {
+    static constexpr uint32_t MappingSource = 0, MappingTarget = 1;
+};
+struct IfcLocalPlacement {
+    static constexpr uint32_t PlacementRelTo = 0, RelativePlacement = 1;
+};
+struct IfcObjectPlacement_IFC4X3 {
+    static constexpr uint32_t PlacementRelTo = 0;
+};
+struct IfcLocalPlacement_IFC4X3 : IfcObjectPlacement_IFC4X3 {
+    static constexpr uint32_t RelativePlacement = 1;
+};
+struct IfcPlacement {
+    static constexpr uint32_t Location = 0;
+};
+struct IfcAxis2Placement2D : IfcPlacement {
+    static constexpr uint32_t RefDirection = 1;
+};
+struct IfcAxis2Placement3D : IfcPlacement {
+    static constexpr uint32_t Axis = 1, RefDirection = 2;
+};
+struct IfcCartesianTransformationOperator {
+    static constexpr uint32_t Axis1 = 0, Axis2 = 1, LocalOrigin = 2, Scale = 3;
+};
+struct IfcCartesianTransformationOperator3D : IfcCartesianTransformationOperator {
+    static constexpr uint32_t Axis3 = 4;
+};
+struct IfcCartesianTransformationOperator3DnonUniform : IfcCartesianTransformationOperator3D {
+    static constexpr uint32_t Scale2 = 5, Scale3 = 6;
+};
+struct IfcCartesianPoint {
+    static constexpr uint32_t Coordinates = 0;
+};
+struct IfcDirection {
+    static constexpr uint32_t DirectionRatios = 0;
+};
+struct IfcVector {
+    static constexpr uint32_t Orientation = 0, Magnitude = 1;
+};
+struct IfcCartesianPointList2D {
+    static constexpr uint32_t CoordList = 0;
+};
+struct IfcCartesianPointList3D {
+    static constexpr uint32_t CoordList = 0;
+};
+struct IfcLine {
+    static constexpr uint32_t Pnt = 0, Dir = 1;
+};
+struct IfcConic {
+    static constexpr uint32_t Position = 0;
+};
+struct IfcCircle : IfcConic {
+    static constexpr uint32_t Radius = 1;
+};
+struct IfcEllipse : IfcConic {
+    static constexpr uint32_t SemiAxis1 = 1, SemiAxis2 = 2;
+};
+struct IfcPolyline {
+    static constexpr uint32_t Points = 0;
+};
+struct IfcIndexedPolyCurve {
+    static constexpr uint32_t Points = 0, Segments = 1;
+};
+struct IfcCompositeCurve {
+    static constexpr uint32_t Segments = 0;
+};
+struct IfcCompositeCurveSegment {
+    static constexpr uint32_t Transition = 0, SameSense = 1, ParentCurve = 2;
+};
+struct IfcTrimmedCurve {
+    static constexpr uint32_t BasisCurve = 0, Trim1 = 1, Trim2 = 2, SenseAgreement = 3, MasterRepresentation = 4;
+};
+struct IfcElementarySurface {
+    static constexpr uint32_t Position = 0;
+};
+struct IfcPlane : IfcElementarySurface {};
+struct IfcProfileDef {
+    static constexpr uint32_t ProfileType = 0, ProfileName = 1;
+};
+struct IfcParameterizedProfileDef : IfcProfileDef {
+    static constexpr uint32_t Position = 2;
+};
+struct IfcRectangleProfileDef : IfcParameterizedProfileDef {
+    static constexpr uint32_t XDim = 3, YDim = 4;
+};
+struct IfcRectangleHollowProfileDef : IfcRectangleProfileDef {
+    static constexpr uint32_t WallThickness = 5;
+};
+struct IfcCircleProfileDef : IfcParameterizedProfileDef {
+    static constexpr uint32_t Radius = 3;
+};
+struct IfcCircleHollowProfileDef : IfcCircleProfileDef {
+    static constexpr uint32_t WallThickness = 4;
+};
+struct IfcEllipseProfileDef : IfcParameterizedProfileDef {
+    static constexpr uint32_t SemiAxis1 = 3, SemiAxis2 = 4;
+};
+struct IfcIShapeProfileDef : IfcParameterizedProfileDef {
+    static constexpr uint32_t OverallWidth = 3, OverallDepth = 4, WebThickness = 5, FlangeThickness = 6;
+};
+struct IfcLShapeProfileDef : IfcParameterizedProfileDef {
+    static constexpr uint32_t Depth = 3, Width = 4, Thickness = 5;
+};
+struct IfcTShapeProfileDef : IfcParameterizedProfileDef {
+    static constexpr uint32_t Depth = 3, FlangeWidth = 4, WebThickness = 5, FlangeThickness = 6;
+};
+struct IfcUShapeProfileDef : IfcParameterizedProfileDef {
+    static constexpr uint32_t Depth = 3, FlangeWidth = 4, WebThickness = 5, FlangeThickness = 6;
+};
+struct IfcCShapeProfileDef : IfcParameterizedProfileDef {
+    static constexpr uint32_t Depth = 3, Width = 4, WallThickness = 5, Girth = 6;
+};
+struct IfcZShapeProfileDef : IfcParameterizedProfileDef {
+    static constexpr uint32_t Depth = 3, FlangeWidth = 4, WebThickness = 5, FlangeThickness = 6;
+};
+struct IfcArbitraryClosedProfileDef : IfcProfileDef {
+    static constexpr uint32_t OuterCurve = 2;
+};
+struct IfcArbitraryProfileDefWithVoids : IfcArbitraryClosedProfileDef {
+    static constexpr uint32_t InnerCurves = 3;
+};
+struct IfcDerivedProfileDef : IfcProfileDef {
+    static constexpr uint32_t ParentProfile = 2, Operator = 3;
+};
+struct IfcSweptAreaSolid {
+    static constexpr uint32_t SweptArea = 0, Position = 1;
+};
+struct IfcExtrudedAreaSolid : IfcSweptAreaSolid {
+    static constexpr uint32_t ExtrudedDirection = 2, Depth = 3;
+};
+struct IfcManifoldSolidBrep {
+    static constexpr uint32_t Outer = 0;
+};
+struct IfcConnectedFaceSet {
+    static constexpr uint32_t CfsFaces = 0;
+};
+struct IfcShellBasedSurfaceModel {
+    static constexpr uint32_t SbsmBoundary = 0;
+};
+struct IfcFaceBasedSurfaceModel {
+    static constexpr uint32_t FbsmFaces = 0;
+};
+struct IfcFace {
+    static constexpr uint32_t Bounds = 0;
+};
+struct IfcFaceSurface : IfcFace {
+    static constexpr uint32_t FaceSurface = 1, SameSense = 2;
+};
+struct IfcFaceBound {
+    static constexpr uint32_t Bound = 0, Orientation = 1;
+};
+struct IfcPolyLoop {
+    static constexpr uint32_t Polygon = 0;
+};
+struct IfcEdgeLoop {
+    static constexpr uint32_t EdgeList = 0;
+};
+struct IfcEdge {
+    static constexpr uint32_t EdgeStart = 0, EdgeEnd = 1;
+};
+struct IfcOrientedEdge : IfcEdge {
+    static constexpr uint32_t EdgeElement = 2, Orientation = 3;
+};
+struct IfcEdgeCurve : IfcEdge {
+    static constexpr uint32_t EdgeGeometry = 2, SameSense = 3;
+};
+struct IfcVertexPoint {
+    static constexpr uint32_t VertexGeometry = 0;
+};
+struct IfcTessellatedFaceSet {
+    static constexpr uint32_t Coordinates = 0;
+};
+struct IfcTriangulatedFaceSet : IfcTessellatedFaceSet {
+    static constexpr uint32_t Normals = 1, Closed = 2, CoordIndex = 3, PnIndex = 4;
+};
+struct IfcPolygonalFaceSet : IfcTessellatedFaceSet {
+    static constexpr uint32_t Closed = 1, Faces = 2, PnIndex = 3;
+};
+struct IfcTessellatedFaceSet_IFC4X3 {
+    static constexpr uint32_t Coordinates = 0, Closed = 1;
+};
+struct IfcTriangulatedFaceSet_IFC4X3 : IfcTessellatedFaceSet_IFC4X3 {
+    static constexpr uint32_t Normals = 2, CoordIndex = 3, PnIndex = 4;
+};
+struct IfcPolygonalFaceSet_IFC4X3 : IfcTessellatedFaceSet_IFC4X3 {
+    static constexpr uint32_t Faces = 2, PnIndex = 3;
+};
+struct IfcIndexedPolygonalFace {
+    static constexpr uint32_t CoordIndex = 0;
+};
+struct IfcIndexedPolygonalFaceWithVoids : IfcIndexedPolygonalFace {
+    static constexpr uint32_t InnerCoordIndices = 1;
+};
+struct IfcBooleanResult {
+    static constexpr uint32_t Operator = 0, FirstOperand = 1, SecondOperand = 2;
+};
+struct IfcHalfSpaceSolid {
+    static constexpr uint32_t BaseSurface = 0, AgreementFlag = 1;
+};
+struct IfcPolygonalBoundedHalfSpace : IfcHalfSpaceSolid {
+    static constexpr uint32_t Position = 2, PolygonalBoundary = 3;
+};
+struct IfcBoundingBox {
+    static constexpr uint32_t Corner = 0, XDim = 1, YDim = 2, ZDim = 3;
 };
 
 } // namespace pelorin::ifc::attributes
