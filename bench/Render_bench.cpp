@@ -174,8 +174,8 @@ std::vector<uint8_t>& picture() {
 }
 
 void render() {
-    pelorin::Host& h = pelorin::host();
-    benchmark::DoNotOptimize(h.render(h.viewCamera(), 800, 600, picture().data()));
+    const pelorin::MainView& view = pelorin::host().view();
+    benchmark::DoNotOptimize(view.render(view.viewCamera(), 800, 600, picture().data()));
 }
 
 } // namespace

@@ -231,37 +231,37 @@ PELORIN_EXPORT void apply_select_rules(int32_t id) {
 
 PELORIN_EXPORT void invalidate(int32_t id) {
     LOG_CALL(id);
-    ++host().invalidations;
+    ++host().view().invalidations;
 }
 
 PELORIN_EXPORT void zoom_to(int32_t id, uint64_t object) {
     LOG_CALL(id, object);
-    host().zoomedTo = object;
+    host().view().zoomedTo = object;
 }
 
 PELORIN_EXPORT void get_direction_camera(int32_t id, viewer::Camera* camera) {
     LOG_CALL(id, camera);
     if (camera)
-        *camera = host().camera;
+        *camera = host().view().camera;
 }
 
 PELORIN_EXPORT void set_direction_camera(int32_t id, const viewer::Camera* camera) {
     LOG_CALL(id, camera);
     if (camera)
-        host().camera = *camera;
+        host().view().camera = *camera;
 }
 
 PELORIN_EXPORT void get_view_rect(int32_t id, viewer::ViewRect* rect) {
     LOG_CALL(id, rect);
     if (rect)
-        *rect = host().viewRect;
+        *rect = host().view().rect;
 }
 
 PELORIN_EXPORT int32_t item_command(int32_t id, const char16_t* item, const char16_t* command) {
     LOG_CALL(id, item, command);
     host().itemCommands.push_back(std::u16string(item ? item : u"") + u" " + (command ? command : u""));
     if (item && command && std::u16string_view(command) == u"click")
-        host().viewCommand(item);
+        host().view().command(item);
     return 1;
 }
 
@@ -269,7 +269,7 @@ PELORIN_EXPORT int32_t item_command(int32_t id, const char16_t* item, const char
 // blue.
 PELORIN_EXPORT bool render_screenshot(int32_t id, int32_t width, int32_t height, uint8_t* buffer) {
     LOG_CALL(id, width, height, buffer);
-    return host().render(host().viewCamera(), width, height, buffer);
+    return host().view().render(host().view().viewCamera(), width, height, buffer);
 }
 
 // Properties, materials, classifications and geometry.

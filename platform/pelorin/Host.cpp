@@ -70,7 +70,9 @@ Host& host() {
     return instance;
 }
 
-Host::Host() : progressOnTerminal(win::standardErrorIsTerminal()), guiColors(themeColors(0)) {
+Host::Host()
+    : progressOnTerminal(win::standardErrorIsTerminal()), guiColors(themeColors(0)),
+      view_(model, [this] { return guiColor(1); }) {
     // Maximised, as Pelorin is used: the plug-in's dialogs, centred on the screen and owned by this window,
     // show whole within it.
     mainWindow_ = CreateWindowExW(0, u"PelorinMainWindow", u"Pelorin", 0, 0, 0, GetSystemMetrics(SM_CXSCREEN),
@@ -137,11 +139,7 @@ void Host::reset() {
     guiTheme = 0;
     touchMode = false;
     guiColors = themeColors(0);
-    camera = DefaultCamera;
-    projection = Projection::Perspective;
-    zoomedTo = 0;
-    viewRect = {0, 0, 800, 600};
-    invalidations = 0;
+    view_.reset();
     measureKind = 0;
     measureEntries.clear();
     projectEntries.clear();
@@ -309,43 +307,6 @@ void Host::changeTabSheet(int32_t handle) {
         for (auto& [name, callback] : p.callbacks)
             if (name == "on_tab_sheet_change")
                 reinterpret_cast<TabSheetCallback>(callback)(&record);
-}
-
-void Host::viewCommand(std::u16string_view item) {
-    struct Standard {
-        std::u16string_view item;
-        viewer::Vector3d direction, up;
-    };
-    // Each standard view looks at the model from its side: the front from the south, looking north.
-    static const Standard standard[] = {
-        {u"btn_view_front", {0, 1, 0}, {0, 0, 1}},
-        {u"btn_view_back", {0, -1, 0}, {0, 0, 1}},
-        {u"btn_view_left", {1, 0, 0}, {0, 0, 1}},
-        {u"btn_view_right", {-1, 0, 0}, {0, 0, 1}},
-        {u"btn_view_top", {0, 0, -1}, {0, 1, 0}},
-        {u"btn_view_bottom", {0, 0, 1}, {0, 1, 0}},
-        {u"btn_view_default", DefaultCamera.direction, DefaultCamera.up},
-    };
-    for (const Standard& s : standard)
-        if (item == s.item) {
-            camera.direction = s.direction;
-            camera.up = s.up;
-            zoomedTo = 0;
-        }
-    if (item == u"btn_perspective")
-        projection = Projection::Perspective;
-    else if (item == u"btn_oblique")
-        projection = Projection::Oblique;
-    else if (item == u"btn_reset")
-        zoomedTo = 0;
-}
-
-ViewCamera Host::viewCamera() const {
-    return {camera.direction, camera.up, projection};
-}
-
-bool Host::render(const ViewCamera& view, int32_t width, int32_t height, uint8_t* rgb) const {
-    return renderView(model, view, zoomedTo, guiColor(1), width, height, rgb);
 }
 
 uint32_t Host::guiColor(int32_t index) const {

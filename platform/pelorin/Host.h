@@ -3,8 +3,8 @@
 // through pelorin::host(); the exported functions of Exports.cpp answer from it.
 #pragma once
 
+#include "platform/pelorin/Main_view.h"
 #include "platform/pelorin/Model.h"
-#include "platform/pelorin/Model_view.h"
 #include "platform/win/Win_system.h"
 
 #include <cstring>
@@ -254,20 +254,6 @@ public:
     void setTheme(uint32_t theme);
     void setGuiColor(int32_t index, uint32_t color);
     void fireColorsChanged();
-    // The main view: its camera, projection and the object it is zoomed to (0: the whole model).
-    static constexpr viewer::Camera DefaultCamera{{10, -10, 10}, {-1, 1, -1}, {0, 0, 1}, 1.0, 0};
-    viewer::Camera camera = DefaultCamera;
-    Projection projection = Projection::Perspective;
-    uint64_t zoomedTo = 0;
-    viewer::ViewRect viewRect{0, 0, 800, 600};
-    // A click on a view button of Pelorin's ribbon: the standard views, the projections, the reset.
-    void viewCommand(std::u16string_view item);
-    ViewCamera viewCamera() const;
-    // Draws the model as the main view shows it under that camera, on the theme's background (see
-    // renderView for the buffer).
-    bool render(const ViewCamera& view, int32_t width, int32_t height, uint8_t* rgb) const;
-    int32_t invalidations = 0;
-
     // Measurement scenario.
     uint32_t measureKind = 0;
     std::vector<MeasureEntry> measureEntries;
@@ -298,6 +284,9 @@ public:
 
     // Pelorin's main window, owner of the plug-ins' windows.
     HWND mainWindow() const { return mainWindow_; }
+    // The model view inside it.
+    MainView& view() { return view_; }
+    const MainView& view() const { return view_; }
 
     // A message box as Pelorin shows it: answered from messageAnswers, else as closed without a choice.
     int32_t showMessage(std::u16string_view caption, std::u16string_view text, uint32_t flags);
@@ -308,6 +297,7 @@ public:
 private:
     void fireSelectionChanged();
     HWND mainWindow_ = nullptr;
+    MainView view_;
 };
 
 PELORIN_EXPORT Host& host();

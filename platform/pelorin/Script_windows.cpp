@@ -202,28 +202,23 @@ const CommandRegistration
                                win::doubleClick(p);
                        });
 
-// The host's main view as a picture, at the view's size; with a standard view named, from that side (the
-// main view's camera is given back after).
+// The host's main view as a picture, at the view's size; with a standard view named, from that side.
 bool snapshotView(const Arguments& args, std::string& error) {
-    Host& h = host();
-    viewer::Camera camera = h.camera;
-    uint64_t zoomedTo = h.zoomedTo;
+    std::u16string side;
     if (args.size() == 3) {
         static const char* const views[] = {"default", "front", "back", "left", "right", "top", "bottom"};
         if (std::find(std::begin(views), std::end(views), args[2]) == std::end(views))
             throw ScriptError("unknown view '" + args[2] +
                               "' (default, front, back, left, right, top, bottom)");
-        h.viewCommand(u"btn_view_" + win::fromUtf8(args[2]));
+        side = win::fromUtf8(args[2]);
     }
-    int32_t width = h.viewRect.right - h.viewRect.left, height = h.viewRect.bottom - h.viewRect.top;
-    std::vector<uint8_t> rgb(size_t(std::max(width, 0)) * size_t(std::max(height, 0)) * 3);
-    bool drawn = h.render(h.viewCamera(), width, height, rgb.data());
-    h.camera = camera;
-    h.zoomedTo = zoomedTo;
-    if (!drawn) {
+    std::optional<MainView::Picture> picture = host().view().snapshot(side);
+    if (!picture) {
         error = "the view has no size";
         return false;
     }
+    int32_t width = picture->width, height = picture->height;
+    const std::vector<uint8_t>& rgb = picture->rgb;
     // The bitmap's rows go top down, the buffer's bottom up.
     std::vector<uint32_t> bits(size_t(width) * size_t(height));
     for (int32_t y = 0; y < height; ++y)

@@ -419,7 +419,7 @@ TEST_F(ModelView, HostileShapesDrawInBoundedTimeAndMemory) {
                 return false;
             // A report's picture: each pixel that a triangle covers costs its drawing.
             std::vector<uint8_t> picture(160 * 120 * 3);
-            if (!host().render(Front, 160, 120, picture.data()))
+            if (!host().view().render(Front, 160, 120, picture.data()))
                 return false;
             double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::fprintf(stderr, "%s: %.2f s\n", c.name, seconds);

@@ -375,11 +375,11 @@ TEST_F(Shapes, AWholeIsNotDrawnOverItsParts) {
     // Fitted to the slabs and the wall: the slabs' far edge at x 3500 lands near the picture's right edge.
     EXPECT_GT(where(front, {3500, 0, 3200})[0], 0.85 * W);
     // The roof alone: its slabs, from x 1500 to 3500, fill the width.
-    host().zoomedTo = id(150);
+    host().view().zoomedTo = id(150);
     Picture roof = render(Front);
     double left = where(roof, {1500, 0, 3200})[0], right = where(roof, {3500, 0, 3200})[0];
     EXPECT_GT(right - left, 0.8 * W);
-    host().zoomedTo = 0;
+    host().view().zoomedTo = 0;
 }
 
 // A slab that is a roof takes the roof's colour; a floor keeps the slab's.

@@ -28,14 +28,14 @@ protected:
     Picture render(const pelorin::ViewCamera& camera) {
         Picture picture;
         picture.camera = camera;
-        EXPECT_TRUE(pelorin::host().render(camera, W, H, picture.rgb.data()));
+        EXPECT_TRUE(pelorin::host().view().render(camera, W, H, picture.rgb.data()));
         return picture;
     }
     // Where a point of the model lands in the picture: pixels from the top left.
     std::array<double, 2> where(const Picture& picture, pelorin::Point3 p) {
         double x = -1, y = -1;
-        EXPECT_TRUE(pelorin::projectPoint(pelorin::host().model, picture.camera, pelorin::host().zoomedTo, W,
-                                          H, p, x, y));
+        EXPECT_TRUE(pelorin::projectPoint(pelorin::host().model, picture.camera,
+                                          pelorin::host().view().zoomedTo, W, H, p, x, y));
         return {x, y};
     }
     // The pixel where a point of the model lands.

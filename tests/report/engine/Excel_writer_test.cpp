@@ -393,8 +393,8 @@ protected:
 };
 
 TEST_F(ViewPicturesTest, FacadesOnTheirOwnSheetInTwoRowsOfTwo) {
-    pelorin::host().viewRect = {0, 0, 200, 100};
-    viewer::Camera before = pelorin::host().camera;
+    pelorin::host().view().rect = {0, 0, 200, 100};
+    viewer::Camera before = pelorin::host().view().camera;
     report.View = exporter::Exporter::Facades;
     report.ViewsOnSeparateSheet = true;
     Excel excel(report);
@@ -409,13 +409,13 @@ TEST_F(ViewPicturesTest, FacadesOnTheirOwnSheetInTwoRowsOfTwo) {
     EXPECT_TRUE(excel.workbook->Sheets(0)->Images().empty());
     EXPECT_EQ(clicks(), (std::vector<std::u16string>{u"btn_clear_all_offsets click",
                                                      u"btn_storey_reset click", u"btn_perspective click"}));
-    EXPECT_EQ(pelorin::host().camera.direction.x, before.direction.x); // given back
+    EXPECT_EQ(pelorin::host().view().camera.direction.x, before.direction.x); // given back
     EXPECT_EQ(callsOf("set_direction_camera"), 5u);
     EXPECT_EQ(callsOf("render_screenshot"), 4u);
 }
 
 TEST_F(ViewPicturesTest, OnTheReportSheetThePicturesStandInOneRowAboveTheReport) {
-    pelorin::host().viewRect = {0, 0, 200, 100};
+    pelorin::host().view().rect = {0, 0, 200, 100};
     report.View = exporter::Exporter::Facades;
     Excel excel(report);
     ASSERT_TRUE(excel.write(wide(folder / "v.xlsx")));
@@ -430,7 +430,7 @@ TEST_F(ViewPicturesTest, OnTheReportSheetThePicturesStandInOneRowAboveTheReport)
 }
 
 TEST_F(ViewPicturesTest, ObliqueViewsAtSevenTenthsAreTruncated) {
-    pelorin::host().viewRect = {0, 0, 801, 601};
+    pelorin::host().view().rect = {0, 0, 801, 601};
     report.View = exporter::Exporter::Oblique;
     report.ViewsOnSeparateSheet = true;
     Excel excel(report);
@@ -457,7 +457,7 @@ TEST_F(ViewPicturesTest, NoPictureWithoutASoundViewRectangle) {
     for (viewer::ViewRect rect :
          {viewer::ViewRect{0, 0, 0, 100}, viewer::ViewRect{10, 10, 5, 50},
           viewer::ViewRect{0, 0, 100000, 100}, viewer::ViewRect{-2147483647, 0, 2147483647, 10}}) {
-        pelorin::host().viewRect = rect;
+        pelorin::host().view().rect = rect;
         report.View = exporter::Exporter::Current;
         Excel excel(report);
         ASSERT_TRUE(excel.write(wide(folder / "v.xlsx")));
@@ -525,7 +525,7 @@ TEST_F(ViewPicturesTest, TheHostDrawsItsVisibleObjectsInTheirColours) {
     model().find(blue)->color = 0xFFFF0000;
     model().find(hidden)->color = 0xFF00FF00;
     model().find(hidden)->visible = false;
-    pelorin::host().camera.direction = {0, 1, 0}; // from the front
+    pelorin::host().view().camera.direction = {0, 1, 0}; // from the front
     // The pixels' colours as RGB: shades of red and blue on the theme's background, none of the hidden green.
     auto colours = [&] {
         std::unique_ptr<TBitmap> bitmap = captureBitmap(pluginId, 60, 30);
@@ -546,7 +546,7 @@ TEST_F(ViewPicturesTest, TheHostDrawsItsVisibleObjectsInTheirColours) {
     EXPECT_TRUE(seen.count(pelorin::host().guiColor(1) & 0xFFFFFF)); // a grey: the same in both orders
     // Seen from the other side, the objects stand in the opposite order.
     std::unique_ptr<TBitmap> front = captureBitmap(pluginId, 60, 30);
-    pelorin::host().camera.direction = {0, -1, 0};
+    pelorin::host().view().camera.direction = {0, -1, 0};
     std::unique_ptr<TBitmap> back = captureBitmap(pluginId, 60, 30);
     EXPECT_NE(front->ScanLine(15)[15], back->ScanLine(15)[15]);
 }
