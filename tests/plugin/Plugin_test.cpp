@@ -152,7 +152,7 @@ TEST_F(PluginTest, AnEntryBeyondWhatAProjectHoldsIsDamagedAndKept) {
         forged += "<a/>";
     forged += "</DataRows></DataSheet>";
     pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] = forged;
-    plugin->dataSheet.ExcelPath = u"/held.xlsx";
+    plugin->dataSheet.ExcelPath = SharedText(u"/held.xlsx");
     pelorin::host().model.path = u"/p.plx";
     pelorin::host().fireModelLoaded();
     EXPECT_EQ(plugin->dataSheet.ExcelPath, u"/held.xlsx");

@@ -75,7 +75,7 @@ TEST(ThemeEndToEnd, OpenModalDialogsFollowThemeChangesAndNothingPaintsOverThem) 
 TEST(ThemeEndToEnd, TheChoosersFilterHighlightOutlivesAThemeChange) {
     Shots shot{testing_support::scratchFolder("theme-filter")};
     auto run =
-        runHost("model " + Source +
+        runHost("model " + std::string(METROLIS_SOURCE_DIR) +
                 "/examples/house.ifc\nclick Report\nkey formExport Insert\n"
                 "type \"Add Columns\" filterEdit Name\nsnapshot \"Add Columns\" " +
                 shot.path("filtered") + "\ntheme 0\nsnapshot \"Add Columns\" " + shot.path("same-theme") +
