@@ -3,6 +3,7 @@
 #include "platform/dx/cxPC.h"
 #include "platform/dx/dxBar.h"
 #include "platform/dx/dxRibbon.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/StdCtrls.h"
 #include "plugin/frame/Host_api.h"
 #include "windows/Window_layer.h"
@@ -77,6 +78,21 @@ bool textOnParent(TControl* control) {
         return label->Transparent || label->ParentColor();
     return control->ParentColor() &&
            (dynamic_cast<TCheckBox*>(control) || dynamic_cast<TRadioButton*>(control));
+}
+
+// The colour between the background and the ink, nearest the background, that keeps the ratio against it.
+TColor standingOut(TColor background, TColor ink, double ratio) {
+    auto b = uint32_t(ColorToRGB(background)), i = uint32_t(ColorToRGB(ink));
+    for (int part = 0; part <= 100; part += 5) {
+        uint32_t mixed = 0;
+        for (int shift : {0, 8, 16}) {
+            int from = int((b >> shift) & 0xFF), to = int((i >> shift) & 0xFF);
+            mixed |= uint32_t(from + (to - from) * part / 100) << shift;
+        }
+        if (contrast_ratio(TColor(int32_t(mixed)), background) >= ratio)
+            return TColor(int32_t(mixed));
+    }
+    return ink;
 }
 
 } // namespace
@@ -183,6 +199,8 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
     uint32_t themeAnswer = theme();
     for (int i = 0; i < container->ControlCount(); ++i) {
         TControl* child = container->Controls(i);
+        if (auto* grid = dynamic_cast<TCustomGrid*>(child))
+            applyToScrollBars(grid);
         if (auto* panel = exactly<ZK_Panel>(child)) {
             applyToPanel(panel);
         } else if (auto* splitter = exactly<ZK_splitter>(child)) {
@@ -247,6 +265,12 @@ void UpdateDesign::applyToField(TWinControl* field) {
     }
     field->SetColor(back);
     field->Font()->SetColor(text);
+}
+
+void UpdateDesign::applyToScrollBars(TCustomGrid* grid) {
+    // The track in the panels' face, the thumb standing out from it by 3:1, the arrows in the text colour.
+    TColor track = hostColor(1);
+    grid->SetScrollBarColors(track, standingOut(track, hostColor(10), 3.2), hostColor(10));
 }
 
 void UpdateDesign::applyToTreeGrid(ZK_tree_grid* grid) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class TControl;
+class TCustomGrid;
 class TWinControl;
 class ZK_Panel;
 class ZK_tree_grid;
@@ -38,6 +39,8 @@ public:
     void applyToChildren(TWinControl* container);
     void applyToPanel(ZK_Panel* panel);
     void applyToTreeGrid(ZK_tree_grid* grid);
+    // Any grid's or list's scroll bars, in the panels' colours.
+    void applyToScrollBars(TCustomGrid* grid);
     // An edit or combo box: in a dark theme Pelorin's window colour with its text colour, so that no light
     // field is left on a dark window; in a light one the system's field colours.
     void applyToField(TWinControl* field);

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
-namespace {
-constexpr TColor trackColor = TColor(0xF0F0F0), thumbColor = TColor(0xC2C2C2), glyphColor = TColor(0x606060);
-} // namespace
+void TCustomGrid::SetScrollBarColors(TColor track, TColor thumb, TColor arrows) {
+    trackColor_ = track;
+    thumbColor_ = thumb;
+    arrowColor_ = arrows;
+    if (vertBar_ || horzBar_)
+        Invalidate();
+}
 
 void TCustomGrid::UpdateScrollBarsShown() {
     TRect inner = InnerRect();
@@ -65,16 +69,16 @@ void TCustomGrid::PaintScrollBars(HDC dc) {
         if (r.IsEmpty())
             continue;
         bool vertical = bar == SB_VERT;
-        canvas.Brush()->SetColor(trackColor);
+        canvas.Brush()->SetColor(trackColor_);
         canvas.FillRect(r);
         int trackStart, trackLength, thumbStart, thumbLength;
         ThumbGeometry(bar, trackStart, trackLength, thumbStart, thumbLength);
-        canvas.Brush()->SetColor(thumbColor);
+        canvas.Brush()->SetColor(thumbColor_);
         canvas.FillRect(vertical ? TRect(r.left + 2, thumbStart, r.right - 2, thumbStart + thumbLength)
                                  : TRect(thumbStart, r.top + 2, thumbStart + thumbLength, r.bottom - 2));
         // The arrows at both ends, small triangles pointing outwards.
-        canvas.Brush()->SetColor(glyphColor);
-        canvas.Pen()->SetColor(glyphColor);
+        canvas.Brush()->SetColor(arrowColor_);
+        canvas.Pen()->SetColor(arrowColor_);
         int a = vertical ? r.Width() : r.Height();
         for (bool first : {true, false}) {
             int cx = vertical ? (r.left + r.right) / 2 : (first ? r.left + a / 2 : r.right - a / 2);
@@ -90,7 +94,7 @@ void TCustomGrid::PaintScrollBars(HDC dc) {
     }
     if (vertBar_ && horzBar_) {
         TRect v = ScrollBarRect(SB_VERT), h = ScrollBarRect(SB_HORZ);
-        canvas.Brush()->SetColor(clBtnFace);
+        canvas.Brush()->SetColor(trackColor_);
         canvas.FillRect(TRect(v.left, h.top, v.right, h.bottom));
     }
     canvas.SetHandle(nullptr);

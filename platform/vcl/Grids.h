@@ -128,6 +128,8 @@ public:
     void SetOptions(TGridOptions options);
     TScrollStyle ScrollBars() const { return scrollBars_; }
     void SetScrollBars(TScrollStyle style);
+    // The bars' track, thumb and arrows, so that a themed window's bars follow its theme.
+    void SetScrollBarColors(TColor track, TColor thumb, TColor arrows);
     TGridBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TGridBorderStyle style);
     int BorderWidth() const { return borderWidth_; }
@@ -256,6 +258,8 @@ private:
     int defaultColWidth_ = 64, defaultRowHeight_ = 24, gridLineWidth_ = 1;
     TGridOptions options_ = DefaultGridOptions;
     TScrollStyle scrollBars_ = ssBoth;
+    // Light bars whose thumb keeps 3:1 against its track.
+    TColor trackColor_ = TColor(0xF0F0F0), thumbColor_ = TColor(0x858585), arrowColor_ = TColor(0x606060);
     TGridBorderStyle borderStyle_ = bsSingle;
     int borderWidth_ = 0;
     TGridCoord current_{1, 1}, topLeft_{1, 1};

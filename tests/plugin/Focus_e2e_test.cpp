@@ -144,4 +144,26 @@ TEST(FocusEndToEnd, TextsAndMarksKeepTheirContrastAndDisabledLooksDisabled) {
     }
 }
 
+// The report's preview opened for the first time in each theme, from fresh settings: its grid's scroll
+// bar thumb keeps 3:1 against its track, and in the dark theme the "Expand to level" box is dark from the
+// first paint.
+TEST(FocusEndToEnd, ScrollBarsAndFieldsTakeTheThemeFromTheFirstPaint) {
+    fs::path folder = testing_support::scratchFolder("focus-first-paint");
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string shot = (folder / (std::string("preview-") + theme + ".png")).string();
+        auto run =
+            runHost(std::string("theme ") + theme + "\n" + ImportedHouse +
+                        "click Report\nkey formExport Ctrl+Shift+Right\nsnapshot formExport " + shot + "\n",
+                    {}, {"XDG_DATA_HOME=" + (folder / (std::string("home-") + theme)).string()});
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+        PngImage preview(shot);
+        ASSERT_TRUE(preview.valid()) << theme;
+        // The vertical bar of the grid, right of its cells: the thumb near its top, the track near its end.
+        EXPECT_GE(contrast(preview.at(387, 150), preview.at(387, 480)), 3.0) << theme;
+        if (std::string(theme) == "2") {
+            EXPECT_LT(preview.luminance(505, 31), 100) << "the Expand to level box";
+        }
+    }
+}
+
 } // namespace

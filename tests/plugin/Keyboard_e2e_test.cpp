@@ -2,8 +2,10 @@
 // imported, three selections linked to three rows in the attribution dialog (Down, Up and Enter) and a
 // fourth left unlinked with Esc, the quantities measured, and the report made in the report dialog: the
 // scope, two columns added through the chooser, grouping and a sum switched with Space, the gradient
-// editor opened with F2 and its stops coloured and extended, the preview, and the workbook written with
-// Ctrl+E. Pelorin's own ribbon buttons are reached by their names; no window of the plug-in is clicked.
+// editor opened with F2, its stops coloured and extended and its presets' menu opened with Ctrl+G, the
+// columns page's colour commands and popup menu, a column taken by typing and Enter alone, the preview's
+// commands, and the workbook written with Ctrl+E. Pelorin's own ribbon buttons are reached by their names; no
+// window of the plug-in is clicked.
 #include "tests/support/Run_host.h"
 
 #include <zip.h>
@@ -110,10 +112,30 @@ key formGradient Right F2
 answer color FF0000
 key formGradient Down F2
 key formGradient Up Insert
+# Its presets and random colours: Ctrl+G opens their menu, Esc closes it with the stops kept.
+key formGradient Ctrl+G
+echo == gradient menu
+windows
+key popupGradient Esc
 echo == stops
 accessible formGradient grid
 snapshot formGradient "{FOLDER}/gradient.png"
 key formGradient Enter
+# The columns page's commands: the model coloured by the current column (Ctrl+U), its colours restored
+# (Ctrl+Shift+U), and its popup menu by Apps, closed by Esc.
+key formExport Ctrl+U
+echo == column colours
+colors
+key formExport Ctrl+Shift+U
+key formExport Apps
+echo == columns menu
+windows
+key popup Esc
+# The chooser by typing and Enter alone: the filter cleared and typed, the hit taken.
+key formExport Insert
+key "Add Columns" Ctrl+Backspace u n i t Enter
+echo == columns
+accessible formColumns grid
 echo == preview
 key formExport Ctrl+Shift+Right
 snapshot formExport "{FOLDER}/preview.png"
@@ -161,6 +183,13 @@ TEST(KeyboardEndToEnd, TheMainJobWithTheKeyboardAlone) {
     EXPECT_NE(stops.find("\"GridGradient\" table, focused"), std::string::npos) << stops;
     for (const char* line : {"1002: \"0.60672\"", "2002: \"2.21136\"", "3002: \"3.816\"", "4003: \"+ Add\""})
         EXPECT_NE(stops.find(line), std::string::npos) << line << "\n" << stops;
+    EXPECT_NE(section(run.out, "gradient menu").find("name=\"popupGradient\""), std::string::npos)
+        << section(run.out, "gradient menu");
+    EXPECT_NE(section(run.out, "column colours").find("4294967396\t0x"), std::string::npos)
+        << "Ctrl+U on the columns page coloured the walls";
+    EXPECT_NE(section(run.out, "columns menu").find("name=\"popup\""), std::string::npos)
+        << section(run.out, "columns menu");
+    EXPECT_NE(section(run.out, "columns").find("\"Unit\""), std::string::npos) << section(run.out, "columns");
     EXPECT_TRUE(fs::exists(folder / "gradient.png"));
     EXPECT_TRUE(fs::exists(folder / "preview.png"));
     EXPECT_NE(section(run.out, "coloured").find("4294967396\t0x"), std::string::npos)

@@ -10,8 +10,13 @@ ZK_combo::ZK_combo(TComponent* owner) : TComboBox(owner), capability_(this, true
 }
 
 void ZK_combo::set_color(int index, TColor color) {
-    if (index >= 0 && index < 4)
-        colors_[index] = color;
+    if (index < 0 || index >= 4)
+        return;
+    colors_[index] = color;
+    // The pair in force now takes the change at once, not at the next entry or exit.
+    bool active = Focused();
+    SetColor(colors_[active ? 3 : 1]);
+    Font()->SetColor(colors_[active ? 2 : 0]);
 }
 
 void ZK_combo::set_combo_height(int height) {

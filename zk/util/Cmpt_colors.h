@@ -91,6 +91,8 @@ TColor blend_colors(TColor color1, TColor color2, int delta);
 uint32_t tcolor_to_rgb(TColor color);
 // How bright a colour looks, 0 for black to 255 for white.
 int color_luminance(TColor color);
+// The contrast of two colours as accessibility checks measure it, from 1 (alike) to 21 (black on white).
+double contrast_ratio(TColor a, TColor b);
 
 void fill_gradient_v(HDC dc, const RECT& rect, TColor top, TColor bottom);
 void fill_glass_gradient(TCanvas* canvas, const RECT& rect, TColor a, TColor middle, TColor b);

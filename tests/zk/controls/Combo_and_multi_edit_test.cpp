@@ -30,6 +30,23 @@ TEST_F(Combo, EscRestoresTheTextOfTheEntryAndEnterMovesOn) {
     EXPECT_EQ(combo->Color(), clWindow);
 }
 
+// A theme sets the colours while the box is shown: the pair in force takes them before any entry or exit.
+TEST_F(Combo, NewColoursShowAtOnceInEitherState) {
+    auto* combo = add<ZK_combo>(10, 10, 120, 22);
+    auto* other = add<TEdit>(10, 40, 120, 22);
+    form->Show();
+    other->SetFocus();
+    combo->set_color(1, clNavy);
+    combo->set_color(0, clWhite);
+    EXPECT_EQ(combo->Color(), clNavy);
+    EXPECT_EQ(combo->Font()->Color(), clWhite);
+    combo->SetFocus();
+    combo->set_color(3, clMaroon);
+    EXPECT_EQ(combo->Color(), clMaroon);
+    combo->set_color(1, clGreen);
+    EXPECT_EQ(combo->Color(), clMaroon) << "the normal colours wait for the exit";
+}
+
 TEST_F(Combo, DropDownListStyleDrawsItsItemsItselfWithAnEllipsis) {
     auto* combo = add<ZK_combo>(10, 10, 60, 22);
     combo->Style = csDropDownList;
