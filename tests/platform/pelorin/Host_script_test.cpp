@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -211,12 +212,19 @@ public:
             ::setenv("TERM", "xterm", 1);
             becomeHost(folder_);
         }
+        side_ = ::open(side.c_str(), O_RDWR | O_NOCTTY);
+        EXPECT_GE(side_, 0);
     }
-    ~Terminal() { ::close(master_); }
+    ~Terminal() {
+        ::close(side_);
+        ::close(master_);
+    }
 
-    // Waits until the prompt has been drawn the given number of times in all (ten seconds at most).
+    // Waits until the prompt has been drawn the given number of times in all, is the last thing drawn, and
+    // the terminal is in the line editor's own mode (ten seconds at most each). A key typed while a command
+    // still runs meets the terminal's own line discipline, which keeps an end of input for itself.
     void waitForPrompt(size_t times) {
-        while (count("pelorin> ") < times) {
+        while (count("pelorin> ") < times || !screen_.ends_with("pelorin> ")) {
             pollfd ready{master_, POLLIN, 0};
             char buffer[4096];
             ssize_t n = 0;
@@ -225,6 +233,13 @@ public:
                 return;
             }
             screen_.append(buffer, size_t(n));
+        }
+        for (int tries = 0; editing() == false; ++tries) {
+            if (tries == 1000) {
+                ADD_FAILURE() << "the terminal stays in its line mode after prompt " << times;
+                return;
+            }
+            ::usleep(10000);
         }
     }
     void type(const std::string& keys) {
@@ -240,6 +255,10 @@ public:
     const std::string& screen() const { return screen_; }
 
 private:
+    bool editing() const {
+        termios mode{};
+        return ::tcgetattr(side_, &mode) == 0 && !(mode.c_lflag & ICANON);
+    }
     size_t count(const std::string& text) const {
         size_t n = 0;
         for (size_t at = screen_.find(text); at != std::string::npos; at = screen_.find(text, at + 1))
@@ -249,6 +268,7 @@ private:
 
     std::filesystem::path folder_;
     int master_ = -1;
+    int side_ = -1; // the program's side, opened again only to read its mode
     pid_t child_ = -1;
     std::string screen_;
 };
