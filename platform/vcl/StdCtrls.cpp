@@ -801,10 +801,11 @@ void TComboBox::PaintControl(HDC dc) {
     fill(dc, r, Color());
     sunken(dc, r);
     // The drop-down button takes the field's colours, so that it follows the theme: its face a shade
-    // towards the text, its arrow in the text's ink (which reads on the field, so on the shade too).
+    // towards the text (flat while disabled, where the greyed arrow keeps its 3:1 on the field itself),
+    // its arrow in the text's ink, which reads on the field and so on the shade too.
     TColor ink = Enabled() ? Font()->Color() : DisabledTextColor(Color());
     TRect button(r.right - 17, r.top + 1, r.right - 1, r.bottom - 1);
-    fill(dc, button, blend(Color(), Font()->Color(), 0.12));
+    fill(dc, button, Enabled() ? blend(Color(), Font()->Color(), 0.12) : Color());
     fill(dc, TRect(button.left, button.top, button.left + 1, button.bottom), TColorOf(0x7A7A7A));
     int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
     for (int i = 0; i < 4; ++i)

@@ -147,6 +147,9 @@ TEST(FocusEndToEnd, TextsAndMarksKeepTheirContrastAndDisabledLooksDisabled) {
         Ink disabled = inkIn(preview, 430, 386, 560, 402), enabled = inkIn(preview, 430, 333, 500, 349);
         EXPECT_GE(contrast(disabled.ink, disabled.background), 3.0) << t;
         EXPECT_GT(contrast(disabled.ink, enabled.ink), 1.5) << t << ": disabled looks unlike enabled";
+        // The disabled Type box's greyed arrow, on its drop-down button at the box's right end.
+        Ink arrow = inkIn(preview, 607, 360, 621, 376);
+        EXPECT_GE(contrast(arrow.ink, arrow.background), 3.0) << t << ": the disabled Type box's arrow";
         // The red cross that clears the filter.
         Ink cross = inkIn(chooser, 74, 8, 92, 26);
         EXPECT_GE(contrast(cross.ink, cross.background), 3.0) << t;
