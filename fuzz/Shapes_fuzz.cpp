@@ -131,8 +131,9 @@ void drawShapes(Input& in) {
                 uint32_t first = in.byte() % (triangles + 1);
                 part.firstIndex = 3 * first;
                 part.indices = 3 * (in.byte() % (triangles - first + 1));
-                for (pelorin::Point3* axis :
-                     {&part.placement.x, &part.placement.y, &part.placement.z, &part.placement.o})
+                part.placement = uint32_t(geometry->placements.size());
+                pelorin::Placement& placement = geometry->placements.emplace_back();
+                for (pelorin::Point3* axis : {&placement.x, &placement.y, &placement.z, &placement.o})
                     *axis = {in.raw<double>(), in.raw<double>(), in.raw<double>()};
                 cuts(part.firstCut, part.cuts);
             }

@@ -13,6 +13,7 @@
 #include <numbers>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace pelorin {
 
@@ -343,9 +344,9 @@ private:
     void readCurve(const step::Instance& c, std::vector<P2>& points, int depth);
     void trimmed(const step::Instance& c, std::vector<P2>& points, int depth);
     void item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth);
-    // A mapped item's mesh in the map's coordinates, read once, and where the item places it; null when the
-    // item maps nothing.
-    const Mesh* mapped(const step::Instance& i, int depth, Transform& at);
+    // A mapped item's mesh in the map's coordinates, read once, and where the item places it within t; null
+    // when the item maps nothing.
+    const Mesh* mapped(const step::Instance& i, const Transform& t, int depth, Transform& at);
     // A mapped item of the product's own, drawn from the map's mesh where it is placed.
     void use(const step::Instance& i, const Transform& t, Mesh& mesh);
     // Appends a mesh read in its own coordinates, placed.
@@ -1120,14 +1121,14 @@ void BodyReader::subtract(const step::Instance& operand, Mesh& mesh, int depth) 
     spendCuts(mesh);
 }
 
-const Mesh* BodyReader::mapped(const step::Instance& i, int depth, Transform& at) {
+const Mesh* BodyReader::mapped(const step::Instance& i, const Transform& t, int depth, Transform& at) {
     const step::Instance* source = ref(i, at::IfcMappedItem::MappingSource);
     const step::Instance* shape =
         source ? ref(*source, at::IfcRepresentationMap::MappedRepresentation) : nullptr;
     const Value* items = shape ? param(*shape, at::IfcRepresentation::Items) : nullptr;
     if (!items)
         return nullptr;
-    at = mapping(ref(i, at::IfcMappedItem::MappingTarget)) *
+    at = t * mapping(ref(i, at::IfcMappedItem::MappingTarget)) *
          placement3(ref(*source, at::IfcRepresentationMap::MappingOrigin));
     // A type's shape is mapped into many occurrences: it is read once, in its own coordinates, and then
     // only placed.
@@ -1156,7 +1157,7 @@ void BodyReader::use(const step::Instance& i, const Transform& t, Mesh& mesh) {
     if (over_)
         return;
     Transform at;
-    const Mesh* own = mapped(i, 0, at);
+    const Mesh* own = mapped(i, t, 0, at);
     if (!own)
         return;
     over_ = over_ || own->ended;
@@ -1166,7 +1167,7 @@ void BodyReader::use(const step::Instance& i, const Transform& t, Mesh& mesh) {
     // What each use draws is spent, though the mesh is kept once.
     if (!spend(own->indices.size() / 3) || own->indices.empty())
         return;
-    mesh.uses.push_back({own, ref(i, at::IfcMappedItem::MappingSource), t * at, mesh.itemStarts.size() - 1});
+    mesh.uses.push_back({own, ref(i, at::IfcMappedItem::MappingSource), at, mesh.itemStarts.size() - 1});
 }
 
 void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth) {
@@ -1190,8 +1191,8 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
         faceSet(i, t, mesh, k == "IFCTRIANGULATEDFACESET");
     } else if (k == "IFCMAPPEDITEM") {
         Transform at;
-        if (const Mesh* own = mapped(i, depth, at))
-            append(mesh, *own, t * at);
+        if (const Mesh* own = mapped(i, t, depth, at))
+            append(mesh, *own, at);
     } else if (k == "IFCBOOLEANCLIPPINGRESULT" || k == "IFCBOOLEANRESULT") {
         const Mesh& own = boolean(i, depth);
         append(mesh, own, t);
@@ -1358,6 +1359,7 @@ struct Part {
     std::vector<std::pair<uint64_t, std::string>> warnings;                // by instance number
     // The shapes' parts, their cuts and the maps' meshes they use, all numbered within the part.
     std::vector<ShapePart> shapeParts;
+    std::vector<Placement> placements;
     std::vector<Cut> cuts;
     std::vector<Plane> planes;
     std::vector<const Mesh*> meshes;
@@ -1374,6 +1376,7 @@ private:
                  const Transform* at, ObjectShape& shape);
     // The cuts of this shape's parts by their planes, so that parts with the same cuts share them.
     std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> cutsOfShape_;
+    std::unordered_set<std::string> usesOfShape_;
     std::string key_, lastKey_;
 };
 
@@ -1384,6 +1387,7 @@ Placement placementOf(const Transform& t) {
 void Part::addParts(const Mesh& mesh, ObjectShape& shape) {
     shape.firstPart = uint32_t(shapeParts.size());
     cutsOfShape_.clear();
+    usesOfShape_.clear();
     lastKey_.clear();
     auto end = [](const std::vector<size_t>& starts, size_t k, size_t last) {
         return k + 1 < starts.size() ? starts[k + 1] : last;
@@ -1443,11 +1447,20 @@ void Part::addPart(uint32_t meshNumber, size_t first, size_t end, std::span<cons
         placedVolumes.push_back(std::move(v));
     }
     Placement placement = at ? placementOf(*at) : Placement{};
+    // A map's range used again where it was used already, cut alike (one mapped item listed many times),
+    // draws nothing more.
+    if (at) {
+        std::string use(reinterpret_cast<const char*>(&placement), sizeof placement);
+        for (size_t v : {size_t(meshNumber), first, end})
+            use.append(reinterpret_cast<const char*>(&v), sizeof v);
+        if (!usesOfShape_.insert(use + key_).second)
+            return;
+    }
     // A range that follows the last part's in the same mesh, placed alike and cut alike, extends it.
     if (shapeParts.size() > shape.firstPart) {
         ShapePart& last = shapeParts.back();
         if (last.mesh == meshNumber && last.firstIndex + last.indices == first && key_ == lastKey_ &&
-            std::memcmp(&last.placement, &placement, sizeof(Placement)) == 0) {
+            (!at || std::memcmp(&placements[last.placement], &placement, sizeof(Placement)) == 0)) {
             last.indices += uint32_t(end - first);
             return;
         }
@@ -1465,7 +1478,10 @@ void Part::addPart(uint32_t meshNumber, size_t first, size_t end, std::span<cons
     part.indices = uint32_t(end - first);
     part.firstCut = known->second.first;
     part.cuts = known->second.second;
-    part.placement = placement;
+    if (at) {
+        part.placement = uint32_t(placements.size());
+        placements.push_back(placement);
+    }
     shapeParts.push_back(part);
     lastKey_ = key_;
 }
@@ -1576,7 +1592,7 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
         for (uint32_t p = s.firstPart; p < s.firstPart + s.parts && !s.whole; ++p)
             if (parts[p].mesh != ShapePart::Own)
                 for (const Point3& q : meshes[parts[p].mesh].vertices)
-                    visit(parts[p].placement.relative(q, s.origin));
+                    visit(placements[parts[p].placement].relative(q, s.origin));
         return;
     }
     // The cuts' planes around the shape's origin: the element's first, then each part's own.
@@ -1861,7 +1877,8 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
     geometry->chunks.reserve(chunks);
     for (Part& part : parts) {
         auto first = uint32_t(geometry->chunks.size()), firstPart = uint32_t(geometry->parts.size()),
-             firstCut = uint32_t(geometry->cuts.size()), firstPlane = uint32_t(geometry->planes.size());
+             firstCut = uint32_t(geometry->cuts.size()), firstPlane = uint32_t(geometry->planes.size()),
+             firstPlacement = uint32_t(geometry->placements.size());
         for (ObjectShape& shape : part.shapes) {
             shape.chunk += first;
             shape.firstPart += firstPart;
@@ -1880,9 +1897,13 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
         }
         for (ShapePart& p : part.shapeParts) {
             p.firstCut += firstCut;
-            if (p.mesh != ShapePart::Own)
+            if (p.mesh != ShapePart::Own) {
                 p.mesh = meshes[p.mesh];
+                p.placement += firstPlacement;
+            }
         }
+        geometry->placements.insert(geometry->placements.end(), part.placements.begin(),
+                                    part.placements.end());
         geometry->parts.insert(geometry->parts.end(), part.shapeParts.begin(), part.shapeParts.end());
         for (Cut& c : part.cuts)
             c.firstPlane += firstPlane;

@@ -59,7 +59,7 @@ struct ShapePart {
     uint32_t mesh = Own;                  // into the geometry's shared meshes
     uint32_t firstIndex = 0, indices = 0; // into the shape's own indices, or the shared mesh's
     uint32_t firstCut = 0, cuts = 0;
-    Placement placement; // of a shared mesh
+    uint32_t placement = 0; // of a shared mesh: into the geometry's placements
 };
 
 struct ObjectShape {
@@ -94,6 +94,7 @@ public:
     std::vector<Chunk> chunks;
     std::vector<ShapePart> parts;
     std::vector<SharedMesh> meshes;
+    std::vector<Placement> placements;
     std::vector<Cut> cuts;
     std::vector<Plane> planes;
 
@@ -121,13 +122,14 @@ public:
             return;
         }
         const SharedMesh& mesh = meshes[part.mesh];
+        const Placement& placement = placements[part.placement];
         const uint32_t* index = mesh.indices.data() + part.firstIndex;
         auto count = uint32_t(mesh.vertices.size());
         for (uint32_t t = 0; t + 2 < part.indices; t += 3) {
             if (index[t] >= count || index[t + 1] >= count || index[t + 2] >= count)
                 continue;
             for (int k = 0; k < 3; ++k)
-                c[k] = part.placement.relative(mesh.vertices[index[t + uint32_t(k)]], s.origin);
+                c[k] = placement.relative(mesh.vertices[index[t + uint32_t(k)]], s.origin);
             visit(c);
         }
     }

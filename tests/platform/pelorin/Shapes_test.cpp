@@ -395,8 +395,8 @@ TEST_F(Shapes, RoofsOfSlabsTakeTheRoofsColour) {
     }
 }
 
-// What is shared is read once: a face set over a long shared list takes only the points it indexes, and a
-// clipped item listed many times is cut once.
+// What is shared is read once: a face set over a long shared list takes only the points it indexes, a
+// clipped item listed many times is cut once, and a clipped map used many times in one place is drawn once.
 TEST_F(Shapes, SharedPointsAndEqualCutsAreKeptOnce) {
     std::string list = "#10=IFCCARTESIANPOINTLIST3D((";
     for (int k = 0; k < 1000; ++k)
@@ -407,14 +407,22 @@ TEST_F(Shapes, SharedPointsAndEqualCutsAreKeptOnce) {
                                 "#30=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#20,#31);\n"
                                 "#32=IFCCARTESIANPOINT((0.,0.,500.));\n#33=IFCAXIS2PLACEMENT3D(#32,#5,$);\n"
                                 "#34=IFCPLANE(#33);\n#31=IFCHALFSPACESOLID(#34,.F.);\n";
-    loadText(Start + list + clipped + product(100, "IFCBUILDINGELEMENTPROXY", "#11,#12", "$") +
-             product(110, "IFCBUILDINGELEMENTPROXY", "#30,#30,#30,#30,#30", "$"));
+    const std::string map = "#41=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#30));\n"
+                            "#42=IFCREPRESENTATIONMAP(#3,#41);\n"
+                            "#43=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,1.,$);\n"
+                            "#40=IFCMAPPEDITEM(#42,#43);\n";
+    loadText(Start + list + clipped + map + product(100, "IFCBUILDINGELEMENTPROXY", "#11,#12", "$") +
+             product(110, "IFCBUILDINGELEMENTPROXY", "#30,#30,#30,#30,#30", "$") +
+             product(120, "IFCBUILDINGELEMENTPROXY", "#40,#40,#40,#40", "$"));
     EXPECT_EQ(shape(100).vertices, 3u + 4u);
     EXPECT_EQ(shape(100).indices, 9u);
     // The five items, cut alike, are drawn as one part with one cut.
     ASSERT_EQ(shape(110).parts, 1u);
     EXPECT_EQ(host().model.geometry->parts[shape(110).firstPart].cuts, 1u);
     EXPECT_EQ(shape(110).indices, 5u * 36u);
+    ASSERT_EQ(shape(120).parts, 1u);
+    EXPECT_EQ(host().model.geometry->parts[shape(120).firstPart].cuts, 1u);
+    EXPECT_EQ(host().model.geometry->triangles(shape(120)), 12u);
 }
 
 // A wall of two extrusions side by side, x 0..5000 and 5000..10000, 3000 high; the first clipped above 2000,
