@@ -1406,15 +1406,12 @@ void Part::addParts(const Mesh& mesh, ObjectShape& shape) {
                 meshes.push_back(&m);
                 sources.push_back(use.source);
             }
-            for (size_t j = 0; j < std::max<size_t>(1, m.itemStarts.size()); ++j) {
-                size_t first = m.itemStarts.empty() ? 0 : m.itemStarts[j],
-                       last =
-                           m.itemStarts.empty() ? m.indices.size() : end(m.itemStarts, j, m.indices.size());
-                size_t cut = m.itemStarts.empty() ? 0 : m.itemCuts[j],
-                       cutEnd = m.itemStarts.empty() ? m.cuts.size() : end(m.itemCuts, j, m.cuts.size());
-                addPart(known->second, first, last,
-                        std::span<const std::vector<Plane>>(m.cuts.data() + cut, cutEnd - cut), &use.at,
-                        shape);
+            for (size_t j = 0; j < m.itemStarts.size(); ++j) {
+                size_t cut = m.itemCuts[j];
+                addPart(known->second, m.itemStarts[j], end(m.itemStarts, j, m.indices.size()),
+                        std::span<const std::vector<Plane>>(m.cuts.data() + cut,
+                                                            end(m.itemCuts, j, m.cuts.size()) - cut),
+                        &use.at, shape);
             }
         }
     }
