@@ -529,6 +529,13 @@ TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
     for (double x : {2050.0, 2950.0, 6050.0, 6950.0})
         EXPECT_TRUE(drawnAt(top, {x, 1250, 0})) << x;
     EXPECT_FALSE(drawnAt(top, {4500, 1250, 0}));
+    // A row of them, enough triangles to draw on several threads: the same picture as on one.
+    for (int k = 0; k < 60; ++k)
+        set_object_visible(plugin, id(uint64_t(number(60 + k))), 1, false);
+    win::capUsableProcessors(1);
+    Picture one = render(Top);
+    win::capUsableProcessors(0);
+    EXPECT_EQ(render(Top).rgb, one.rgb);
 }
 
 // Files of a few lines whose shapes each use the next one twice, twenty deep: maps, unions and composite
