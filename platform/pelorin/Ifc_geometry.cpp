@@ -7,10 +7,12 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <numeric>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -321,6 +323,15 @@ private:
     void curve(const step::Instance& c, std::vector<P2>& points, int depth);
     void readCurve(const step::Instance& c, std::vector<P2>& points, int depth);
     void trimmed(const step::Instance& c, std::vector<P2>& points, int depth);
+    // One end of a trimmed curve: a point on it, a parameter of its basis curve, or both.
+    struct Trim {
+        bool hasPoint = false, hasParameter = false;
+        Vec3 point;
+        double parameter = 0;
+    };
+    // A curve drawn as points (a polyline, a composite curve) between two trims.
+    void trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to, bool byParameter,
+                       bool sense, std::vector<P2>& points, int depth);
     void item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth);
     // Appends a mesh read in its own coordinates, placed.
     void append(Mesh& mesh, const Mesh& own, const Transform& t);
@@ -483,11 +494,7 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
         return;
     std::string_view kind = type(*basis);
     bool byParameter = enumeration(c, at::IfcTrimmedCurve::MasterRepresentation) == "PARAMETER";
-    struct Trim {
-        bool hasPoint = false, hasParameter = false;
-        Vec3 point;
-        double parameter = 0;
-    } trims[2];
+    Trim trims[2];
     for (size_t k = 0; k < 2; ++k)
         if (const Value* set = param(c, at::IfcTrimmedCurve::Trim1 + k); set && set->kind == Kind::List)
             for (const Value& v : step::File::items(*set)) {
@@ -515,7 +522,7 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
         return;
     }
     if (kind != "IFCCIRCLE" && kind != "IFCELLIPSE") {
-        curve(*basis, points, depth + 1); // trimmed by parameters of its own: drawn whole
+        trimmedPoints(*basis, trims[0], trims[1], byParameter, sense, points, depth);
         return;
     }
     Transform frame = placement3(ref(*basis, at::IfcConic::Position));
@@ -558,6 +565,75 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
             p = trims[1].point;
         points.push_back({p.x, p.y});
     }
+}
+
+// A polyline's parameter runs from 0 at its first point to n - 1 at its last, by 1 along each segment; any
+// other curve drawn as points is trimmed by points alone, and by parameters drawn whole. The trimmed part
+// runs from the first trim to the second, with the basis curve's points rising when the sense agrees and
+// falling when not; across the curve's start when it is closed and the trims lie the other way round.
+void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to,
+                               bool byParameter, bool sense, std::vector<P2>& points, int depth) {
+    bool polyline = type(basis) == "IFCPOLYLINE";
+    std::vector<P2> drawn;
+    readApart([&] { readCurve(basis, drawn, depth + 1); });
+    auto atPoint = [&](const Trim& t) {
+        return t.hasPoint && !(byParameter && t.hasParameter);
+    };
+    size_t n = drawn.size();
+    if (n < 2 || (!polyline && !(atPoint(from) && atPoint(to)))) {
+        curve(basis, points, depth + 1);
+        return;
+    }
+    // A trim's parameter: the nearest place to its point, or its own value within the curve.
+    auto parameterOf = [&](const Trim& t) {
+        if (!atPoint(t))
+            return std::clamp(t.parameter, 0.0, double(n - 1));
+        P2 p{t.point.x, t.point.y};
+        double best = INFINITY, at = 0;
+        for (size_t k = 0; k + 1 < n; ++k) {
+            P2 a = drawn[k], b = drawn[k + 1];
+            double dx = b.x - a.x, dy = b.y - a.y, l = dx * dx + dy * dy;
+            double u = l > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l, 0.0, 1.0) : 0;
+            double ex = a.x + dx * u - p.x, ey = a.y + dy * u - p.y;
+            if (ex * ex + ey * ey < best) {
+                best = ex * ex + ey * ey;
+                at = double(k) + u;
+            }
+        }
+        return at;
+    };
+    auto place = [&](double u) {
+        size_t k = std::min(size_t(u), n - 2);
+        double f = u - double(k);
+        return P2{drawn[k].x + (drawn[k + 1].x - drawn[k].x) * f,
+                  drawn[k].y + (drawn[k + 1].y - drawn[k].y) * f};
+    };
+    double u0 = parameterOf(from), u1 = parameterOf(to);
+    bool closed = same(drawn.front(), drawn.back());
+    bool rising = closed ? sense : u1 >= u0;
+    if (!spend(n + 2))
+        return;
+    points.push_back(atPoint(from) ? P2{from.point.x, from.point.y} : place(u0));
+    // The points passed on the way: across the start of a closed curve, whose last point is its first.
+    double last = double(n - 1);
+    if (rising) {
+        if (closed && u1 < u0) {
+            for (double k = std::floor(u0) + 1; k <= last; ++k)
+                points.push_back(drawn[size_t(k)]);
+            u0 = 0;
+        }
+        for (double k = std::floor(u0) + 1; k < u1; ++k)
+            points.push_back(drawn[size_t(k)]);
+    } else {
+        if (closed && u1 > u0) {
+            for (double k = std::ceil(u0) - 1; k >= 0; --k)
+                points.push_back(drawn[size_t(k)]);
+            u0 = last;
+        }
+        for (double k = std::ceil(u0) - 1; k > u1; --k)
+            points.push_back(drawn[size_t(k)]);
+    }
+    points.push_back(atPoint(to) ? P2{to.point.x, to.point.y} : place(u1));
 }
 
 bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& loops, int depth) {
@@ -1204,12 +1280,141 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, M
     return pointWithoutBody;
 }
 
-// Plane and corner tests that the convexity of one opening's item may take: a shape of very many faces (a
-// damaged or hostile file) cuts nothing rather than stall the reading.
+// Plane and corner tests that the convexity of one opening's item may take when its edges cannot tell it (a
+// mesh that is not closed): a shape of very many faces (a damaged or hostile file) cuts nothing rather than
+// stall the reading.
 constexpr size_t MaxConvexityTests = size_t(1) << 22;
 
+// One item's triangles, with the size that its tolerances scale with.
+struct ItemTriangles {
+    const Mesh& mesh;
+    size_t begin, end; // into the mesh's indices
+    Vec3 centre, low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
+    double tolerance = 0;
+
+    ItemTriangles(const Mesh& m, size_t from, size_t to) : mesh(m), begin(from), end(to) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (size_t i = begin; i < end; ++i) {
+            Vec3 p = corner(i);
+            centre = centre + p * (1.0 / double(end - begin));
+            lo = std::min({lo, p.x, p.y, p.z});
+            hi = std::max({hi, p.x, p.y, p.z});
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+        tolerance = 1e-6 * std::max(1.0, hi - lo);
+    }
+    Vec3 corner(size_t i) const { return mesh.vertices[mesh.indices[i]]; }
+    // The unit normal of the triangle that starts at i, by its corners' order; zero when it has no area.
+    Vec3 normal(size_t i) const {
+        Vec3 a = corner(i), n = cross(corner(i + 1) - a, corner(i + 2) - a);
+        double l = length(n);
+        return l > 1e-12 ? n * (1 / l) : Vec3{};
+    }
+};
+
+// Whether a closed mesh bounds one convex volume, decided from its edges alone: each edge of a triangle
+// is met once the other way round by one other triangle, the triangles make one piece of a sphere's
+// shape, and at every edge the surface folds inward (or lies flat). orientation is then 1 when the
+// corners run counter-clockwise seen from outside, else -1. Nothing is known of a mesh that is not
+// closed: only then is unknown set.
+bool convexByEdges(const ItemTriangles& item, double& orientation, bool& unknown) {
+    unknown = true;
+    // Corners at one place are one corner, however many faces repeat them.
+    struct Hash {
+        size_t operator()(const std::array<double, 3>& k) const {
+            size_t h = 0;
+            for (double v : k)
+                h = h * 1099511628211u ^ std::hash<double>{}(v);
+            return h;
+        }
+    };
+    std::unordered_map<std::array<double, 3>, uint32_t, Hash> welded;
+    std::vector<uint32_t> corners;
+    corners.reserve(item.end - item.begin);
+    for (size_t i = item.begin; i < item.end; ++i) {
+        Vec3 p = item.corner(i);
+        std::array<double, 3> key{std::round(p.x / item.tolerance), std::round(p.y / item.tolerance),
+                                  std::round(p.z / item.tolerance)};
+        corners.push_back(welded.emplace(key, uint32_t(welded.size())).first->second);
+    }
+    // Each edge by its ends, to the triangle that runs along it that way.
+    std::unordered_map<uint64_t, size_t> edges;
+    size_t triangles = 0;
+    double volume = 0;
+    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+        uint32_t a = corners[t], b = corners[t + 1], c = corners[t + 2];
+        if (a == b || b == c || c == a)
+            continue; // no area: its edges are met both ways by its neighbours
+        ++triangles;
+        for (auto [from, to] : {std::pair{a, b}, {b, c}, {c, a}})
+            if (!edges.emplace(uint64_t(from) << 32 | to, t).second)
+                return false; // three faces at one edge, or two running it the same way
+        Vec3 p = item.corner(item.begin + t) - item.centre, q = item.corner(item.begin + t + 1) - item.centre,
+             r = item.corner(item.begin + t + 2) - item.centre;
+        volume += dot(p, cross(q, r));
+    }
+    std::vector<uint32_t> piece(welded.size());
+    for (uint32_t k = 0; k < piece.size(); ++k)
+        piece[k] = k;
+    auto root = [&](uint32_t k) {
+        while (piece[k] != k)
+            k = piece[k] = piece[piece[k]];
+        return k;
+    };
+    for (const auto& [edge, t] : edges) {
+        auto from = uint32_t(edge >> 32), to = uint32_t(edge);
+        if (!edges.contains(uint64_t(to) << 32 | from))
+            return false;
+        piece[root(from)] = root(to);
+    }
+    unknown = false;
+    std::vector<bool> used(welded.size());
+    for (const auto& [edge, t] : edges)
+        used[edge >> 32] = true;
+    size_t pieces = 0, kept = 0;
+    for (uint32_t k = 0; k < piece.size(); ++k) {
+        kept += used[k];
+        pieces += used[k] && root(k) == k;
+    }
+    // One piece, and corners less edges plus faces make two: no ring, no shell within a shell.
+    if (pieces != 1 || kept + triangles != edges.size() / 2 + 2 ||
+        std::fabs(volume) <= item.tolerance * item.tolerance * item.tolerance)
+        return false;
+    orientation = volume > 0 ? 1 : -1;
+    // At each edge, the far corner of the triangle beyond it lies on the inner side of this one's plane.
+    for (const auto& [edge, t] : edges) {
+        size_t s = edges.at(uint64_t(uint32_t(edge)) << 32 | (edge >> 32));
+        Vec3 n = item.normal(item.begin + t) * orientation;
+        uint32_t from = uint32_t(edge >> 32), to = uint32_t(edge);
+        size_t far = s;
+        while (corners[far] == from || corners[far] == to)
+            ++far;
+        if (dot(n, item.corner(item.begin + far) - item.corner(item.begin + t)) > item.tolerance)
+            return false;
+    }
+    return true;
+}
+
+// Planes put in an order that spreads their directions: a point outside a volume of many planes, tested
+// plane by plane, meets one that has it outside within a few tests, where the mesh's order (round a curve)
+// would have it test half of them first.
+void spread(std::vector<Plane>& planes) {
+    size_t n = planes.size();
+    if (n < 16)
+        return;
+    // A step of the golden section of the count, prime to it, reaches every plane once.
+    size_t step = size_t(double(n) * 0.6180339887);
+    while (std::gcd(step, n) != 1)
+        ++step;
+    std::vector<Plane> spreadOut(n);
+    for (size_t k = 0; k < n; ++k)
+        spreadOut[k] = planes[k * step % n];
+    planes = std::move(spreadOut);
+}
+
 // The convex volumes of an opening's items, each bounded by the planes of its triangles, each plane kept
-// once; an item that is not convex cuts nothing.
+// once (coplanar triangles give one); an item that is not convex cuts nothing.
 void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
     std::vector<uint32_t> corners;
     for (size_t k = 0; k < mesh.itemStarts.size(); ++k) {
@@ -1217,21 +1422,18 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
                end = k + 1 < mesh.itemStarts.size() ? mesh.itemStarts[k + 1] : mesh.indices.size();
         if (end - begin < 12)
             continue;
-        Vec3 centre, low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
-        double lo = INFINITY, hi = -INFINITY;
-        for (size_t i = begin; i < end; ++i) {
-            Vec3 p = mesh.vertices[mesh.indices[i]];
-            centre = centre + p * (1.0 / double(end - begin));
-            lo = std::min({lo, p.x, p.y, p.z});
-            hi = std::max({hi, p.x, p.y, p.z});
-            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        ItemTriangles item(mesh, begin, end);
+        double orientation = 1, tolerance = item.tolerance;
+        bool unknown = false;
+        bool convex = convexByEdges(item, orientation, unknown);
+        if (!convex && !unknown)
+            continue;
+        if (unknown) {
+            corners.assign(mesh.indices.begin() + std::ptrdiff_t(begin),
+                           mesh.indices.begin() + std::ptrdiff_t(end));
+            std::sort(corners.begin(), corners.end());
+            corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
         }
-        corners.assign(mesh.indices.begin() + std::ptrdiff_t(begin),
-                       mesh.indices.begin() + std::ptrdiff_t(end));
-        std::sort(corners.begin(), corners.end());
-        corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
-        double tolerance = 1e-6 * std::max(1.0, hi - lo);
         // Planes by their normals and distances rounded to the tolerance: equal planes meet in one bucket, or
         // in two where a value lies on a rounding's edge (a plane kept twice costs a test, nothing more).
         auto key = [&](Vec3 n, double d) {
@@ -1242,17 +1444,14 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
         };
         std::unordered_multimap<size_t, size_t> known;
         std::vector<Plane> planes;
-        bool convex = true;
+        convex = true;
         size_t tests = 0;
         for (size_t i = begin; convex && i + 2 < end; i += 3) {
-            Vec3 a = mesh.vertices[mesh.indices[i]], b = mesh.vertices[mesh.indices[i + 1]],
-                 c = mesh.vertices[mesh.indices[i + 2]];
-            Vec3 n = cross(b - a, c - a);
-            if (length(n) <= 1e-12)
+            Vec3 n = item.normal(i), a = item.corner(i);
+            if (length(n) == 0)
                 continue;
-            n = n * (1 / length(n));
-            if (dot(n, centre - a) > 0)
-                n = n * -1.0;
+            // Outward: by the corners' order when the edges told it, else away from the centre.
+            n = n * (unknown ? (dot(n, item.centre - a) > 0 ? -1.0 : 1.0) : orientation);
             double d = -dot(n, a);
             size_t h = key(n, d);
             auto [from, to] = known.equal_range(h);
@@ -1263,8 +1462,9 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
                 }))
                 continue;
             // The box's corner furthest out: when it lies inside, every corner does.
-            Vec3 far{n.x > 0 ? high.x : low.x, n.y > 0 ? high.y : low.y, n.z > 0 ? high.z : low.z};
-            if (dot(n, far) + d > tolerance) {
+            Vec3 far{n.x > 0 ? item.high.x : item.low.x, n.y > 0 ? item.high.y : item.low.y,
+                     n.z > 0 ? item.high.z : item.low.z};
+            if (unknown && dot(n, far) + d > tolerance) {
                 tests += corners.size();
                 if (tests > MaxConvexityTests)
                     convex = false;
@@ -1274,8 +1474,10 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
             known.emplace(h, planes.size());
             planes.push_back({n.x, n.y, n.z, d});
         }
-        if (convex && planes.size() >= 4)
+        if (convex && planes.size() >= 4) {
+            spread(planes);
             volumes.push_back(std::move(planes));
+        }
     }
 }
 
@@ -1302,6 +1504,17 @@ struct Part {
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> cuts;    // by element instance number
     std::vector<std::pair<uint64_t, std::string>> warnings;                // by instance number
 };
+
+// The warnings of a shape past its own budget and past the model's.
+std::string pastShapeBudget(const ShapeBudget& budget) {
+    return "its shape needs more than " + std::to_string(budget.shapeTriangles) + " triangles or " +
+           std::to_string(budget.shapeCutPlanes) + " cutting planes, and is left out";
+}
+
+std::string pastModelBudget(const ShapeBudget& budget) {
+    return "the model's shapes need more than " + std::to_string(budget.triangles) + " triangles or " +
+           std::to_string(budget.cutPlanes) + " cutting planes: its shape is left out";
+}
 
 // The radians of the file's plane angle unit: a unit converted from radians (degrees, most often), else
 // radians themselves.
@@ -1453,7 +1666,18 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
         }
         if (gone)
             continue;
-        if (near.empty()) {
+        auto held = [&](Vec3 x) {
+            return std::any_of(near.begin(), near.end(), [&](const Cut* cut) {
+                for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q)
+                    if (side(planes[q], x) >= -tolerance)
+                        return false;
+                return true;
+            });
+        };
+        // Corners that no cut holds give the kept part's extent: what the cuts take lies between them. Only
+        // a cut over a corner brings points of its own, which for a cut of many planes would cost their
+        // pairs.
+        if (std::none_of(c, c + 3, held)) {
             for (const Vec3& p : c)
                 visit({float(p.x), float(p.y), float(p.z)});
             continue;
@@ -1488,16 +1712,9 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
                         candidates.push_back(x);
                 }
             }
-        for (const Vec3& x : candidates) {
-            bool held = std::any_of(near.begin(), near.end(), [&](const Cut* cut) {
-                for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q)
-                    if (side(planes[q], x) >= -tolerance)
-                        return false;
-                return true;
-            });
-            if (!held)
+        for (const Vec3& x : candidates)
+            if (!held(x))
                 visit({float(x.x), float(x.y), float(x.z)});
-        }
     }
 }
 
@@ -1586,10 +1803,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             bool read = reader.product(p, points[p.typeId], mesh, placement);
             uint64_t number = file.number(p);
             if (reader.ended())
-                part.warnings.emplace_back(
-                    number, "its shape needs more than " + std::to_string(budget.shapeTriangles) +
-                                " triangles or " + std::to_string(budget.shapeCutPlanes) +
-                                " cutting planes, and is left out");
+                part.warnings.emplace_back(number, pastShapeBudget(budget));
             if (!read || number > UINT32_MAX || !finite(placement.o))
                 continue;
             // The model's budget: a shape past it is left out, as one past its own.
@@ -1600,10 +1814,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
                 modelPlanes.fetch_add(planes) + planes > budget.cutPlanes) {
                 modelTriangles -= triangles;
                 modelPlanes -= planes;
-                part.warnings.emplace_back(number, "the model's shapes need more than " +
-                                                       std::to_string(budget.triangles) + " triangles or " +
-                                                       std::to_string(budget.cutPlanes) +
-                                                       " cutting planes: its shape is left out");
+                part.warnings.emplace_back(number, pastModelBudget(budget));
                 if (!points[p.typeId])
                     continue;
                 mesh.clear();
@@ -1642,8 +1853,23 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
                     chunk.vertices.push_back(
                         {float(v.x - placement.o.x), float(v.y - placement.o.y), float(v.z - placement.o.z)});
                 chunk.indices.insert(chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
-                if (openings[p.typeId])
-                    convexVolumes(mesh, part.volumes[number]);
+                if (openings[p.typeId]) {
+                    std::vector<std::vector<Plane>>& volumes = part.volumes[number];
+                    convexVolumes(mesh, volumes);
+                    // Within the shape's budget of planes, and then the model's: what is past them cuts
+                    // nothing.
+                    size_t kept = 0, planes = 0;
+                    while (kept < volumes.size() && planes + volumes[kept].size() <= budget.shapeCutPlanes)
+                        planes += volumes[kept++].size();
+                    if (kept < volumes.size())
+                        part.warnings.emplace_back(number, pastShapeBudget(budget));
+                    if (modelPlanes.fetch_add(planes) + planes > budget.cutPlanes) {
+                        modelPlanes -= planes;
+                        kept = 0;
+                        part.warnings.emplace_back(number, pastModelBudget(budget));
+                    }
+                    volumes.resize(kept);
+                }
                 if (!mesh.cuts.empty())
                     part.cuts[number] = std::move(mesh.cuts);
             }
@@ -1688,22 +1914,29 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
         if (element && opening && element->kind == Kind::Ref && opening->kind == Kind::Ref)
             openingsOf[element->ref].push_back(opening->ref);
     }
-    auto cut = [&](const Plane* planes, size_t count) {
-        geometry->cuts.push_back({uint32_t(geometry->planes.size()), uint32_t(count)});
-        geometry->planes.insert(geometry->planes.end(), planes, planes + count);
+    auto stored = [&](const std::vector<Plane>& planes) {
+        Cut c{uint32_t(geometry->planes.size()), uint32_t(planes.size())};
+        geometry->planes.insert(geometry->planes.end(), planes.begin(), planes.end());
+        return c;
     };
+    // An opening's planes are kept once, however many elements it voids.
+    std::unordered_map<uint64_t, std::vector<Cut>> openingCuts;
     for (ObjectShape& s : geometry->shapes) {
         if (s.point)
             continue;
         s.firstCut = uint32_t(geometry->cuts.size());
         if (auto c = clips.find(s.id & 0xFFFFFFFFu); c != clips.end())
             for (const auto& planes : c->second)
-                cut(planes.data(), planes.size());
+                geometry->cuts.push_back(stored(planes));
         if (auto it = openingsOf.find(s.id & 0xFFFFFFFFu); it != openingsOf.end())
             for (uint64_t o : it->second)
-                if (auto v = volumes.find(o); v != volumes.end())
-                    for (const auto& planes : v->second)
-                        cut(planes.data(), planes.size());
+                if (auto v = volumes.find(o); v != volumes.end()) {
+                    auto [kept, first] = openingCuts.try_emplace(o);
+                    if (first)
+                        for (const auto& planes : v->second)
+                            kept->second.push_back(stored(planes));
+                    geometry->cuts.insert(geometry->cuts.end(), kept->second.begin(), kept->second.end());
+                }
         s.cuts = uint32_t(geometry->cuts.size()) - s.firstCut;
     }
     drawPartsForWholes(file, aggregates, fileIndex, points, *geometry);

@@ -50,6 +50,47 @@ std::string box(int n, double x, double y, double w, double h, double z0, double
            s(depth) + ");\n";
 }
 
+// A closed face set at instance n (its points at n + 1) of prisms from y -500 to y 500, each over a
+// polygon in the xz plane that its first corner sees whole; every triangle runs the same way round.
+std::string prisms(int n, const std::vector<std::vector<std::array<double, 2>>>& polygons) {
+    std::string points, triangles;
+    size_t first = 1;
+    auto triangle = [&](size_t a, size_t b, size_t c) {
+        triangles += (triangles.empty() ? "(" : ",(") + std::to_string(first + a) + "," +
+                     std::to_string(first + b) + "," + std::to_string(first + c) + ")";
+    };
+    for (const auto& polygon : polygons) {
+        size_t count = polygon.size();
+        for (double y : {-500.0, 500.0})
+            for (auto [x, z] : polygon)
+                points += std::string(points.empty() ? "(" : ",(") + std::to_string(x) + "," +
+                          std::to_string(y) + "," + std::to_string(z) + ")";
+        for (size_t k = 0; k < count; ++k) {
+            size_t next = (k + 1) % count;
+            triangle(k, next, count + next);
+            triangle(k, count + next, count + k);
+            if (k > 0 && next > 0) {
+                triangle(0, next, k);
+                triangle(count, count + k, count + next);
+            }
+        }
+        first += 2 * count;
+    }
+    return "#" + std::to_string(n + 1) + "=IFCCARTESIANPOINTLIST3D((" + points + "),$);\n#" +
+           std::to_string(n) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(n + 1) + ",$,$,(" + triangles +
+           "),$);\n";
+}
+
+// A polygon of that many corners round (0, 1500) in the xz plane, of radius 500.
+std::vector<std::array<double, 2>> roundPolygon(int corners) {
+    std::vector<std::array<double, 2>> round;
+    for (int k = 0; k < corners; ++k) {
+        double a = 2 * std::numbers::pi * k / corners;
+        round.push_back({500 * std::cos(a), 1500 + 500 * std::sin(a)});
+    }
+    return round;
+}
+
 // The range of a shape's vertices in the model's coordinates.
 struct Extent {
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
@@ -236,6 +277,57 @@ TEST_F(Shapes, ProfilesOfTrimmedArcsAndLines) {
     }
 }
 
+// A closed square's polyline, from (0, 0) round by (2000, 0), its parameter 0 at its first point and 4 back
+// there, trimmed to one half of it; a polyline through a point beyond the trims closes the profile, so that
+// a trimmed part run the wrong way round crosses it. Each way round the square, across its start, by points
+// and by parameters, on an open polyline as well (which ends at (0, 2000), parameter 3).
+TEST_F(Shapes, ProfilesOfTrimmedPolylines) {
+    const std::string points =
+        "#40=IFCCARTESIANPOINT((0.,0.));\n#41=IFCCARTESIANPOINT((2000.,0.));\n"
+        "#42=IFCCARTESIANPOINT((2000.,2000.));\n#43=IFCCARTESIANPOINT((0.,2000.));\n"
+        "#44=IFCCARTESIANPOINT((1000.,0.));\n#45=IFCCARTESIANPOINT((1000.,2000.));\n"
+        "#46=IFCCARTESIANPOINT((500.,1000.));\n#47=IFCCARTESIANPOINT((1500.,1000.));\n";
+    const std::string closed = "#50=IFCPOLYLINE((#40,#41,#42,#43,#40));\n";
+    const std::string open = "#50=IFCPOLYLINE((#40,#41,#42,#43));\n";
+    auto at = [](double u) {
+        return "(IFCPARAMETERVALUE(" + std::to_string(u) + "))";
+    };
+    struct Case {
+        const char* name;
+        std::string basis, trims;
+        bool right;          // the half kept: x from 1000 to 2000, else from 0 to 1000
+        std::string closing; // from the trimmed part's end, through #46 or #47, to its start
+    } cases[] = {
+        {"by parameters", closed, at(0.5) + "," + at(2.5) + ",.T.,.PARAMETER.", true, "#45,#46,#44"},
+        {"by parameters across the start", closed, at(2.5) + "," + at(0.5) + ",.T.,.PARAMETER.", false,
+         "#44,#47,#45"},
+        {"against the sense", closed, at(2.5) + "," + at(0.5) + ",.F.,.PARAMETER.", true, "#44,#46,#45"},
+        {"against the sense across the start", closed, at(0.5) + "," + at(2.5) + ",.F.,.PARAMETER.", false,
+         "#45,#47,#44"},
+        {"by points", closed, "(#44),(#45),.T.,.CARTESIAN.", true, "#45,#46,#44"},
+        {"open, by a point and a parameter, against the sense", open, "(#45)," + at(0.5) + ",.F.,.CARTESIAN.",
+         true, "#44,#46,#45"},
+        {"the parameter chosen over the point", closed,
+         "(#43,IFCPARAMETERVALUE(0.5)),(#40,IFCPARAMETERVALUE(2.5)),.T.,.PARAMETER.", true, "#45,#46,#44"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + points + c.basis + "#51=IFCTRIMMEDCURVE(#50," + c.trims +
+                 ");\n#52=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#51);\n#53=IFCPOLYLINE((" + c.closing +
+                 "));\n#54=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#53);\n"
+                 "#55=IFCCOMPOSITECURVE((#52,#54),.F.);\n#56=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#55);\n"
+                 "#57=IFCEXTRUDEDAREASOLID(#56,#3,#5,100.);\n" +
+                 product(100, "IFCBUILDINGELEMENTPROXY", "#57"));
+        Extent e = extent(100);
+        EXPECT_NEAR(e.lo[0], c.right ? 500 : 0, 1e-3);
+        EXPECT_NEAR(e.hi[0], c.right ? 2000 : 1500, 1e-3);
+        EXPECT_NEAR(e.lo[1], 0, 1e-3);
+        EXPECT_NEAR(e.hi[1], 2000, 1e-3);
+        // The half, and the triangle to the point beyond its cut.
+        EXPECT_NEAR(areaAt(100, 100), 1000. * 2000 + 2000. * 500 / 2, 1e-3);
+    }
+}
+
 // Sections: the area of each profile's face and the box it stands in.
 TEST_F(Shapes, SectionsOfEveryCommonShape) {
     struct Case {
@@ -295,6 +387,94 @@ TEST_F(Shapes, ASolidTakenAwayIsCutAsAnOpening) {
             EXPECT_FALSE(drawnAt(top, {x, y, 200})) << x << ", " << y;
         for (auto [x, y] : c.kept)
             EXPECT_TRUE(drawnAt(top, {x, y, 200})) << x << ", " << y;
+    }
+}
+
+// Openings through a wall 4000 long, 200 thick and 3000 high, closed face sets around (0, 1500) across it.
+// A prism over a polygon of 10,000 corners (40,000 triangles) is cut whole, bounded by one plane for each
+// plane of its faces. An L, and a cross of two boxes in one set, are closed but not convex, and cut
+// nothing: taken as convex, the planes of their faces would bound the L's corner and the cross's middle.
+TEST_F(Shapes, OpeningsOfClosedMeshes) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::array<double, 2>>> polygons;
+        std::vector<std::array<double, 2>> cut, kept; // x and z on the wall's face
+        uint32_t planes;                              // of the cut, none when not convex
+    } cases[] = {
+        {"a prism of 40,000 triangles",
+         {roundPolygon(10000)},
+         {{0, 1500}, {300, 1800}, {-450, 1400}},
+         {{0, 2100}, {-600, 1500}, {1500, 500}},
+         10002},
+        {"an L",
+         {{{-100, 1400}, {-100, 2000}, {-500, 2000}, {-500, 1000}, {500, 1000}, {500, 1400}}},
+         {},
+         {{-300, 1200}, {0, 1200}, {-300, 1800}},
+         0},
+        {"a cross of two boxes",
+         {{{-600, 1300}, {600, 1300}, {600, 1700}, {-600, 1700}},
+          {{-200, 900}, {200, 900}, {200, 2100}, {-200, 2100}}},
+         {},
+         {{0, 1500}, {500, 1500}, {0, 2000}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + box(10, 0, 0, 4000, 200, 0, 3000) + prisms(30, c.polygons) +
+                 product(100, "IFCWALL", "#10") + product(110, "IFCOPENINGELEMENT", "#30") +
+                 "#90=IFCRELVOIDSELEMENT('0000000000000000000090',$,$,$,#100,#110);\n");
+        const pelorin::ObjectShape& wall = shape(100);
+        ASSERT_EQ(wall.cuts, c.planes ? 1u : 0u);
+        if (c.planes) {
+            EXPECT_EQ(host().model.geometry->cuts[wall.firstCut].planes, c.planes);
+        }
+        Picture front = render(Front);
+        for (auto [x, z] : c.cut)
+            EXPECT_FALSE(drawnAt(front, {x, 0, z})) << x << ", " << z;
+        for (auto [x, z] : c.kept)
+            EXPECT_TRUE(drawnAt(front, {x, 0, z})) << x << ", " << z;
+    }
+}
+
+// An opening's planes are kept once, however many walls it voids, and count once in the model's budget; an
+// opening past the shape's budget of planes or the model's cuts nothing, with the budget's warning.
+TEST_F(Shapes, AnOpeningsPlanesAreBudgetedAndKeptOnce) {
+    const std::string model = Start + box(10, 0, 0, 4000, 200, 0, 3000) + box(20, 0, 0, 200, 4000, 0, 3000) +
+                              prisms(30, {roundPolygon(1000)}) + product(100, "IFCWALL", "#10") +
+                              product(110, "IFCWALL", "#20") + product(120, "IFCOPENINGELEMENT", "#30") +
+                              "#90=IFCRELVOIDSELEMENT('0000000000000000000090',$,$,$,#100,#120);\n"
+                              "#91=IFCRELVOIDSELEMENT('0000000000000000000091',$,$,$,#110,#120);\n";
+    pelorin::step::File file;
+    ASSERT_TRUE(file.parse(ifcText(model)));
+    auto budget = [](size_t shapePlanes, size_t modelPlanes) {
+        pelorin::ShapeBudget b;
+        b.shapeCutPlanes = shapePlanes;
+        b.cutPlanes = modelPlanes;
+        return b;
+    };
+    struct Case {
+        const char* name;
+        pelorin::ShapeBudget budget;
+        std::string warning;
+    } cases[] = {
+        {"within the budgets", budget(1002, 1002), ""},
+        {"past the shape's", budget(1001, 1 << 22),
+         "#120: its shape needs more than 1048576 triangles or 1001 cutting planes, and is left out"},
+        {"past the model's", budget(65536, 1001),
+         "#120: the model's shapes need more than 33554432 triangles or 1001 cutting planes: its shape is "
+         "left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> warnings;
+        auto geometry = pelorin::readGeometry(file, pelorin::ifc::Schema::Ifc4, 1, &warnings, c.budget);
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
+        for (uint64_t wall : {100, 110}) {
+            const pelorin::ObjectShape* s = geometry->find(id(wall));
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->cuts, c.warning.empty() ? 1u : 0u) << wall;
+        }
+        EXPECT_EQ(geometry->planes.size(), c.warning.empty() ? 1002u : 0u);
     }
 }
 
