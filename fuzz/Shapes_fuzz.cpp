@@ -117,7 +117,7 @@ void drawShapes(Input& in) {
 }
 
 // A wall with a profile with voids under a scaling, a face with holes on a placement, an opening and a
-// clipping: every number from the input.
+// clipping, and a beam of a trimmed outline: every number from the input.
 void readFile(Input& in) {
     auto n = [&] {
         return in.text();
@@ -188,7 +188,21 @@ void readFile(Input& in) {
             "#122=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#121));\n"
             "#123=IFCPRODUCTDEFINITIONSHAPE($,$,(#122));\n"
             "#124=IFCOPENINGELEMENT('0000000000000000000003',$,'O',$,$,#7,#123,$,$);\n"
-            "#125=IFCRELVOIDSELEMENT('0000000000000000000004',$,$,$,#115,#124);\n"
+            "#125=IFCRELVOIDSELEMENT('0000000000000000000004',$,$,$,#115,#124);\n";
+    // A beam whose profile is the outline trimmed by a point or a parameter at each end, either way round.
+    // Taken in turn (the operands of + are not), so that a corpus file means one curve.
+    std::string from = n(), to = n(), sense = in.byte() % 2 ? ".T." : ".F.",
+                master = in.byte() % 2 ? ".PARAMETER." : ".CARTESIAN.";
+    text += "#130=IFCTRIMMEDCURVE(#" + std::to_string(outer) + ",(#10,IFCPARAMETERVALUE(" + from +
+            ")),(#11,IFCPARAMETERVALUE(" + to + "))," + sense + "," + master +
+            ");\n"
+            "#131=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#130);\n"
+            "#132=IFCEXTRUDEDAREASOLID(#131,$,#103," +
+            n() +
+            ");\n"
+            "#133=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#132));\n"
+            "#134=IFCPRODUCTDEFINITIONSHAPE($,$,(#133));\n"
+            "#135=IFCBEAM('0000000000000000000005',$,'B',$,$,#7,#134,$,$);\n"
             "ENDSEC;\nEND-ISO-10303-21;\n";
     pelorin::step::File file;
     if (!file.parse(std::move(text), pelorin::step::Parsing::OnDemand))
