@@ -131,6 +131,9 @@ bool geometryEntity(std::string_view name) {
                          "IFCSHAPEREPRESENTATION",
                          "IFCEXTRUDEDAREASOLID",
                          "IFCEXTRUDEDAREASOLIDTAPERED",
+                         "IFCREVOLVEDAREASOLID",
+                         "IFCAXIS1PLACEMENT",
+                         "IFCSWEPTDISKSOLID",
                          "IFCPOLYLINE",
                          "IFCPOLYLOOP",
                          "IFCCOMPOSITECURVE",
@@ -340,6 +343,11 @@ private:
     // Takes a boolean's second operand away: half spaces, and solids as convex volumes.
     void subtract(const step::Instance& operand, Mesh& mesh, int depth);
     void extrusion(const step::Instance& i, const Transform& t, Mesh& mesh);
+    void revolution(const step::Instance& i, const Transform& t, Mesh& mesh);
+    void sweptDisk(const step::Instance& i, const Transform& t, Mesh& mesh);
+    // Appends the points of a curve in space drawn as straight segments: polylines, indexed curves (their
+    // arcs through their points) and composite curves of them.
+    void path(const step::Instance& c, std::vector<Vec3>& points, int depth);
     // Faces of poly loops or (planarOnly: advanced faces on planes) edge loops; with planarOnly, a face on
     // any other surface leaves the whole list unread.
     void faces(const Value* list, const Transform& t, Mesh& mesh, int depth, bool planarOnly = false);
@@ -850,6 +858,177 @@ void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& me
     }
 }
 
+// Rings of the profile's points at every step of the turn, its sides between them, and its face at either
+// end unless it turns whole; its triangles face out whichever way it turns.
+void BodyReader::revolution(const step::Instance& i, const Transform& t, Mesh& mesh) {
+    const step::Instance* area = ref(i, at::IfcSweptAreaSolid::SweptArea);
+    const step::Instance* axis = ref(i, at::IfcRevolvedAreaSolid::Axis);
+    if (!area || !axis)
+        return;
+    constexpr double Turn = 2 * std::numbers::pi;
+    double angle = std::clamp(number(i, at::IfcRevolvedAreaSolid::Angle, 0) * angleUnit_, -Turn, Turn);
+    const Profile& profile = profileOnce(*area);
+    const auto& loops = profile.loops;
+    if (loops.empty() || !(std::fabs(angle) > 1e-9))
+        return;
+    bool whole = std::fabs(angle) > Turn - 1e-9;
+    auto steps = uint32_t(std::max(1.0, std::ceil(std::fabs(angle) / ArcStep - 1e-9)));
+    uint32_t points = 0;
+    for (const auto& loop : loops)
+        points += uint32_t(loop.size());
+    if (!spend(profile.caps.size() * 2 / 3 + size_t(points) * 2 * steps))
+        return;
+    Transform frame = t * placement3(ref(i, at::IfcSweptAreaSolid::Position));
+    Vec3 origin = point(ref(*axis, at::IfcPlacement::Location));
+    Vec3 a = unit(direction(ref(*axis, at::IfcAxis1Placement::Axis), {0, 0, 1}), {0, 0, 1});
+    // The outline's first point moves off the profile's face to the side of its normal or the other: the
+    // triangles are turned to match.
+    Vec3 start{loops[0][0].x, loops[0][0].y, 0};
+    bool flipped = cross(a, start - origin).z * angle < 0;
+    auto triangle = [&](uint32_t p, uint32_t q, uint32_t r) {
+        flipped ? mesh.triangle(p, r, q) : mesh.triangle(p, q, r);
+    };
+    uint32_t first = uint32_t(mesh.vertices.size());
+    for (uint32_t j = 0; j <= steps; ++j) {
+        double turn = angle * j / steps, c = std::cos(turn), s = std::sin(turn);
+        for (const auto& loop : loops)
+            for (const P2& q : loop) {
+                Vec3 p = Vec3{q.x, q.y, 0} - origin;
+                mesh.add(frame.apply(origin + p * c + cross(a, p) * s + a * (dot(a, p) * (1 - c))));
+            }
+    }
+    for (uint32_t j = 0; j < steps; ++j) {
+        uint32_t ring = first + j * points, next = ring + points, at = 0;
+        for (const auto& loop : loops) {
+            auto n = uint32_t(loop.size());
+            for (uint32_t k = 0; n >= 2 && k < n; ++k) {
+                uint32_t p = at + k, q = at + (k + 1) % n;
+                triangle(ring + p, ring + q, next + q);
+                triangle(ring + p, next + q, next + p);
+            }
+            at += n;
+        }
+    }
+    const std::vector<uint32_t>& caps = profile.caps;
+    for (size_t k = 0; !whole && k + 2 < caps.size(); k += 3) {
+        uint32_t end = first + steps * points;
+        triangle(first + caps[k], first + caps[k + 2], first + caps[k + 1]);
+        triangle(end + caps[k], end + caps[k + 1], end + caps[k + 2]);
+    }
+}
+
+void BodyReader::path(const step::Instance& c, std::vector<Vec3>& points, int depth) {
+    if (depth > MaxDepth || over_)
+        return;
+    std::string_view k = type(c);
+    size_t before = points.size();
+    if (k == "IFCPOLYLINE") {
+        if (const Value* list = param(c, at::IfcPolyline::Points))
+            for (const Value& v : step::File::items(*list))
+                points.push_back(point(deref(&v)));
+    } else if (k == "IFCINDEXEDPOLYCURVE") {
+        const step::Instance* list = ref(c, at::IfcIndexedPolyCurve::Points);
+        const Value* coords = list ? param(*list, at::IfcCartesianPointList3D::CoordList) : nullptr;
+        if (coords)
+            for (const Value& v : step::File::items(*coords))
+                points.push_back(triple(&v, {}));
+    } else if (k == "IFCCOMPOSITECURVE") {
+        if (const Value* list = param(c, at::IfcCompositeCurve::Segments))
+            for (const Value& v : step::File::items(*list))
+                if (const step::Instance* segment = deref(&v))
+                    if (const step::Instance* parent =
+                            ref(*segment, at::IfcCompositeCurveSegment::ParentCurve)) {
+                        size_t from = points.size();
+                        path(*parent, points, depth + 1);
+                        if (enumeration(*segment, at::IfcCompositeCurveSegment::SameSense) == "F")
+                            std::reverse(points.begin() + std::ptrdiff_t(from), points.end());
+                    }
+    }
+    spend(points.size() - before);
+}
+
+// A tube of a disk's radius along a path (less its inner radius, when it has one): a ring at each of the
+// path's points, mitred where the path bends so that the segments' tubes meet, and closed at either end.
+void BodyReader::sweptDisk(const step::Instance& i, const Transform& t, Mesh& mesh) {
+    const step::Instance* directrix = ref(i, at::IfcSweptDiskSolid::Directrix);
+    double radius = number(i, at::IfcSweptDiskSolid::Radius, 0),
+           inner = number(i, at::IfcSweptDiskSolid::InnerRadius, 0);
+    if (!directrix || !(radius > 0))
+        return;
+    std::vector<Vec3> line;
+    path(*directrix, line, 0);
+    // Points that repeat the one before make no segment.
+    line.erase(
+        std::unique(line.begin(), line.end(), [&](Vec3 a, Vec3 b) { return length(b - a) <= 1e-9 * radius; }),
+        line.end());
+    if (line.size() < 2 || !std::all_of(line.begin(), line.end(), [](Vec3 p) { return finite(p); }))
+        return;
+    bool hollow = inner > 0 && inner < radius;
+    constexpr uint32_t Sides = 16;
+    auto n = uint32_t(line.size());
+    if (!spend(size_t(n) * Sides * (hollow ? 4 : 2) + Sides * 4))
+        return;
+    // A frame across the path: each segment's is the one before mirrored in the mitre between them, so
+    // that the ring there lies on both tubes.
+    Vec3 along = unit(line[1] - line[0], {1, 0, 0});
+    Vec3 u = unit(cross(along, std::fabs(along.z) < 0.9 ? Vec3{0, 0, 1} : Vec3{1, 0, 0}), {1, 0, 0});
+    Vec3 v = cross(along, u);
+    uint32_t outer = uint32_t(mesh.vertices.size()), rings = hollow ? 2 : 1;
+    for (uint32_t p = 0; p < n; ++p) {
+        Vec3 out = p + 1 < n ? unit(line[p + 1] - line[p], along) : along;
+        // The mitre: the plane halfway between the segments, unless they turn back almost onto themselves.
+        Vec3 mitre = unit(along + out, along);
+        double slant = dot(along, mitre);
+        bool sharp = slant < 0.2;
+        if (sharp)
+            mitre = along, slant = 1;
+        for (double r : {radius, inner}) {
+            if (r == inner && !hollow)
+                continue;
+            for (uint32_t k = 0; k < Sides; ++k) {
+                double a = 2 * std::numbers::pi * k / Sides;
+                Vec3 offset = u * (r * std::cos(a)) + v * (r * std::sin(a));
+                mesh.add(t.apply(line[p] + offset - along * (dot(offset, mitre) / slant)));
+            }
+        }
+        if (sharp) {
+            u = unit(u - out * dot(u, out), u);
+            v = cross(out, u);
+        } else {
+            u = u - mitre * (2 * dot(mitre, u));
+            v = v - mitre * (2 * dot(mitre, v));
+        }
+        along = out;
+    }
+    auto vertex = [&](uint32_t p, uint32_t ring, uint32_t k) {
+        return outer + (p * rings + ring) * Sides + k % Sides;
+    };
+    for (uint32_t p = 0; p + 1 < n; ++p)
+        for (uint32_t k = 0; k < Sides; ++k) {
+            mesh.triangle(vertex(p, 0, k), vertex(p, 0, k + 1), vertex(p + 1, 0, k + 1));
+            mesh.triangle(vertex(p, 0, k), vertex(p + 1, 0, k + 1), vertex(p + 1, 0, k));
+            if (hollow) {
+                mesh.triangle(vertex(p, 1, k), vertex(p + 1, 1, k + 1), vertex(p, 1, k + 1));
+                mesh.triangle(vertex(p, 1, k), vertex(p + 1, 1, k), vertex(p + 1, 1, k + 1));
+            }
+        }
+    // The ends: a disk, or the ring between the radii.
+    for (uint32_t p : {0u, n - 1}) {
+        bool last = p != 0;
+        for (uint32_t k = 0; k < Sides; ++k) {
+            uint32_t a = vertex(p, 0, k), b = vertex(p, 0, k + 1);
+            if (hollow) {
+                uint32_t c = vertex(p, 1, k), d = vertex(p, 1, k + 1);
+                last ? mesh.triangle(a, b, d) : mesh.triangle(a, d, b);
+                last ? mesh.triangle(a, d, c) : mesh.triangle(a, c, d);
+            } else if (k > 0 && k + 1 < Sides) {
+                uint32_t o = vertex(p, 0, 0);
+                last ? mesh.triangle(o, a, b) : mesh.triangle(o, b, a);
+            }
+        }
+    }
+}
+
 bool BodyReader::edgeLoop(const step::Instance& loop, const Transform& t, std::vector<Vec3>& points) {
     const Value* edges = param(loop, at::IfcEdgeLoop::EdgeList);
     if (!edges)
@@ -1172,6 +1351,10 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
     std::string_view k = type(i);
     if (k == "IFCEXTRUDEDAREASOLID" || k == "IFCEXTRUDEDAREASOLIDTAPERED") {
         extrusion(i, t, mesh);
+    } else if (k == "IFCREVOLVEDAREASOLID") {
+        revolution(i, t, mesh);
+    } else if (k == "IFCSWEPTDISKSOLID") {
+        sweptDisk(i, t, mesh);
     } else if (k == "IFCFACETEDBREP" || k == "IFCFACETEDBREPWITHVOIDS") {
         if (const step::Instance* shell = ref(i, at::IfcManifoldSolidBrep::Outer))
             faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1);

@@ -355,6 +355,94 @@ TEST_F(Shapes, SectionsOfEveryCommonShape) {
     }
 }
 
+// A rectangle from x 500 to 600 and y 0 to 1000 turned about the y axis: whole, it is a ring round the axis
+// (seen along it); a quarter turn keeps the quarter of that ring that the turn's sense gives.
+TEST_F(Shapes, SolidsOfRevolution) {
+    const std::string degrees = "#60=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+                                "#61=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+                                "#62=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.0174532925199433),#61);\n"
+                                "#63=IFCCONVERSIONBASEDUNIT(#60,.PLANEANGLEUNIT.,'DEGREE',#62);\n";
+    struct Case {
+        const char* name;
+        std::string angle;
+        std::array<double, 4> range; // x from, x to, z from, z to
+    } cases[] = {
+        {"a whole turn", "6.28318530717959", {-600, 600, -600, 600}},
+        {"a quarter turn in degrees", "90.", {0, 600, -600, 0}},
+        {"a quarter turn the other way", "-90.", {0, 600, 0, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + (c.angle.ends_with("0.") ? degrees : "") +
+                 "#40=IFCCARTESIANPOINT((550.,500.));\n#41=IFCAXIS2PLACEMENT2D(#40,$);\n"
+                 "#42=IFCRECTANGLEPROFILEDEF(.AREA.,$,#41,100.,1000.);\n#43=IFCDIRECTION((0.,1.,0.));\n"
+                 "#44=IFCAXIS1PLACEMENT(#2,#43);\n#45=IFCREVOLVEDAREASOLID(#42,#3,#44," +
+                 c.angle + ");\n" + product(100, "IFCCOLUMN", "#45"));
+        Extent e = extent(100);
+        EXPECT_NEAR(e.lo[0], c.range[0], 1e-3);
+        EXPECT_NEAR(e.hi[0], c.range[1], 1e-3);
+        EXPECT_NEAR(e.lo[1], 0, 1e-3);
+        EXPECT_NEAR(e.hi[1], 1000, 1e-3);
+        EXPECT_NEAR(e.lo[2], c.range[2], 1e-3);
+        EXPECT_NEAR(e.hi[2], c.range[3], 1e-3);
+        // Along the axis: the ring's quarters where the turn reached (the others may lie outside the picture
+        // fitted to them), and the hole in its middle.
+        Picture front = render(Front);
+        for (auto [x, z] : {std::pair{390., 390.}, {-390., 390.}, {-390., -390.}, {390., -390.}}) {
+            bool within = x >= c.range[0] && x <= c.range[1] && z >= c.range[2] && z <= c.range[3];
+            auto [px, py] = where(front, {x, 0, z});
+            bool inPicture = px >= 0 && py >= 0 && px < W && py < H;
+            EXPECT_EQ(inPicture && drawnAt(front, {x, 0, z}), within) << x << ", " << z;
+        }
+        if (c.range[0] < 0) {
+            EXPECT_FALSE(drawnAt(front, {0, 0, 0}));
+        }
+    }
+}
+
+// A rod of radius 50 along an L, from the origin to x 1000 and on to y 1000, whatever curve gives the L;
+// and a pipe with a bore of radius 30.
+TEST_F(Shapes, SweptDisks) {
+    const std::string points = "#40=IFCCARTESIANPOINT((0.,0.,0.));\n#41=IFCCARTESIANPOINT((1000.,0.,0.));\n"
+                               "#42=IFCCARTESIANPOINT((1000.,1000.,0.));\n";
+    struct Case {
+        const char* name;
+        std::string directrix; // at #50
+    } cases[] = {
+        {"a polyline", "#50=IFCPOLYLINE((#40,#41,#42));\n"},
+        {"a composite curve, its second segment against its sense",
+         "#51=IFCPOLYLINE((#40,#41));\n#52=IFCPOLYLINE((#42,#41));\n"
+         "#53=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#51);\n"
+         "#54=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.F.,#52);\n#50=IFCCOMPOSITECURVE((#53,#54),.F.);\n"},
+        {"an indexed curve", "#51=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.)),$);\n"
+                             "#50=IFCINDEXEDPOLYCURVE(#51,$,$);\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + points + c.directrix + "#55=IFCSWEPTDISKSOLID(#50,50.,$,$,$);\n" +
+                 product(100, "IFCREINFORCINGBAR", "#55"));
+        Extent e = extent(100);
+        const double lo[3] = {0, -50, -50}, hi[3] = {1050, 1000, 50};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(e.lo[k], lo[k], 1e-3) << k;
+            EXPECT_NEAR(e.hi[k], hi[k], 1e-3) << k;
+        }
+        Picture top = render(Top);
+        for (auto [x, y] : {std::pair{500., 0.}, {1000., 500.}, {1040., -40.}})
+            EXPECT_TRUE(drawnAt(top, {x, y, 0})) << x << ", " << y;
+        for (auto [x, y] : {std::pair{500., 200.}, {800., 500.}})
+            EXPECT_FALSE(drawnAt(top, {x, y, 0})) << x << ", " << y;
+    }
+    loadText(Start +
+             "#41=IFCCARTESIANPOINT((0.,1000.,0.));\n#50=IFCPOLYLINE((#2,#41));\n"
+             "#55=IFCSWEPTDISKSOLID(#50,50.,30.,$,$);\n" +
+             product(100, "IFCPIPESEGMENT", "#55"));
+    Picture front = render(Front);
+    EXPECT_TRUE(drawnAt(front, {40, 0, 0}));
+    EXPECT_TRUE(drawnAt(front, {0, 0, -40}));
+    EXPECT_FALSE(drawnAt(front, {0, 0, 0}));
+}
+
 // A slab 4000 square and 200 thick less an extruded solid that passes through it: a box, or an L whose
 // corner between its arms stays.
 TEST_F(Shapes, ASolidTakenAwayIsCutAsAnOpening) {
