@@ -117,7 +117,8 @@ void drawShapes(Input& in) {
 }
 
 // A wall with a profile with voids under a scaling, a face with holes on a placement, an opening and a
-// clipping, and a beam of a trimmed outline: every number from the input.
+// clipping, a beam of a trimmed outline, a solid of revolution and a swept disk: every number from the
+// input.
 void readFile(Input& in) {
     auto n = [&] {
         return in.text();
@@ -202,7 +203,21 @@ void readFile(Input& in) {
             ");\n"
             "#133=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#132));\n"
             "#134=IFCPRODUCTDEFINITIONSHAPE($,$,(#133));\n"
-            "#135=IFCBEAM('0000000000000000000005',$,'B',$,$,#7,#134,$,$);\n"
+            "#135=IFCBEAM('0000000000000000000005',$,'B',$,$,#7,#134,$,$);\n";
+    // A member of the profile with voids turned about an axis, and a pipe along a path in space.
+    std::string axis[3] = {n(), n(), n()}, angle = n(), radius = n(), bore = n(), pathRefs;
+    for (int k = 0, points = 1 + in.byte() % 6; k < points; ++k) {
+        std::string p[3] = {n(), n(), n()};
+        text +=
+            "#" + std::to_string(next) + "=IFCCARTESIANPOINT((" + p[0] + "," + p[1] + "," + p[2] + "));\n";
+        pathRefs += (k ? ",#" : "#") + std::to_string(next++);
+    }
+    text += "#140=IFCDIRECTION((" + axis[0] + "," + axis[1] + "," + axis[2] +
+            "));\n#141=IFCAXIS1PLACEMENT(#5,#140);\n#142=IFCREVOLVEDAREASOLID(#100,$,#141," + angle +
+            ");\n#143=IFCPOLYLINE((" + pathRefs + "));\n#144=IFCSWEPTDISKSOLID(#143," + radius + "," + bore +
+            ",$,$);\n#145=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#142,#144));\n"
+            "#146=IFCPRODUCTDEFINITIONSHAPE($,$,(#145));\n"
+            "#147=IFCMEMBER('0000000000000000000006',$,'M',$,$,#7,#146,$,$);\n"
             "ENDSEC;\nEND-ISO-10303-21;\n";
     pelorin::step::File file;
     if (!file.parse(std::move(text), pelorin::step::Parsing::OnDemand))

@@ -944,7 +944,9 @@ void BodyReader::path(const step::Instance& c, std::vector<Vec3>& points, int de
                             std::reverse(points.begin() + std::ptrdiff_t(from), points.end());
                     }
     }
-    spend(points.size() - before);
+    // Each curve visited counts, its points or none: a file can make a composite use the next one twice
+    // over and over.
+    spend(points.size() - before + 1);
 }
 
 // A tube of a disk's radius along a path (less its inner radius, when it has one): a ring at each of the

@@ -681,9 +681,9 @@ TEST_F(Shapes, SharedPointsAndEqualCutsAreKeptOnce) {
     EXPECT_EQ(shape(110).indices, 5u * 36u);
 }
 
-// Files of a few lines whose shapes each use the next one twice, twenty deep: maps, unions and composite
-// curves. Each ends past the shape's budget with a warning, what was read bounded by it; the rest of the
-// model is drawn.
+// Files of a few lines whose shapes each use the next one twice, twenty deep: maps, unions, composite
+// curves and the paths of swept disks, even of no points. Each ends past the shape's budget with a warning,
+// what was read bounded by it; the rest of the model is drawn.
 TEST_F(Shapes, ShapesThatExplodeEndPastTheBudget) {
     auto chain = [](const std::string& first, const std::string& link) {
         std::string s = first;
@@ -702,6 +702,7 @@ TEST_F(Shapes, ShapesThatExplodeEndPastTheBudget) {
     struct Case {
         const char* name;
         std::string shapes;
+        std::string top = "#700";
     } cases[] = {
         {"maps",
          box(400, 0, 0, 100, 100, 0, 100) +
@@ -722,13 +723,20 @@ TEST_F(Shapes, ShapesThatExplodeEndPastTheBudget) {
              chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{next});\n#{this}=IFCCOMPOSITECURVE(("
                        "#{a},#{a}),.F.);\n") +
              "#800=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#700);\n#801=IFCEXTRUDEDAREASOLID(#800,#3,#5,1.);"
-             "\n"},
+             "\n",
+         "#801"},
+        {"composite paths of swept disks",
+         "#483=IFCPOLYLINE(());\n#500=IFCCOMPOSITECURVE((#484,#484),.F.);\n"
+         "#484=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#483);\n" +
+             chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{next});\n#{this}=IFCCOMPOSITECURVE(("
+                       "#{a},#{a}),.F.);\n") +
+             "#801=IFCSWEPTDISKSOLID(#700,1.,$,$,$);\n",
+         "#801"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string top = std::string(c.name) == "composite curves" ? "#801" : "#700";
         std::string data = Start + c.shapes + box(30, 5000, 0, 100, 100, 0, 100) +
-                           product(100, "IFCBUILDINGELEMENTPROXY", top, "$") +
+                           product(100, "IFCBUILDINGELEMENTPROXY", c.top, "$") +
                            product(110, "IFCBUILDINGELEMENTPROXY", "#30", "$");
         pelorin::step::File file;
         ASSERT_TRUE(file.parse(ifcText(data)));
