@@ -581,6 +581,8 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
 // falling when not; across the curve's start when it is closed and the trims lie the other way round.
 void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to,
                                bool byParameter, bool sense, std::vector<P2>& points, int depth) {
+    if (depth > MaxDepth || over_)
+        return; // a curve trimmed from itself
     bool polyline = type(basis) == "IFCPOLYLINE";
     std::vector<P2> drawn;
     readApart([&] { readCurve(basis, drawn, depth + 1); });

@@ -326,6 +326,12 @@ TEST_F(Shapes, ProfilesOfTrimmedPolylines) {
         // The half, and the triangle to the point beyond its cut.
         EXPECT_NEAR(areaAt(100, 100), 1000. * 2000 + 2000. * 500 / 2, 1e-3);
     }
+    // A curve trimmed from itself gives no points: the product stands at its place.
+    loadText(Start + "#51=IFCTRIMMEDCURVE(#51," + at(0.5) + "," + at(2.5) +
+             ",.T.,.PARAMETER.);\n#56=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#51);\n"
+             "#57=IFCEXTRUDEDAREASOLID(#56,#3,#5,100.);\n" +
+             product(100, "IFCBUILDINGELEMENTPROXY", "#57"));
+    EXPECT_TRUE(shape(100).point);
 }
 
 // Sections: the area of each profile's face and the box it stands in.
