@@ -50,45 +50,12 @@ std::string box(int n, double x, double y, double w, double h, double z0, double
            s(depth) + ");\n";
 }
 
-// A closed face set at instance n (its points at n + 1) of prisms from y -500 to y 500, each over a
-// polygon in the xz plane that its first corner sees whole; every triangle runs the same way round.
+// A closed face set at instance n (its points at n + 1) of the prisms over those polygons.
 std::string prisms(int n, const std::vector<std::vector<std::array<double, 2>>>& polygons) {
-    std::string points, triangles;
-    size_t first = 1;
-    auto triangle = [&](size_t a, size_t b, size_t c) {
-        triangles += (triangles.empty() ? "(" : ",(") + std::to_string(first + a) + "," +
-                     std::to_string(first + b) + "," + std::to_string(first + c) + ")";
-    };
-    for (const auto& polygon : polygons) {
-        size_t count = polygon.size();
-        for (double y : {-500.0, 500.0})
-            for (auto [x, z] : polygon)
-                points += std::string(points.empty() ? "(" : ",(") + std::to_string(x) + "," +
-                          std::to_string(y) + "," + std::to_string(z) + ")";
-        for (size_t k = 0; k < count; ++k) {
-            size_t next = (k + 1) % count;
-            triangle(k, next, count + next);
-            triangle(k, count + next, count + k);
-            if (k > 0 && next > 0) {
-                triangle(0, next, k);
-                triangle(count, count + k, count + next);
-            }
-        }
-        first += 2 * count;
-    }
-    return "#" + std::to_string(n + 1) + "=IFCCARTESIANPOINTLIST3D((" + points + "),$);\n#" +
-           std::to_string(n) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(n + 1) + ",$,$,(" + triangles +
-           "),$);\n";
-}
-
-// A polygon of that many corners round (0, 1500) in the xz plane, of radius 500.
-std::vector<std::array<double, 2>> roundPolygon(int corners) {
-    std::vector<std::array<double, 2>> round;
-    for (int k = 0; k < corners; ++k) {
-        double a = 2 * std::numbers::pi * k / corners;
-        round.push_back({500 * std::cos(a), 1500 + 500 * std::sin(a)});
-    }
-    return round;
+    PrismMesh mesh = prismMesh(polygons);
+    return "#" + std::to_string(n + 1) + "=IFCCARTESIANPOINTLIST3D(" + mesh.points + ",$);\n#" +
+           std::to_string(n) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(n + 1) + ",$,$," +
+           mesh.triangles + ",$);\n";
 }
 
 // The range of a shape's vertices in the model's coordinates.
