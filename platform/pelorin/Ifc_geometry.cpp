@@ -986,9 +986,8 @@ void BodyReader::sweptDisk(const step::Instance& i, const Transform& t, Mesh& me
         bool sharp = slant < 0.2;
         if (sharp)
             mitre = along, slant = 1;
-        for (double r : {radius, inner}) {
-            if (r == inner && !hollow)
-                continue;
+        for (uint32_t ring = 0; ring < rings; ++ring) {
+            double r = ring ? inner : radius;
             for (uint32_t k = 0; k < Sides; ++k) {
                 double a = 2 * std::numbers::pi * k / Sides;
                 Vec3 offset = u * (r * std::cos(a)) + v * (r * std::sin(a));
@@ -1472,6 +1471,14 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, M
 // stall the reading.
 constexpr size_t MaxConvexityTests = size_t(1) << 22;
 
+// A hash of the numbers of a key.
+size_t hashOf(std::span<const double> values) {
+    size_t h = 0;
+    for (double v : values)
+        h = h * 1099511628211u ^ std::hash<double>{}(v);
+    return h;
+}
+
 // One item's triangles, with the size that its tolerances scale with.
 struct ItemTriangles {
     const Mesh& mesh;
@@ -1509,12 +1516,7 @@ bool convexByEdges(const ItemTriangles& item, double& orientation, bool& unknown
     unknown = true;
     // Corners at one place are one corner, however many faces repeat them.
     struct Hash {
-        size_t operator()(const std::array<double, 3>& k) const {
-            size_t h = 0;
-            for (double v : k)
-                h = h * 1099511628211u ^ std::hash<double>{}(v);
-            return h;
-        }
+        size_t operator()(const std::array<double, 3>& k) const { return hashOf(k); }
     };
     std::unordered_map<std::array<double, 3>, uint32_t, Hash> welded;
     std::vector<uint32_t> corners;
@@ -1624,10 +1626,8 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
         // Planes by their normals and distances rounded to the tolerance: equal planes meet in one bucket, or
         // in two where a value lies on a rounding's edge (a plane kept twice costs a test, nothing more).
         auto key = [&](Vec3 n, double d) {
-            size_t h = 0;
-            for (double v : {n.x * 1e8, n.y * 1e8, n.z * 1e8, d / tolerance})
-                h = h * 1099511628211u ^ std::hash<double>{}(std::round(v));
-            return h;
+            return hashOf(std::array{std::round(n.x * 1e8), std::round(n.y * 1e8), std::round(n.z * 1e8),
+                                     std::round(d / tolerance)});
         };
         std::unordered_multimap<size_t, size_t> known;
         std::vector<Plane> planes;

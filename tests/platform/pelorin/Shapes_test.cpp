@@ -374,7 +374,7 @@ TEST_F(Shapes, SolidsOfRevolution) {
 }
 
 // A rod of radius 50 along an L, from the origin to x 1000 and on to y 1000, whatever curve gives the L;
-// and a pipe with a bore of radius 30.
+// and a pipe with a bore of radius 30, or of its own radius (none).
 TEST_F(Shapes, SweptDisks) {
     const std::string points = "#40=IFCCARTESIANPOINT((0.,0.,0.));\n#41=IFCCARTESIANPOINT((1000.,0.,0.));\n"
                                "#42=IFCCARTESIANPOINT((1000.,1000.,0.));\n";
@@ -406,14 +406,17 @@ TEST_F(Shapes, SweptDisks) {
         for (auto [x, y] : {std::pair{500., 200.}, {800., 500.}})
             EXPECT_FALSE(drawnAt(top, {x, y, 0})) << x << ", " << y;
     }
-    loadText(Start +
-             "#41=IFCCARTESIANPOINT((0.,1000.,0.));\n#50=IFCPOLYLINE((#2,#41));\n"
-             "#55=IFCSWEPTDISKSOLID(#50,50.,30.,$,$);\n" +
-             product(100, "IFCPIPESEGMENT", "#55"));
-    Picture front = render(Front);
-    EXPECT_TRUE(drawnAt(front, {40, 0, 0}));
-    EXPECT_TRUE(drawnAt(front, {0, 0, -40}));
-    EXPECT_FALSE(drawnAt(front, {0, 0, 0}));
+    // Seen along the pipe: its wall, and its bore unless that is as wide as the disk.
+    for (const char* bore : {"30.", "50."}) {
+        SCOPED_TRACE(bore);
+        loadText(Start + "#41=IFCCARTESIANPOINT((0.,1000.,0.));\n#50=IFCPOLYLINE((#2,#41));\n" +
+                 "#55=IFCSWEPTDISKSOLID(#50,50.," + bore + ",$,$);\n" +
+                 product(100, "IFCPIPESEGMENT", "#55"));
+        Picture front = render(Front);
+        EXPECT_TRUE(drawnAt(front, {40, 0, 0}));
+        EXPECT_TRUE(drawnAt(front, {0, 0, -40}));
+        EXPECT_EQ(drawnAt(front, {0, 0, 0}), std::string(bore) == "50.");
+    }
 }
 
 // A slab 4000 square and 200 thick less an extruded solid that passes through it: a box, or an L whose
