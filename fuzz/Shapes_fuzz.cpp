@@ -150,7 +150,8 @@ void drawShapes(Input& in) {
 }
 
 // A wall with a profile with voids under a scaling, a face with holes on a placement, an opening and a
-// clipping: every number from the input.
+// clipping, a beam of a trimmed outline, a solid of revolution and a swept disk: every number from the
+// input.
 void readFile(Input& in) {
     auto n = [&] {
         return in.text();
@@ -221,17 +222,45 @@ void readFile(Input& in) {
             "#122=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#121));\n"
             "#123=IFCPRODUCTDEFINITIONSHAPE($,$,(#122));\n"
             "#124=IFCOPENINGELEMENT('0000000000000000000003',$,'O',$,$,#7,#123,$,$);\n"
-            "#125=IFCRELVOIDSELEMENT('0000000000000000000004',$,$,$,#115,#124);\n"
-            // A type's shape of a clipped item and a solid, mapped at a scale.
-            "#130=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#107,#121));\n"
-            "#131=IFCREPRESENTATIONMAP(#3,#130);\n"
-            "#132=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#5," +
+            "#125=IFCRELVOIDSELEMENT('0000000000000000000004',$,$,$,#115,#124);\n";
+    // A beam whose profile is the outline trimmed by a point or a parameter at each end, either way round.
+    // Taken in turn (the operands of + are not), so that a corpus file means one curve.
+    std::string from = n(), to = n(), sense = in.byte() % 2 ? ".T." : ".F.",
+                master = in.byte() % 2 ? ".PARAMETER." : ".CARTESIAN.";
+    text += "#130=IFCTRIMMEDCURVE(#" + std::to_string(outer) + ",(#10,IFCPARAMETERVALUE(" + from +
+            ")),(#11,IFCPARAMETERVALUE(" + to + "))," + sense + "," + master +
+            ");\n"
+            "#131=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#130);\n"
+            "#132=IFCEXTRUDEDAREASOLID(#131,$,#103," +
+            n() +
+            ");\n"
+            "#133=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#132));\n"
+            "#134=IFCPRODUCTDEFINITIONSHAPE($,$,(#133));\n"
+            "#135=IFCBEAM('0000000000000000000005',$,'B',$,$,#7,#134,$,$);\n";
+    // A member of the profile with voids turned about an axis, and a pipe along a path in space.
+    std::string axis[3] = {n(), n(), n()}, angle = n(), radius = n(), bore = n(), pathRefs;
+    for (int k = 0, points = 1 + in.byte() % 6; k < points; ++k) {
+        std::string p[3] = {n(), n(), n()};
+        text +=
+            "#" + std::to_string(next) + "=IFCCARTESIANPOINT((" + p[0] + "," + p[1] + "," + p[2] + "));\n";
+        pathRefs += (k ? ",#" : "#") + std::to_string(next++);
+    }
+    text += "#140=IFCDIRECTION((" + axis[0] + "," + axis[1] + "," + axis[2] +
+            "));\n#141=IFCAXIS1PLACEMENT(#5,#140);\n#142=IFCREVOLVEDAREASOLID(#100,$,#141," + angle +
+            ");\n#143=IFCPOLYLINE((" + pathRefs + "));\n#144=IFCSWEPTDISKSOLID(#143," + radius + "," + bore +
+            ",$,$);\n#145=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#142,#144));\n"
+            "#146=IFCPRODUCTDEFINITIONSHAPE($,$,(#145));\n"
+            "#147=IFCMEMBER('0000000000000000000006',$,'M',$,$,#7,#146,$,$);\n";
+    // A type's shape of a clipped item and a solid, mapped at a scale.
+    text += "#150=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#107,#121));\n"
+            "#151=IFCREPRESENTATIONMAP(#3,#150);\n"
+            "#152=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#5," +
             n() +
             ",$);\n"
-            "#133=IFCMAPPEDITEM(#131,#132);\n"
-            "#134=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#133,#133));\n"
-            "#135=IFCPRODUCTDEFINITIONSHAPE($,$,(#134));\n"
-            "#136=IFCBUILDINGELEMENTPROXY('0000000000000000000005',$,'N',$,$,#7,#135,$,$);\n"
+            "#153=IFCMAPPEDITEM(#151,#152);\n"
+            "#154=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#153,#153));\n"
+            "#155=IFCPRODUCTDEFINITIONSHAPE($,$,(#154));\n"
+            "#156=IFCBUILDINGELEMENTPROXY('0000000000000000000007',$,'N',$,$,#7,#155,$,$);\n"
             "ENDSEC;\nEND-ISO-10303-21;\n";
     pelorin::step::File file;
     if (!file.parse(std::move(text), pelorin::step::Parsing::OnDemand))

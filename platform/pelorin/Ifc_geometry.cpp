@@ -7,10 +7,12 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <numeric>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -149,6 +151,9 @@ bool geometryEntity(std::string_view name) {
                          "IFCSHAPEREPRESENTATION",
                          "IFCEXTRUDEDAREASOLID",
                          "IFCEXTRUDEDAREASOLIDTAPERED",
+                         "IFCREVOLVEDAREASOLID",
+                         "IFCAXIS1PLACEMENT",
+                         "IFCSWEPTDISKSOLID",
                          "IFCPOLYLINE",
                          "IFCPOLYLOOP",
                          "IFCCOMPOSITECURVE",
@@ -343,6 +348,15 @@ private:
     void curve(const step::Instance& c, std::vector<P2>& points, int depth);
     void readCurve(const step::Instance& c, std::vector<P2>& points, int depth);
     void trimmed(const step::Instance& c, std::vector<P2>& points, int depth);
+    // One end of a trimmed curve: a point on it, a parameter of its basis curve, or both.
+    struct Trim {
+        bool hasPoint = false, hasParameter = false;
+        Vec3 point;
+        double parameter = 0;
+    };
+    // A curve drawn as points (a polyline, a composite curve) between two trims.
+    void trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to, bool byParameter,
+                       bool sense, std::vector<P2>& points, int depth);
     void item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth);
     // A mapped item's mesh in the map's coordinates, read once, and where the item places it within t; null
     // when the item maps nothing.
@@ -356,6 +370,11 @@ private:
     // Takes a boolean's second operand away: half spaces, and solids as convex volumes.
     void subtract(const step::Instance& operand, Mesh& mesh, int depth);
     void extrusion(const step::Instance& i, const Transform& t, Mesh& mesh);
+    void revolution(const step::Instance& i, const Transform& t, Mesh& mesh);
+    void sweptDisk(const step::Instance& i, const Transform& t, Mesh& mesh);
+    // Appends the points of a curve in space drawn as straight segments: polylines, indexed curves (their
+    // arcs through their points) and composite curves of them.
+    void path(const step::Instance& c, std::vector<Vec3>& points, int depth);
     // Faces of poly loops or (planarOnly: advanced faces on planes) edge loops; with planarOnly, a face on
     // any other surface leaves the whole list unread.
     void faces(const Value* list, const Transform& t, Mesh& mesh, int depth, bool planarOnly = false);
@@ -511,11 +530,7 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
         return;
     std::string_view kind = type(*basis);
     bool byParameter = enumeration(c, at::IfcTrimmedCurve::MasterRepresentation) == "PARAMETER";
-    struct Trim {
-        bool hasPoint = false, hasParameter = false;
-        Vec3 point;
-        double parameter = 0;
-    } trims[2];
+    Trim trims[2];
     for (size_t k = 0; k < 2; ++k)
         if (const Value* set = param(c, at::IfcTrimmedCurve::Trim1 + k); set && set->kind == Kind::List)
             for (const Value& v : step::File::items(*set)) {
@@ -543,7 +558,7 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
         return;
     }
     if (kind != "IFCCIRCLE" && kind != "IFCELLIPSE") {
-        curve(*basis, points, depth + 1); // trimmed by parameters of its own: drawn whole
+        trimmedPoints(*basis, trims[0], trims[1], byParameter, sense, points, depth);
         return;
     }
     Transform frame = placement3(ref(*basis, at::IfcConic::Position));
@@ -586,6 +601,77 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
             p = trims[1].point;
         points.push_back({p.x, p.y});
     }
+}
+
+// A polyline's parameter runs from 0 at its first point to n - 1 at its last, by 1 along each segment; any
+// other curve drawn as points is trimmed by points alone, and by parameters drawn whole. The trimmed part
+// runs from the first trim to the second, with the basis curve's points rising when the sense agrees and
+// falling when not; across the curve's start when it is closed and the trims lie the other way round.
+void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to,
+                               bool byParameter, bool sense, std::vector<P2>& points, int depth) {
+    if (depth > MaxDepth || over_)
+        return; // a curve trimmed from itself
+    bool polyline = type(basis) == "IFCPOLYLINE";
+    std::vector<P2> drawn;
+    readApart([&] { readCurve(basis, drawn, depth + 1); });
+    auto atPoint = [&](const Trim& t) {
+        return t.hasPoint && !(byParameter && t.hasParameter);
+    };
+    size_t n = drawn.size();
+    if (n < 2 || (!polyline && !(atPoint(from) && atPoint(to)))) {
+        curve(basis, points, depth + 1);
+        return;
+    }
+    // A trim's parameter: the nearest place to its point, or its own value within the curve.
+    auto parameterOf = [&](const Trim& t) {
+        if (!atPoint(t))
+            return std::clamp(t.parameter, 0.0, double(n - 1));
+        P2 p{t.point.x, t.point.y};
+        double best = INFINITY, at = 0;
+        for (size_t k = 0; k + 1 < n; ++k) {
+            P2 a = drawn[k], b = drawn[k + 1];
+            double dx = b.x - a.x, dy = b.y - a.y, l = dx * dx + dy * dy;
+            double u = l > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / l, 0.0, 1.0) : 0;
+            double ex = a.x + dx * u - p.x, ey = a.y + dy * u - p.y;
+            if (ex * ex + ey * ey < best) {
+                best = ex * ex + ey * ey;
+                at = double(k) + u;
+            }
+        }
+        return at;
+    };
+    auto place = [&](double u) {
+        size_t k = std::min(size_t(u), n - 2);
+        double f = u - double(k);
+        return P2{drawn[k].x + (drawn[k + 1].x - drawn[k].x) * f,
+                  drawn[k].y + (drawn[k + 1].y - drawn[k].y) * f};
+    };
+    double u0 = parameterOf(from), u1 = parameterOf(to);
+    bool closed = same(drawn.front(), drawn.back());
+    bool rising = closed ? sense : u1 >= u0;
+    if (!spend(n + 2))
+        return;
+    points.push_back(atPoint(from) ? P2{from.point.x, from.point.y} : place(u0));
+    // The points passed on the way: across the start of a closed curve, whose last point is its first.
+    double last = double(n - 1);
+    if (rising) {
+        if (closed && u1 < u0) {
+            for (double k = std::floor(u0) + 1; k <= last; ++k)
+                points.push_back(drawn[size_t(k)]);
+            u0 = 0;
+        }
+        for (double k = std::floor(u0) + 1; k < u1; ++k)
+            points.push_back(drawn[size_t(k)]);
+    } else {
+        if (closed && u1 > u0) {
+            for (double k = std::ceil(u0) - 1; k >= 0; --k)
+                points.push_back(drawn[size_t(k)]);
+            u0 = last;
+        }
+        for (double k = std::ceil(u0) - 1; k > u1; --k)
+            points.push_back(drawn[size_t(k)]);
+    }
+    points.push_back(atPoint(to) ? P2{to.point.x, to.point.y} : place(u1));
 }
 
 bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& loops, int depth) {
@@ -799,6 +885,178 @@ void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& me
             mesh.triangle(bottom + a, top + b, top + a);
         }
         start += n;
+    }
+}
+
+// Rings of the profile's points at every step of the turn, its sides between them, and its face at either
+// end unless it turns whole; its triangles face out whichever way it turns.
+void BodyReader::revolution(const step::Instance& i, const Transform& t, Mesh& mesh) {
+    const step::Instance* area = ref(i, at::IfcSweptAreaSolid::SweptArea);
+    const step::Instance* axis = ref(i, at::IfcRevolvedAreaSolid::Axis);
+    if (!area || !axis)
+        return;
+    constexpr double Turn = 2 * std::numbers::pi;
+    double angle = std::clamp(number(i, at::IfcRevolvedAreaSolid::Angle, 0) * angleUnit_, -Turn, Turn);
+    const Profile& profile = profileOnce(*area);
+    const auto& loops = profile.loops;
+    if (loops.empty() || !(std::fabs(angle) > 1e-9))
+        return;
+    bool whole = std::fabs(angle) > Turn - 1e-9;
+    auto steps = uint32_t(std::max(1.0, std::ceil(std::fabs(angle) / ArcStep - 1e-9)));
+    uint32_t points = 0;
+    for (const auto& loop : loops)
+        points += uint32_t(loop.size());
+    if (!spend(profile.caps.size() * 2 / 3 + size_t(points) * 2 * steps))
+        return;
+    Transform frame = t * placement3(ref(i, at::IfcSweptAreaSolid::Position));
+    Vec3 origin = point(ref(*axis, at::IfcPlacement::Location));
+    Vec3 a = unit(direction(ref(*axis, at::IfcAxis1Placement::Axis), {0, 0, 1}), {0, 0, 1});
+    // The outline's first point moves off the profile's face to the side of its normal or the other: the
+    // triangles are turned to match.
+    Vec3 start{loops[0][0].x, loops[0][0].y, 0};
+    bool flipped = cross(a, start - origin).z * angle < 0;
+    auto triangle = [&](uint32_t p, uint32_t q, uint32_t r) {
+        flipped ? mesh.triangle(p, r, q) : mesh.triangle(p, q, r);
+    };
+    uint32_t first = uint32_t(mesh.vertices.size());
+    for (uint32_t j = 0; j <= steps; ++j) {
+        double turn = angle * j / steps, c = std::cos(turn), s = std::sin(turn);
+        for (const auto& loop : loops)
+            for (const P2& q : loop) {
+                Vec3 p = Vec3{q.x, q.y, 0} - origin;
+                mesh.add(frame.apply(origin + p * c + cross(a, p) * s + a * (dot(a, p) * (1 - c))));
+            }
+    }
+    for (uint32_t j = 0; j < steps; ++j) {
+        uint32_t ring = first + j * points, next = ring + points, at = 0;
+        for (const auto& loop : loops) {
+            auto n = uint32_t(loop.size());
+            for (uint32_t k = 0; n >= 2 && k < n; ++k) {
+                uint32_t p = at + k, q = at + (k + 1) % n;
+                triangle(ring + p, ring + q, next + q);
+                triangle(ring + p, next + q, next + p);
+            }
+            at += n;
+        }
+    }
+    const std::vector<uint32_t>& caps = profile.caps;
+    for (size_t k = 0; !whole && k + 2 < caps.size(); k += 3) {
+        uint32_t end = first + steps * points;
+        triangle(first + caps[k], first + caps[k + 2], first + caps[k + 1]);
+        triangle(end + caps[k], end + caps[k + 1], end + caps[k + 2]);
+    }
+}
+
+void BodyReader::path(const step::Instance& c, std::vector<Vec3>& points, int depth) {
+    if (depth > MaxDepth || over_)
+        return;
+    std::string_view k = type(c);
+    size_t before = points.size();
+    if (k == "IFCPOLYLINE") {
+        if (const Value* list = param(c, at::IfcPolyline::Points))
+            for (const Value& v : step::File::items(*list))
+                points.push_back(point(deref(&v)));
+    } else if (k == "IFCINDEXEDPOLYCURVE") {
+        const step::Instance* list = ref(c, at::IfcIndexedPolyCurve::Points);
+        const Value* coords = list ? param(*list, at::IfcCartesianPointList3D::CoordList) : nullptr;
+        if (coords)
+            for (const Value& v : step::File::items(*coords))
+                points.push_back(triple(&v, {}));
+    } else if (k == "IFCCOMPOSITECURVE") {
+        if (const Value* list = param(c, at::IfcCompositeCurve::Segments))
+            for (const Value& v : step::File::items(*list))
+                if (const step::Instance* segment = deref(&v))
+                    if (const step::Instance* parent =
+                            ref(*segment, at::IfcCompositeCurveSegment::ParentCurve)) {
+                        size_t from = points.size();
+                        path(*parent, points, depth + 1);
+                        if (enumeration(*segment, at::IfcCompositeCurveSegment::SameSense) == "F")
+                            std::reverse(points.begin() + std::ptrdiff_t(from), points.end());
+                    }
+    }
+    // Each curve visited counts, its points or none: a file can make a composite use the next one twice
+    // over and over.
+    spend(points.size() - before + 1);
+}
+
+// A tube of a disk's radius along a path (less its inner radius, when it has one): a ring at each of the
+// path's points, mitred where the path bends so that the segments' tubes meet, and closed at either end.
+void BodyReader::sweptDisk(const step::Instance& i, const Transform& t, Mesh& mesh) {
+    const step::Instance* directrix = ref(i, at::IfcSweptDiskSolid::Directrix);
+    double radius = number(i, at::IfcSweptDiskSolid::Radius, 0),
+           inner = number(i, at::IfcSweptDiskSolid::InnerRadius, 0);
+    if (!directrix || !(radius > 0))
+        return;
+    std::vector<Vec3> line;
+    path(*directrix, line, 0);
+    // Points that repeat the one before make no segment.
+    line.erase(
+        std::unique(line.begin(), line.end(), [&](Vec3 a, Vec3 b) { return length(b - a) <= 1e-9 * radius; }),
+        line.end());
+    if (line.size() < 2 || !std::all_of(line.begin(), line.end(), [](Vec3 p) { return finite(p); }))
+        return;
+    bool hollow = inner > 0 && inner < radius;
+    constexpr uint32_t Sides = 16;
+    auto n = uint32_t(line.size());
+    if (!spend(size_t(n) * Sides * (hollow ? 4 : 2) + Sides * 4))
+        return;
+    // A frame across the path: each segment's is the one before mirrored in the mitre between them, so
+    // that the ring there lies on both tubes.
+    Vec3 along = unit(line[1] - line[0], {1, 0, 0});
+    Vec3 u = unit(cross(along, std::fabs(along.z) < 0.9 ? Vec3{0, 0, 1} : Vec3{1, 0, 0}), {1, 0, 0});
+    Vec3 v = cross(along, u);
+    uint32_t outer = uint32_t(mesh.vertices.size()), rings = hollow ? 2 : 1;
+    for (uint32_t p = 0; p < n; ++p) {
+        Vec3 out = p + 1 < n ? unit(line[p + 1] - line[p], along) : along;
+        // The mitre: the plane halfway between the segments, unless they turn back almost onto themselves.
+        Vec3 mitre = unit(along + out, along);
+        double slant = dot(along, mitre);
+        bool sharp = slant < 0.2;
+        if (sharp)
+            mitre = along, slant = 1;
+        for (uint32_t ring = 0; ring < rings; ++ring) {
+            double r = ring ? inner : radius;
+            for (uint32_t k = 0; k < Sides; ++k) {
+                double a = 2 * std::numbers::pi * k / Sides;
+                Vec3 offset = u * (r * std::cos(a)) + v * (r * std::sin(a));
+                mesh.add(t.apply(line[p] + offset - along * (dot(offset, mitre) / slant)));
+            }
+        }
+        if (sharp) {
+            u = unit(u - out * dot(u, out), u);
+            v = cross(out, u);
+        } else {
+            u = u - mitre * (2 * dot(mitre, u));
+            v = v - mitre * (2 * dot(mitre, v));
+        }
+        along = out;
+    }
+    auto vertex = [&](uint32_t p, uint32_t ring, uint32_t k) {
+        return outer + (p * rings + ring) * Sides + k % Sides;
+    };
+    for (uint32_t p = 0; p + 1 < n; ++p)
+        for (uint32_t k = 0; k < Sides; ++k) {
+            mesh.triangle(vertex(p, 0, k), vertex(p, 0, k + 1), vertex(p + 1, 0, k + 1));
+            mesh.triangle(vertex(p, 0, k), vertex(p + 1, 0, k + 1), vertex(p + 1, 0, k));
+            if (hollow) {
+                mesh.triangle(vertex(p, 1, k), vertex(p + 1, 1, k + 1), vertex(p, 1, k + 1));
+                mesh.triangle(vertex(p, 1, k), vertex(p + 1, 1, k), vertex(p + 1, 1, k + 1));
+            }
+        }
+    // The ends: a disk, or the ring between the radii.
+    for (uint32_t p : {0u, n - 1}) {
+        bool last = p != 0;
+        for (uint32_t k = 0; k < Sides; ++k) {
+            uint32_t a = vertex(p, 0, k), b = vertex(p, 0, k + 1);
+            if (hollow) {
+                uint32_t c = vertex(p, 1, k), d = vertex(p, 1, k + 1);
+                last ? mesh.triangle(a, b, d) : mesh.triangle(a, d, b);
+                last ? mesh.triangle(a, d, c) : mesh.triangle(a, c, d);
+            } else if (k > 0 && k + 1 < Sides) {
+                uint32_t o = vertex(p, 0, 0);
+                last ? mesh.triangle(o, a, b) : mesh.triangle(o, b, a);
+            }
+        }
     }
 }
 
@@ -1176,6 +1434,10 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
     std::string_view k = type(i);
     if (k == "IFCEXTRUDEDAREASOLID" || k == "IFCEXTRUDEDAREASOLIDTAPERED") {
         extrusion(i, t, mesh);
+    } else if (k == "IFCREVOLVEDAREASOLID") {
+        revolution(i, t, mesh);
+    } else if (k == "IFCSWEPTDISKSOLID") {
+        sweptDisk(i, t, mesh);
     } else if (k == "IFCFACETEDBREP" || k == "IFCFACETEDBREPWITHVOIDS") {
         if (const step::Instance* shell = ref(i, at::IfcManifoldSolidBrep::Outer))
             faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1);
@@ -1261,12 +1523,144 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, b
     return pointWithoutBody;
 }
 
-// Plane and corner tests that the convexity of one opening's item may take: a shape of very many faces (a
-// damaged or hostile file) cuts nothing rather than stall the reading.
+// Plane and corner tests that the convexity of one opening's item may take when its edges cannot tell it (a
+// mesh that is not closed): a shape of very many faces (a damaged or hostile file) cuts nothing rather than
+// stall the reading.
 constexpr size_t MaxConvexityTests = size_t(1) << 22;
 
+// A hash of the numbers of a key.
+size_t hashOf(std::span<const double> values) {
+    size_t h = 0;
+    for (double v : values)
+        h = h * 1099511628211u ^ std::hash<double>{}(v);
+    return h;
+}
+
+// One item's triangles, with the size that its tolerances scale with.
+struct ItemTriangles {
+    const Mesh& mesh;
+    size_t begin, end; // into the mesh's indices
+    Vec3 centre, low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
+    double tolerance = 0;
+
+    ItemTriangles(const Mesh& m, size_t from, size_t to) : mesh(m), begin(from), end(to) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (size_t i = begin; i < end; ++i) {
+            Vec3 p = corner(i);
+            centre = centre + p * (1.0 / double(end - begin));
+            lo = std::min({lo, p.x, p.y, p.z});
+            hi = std::max({hi, p.x, p.y, p.z});
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+        tolerance = 1e-6 * std::max(1.0, hi - lo);
+    }
+    Vec3 corner(size_t i) const { return mesh.vertices[mesh.indices[i]]; }
+    // The unit normal of the triangle that starts at i, by its corners' order; zero when it has no area.
+    Vec3 normal(size_t i) const {
+        Vec3 a = corner(i), n = cross(corner(i + 1) - a, corner(i + 2) - a);
+        double l = length(n);
+        return l > 1e-12 ? n * (1 / l) : Vec3{};
+    }
+};
+
+// Whether a closed mesh bounds one convex volume, decided from its edges alone: each edge of a triangle
+// is met once the other way round by one other triangle, the triangles make one piece of a sphere's
+// shape, and at every edge the surface folds inward (or lies flat). orientation is then 1 when the
+// corners run counter-clockwise seen from outside, else -1. Nothing is known of a mesh that is not
+// closed: only then is unknown set.
+bool convexByEdges(const ItemTriangles& item, double& orientation, bool& unknown) {
+    unknown = true;
+    // Corners at one place are one corner, however many faces repeat them.
+    struct Hash {
+        size_t operator()(const std::array<double, 3>& k) const { return hashOf(k); }
+    };
+    std::unordered_map<std::array<double, 3>, uint32_t, Hash> welded;
+    std::vector<uint32_t> corners;
+    corners.reserve(item.end - item.begin);
+    for (size_t i = item.begin; i < item.end; ++i) {
+        Vec3 p = item.corner(i);
+        std::array<double, 3> key{std::round(p.x / item.tolerance), std::round(p.y / item.tolerance),
+                                  std::round(p.z / item.tolerance)};
+        corners.push_back(welded.emplace(key, uint32_t(welded.size())).first->second);
+    }
+    // Each edge by its ends, to the triangle that runs along it that way.
+    std::unordered_map<uint64_t, size_t> edges;
+    size_t triangles = 0;
+    double volume = 0;
+    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+        uint32_t a = corners[t], b = corners[t + 1], c = corners[t + 2];
+        if (a == b || b == c || c == a)
+            continue; // no area: its edges are met both ways by its neighbours
+        ++triangles;
+        for (auto [from, to] : {std::pair{a, b}, {b, c}, {c, a}})
+            if (!edges.emplace(uint64_t(from) << 32 | to, t).second)
+                return false; // three faces at one edge, or two running it the same way
+        Vec3 p = item.corner(item.begin + t) - item.centre, q = item.corner(item.begin + t + 1) - item.centre,
+             r = item.corner(item.begin + t + 2) - item.centre;
+        volume += dot(p, cross(q, r));
+    }
+    std::vector<uint32_t> piece(welded.size());
+    for (uint32_t k = 0; k < piece.size(); ++k)
+        piece[k] = k;
+    auto root = [&](uint32_t k) {
+        while (piece[k] != k)
+            k = piece[k] = piece[piece[k]];
+        return k;
+    };
+    for (const auto& [edge, t] : edges) {
+        auto from = uint32_t(edge >> 32), to = uint32_t(edge);
+        if (!edges.contains(uint64_t(to) << 32 | from))
+            return false;
+        piece[root(from)] = root(to);
+    }
+    unknown = false;
+    std::vector<bool> used(welded.size());
+    for (const auto& [edge, t] : edges)
+        used[edge >> 32] = true;
+    size_t pieces = 0, kept = 0;
+    for (uint32_t k = 0; k < piece.size(); ++k) {
+        kept += used[k];
+        pieces += used[k] && root(k) == k;
+    }
+    // One piece, and corners less edges plus faces make two: no ring, no shell within a shell.
+    if (pieces != 1 || kept + triangles != edges.size() / 2 + 2 ||
+        std::fabs(volume) <= item.tolerance * item.tolerance * item.tolerance)
+        return false;
+    orientation = volume > 0 ? 1 : -1;
+    // At each edge, the far corner of the triangle beyond it lies on the inner side of this one's plane.
+    for (const auto& [edge, t] : edges) {
+        size_t s = edges.at(uint64_t(uint32_t(edge)) << 32 | (edge >> 32));
+        Vec3 n = item.normal(item.begin + t) * orientation;
+        uint32_t from = uint32_t(edge >> 32), to = uint32_t(edge);
+        size_t far = s;
+        while (corners[far] == from || corners[far] == to)
+            ++far;
+        if (dot(n, item.corner(item.begin + far) - item.corner(item.begin + t)) > item.tolerance)
+            return false;
+    }
+    return true;
+}
+
+// Planes put in an order that spreads their directions: a point outside a volume of many planes, tested
+// plane by plane, meets one that has it outside within a few tests, where the mesh's order (round a curve)
+// would have it test half of them first.
+void spread(std::vector<Plane>& planes) {
+    size_t n = planes.size();
+    if (n < 16)
+        return;
+    // A step of the golden section of the count, prime to it, reaches every plane once.
+    size_t step = size_t(double(n) * 0.6180339887);
+    while (std::gcd(step, n) != 1)
+        ++step;
+    std::vector<Plane> spreadOut(n);
+    for (size_t k = 0; k < n; ++k)
+        spreadOut[k] = planes[k * step % n];
+    planes = std::move(spreadOut);
+}
+
 // The convex volumes of an opening's items, each bounded by the planes of its triangles, each plane kept
-// once; an item that is not convex cuts nothing.
+// once (coplanar triangles give one); an item that is not convex cuts nothing.
 void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
     std::vector<uint32_t> corners;
     for (size_t k = 0; k < mesh.itemStarts.size(); ++k) {
@@ -1274,42 +1668,34 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
                end = k + 1 < mesh.itemStarts.size() ? mesh.itemStarts[k + 1] : mesh.indices.size();
         if (end - begin < 12)
             continue;
-        Vec3 centre, low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
-        double lo = INFINITY, hi = -INFINITY;
-        for (size_t i = begin; i < end; ++i) {
-            Vec3 p = mesh.vertices[mesh.indices[i]];
-            centre = centre + p * (1.0 / double(end - begin));
-            lo = std::min({lo, p.x, p.y, p.z});
-            hi = std::max({hi, p.x, p.y, p.z});
-            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        ItemTriangles item(mesh, begin, end);
+        double orientation = 1, tolerance = item.tolerance;
+        bool unknown = false;
+        bool convex = convexByEdges(item, orientation, unknown);
+        if (!convex && !unknown)
+            continue;
+        if (unknown) {
+            corners.assign(mesh.indices.begin() + std::ptrdiff_t(begin),
+                           mesh.indices.begin() + std::ptrdiff_t(end));
+            std::sort(corners.begin(), corners.end());
+            corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
         }
-        corners.assign(mesh.indices.begin() + std::ptrdiff_t(begin),
-                       mesh.indices.begin() + std::ptrdiff_t(end));
-        std::sort(corners.begin(), corners.end());
-        corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
-        double tolerance = 1e-6 * std::max(1.0, hi - lo);
         // Planes by their normals and distances rounded to the tolerance: equal planes meet in one bucket, or
         // in two where a value lies on a rounding's edge (a plane kept twice costs a test, nothing more).
         auto key = [&](Vec3 n, double d) {
-            size_t h = 0;
-            for (double v : {n.x * 1e8, n.y * 1e8, n.z * 1e8, d / tolerance})
-                h = h * 1099511628211u ^ std::hash<double>{}(std::round(v));
-            return h;
+            return hashOf(std::array{std::round(n.x * 1e8), std::round(n.y * 1e8), std::round(n.z * 1e8),
+                                     std::round(d / tolerance)});
         };
         std::unordered_multimap<size_t, size_t> known;
         std::vector<Plane> planes;
-        bool convex = true;
+        convex = true;
         size_t tests = 0;
         for (size_t i = begin; convex && i + 2 < end; i += 3) {
-            Vec3 a = mesh.vertices[mesh.indices[i]], b = mesh.vertices[mesh.indices[i + 1]],
-                 c = mesh.vertices[mesh.indices[i + 2]];
-            Vec3 n = cross(b - a, c - a);
-            if (length(n) <= 1e-12)
+            Vec3 n = item.normal(i), a = item.corner(i);
+            if (length(n) == 0)
                 continue;
-            n = n * (1 / length(n));
-            if (dot(n, centre - a) > 0)
-                n = n * -1.0;
+            // Outward: by the corners' order when the edges told it, else away from the centre.
+            n = n * (unknown ? (dot(n, item.centre - a) > 0 ? -1.0 : 1.0) : orientation);
             double d = -dot(n, a);
             size_t h = key(n, d);
             auto [from, to] = known.equal_range(h);
@@ -1320,8 +1706,9 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
                 }))
                 continue;
             // The box's corner furthest out: when it lies inside, every corner does.
-            Vec3 far{n.x > 0 ? high.x : low.x, n.y > 0 ? high.y : low.y, n.z > 0 ? high.z : low.z};
-            if (dot(n, far) + d > tolerance) {
+            Vec3 far{n.x > 0 ? item.high.x : item.low.x, n.y > 0 ? item.high.y : item.low.y,
+                     n.z > 0 ? item.high.z : item.low.z};
+            if (unknown && dot(n, far) + d > tolerance) {
                 tests += corners.size();
                 if (tests > MaxConvexityTests)
                     convex = false;
@@ -1331,8 +1718,10 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
             known.emplace(h, planes.size());
             planes.push_back({n.x, n.y, n.z, d});
         }
-        if (convex && planes.size() >= 4)
+        if (convex && planes.size() >= 4) {
+            spread(planes);
             volumes.push_back(std::move(planes));
+        }
     }
 }
 
@@ -1481,6 +1870,17 @@ void Part::addPart(uint32_t meshNumber, size_t first, size_t end, std::span<cons
     }
     shapeParts.push_back(part);
     lastKey_ = key_;
+}
+
+// The warnings of a shape past its own budget and past the model's.
+std::string pastShapeBudget(const ShapeBudget& budget) {
+    return "its shape needs more than " + std::to_string(budget.shapeTriangles) + " triangles or " +
+           std::to_string(budget.shapeCutPlanes) + " cutting planes, and is left out";
+}
+
+std::string pastModelBudget(const ShapeBudget& budget) {
+    return "the model's shapes need more than " + std::to_string(budget.triangles) + " triangles or " +
+           std::to_string(budget.cutPlanes) + " cutting planes: its shape is left out";
 }
 
 // The radians of the file's plane angle unit: a unit converted from radians (degrees, most often), else
@@ -1643,7 +2043,18 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
         }
         if (gone)
             return;
-        if (near.empty()) {
+        auto held = [&](Vec3 x) {
+            return std::any_of(near.begin(), near.end(), [&](const Cut* cut) {
+                for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q)
+                    if (side(planes[q], x) >= -tolerance)
+                        return false;
+                return true;
+            });
+        };
+        // Corners that no cut holds give the kept part's extent: what the cuts take lies between them. Only
+        // a cut over a corner brings points of its own, which for a cut of many planes would cost their
+        // pairs.
+        if (std::none_of(c, c + 3, held)) {
             for (const Vec3& p : c)
                 visit({float(p.x), float(p.y), float(p.z)});
             return;
@@ -1678,16 +2089,9 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
                         candidates.push_back(x);
                 }
             }
-        for (const Vec3& x : candidates) {
-            bool held = std::any_of(near.begin(), near.end(), [&](const Cut* cut) {
-                for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q)
-                    if (side(planes[q], x) >= -tolerance)
-                        return false;
-                return true;
-            });
-            if (!held)
+        for (const Vec3& x : candidates)
+            if (!held(x))
                 visit({float(x.x), float(x.y), float(x.z)});
-        }
     });
 }
 
@@ -1785,10 +2189,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             bool read = reader.product(p, points[p.typeId], !openings[p.typeId], mesh, placement);
             uint64_t number = file.number(p);
             if (reader.ended())
-                part.warnings.emplace_back(
-                    number, "its shape needs more than " + std::to_string(budget.shapeTriangles) +
-                                " triangles or " + std::to_string(budget.shapeCutPlanes) +
-                                " cutting planes, and is left out");
+                part.warnings.emplace_back(number, pastShapeBudget(budget));
             if (!read || number > UINT32_MAX || !finite(placement.o))
                 continue;
             // The model's budget: a shape past it is left out, as one past its own.
@@ -1804,10 +2205,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
                 modelPlanes.fetch_add(planes) + planes > budget.cutPlanes) {
                 modelTriangles -= triangles;
                 modelPlanes -= planes;
-                part.warnings.emplace_back(number, "the model's shapes need more than " +
-                                                       std::to_string(budget.triangles) + " triangles or " +
-                                                       std::to_string(budget.cutPlanes) +
-                                                       " cutting planes: its shape is left out");
+                part.warnings.emplace_back(number, pastModelBudget(budget));
                 if (!points[p.typeId])
                     continue;
                 mesh.clear();
@@ -1852,8 +2250,23 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
                     chunk.vertices.push_back(
                         {float(v.x - placement.o.x), float(v.y - placement.o.y), float(v.z - placement.o.z)});
                 chunk.indices.insert(chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
-                if (openings[p.typeId])
-                    convexVolumes(mesh, part.volumes[number]);
+                if (openings[p.typeId]) {
+                    std::vector<std::vector<Plane>>& volumes = part.volumes[number];
+                    convexVolumes(mesh, volumes);
+                    // Within the shape's budget of planes, and then the model's: what is past them cuts
+                    // nothing.
+                    size_t kept = 0, planes = 0;
+                    while (kept < volumes.size() && planes + volumes[kept].size() <= budget.shapeCutPlanes)
+                        planes += volumes[kept++].size();
+                    if (kept < volumes.size())
+                        part.warnings.emplace_back(number, pastShapeBudget(budget));
+                    if (modelPlanes.fetch_add(planes) + planes > budget.cutPlanes) {
+                        modelPlanes -= planes;
+                        kept = 0;
+                        part.warnings.emplace_back(number, pastModelBudget(budget));
+                    }
+                    volumes.resize(kept);
+                }
                 part.addParts(mesh, shape);
             }
             part.shapes.push_back(shape);
@@ -1926,19 +2339,26 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
         if (element && opening && element->kind == Kind::Ref && opening->kind == Kind::Ref)
             openingsOf[element->ref].push_back(opening->ref);
     }
-    auto cut = [&](const Plane* planes, size_t count) {
-        geometry->cuts.push_back({uint32_t(geometry->planes.size()), uint32_t(count)});
-        geometry->planes.insert(geometry->planes.end(), planes, planes + count);
+    auto stored = [&](const std::vector<Plane>& planes) {
+        Cut c{uint32_t(geometry->planes.size()), uint32_t(planes.size())};
+        geometry->planes.insert(geometry->planes.end(), planes.begin(), planes.end());
+        return c;
     };
+    // An opening's planes are kept once, however many elements it voids.
+    std::unordered_map<uint64_t, std::vector<Cut>> openingCuts;
     for (ObjectShape& s : geometry->shapes) {
         if (s.point)
             continue;
         s.firstCut = uint32_t(geometry->cuts.size());
         if (auto it = openingsOf.find(s.id & 0xFFFFFFFFu); it != openingsOf.end())
             for (uint64_t o : it->second)
-                if (auto v = volumes.find(o); v != volumes.end())
-                    for (const auto& planes : v->second)
-                        cut(planes.data(), planes.size());
+                if (auto v = volumes.find(o); v != volumes.end()) {
+                    auto [kept, first] = openingCuts.try_emplace(o);
+                    if (first)
+                        for (const auto& planes : v->second)
+                            kept->second.push_back(stored(planes));
+                    geometry->cuts.insert(geometry->cuts.end(), kept->second.begin(), kept->second.end());
+                }
         s.cuts = uint32_t(geometry->cuts.size()) - s.firstCut;
     }
     drawPartsForWholes(file, aggregates, fileIndex, points, *geometry);

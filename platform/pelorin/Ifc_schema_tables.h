@@ -1214,6 +1214,9 @@ struct IfcAxis2Placement2D : IfcPlacement {
 struct IfcAxis2Placement3D : IfcPlacement {
     static constexpr uint32_t Axis = 1, RefDirection = 2;
 };
+struct IfcAxis1Placement : IfcPlacement {
+    static constexpr uint32_t Axis = 1;
+};
 struct IfcCartesianTransformationOperator {
     static constexpr uint32_t Axis1 = 0, Axis2 = 1, LocalOrigin = 2, Scale = 3;
 };
@@ -1322,6 +1325,12 @@ struct IfcSweptAreaSolid {
 };
 struct IfcExtrudedAreaSolid : IfcSweptAreaSolid {
     static constexpr uint32_t ExtrudedDirection = 2, Depth = 3;
+};
+struct IfcRevolvedAreaSolid : IfcSweptAreaSolid {
+    static constexpr uint32_t Axis = 2, Angle = 3;
+};
+struct IfcSweptDiskSolid {
+    static constexpr uint32_t Directrix = 0, Radius = 1, InnerRadius = 2, StartParam = 3, EndParam = 4;
 };
 struct IfcManifoldSolidBrep {
     static constexpr uint32_t Outer = 0;

@@ -358,34 +358,12 @@ TEST_F(ModelView, HostileShapesDrawInBoundedTimeAndMemory) {
          }},
         {"a convex opening of 40,000 triangles",
          [](StepLines& lines) {
-             // A prism over a polygon of 10,000 corners: its sides and its two fans.
-             const int n = 10000;
-             std::string points = "(", triangles = "(";
-             for (int z = 0; z < 2; ++z)
-                 for (int k = 0; k < n; ++k) {
-                     double a = 2 * std::numbers::pi * k / n;
-                     points += std::string(z || k ? "," : "") + "(" + StepLines::real(500 * std::cos(a)) +
-                               ",-500.," + StepLines::real(1500 + 500 * std::sin(a)) + ")";
-                 }
-             auto triangle = [&](int a, int b, int c) {
-                 triangles += std::string(triangles.size() > 1 ? "," : "") + "(" + std::to_string(a + 1) +
-                              "," + std::to_string(b + 1) + "," + std::to_string(c + 1) + ")";
-             };
-             for (int k = 0; k < n; ++k) {
-                 int next = (k + 1) % n;
-                 triangle(k, next, n + next);
-                 triangle(k, n + next, n + k);
-                 if (k > 0 && next > 0) {
-                     triangle(0, next, k);
-                     triangle(n, n + k, n + next);
-                 }
-             }
-             points += ")";
-             triangles += ")";
-             // The prism's points lie from y -500 to y 500 through the wall.
+             // A prism over a polygon of 10,000 corners, from y -500 to y 500 through the wall: its sides and
+             // its two fans.
+             PrismMesh mesh = prismMesh({roundPolygon(10000)});
              std::string prism = lines.add("IFCTRIANGULATEDFACESET(" +
-                                           lines.add("IFCCARTESIANPOINTLIST3D(" + points + ",$)") + ",$,$," +
-                                           triangles + ",$)");
+                                           lines.add("IFCCARTESIANPOINTLIST3D(" + mesh.points + ",$)") +
+                                           ",$,$," + mesh.triangles + ",$)");
              uint64_t wall = lines.product("IFCWALL", {lines.box(4000, 200, 3000)});
              uint64_t opening = lines.product("IFCOPENINGELEMENT", {prism});
              lines.add("IFCRELVOIDSELEMENT('0000000000000000000009',$,$,$,#" + std::to_string(wall) + ",#" +

@@ -52,6 +52,14 @@ std::string box(int n, double x, double y, double w, double h, double z0, double
            s(depth) + ");\n";
 }
 
+// A closed face set at instance n (its points at n + 1) of the prisms over those polygons.
+std::string prisms(int n, const std::vector<std::vector<std::array<double, 2>>>& polygons) {
+    PrismMesh mesh = prismMesh(polygons);
+    return "#" + std::to_string(n + 1) + "=IFCCARTESIANPOINTLIST3D(" + mesh.points + ",$);\n#" +
+           std::to_string(n) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(n + 1) + ",$,$," +
+           mesh.triangles + ",$);\n";
+}
+
 // The range of a shape's vertices in the model's coordinates.
 struct Extent {
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
@@ -238,6 +246,63 @@ TEST_F(Shapes, ProfilesOfTrimmedArcsAndLines) {
     }
 }
 
+// A closed square's polyline, from (0, 0) round by (2000, 0), its parameter 0 at its first point and 4 back
+// there, trimmed to one half of it; a polyline through a point beyond the trims closes the profile, so that
+// a trimmed part run the wrong way round crosses it. Each way round the square, across its start, by points
+// and by parameters, on an open polyline as well (which ends at (0, 2000), parameter 3).
+TEST_F(Shapes, ProfilesOfTrimmedPolylines) {
+    const std::string points =
+        "#40=IFCCARTESIANPOINT((0.,0.));\n#41=IFCCARTESIANPOINT((2000.,0.));\n"
+        "#42=IFCCARTESIANPOINT((2000.,2000.));\n#43=IFCCARTESIANPOINT((0.,2000.));\n"
+        "#44=IFCCARTESIANPOINT((1000.,0.));\n#45=IFCCARTESIANPOINT((1000.,2000.));\n"
+        "#46=IFCCARTESIANPOINT((500.,1000.));\n#47=IFCCARTESIANPOINT((1500.,1000.));\n";
+    const std::string closed = "#50=IFCPOLYLINE((#40,#41,#42,#43,#40));\n";
+    const std::string open = "#50=IFCPOLYLINE((#40,#41,#42,#43));\n";
+    auto at = [](double u) {
+        return "(IFCPARAMETERVALUE(" + std::to_string(u) + "))";
+    };
+    struct Case {
+        const char* name;
+        std::string basis, trims;
+        bool right;          // the half kept: x from 1000 to 2000, else from 0 to 1000
+        std::string closing; // from the trimmed part's end, through #46 or #47, to its start
+    } cases[] = {
+        {"by parameters", closed, at(0.5) + "," + at(2.5) + ",.T.,.PARAMETER.", true, "#45,#46,#44"},
+        {"by parameters across the start", closed, at(2.5) + "," + at(0.5) + ",.T.,.PARAMETER.", false,
+         "#44,#47,#45"},
+        {"against the sense", closed, at(2.5) + "," + at(0.5) + ",.F.,.PARAMETER.", true, "#44,#46,#45"},
+        {"against the sense across the start", closed, at(0.5) + "," + at(2.5) + ",.F.,.PARAMETER.", false,
+         "#45,#47,#44"},
+        {"by points", closed, "(#44),(#45),.T.,.CARTESIAN.", true, "#45,#46,#44"},
+        {"open, by a point and a parameter, against the sense", open, "(#45)," + at(0.5) + ",.F.,.CARTESIAN.",
+         true, "#44,#46,#45"},
+        {"the parameter chosen over the point", closed,
+         "(#43,IFCPARAMETERVALUE(0.5)),(#40,IFCPARAMETERVALUE(2.5)),.T.,.PARAMETER.", true, "#45,#46,#44"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + points + c.basis + "#51=IFCTRIMMEDCURVE(#50," + c.trims +
+                 ");\n#52=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#51);\n#53=IFCPOLYLINE((" + c.closing +
+                 "));\n#54=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#53);\n"
+                 "#55=IFCCOMPOSITECURVE((#52,#54),.F.);\n#56=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#55);\n"
+                 "#57=IFCEXTRUDEDAREASOLID(#56,#3,#5,100.);\n" +
+                 product(100, "IFCBUILDINGELEMENTPROXY", "#57"));
+        Extent e = extent(100);
+        EXPECT_NEAR(e.lo[0], c.right ? 500 : 0, 1e-3);
+        EXPECT_NEAR(e.hi[0], c.right ? 2000 : 1500, 1e-3);
+        EXPECT_NEAR(e.lo[1], 0, 1e-3);
+        EXPECT_NEAR(e.hi[1], 2000, 1e-3);
+        // The half, and the triangle to the point beyond its cut.
+        EXPECT_NEAR(areaAt(100, 100), 1000. * 2000 + 2000. * 500 / 2, 1e-3);
+    }
+    // A curve trimmed from itself gives no points: the product stands at its place.
+    loadText(Start + "#51=IFCTRIMMEDCURVE(#51," + at(0.5) + "," + at(2.5) +
+             ",.T.,.PARAMETER.);\n#56=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#51);\n"
+             "#57=IFCEXTRUDEDAREASOLID(#56,#3,#5,100.);\n" +
+             product(100, "IFCBUILDINGELEMENTPROXY", "#57"));
+    EXPECT_TRUE(shape(100).point);
+}
+
 // Sections: the area of each profile's face and the box it stands in.
 TEST_F(Shapes, SectionsOfEveryCommonShape) {
     struct Case {
@@ -262,6 +327,97 @@ TEST_F(Shapes, SectionsOfEveryCommonShape) {
         EXPECT_NEAR(e.hi[1] - e.lo[1], c.depth, 1e-3);
         EXPECT_NEAR(e.hi[0] + e.lo[0], 0, 1e-3); // the position at the box's centre
         EXPECT_NEAR(e.hi[1] + e.lo[1], 0, 1e-3);
+    }
+}
+
+// A rectangle from x 500 to 600 and y 0 to 1000 turned about the y axis: whole, it is a ring round the axis
+// (seen along it); a quarter turn keeps the quarter of that ring that the turn's sense gives.
+TEST_F(Shapes, SolidsOfRevolution) {
+    const std::string degrees = "#60=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+                                "#61=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+                                "#62=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.0174532925199433),#61);\n"
+                                "#63=IFCCONVERSIONBASEDUNIT(#60,.PLANEANGLEUNIT.,'DEGREE',#62);\n";
+    struct Case {
+        const char* name;
+        std::string angle;
+        std::array<double, 4> range; // x from, x to, z from, z to
+    } cases[] = {
+        {"a whole turn", "6.28318530717959", {-600, 600, -600, 600}},
+        {"a quarter turn in degrees", "90.", {0, 600, -600, 0}},
+        {"a quarter turn the other way", "-90.", {0, 600, 0, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + (c.angle.ends_with("0.") ? degrees : "") +
+                 "#40=IFCCARTESIANPOINT((550.,500.));\n#41=IFCAXIS2PLACEMENT2D(#40,$);\n"
+                 "#42=IFCRECTANGLEPROFILEDEF(.AREA.,$,#41,100.,1000.);\n#43=IFCDIRECTION((0.,1.,0.));\n"
+                 "#44=IFCAXIS1PLACEMENT(#2,#43);\n#45=IFCREVOLVEDAREASOLID(#42,#3,#44," +
+                 c.angle + ");\n" + product(100, "IFCCOLUMN", "#45"));
+        Extent e = extent(100);
+        EXPECT_NEAR(e.lo[0], c.range[0], 1e-3);
+        EXPECT_NEAR(e.hi[0], c.range[1], 1e-3);
+        EXPECT_NEAR(e.lo[1], 0, 1e-3);
+        EXPECT_NEAR(e.hi[1], 1000, 1e-3);
+        EXPECT_NEAR(e.lo[2], c.range[2], 1e-3);
+        EXPECT_NEAR(e.hi[2], c.range[3], 1e-3);
+        // Along the axis: the ring's quarters where the turn reached (the others may lie outside the picture
+        // fitted to them), and the hole in its middle.
+        Picture front = render(Front);
+        for (auto [x, z] : {std::pair{390., 390.}, {-390., 390.}, {-390., -390.}, {390., -390.}}) {
+            bool within = x >= c.range[0] && x <= c.range[1] && z >= c.range[2] && z <= c.range[3];
+            auto [px, py] = where(front, {x, 0, z});
+            bool inPicture = px >= 0 && py >= 0 && px < W && py < H;
+            EXPECT_EQ(inPicture && drawnAt(front, {x, 0, z}), within) << x << ", " << z;
+        }
+        if (c.range[0] < 0) {
+            EXPECT_FALSE(drawnAt(front, {0, 0, 0}));
+        }
+    }
+}
+
+// A rod of radius 50 along an L, from the origin to x 1000 and on to y 1000, whatever curve gives the L;
+// and a pipe with a bore of radius 30, or of its own radius (none).
+TEST_F(Shapes, SweptDisks) {
+    const std::string points = "#40=IFCCARTESIANPOINT((0.,0.,0.));\n#41=IFCCARTESIANPOINT((1000.,0.,0.));\n"
+                               "#42=IFCCARTESIANPOINT((1000.,1000.,0.));\n";
+    struct Case {
+        const char* name;
+        std::string directrix; // at #50
+    } cases[] = {
+        {"a polyline", "#50=IFCPOLYLINE((#40,#41,#42));\n"},
+        {"a composite curve, its second segment against its sense",
+         "#51=IFCPOLYLINE((#40,#41));\n#52=IFCPOLYLINE((#42,#41));\n"
+         "#53=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#51);\n"
+         "#54=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.F.,#52);\n#50=IFCCOMPOSITECURVE((#53,#54),.F.);\n"},
+        {"an indexed curve", "#51=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.)),$);\n"
+                             "#50=IFCINDEXEDPOLYCURVE(#51,$,$);\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + points + c.directrix + "#55=IFCSWEPTDISKSOLID(#50,50.,$,$,$);\n" +
+                 product(100, "IFCREINFORCINGBAR", "#55"));
+        Extent e = extent(100);
+        const double lo[3] = {0, -50, -50}, hi[3] = {1050, 1000, 50};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(e.lo[k], lo[k], 1e-3) << k;
+            EXPECT_NEAR(e.hi[k], hi[k], 1e-3) << k;
+        }
+        Picture top = render(Top);
+        for (auto [x, y] : {std::pair{500., 0.}, {1000., 500.}, {1040., -40.}})
+            EXPECT_TRUE(drawnAt(top, {x, y, 0})) << x << ", " << y;
+        for (auto [x, y] : {std::pair{500., 200.}, {800., 500.}})
+            EXPECT_FALSE(drawnAt(top, {x, y, 0})) << x << ", " << y;
+    }
+    // Seen along the pipe: its wall, and its bore unless that is as wide as the disk.
+    for (const char* bore : {"30.", "50."}) {
+        SCOPED_TRACE(bore);
+        loadText(Start + "#41=IFCCARTESIANPOINT((0.,1000.,0.));\n#50=IFCPOLYLINE((#2,#41));\n" +
+                 "#55=IFCSWEPTDISKSOLID(#50,50.," + bore + ",$,$);\n" +
+                 product(100, "IFCPIPESEGMENT", "#55"));
+        Picture front = render(Front);
+        EXPECT_TRUE(drawnAt(front, {40, 0, 0}));
+        EXPECT_TRUE(drawnAt(front, {0, 0, -40}));
+        EXPECT_EQ(drawnAt(front, {0, 0, 0}), std::string(bore) == "50.");
     }
 }
 
@@ -297,6 +453,94 @@ TEST_F(Shapes, ASolidTakenAwayIsCutAsAnOpening) {
             EXPECT_FALSE(drawnAt(top, {x, y, 200})) << x << ", " << y;
         for (auto [x, y] : c.kept)
             EXPECT_TRUE(drawnAt(top, {x, y, 200})) << x << ", " << y;
+    }
+}
+
+// Openings through a wall 4000 long, 200 thick and 3000 high, closed face sets around (0, 1500) across it.
+// A prism over a polygon of 10,000 corners (40,000 triangles) is cut whole, bounded by one plane for each
+// plane of its faces. An L, and a cross of two boxes in one set, are closed but not convex, and cut
+// nothing: taken as convex, the planes of their faces would bound the L's corner and the cross's middle.
+TEST_F(Shapes, OpeningsOfClosedMeshes) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::array<double, 2>>> polygons;
+        std::vector<std::array<double, 2>> cut, kept; // x and z on the wall's face
+        uint32_t planes;                              // of the cut, none when not convex
+    } cases[] = {
+        {"a prism of 40,000 triangles",
+         {roundPolygon(10000)},
+         {{0, 1500}, {300, 1800}, {-450, 1400}},
+         {{0, 2100}, {-600, 1500}, {1500, 500}},
+         10002},
+        {"an L",
+         {{{-100, 1400}, {-100, 2000}, {-500, 2000}, {-500, 1000}, {500, 1000}, {500, 1400}}},
+         {},
+         {{-300, 1200}, {0, 1200}, {-300, 1800}},
+         0},
+        {"a cross of two boxes",
+         {{{-600, 1300}, {600, 1300}, {600, 1700}, {-600, 1700}},
+          {{-200, 900}, {200, 900}, {200, 2100}, {-200, 2100}}},
+         {},
+         {{0, 1500}, {500, 1500}, {0, 2000}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + box(10, 0, 0, 4000, 200, 0, 3000) + prisms(30, c.polygons) +
+                 product(100, "IFCWALL", "#10") + product(110, "IFCOPENINGELEMENT", "#30") +
+                 "#90=IFCRELVOIDSELEMENT('0000000000000000000090',$,$,$,#100,#110);\n");
+        const pelorin::ObjectShape& wall = shape(100);
+        ASSERT_EQ(wall.cuts, c.planes ? 1u : 0u);
+        if (c.planes) {
+            EXPECT_EQ(host().model.geometry->cuts[wall.firstCut].planes, c.planes);
+        }
+        Picture front = render(Front);
+        for (auto [x, z] : c.cut)
+            EXPECT_FALSE(drawnAt(front, {x, 0, z})) << x << ", " << z;
+        for (auto [x, z] : c.kept)
+            EXPECT_TRUE(drawnAt(front, {x, 0, z})) << x << ", " << z;
+    }
+}
+
+// An opening's planes are kept once, however many walls it voids, and count once in the model's budget; an
+// opening past the shape's budget of planes or the model's cuts nothing, with the budget's warning.
+TEST_F(Shapes, AnOpeningsPlanesAreBudgetedAndKeptOnce) {
+    const std::string model = Start + box(10, 0, 0, 4000, 200, 0, 3000) + box(20, 0, 0, 200, 4000, 0, 3000) +
+                              prisms(30, {roundPolygon(1000)}) + product(100, "IFCWALL", "#10") +
+                              product(110, "IFCWALL", "#20") + product(120, "IFCOPENINGELEMENT", "#30") +
+                              "#90=IFCRELVOIDSELEMENT('0000000000000000000090',$,$,$,#100,#120);\n"
+                              "#91=IFCRELVOIDSELEMENT('0000000000000000000091',$,$,$,#110,#120);\n";
+    pelorin::step::File file;
+    ASSERT_TRUE(file.parse(ifcText(model)));
+    auto budget = [](size_t shapePlanes, size_t modelPlanes) {
+        pelorin::ShapeBudget b;
+        b.shapeCutPlanes = shapePlanes;
+        b.cutPlanes = modelPlanes;
+        return b;
+    };
+    struct Case {
+        const char* name;
+        pelorin::ShapeBudget budget;
+        std::string warning;
+    } cases[] = {
+        {"within the budgets", budget(1002, 1002), ""},
+        {"past the shape's", budget(1001, 1 << 22),
+         "#120: its shape needs more than 1048576 triangles or 1001 cutting planes, and is left out"},
+        {"past the model's", budget(65536, 1001),
+         "#120: the model's shapes need more than 33554432 triangles or 1001 cutting planes: its shape is "
+         "left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> warnings;
+        auto geometry = pelorin::readGeometry(file, pelorin::ifc::Schema::Ifc4, 1, &warnings, c.budget);
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
+        for (uint64_t wall : {100, 110}) {
+            const pelorin::ObjectShape* s = geometry->find(id(wall));
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->cuts, c.warning.empty() ? 1u : 0u) << wall;
+        }
+        EXPECT_EQ(geometry->planes.size(), c.warning.empty() ? 1002u : 0u);
     }
 }
 
@@ -538,9 +782,9 @@ TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
     EXPECT_EQ(render(Top).rgb, one.rgb);
 }
 
-// Files of a few lines whose shapes each use the next one twice, twenty deep: maps, unions and composite
-// curves. Each ends past the shape's budget with a warning, what was read bounded by it; the rest of the
-// model is drawn.
+// Files of a few lines whose shapes each use the next one twice, twenty deep: maps, unions, composite
+// curves and the paths of swept disks, even of no points. Each ends past the shape's budget with a warning,
+// what was read bounded by it; the rest of the model is drawn.
 TEST_F(Shapes, ShapesThatExplodeEndPastTheBudget) {
     auto chain = [](const std::string& first, const std::string& link) {
         std::string s = first;
@@ -559,6 +803,7 @@ TEST_F(Shapes, ShapesThatExplodeEndPastTheBudget) {
     struct Case {
         const char* name;
         std::string shapes;
+        std::string top = "#700";
     } cases[] = {
         {"maps",
          box(400, 0, 0, 100, 100, 0, 100) +
@@ -579,13 +824,20 @@ TEST_F(Shapes, ShapesThatExplodeEndPastTheBudget) {
              chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{next});\n#{this}=IFCCOMPOSITECURVE(("
                        "#{a},#{a}),.F.);\n") +
              "#800=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#700);\n#801=IFCEXTRUDEDAREASOLID(#800,#3,#5,1.);"
-             "\n"},
+             "\n",
+         "#801"},
+        {"composite paths of swept disks",
+         "#483=IFCPOLYLINE(());\n#500=IFCCOMPOSITECURVE((#484,#484),.F.);\n"
+         "#484=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#483);\n" +
+             chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{next});\n#{this}=IFCCOMPOSITECURVE(("
+                       "#{a},#{a}),.F.);\n") +
+             "#801=IFCSWEPTDISKSOLID(#700,1.,$,$,$);\n",
+         "#801"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string top = std::string(c.name) == "composite curves" ? "#801" : "#700";
         std::string data = Start + c.shapes + box(30, 5000, 0, 100, 100, 0, 100) +
-                           product(100, "IFCBUILDINGELEMENTPROXY", top, "$") +
+                           product(100, "IFCBUILDINGELEMENTPROXY", c.top, "$") +
                            product(110, "IFCBUILDINGELEMENTPROXY", "#30", "$");
         pelorin::step::File file;
         ASSERT_TRUE(file.parse(ifcText(data)));
