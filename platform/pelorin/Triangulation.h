@@ -20,9 +20,10 @@ double signedArea(const std::vector<P2>& loop);
 bool same(P2 a, P2 b);
 
 // Triangulates a polygon given as loops of points (the first the outline, the others holes) by clipping
-// ears; appends the triangles, counter-clockwise, as indices into the loops' points taken in order. Every
-// hole stays open. False, with nothing appended, when a point is not finite or the points lie too far apart
-// to be compared.
+// ears, in a time about linear in its points; appends the triangles, counter-clockwise, as indices into the
+// loops' points taken in order. Every hole stays open. False, with nothing appended, when a point is not
+// finite, the points lie too far apart to be compared, or the loops cross each other where no ear is left:
+// such a polygon has no inside to fill.
 bool triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out);
 
 // Triangulates a planar face given as 3D loops (the first the outline, the others holes); appends the
