@@ -829,6 +829,7 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
         loops.clear();
         outlines.clear();
         bool outerSeen = false;
+        LoopSet seen;
         const Value* bounds = param(*face, at::IfcFace::Bounds);
         if (!bounds)
             continue;
@@ -849,8 +850,10 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
             if (points.empty())
                 continue;
             // The outer bound goes first; a face of several outer bounds has as many outlines, each
-            // drawn alone.
+            // drawn alone, and once.
             bool outer = type(*bound) == "IFCFACEOUTERBOUND";
+            if (outer && !seen.insert(points))
+                continue;
             if (outer && outerSeen)
                 outlines.push_back(std::move(points));
             else

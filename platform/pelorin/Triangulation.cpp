@@ -1,9 +1,7 @@
 #include "platform/pelorin/Triangulation.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <unordered_map>
 
 namespace pelorin {
 
@@ -502,23 +500,10 @@ bool triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t
     clipper.outline(0, loops[0].size(), reversed(0));
     // Holes from right to left: each bridge then runs to a part of the polygon already spliced.
     // A hole given twice takes nothing more away: the copies are left out.
-    std::unordered_map<uint64_t, std::vector<size_t>> seen;
-    auto repeated = [&](size_t h) {
-        uint64_t key = loops[h].size();
-        for (const P2& p : loops[h])
-            key = (key ^ std::bit_cast<uint64_t>(p.x) ^ std::rotl(std::bit_cast<uint64_t>(p.y), 29)) *
-                  0x9E3779B97F4A7C15ull;
-        auto& same = seen[key];
-        for (size_t other : same)
-            if (std::equal(loops[h].begin(), loops[h].end(), loops[other].begin(), loops[other].end(),
-                           [](P2 a, P2 b) { return pelorin::same(a, b); }))
-                return true;
-        same.push_back(h);
-        return false;
-    };
+    LoopSet holes;
     std::vector<std::pair<double, size_t>> rightmost;
     for (size_t h = 1; h < loops.size(); ++h)
-        if (loops[h].size() >= 3 && !repeated(h)) {
+        if (loops[h].size() >= 3 && holes.insert(loops[h])) {
             double x = -INFINITY;
             for (const P2& p : loops[h])
                 x = std::max(x, p.x);
