@@ -364,6 +364,26 @@ TEST_F(Shapes, RoofsOfSlabsTakeTheRoofsColour) {
     }
 }
 
+// A face of several outer bounds (written so by some tools) has as many outlines, each drawn once with
+// the holes of the first; before, the further ones were taken as holes of the first.
+TEST_F(Shapes, AFaceOfSeveralOuterBoundsDrawsEachOutline) {
+    testing_support::StepLines lines;
+    auto bound = [&](double x0, double y0, double x1, double y1, const char* kind) {
+        std::string loop = lines.add("IFCPOLYLOOP((" + lines.point(x0, y0, 0) + "," + lines.point(x1, y0, 0) +
+                                     "," + lines.point(x1, y1, 0) + "," + lines.point(x0, y1, 0) + "))");
+        return lines.add(std::string(kind) + "(" + loop + ",.T.)");
+    };
+    std::string first = bound(0, 0, 1000, 1000, "IFCFACEOUTERBOUND"),
+                hole = bound(200, 200, 400, 400, "IFCFACEBOUND"),
+                second = bound(2000, 0, 3000, 1000, "IFCFACEOUTERBOUND"),
+                again = bound(2000, 0, 3000, 1000, "IFCFACEOUTERBOUND");
+    std::string face = lines.add("IFCFACE((" + first + "," + second + "," + hole + "," + again + "))");
+    uint64_t slab = lines.product(
+        "IFCSLAB", {lines.add("IFCFACETEDBREP(" + lines.add("IFCCLOSEDSHELL((" + face + "))") + ")")});
+    loadText(Start + lines.text);
+    EXPECT_DOUBLE_EQ(areaAt(slab, 0), 2e6 - 4e4);
+}
+
 // What is shared is read once: a face set over a long shared list takes only the points it indexes, and a
 // clipped item listed many times is cut once.
 TEST_F(Shapes, SharedPointsAndEqualCutsAreKeptOnce) {
