@@ -22,8 +22,8 @@ bool same(P2 a, P2 b) {
 
 namespace {
 
-// Passes round the polygon that find no ear before the rest is drawn as a fan, when its loops do not cross:
-// only rounding leaves such a polygon without an ear.
+// Cuts made where no ear is left before the rest is drawn as a fan, when the loops do not cross: only
+// rounding leaves such a polygon without an ear.
 constexpr int MaxFailedPasses = 4;
 // Coordinates further apart than this would overflow the products of the orientation tests.
 constexpr double MaxExtent = 1e150;
