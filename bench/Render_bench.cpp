@@ -3,6 +3,7 @@
 // draws); and that load against the load of the objects alone, which is what reading the shapes adds.
 // `METROLIS_BENCH_STOREYS` changes the tower's height (1000 storeys of 100 elements by default).
 #include "platform/pelorin/Host.h"
+#include "platform/pelorin/Ifc_geometry.h"
 #include "platform/pelorin/Ifc_reader.h"
 #include "platform/pelorin/Model_loader.h"
 
@@ -184,8 +185,15 @@ int main(int argc, char** argv) {
     pelorin::host().recording = false;
     double bytes = double(std::filesystem::file_size(modelPath()));
     load();
-    std::printf("model: %.1f MB, %zu objects, %zu triangles\n", bytes / 1e6, pelorin::host().model.size(),
-                pelorin::host().model.geometry ? pelorin::host().model.geometry->triangles() : 0);
+    // The windows' mesh is kept once however many windows map it: what is stored against what is drawn.
+    size_t stored = 0, drawn = 0;
+    if (const pelorin::ModelGeometry* geometry = pelorin::host().model.geometry.get()) {
+        stored = geometry->triangles();
+        for (const pelorin::ObjectShape& shape : geometry->shapes)
+            drawn += geometry->triangles(shape);
+    }
+    std::printf("model: %.1f MB, %zu objects, %zu triangles stored, %zu drawn\n", bytes / 1e6,
+                pelorin::host().model.size(), stored, drawn);
     std::vector<bench::Comparison> comparisons = {
         {.name = "model view picture: tower, 800 x 600, default view",
          .floorName = "load of the same file (objects and shapes)",

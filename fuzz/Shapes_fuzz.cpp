@@ -74,12 +74,28 @@ void triangulateLoops(Input& in) {
     pelorin::triangulateFace(space, triangles);
 }
 
-// Bodies and cuts given as they are stored, drawn by the view.
+// Bodies and cuts given as they are stored, drawn by the view: each object's own triangles in two parts
+// with cuts of their own, now and then a range of a shared mesh placed, and the object's cuts over all.
 void drawShapes(Input& in) {
     pelorin::Model model;
     auto geometry = std::make_shared<pelorin::ModelGeometry>();
     geometry->chunks.emplace_back();
     pelorin::ModelGeometry::Chunk& chunk = geometry->chunks.back();
+    pelorin::SharedMesh& shared = geometry->meshes.emplace_back();
+    for (int k = 0, n = 1 + in.byte() % 16; k < n; ++k)
+        shared.vertices.push_back({in.raw<double>(), in.raw<double>(), in.raw<double>()});
+    for (int k = 0, n = 3 * (in.byte() % 12); k < n; ++k)
+        shared.indices.push_back(in.byte() % (shared.vertices.size() + 1)); // one beyond now and then
+    auto cuts = [&](uint32_t& first, uint32_t& count) {
+        first = uint32_t(geometry->cuts.size());
+        count = in.byte() % 4;
+        for (uint32_t c = 0; c < count; ++c) {
+            geometry->cuts.push_back({uint32_t(geometry->planes.size()), uint32_t(in.byte() % 6)});
+            for (uint32_t q = 0; q < geometry->cuts.back().planes; ++q)
+                geometry->planes.push_back(
+                    {in.raw<double>(), in.raw<double>(), in.raw<double>(), in.raw<double>()});
+        }
+    };
     for (uint64_t k = 1, objects = 1 + in.byte() % 4; k <= objects; ++k) {
         uint64_t id = uint64_t(1) << 32 | k; // as the first file's objects
         pelorin::ObjectSpec spec;
@@ -98,14 +114,31 @@ void drawShapes(Input& in) {
         shape.indices = shape.point ? 0 : 3 * (in.byte() % 12);
         for (uint32_t k = 0; k < shape.indices; ++k)
             chunk.indices.push_back(in.byte() % (shape.vertices + 1)); // one beyond its vertices now and then
-        shape.firstCut = uint32_t(geometry->cuts.size());
-        shape.cuts = shape.point ? 0 : in.byte() % 4;
-        for (uint32_t c = 0; c < shape.cuts; ++c) {
-            geometry->cuts.push_back({uint32_t(geometry->planes.size()), uint32_t(in.byte() % 6)});
-            for (uint32_t q = 0; q < geometry->cuts.back().planes; ++q)
-                geometry->planes.push_back(
-                    {in.raw<double>(), in.raw<double>(), in.raw<double>(), in.raw<double>()});
+        shape.firstPart = uint32_t(geometry->parts.size());
+        if (!shape.point) {
+            cuts(shape.firstCut, shape.cuts);
+            uint32_t split = 3 * (in.byte() % (shape.indices / 3 + 1));
+            for (auto [first, end] : {std::pair{0u, split}, std::pair{split, shape.indices}}) {
+                pelorin::ShapePart& part = geometry->parts.emplace_back();
+                part.firstIndex = first;
+                part.indices = end - first;
+                cuts(part.firstCut, part.cuts);
+            }
+            if (in.byte() < 128) {
+                pelorin::ShapePart& part = geometry->parts.emplace_back();
+                part.mesh = 0;
+                auto triangles = uint32_t(shared.indices.size() / 3);
+                uint32_t first = in.byte() % (triangles + 1);
+                part.firstIndex = 3 * first;
+                part.indices = 3 * (in.byte() % (triangles - first + 1));
+                part.placement = uint32_t(geometry->placements.size());
+                pelorin::Placement& placement = geometry->placements.emplace_back();
+                for (pelorin::Point3* axis : {&placement.x, &placement.y, &placement.z, &placement.o})
+                    *axis = {in.raw<double>(), in.raw<double>(), in.raw<double>()};
+                cuts(part.firstCut, part.cuts);
+            }
         }
+        shape.parts = uint32_t(geometry->parts.size()) - shape.firstPart;
         geometry->shapes.push_back(shape);
     }
     model.geometry = pelorin::Shapes(geometry);
@@ -189,6 +222,16 @@ void readFile(Input& in) {
             "#123=IFCPRODUCTDEFINITIONSHAPE($,$,(#122));\n"
             "#124=IFCOPENINGELEMENT('0000000000000000000003',$,'O',$,$,#7,#123,$,$);\n"
             "#125=IFCRELVOIDSELEMENT('0000000000000000000004',$,$,$,#115,#124);\n"
+            // A type's shape of a clipped item and a solid, mapped at a scale.
+            "#130=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#107,#121));\n"
+            "#131=IFCREPRESENTATIONMAP(#3,#130);\n"
+            "#132=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#5," +
+            n() +
+            ",$);\n"
+            "#133=IFCMAPPEDITEM(#131,#132);\n"
+            "#134=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#133,#133));\n"
+            "#135=IFCPRODUCTDEFINITIONSHAPE($,$,(#134));\n"
+            "#136=IFCBUILDINGELEMENTPROXY('0000000000000000000005',$,'N',$,$,#7,#135,$,$);\n"
             "ENDSEC;\nEND-ISO-10303-21;\n";
     pelorin::step::File file;
     if (!file.parse(std::move(text), pelorin::step::Parsing::OnDemand))

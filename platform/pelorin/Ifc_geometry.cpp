@@ -68,15 +68,33 @@ Transform axes(Vec3 origin, Vec3 axis, Vec3 reference) {
     return t;
 }
 
-// An object's triangles in the model's coordinates, and where each body item's triangles start: an
-// opening's items are each cut out as a volume of its own.
+struct Mesh;
+
+// A map's mesh drawn where a product's item maps it, not copied into the product's.
+struct MeshUse {
+    const Mesh* mesh;
+    const step::Instance* source; // the representation map
+    Transform at;
+    size_t item; // the product's item that maps it
+};
+
+// An object's triangles in the model's coordinates, and where each body item's triangles and cuts start:
+// an opening's items are each cut out as a volume of its own, and a clipping cuts only its own item.
 struct Mesh {
     std::vector<Vec3> vertices;
     std::vector<uint32_t> indices;
     std::vector<size_t> itemStarts; // into indices
+    std::vector<size_t> itemCuts;   // into cuts, one for each item start
     // The convex volumes that booleans take away from the body: the view cuts them out as it cuts openings.
     std::vector<std::vector<Plane>> cuts;
+    std::vector<MeshUse> uses;
+    Vec3 low, high;     // of a map's vertices
     bool ended = false; // read past the budget: the shape is left out
+    // Begins an item: what comes now is its own.
+    void item() {
+        itemStarts.push_back(indices.size());
+        itemCuts.push_back(cuts.size());
+    }
     uint32_t add(Vec3 p) {
         vertices.push_back(p);
         return uint32_t(vertices.size() - 1);
@@ -86,7 +104,9 @@ struct Mesh {
         vertices.clear();
         indices.clear();
         itemStarts.clear();
+        itemCuts.clear();
         cuts.clear();
+        uses.clear();
         ended = false;
     }
     void triangle(uint32_t a, uint32_t b, uint32_t c) {
@@ -223,7 +243,9 @@ public:
         : f_(file), budget_(budget), angleUnit_(angleUnit) {}
 
     // The product's shape; false when it has no placement.
-    bool product(const step::Instance& product, bool pointWithoutBody, Mesh& mesh, Transform& placement);
+    // share: mapped items are used where they are placed, not copied into the mesh.
+    bool product(const step::Instance& product, bool pointWithoutBody, bool share, Mesh& mesh,
+                 Transform& placement);
     // Whether the last product's shape went past the budget: it is then read as having none.
     bool ended() const { return over_; }
 
@@ -303,7 +325,7 @@ private:
         return over_;
     }
     void spendCuts(const Mesh& mesh) {
-        size_t planes = 0;
+        size_t planes = usePlanes_;
         for (const auto& v : mesh.cuts)
             planes += v.size();
         over_ = over_ || planes > budget_.shapeCutPlanes;
@@ -322,6 +344,11 @@ private:
     void readCurve(const step::Instance& c, std::vector<P2>& points, int depth);
     void trimmed(const step::Instance& c, std::vector<P2>& points, int depth);
     void item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth);
+    // A mapped item's mesh in the map's coordinates, read once, and where the item places it within t; null
+    // when the item maps nothing.
+    const Mesh* mapped(const step::Instance& i, const Transform& t, int depth, Transform& at);
+    // A mapped item of the product's own, drawn from the map's mesh where it is placed.
+    void use(const step::Instance& i, const Transform& t, Mesh& mesh);
     // Appends a mesh read in its own coordinates, placed.
     void append(Mesh& mesh, const Mesh& own, const Transform& t);
     // A boolean's result in its own coordinates, read once per shape.
@@ -345,6 +372,7 @@ private:
     ShapeBudget budget_;
     double angleUnit_;
     size_t spent_ = 0;
+    size_t usePlanes_ = 0; // the planes of the cuts of the maps' meshes that the shape uses
     bool over_ = false;
     std::unordered_map<const step::Instance*, Transform> placements_;
     std::unordered_map<const step::Instance*, Mesh> mappedShapes_; // by representation map
@@ -1028,10 +1056,13 @@ void BodyReader::append(Mesh& mesh, const Mesh& own, const Transform& t) {
     if (!spend(own.indices.size() / 3))
         return;
     auto first = uint32_t(mesh.vertices.size());
-    // The items of a map stay items of their own: an opening's are each cut out as a volume.
-    for (size_t start : own.itemStarts)
-        if (start > 0)
-            mesh.itemStarts.push_back(mesh.indices.size() + start);
+    // The items of a map stay items of their own: an opening's are each cut out as a volume, a clipping cuts
+    // its own.
+    for (size_t k = 0; k < own.itemStarts.size(); ++k)
+        if (own.itemStarts[k] > 0) {
+            mesh.itemStarts.push_back(mesh.indices.size() + own.itemStarts[k]);
+            mesh.itemCuts.push_back(mesh.cuts.size() + own.itemCuts[k]);
+        }
     for (const Vec3& p : own.vertices)
         mesh.vertices.push_back(t.apply(p));
     for (uint32_t index : own.indices)
@@ -1071,7 +1102,7 @@ void BodyReader::subtract(const step::Instance& operand, Mesh& mesh, int depth) 
     // A solid is cut out as an opening is: a convex one whole; an extrusion that is not convex as the prisms
     // of its profile's triangles.
     Mesh solid;
-    solid.itemStarts.push_back(0);
+    solid.item();
     item(operand, Transform{}, solid, depth);
     size_t before = mesh.cuts.size();
     convexVolumes(solid, mesh.cuts);
@@ -1107,6 +1138,55 @@ void BodyReader::subtract(const step::Instance& operand, Mesh& mesh, int depth) 
     spendCuts(mesh);
 }
 
+const Mesh* BodyReader::mapped(const step::Instance& i, const Transform& t, int depth, Transform& at) {
+    const step::Instance* source = ref(i, at::IfcMappedItem::MappingSource);
+    const step::Instance* shape =
+        source ? ref(*source, at::IfcRepresentationMap::MappedRepresentation) : nullptr;
+    const Value* items = shape ? param(*shape, at::IfcRepresentation::Items) : nullptr;
+    if (!items)
+        return nullptr;
+    at = t * mapping(ref(i, at::IfcMappedItem::MappingTarget)) *
+         placement3(ref(*source, at::IfcRepresentationMap::MappingOrigin));
+    // A type's shape is mapped into many occurrences: it is read once, in its own coordinates, and then
+    // only placed.
+    auto cached = mappedShapes_.find(source);
+    if (cached == mappedShapes_.end()) {
+        Mesh own;
+        own.ended = readApart([&] {
+            for (const Value& v : step::File::items(*items))
+                if (const step::Instance* inner = deref(&v)) {
+                    own.item();
+                    item(*inner, Transform{}, own, depth + 1);
+                }
+        });
+        own.low = {INFINITY, INFINITY, INFINITY};
+        own.high = {-INFINITY, -INFINITY, -INFINITY};
+        for (Vec3 p : own.vertices) {
+            own.low = {std::min(own.low.x, p.x), std::min(own.low.y, p.y), std::min(own.low.z, p.z)};
+            own.high = {std::max(own.high.x, p.x), std::max(own.high.y, p.y), std::max(own.high.z, p.z)};
+        }
+        cached = mappedShapes_.emplace(source, std::move(own)).first;
+    }
+    return &cached->second;
+}
+
+void BodyReader::use(const step::Instance& i, const Transform& t, Mesh& mesh) {
+    if (over_)
+        return;
+    Transform at;
+    const Mesh* own = mapped(i, t, 0, at);
+    if (!own)
+        return;
+    over_ = over_ || own->ended;
+    for (const auto& v : own->cuts)
+        usePlanes_ += v.size();
+    spendCuts(mesh);
+    // What each use draws is spent, though the mesh is kept once.
+    if (!spend(own->indices.size() / 3) || own->indices.empty())
+        return;
+    mesh.uses.push_back({own, ref(i, at::IfcMappedItem::MappingSource), at, mesh.itemStarts.size() - 1});
+}
+
 void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth) {
     if (depth > MaxDepth || over_)
         return;
@@ -1127,29 +1207,9 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
     } else if (k == "IFCTRIANGULATEDFACESET" || k == "IFCPOLYGONALFACESET") {
         faceSet(i, t, mesh, k == "IFCTRIANGULATEDFACESET");
     } else if (k == "IFCMAPPEDITEM") {
-        const step::Instance* source = ref(i, at::IfcMappedItem::MappingSource);
-        const step::Instance* shape =
-            source ? ref(*source, at::IfcRepresentationMap::MappedRepresentation) : nullptr;
-        const Value* items = shape ? param(*shape, at::IfcRepresentation::Items) : nullptr;
-        if (!items)
-            return;
-        Transform mapped = t * mapping(ref(i, at::IfcMappedItem::MappingTarget)) *
-                           placement3(ref(*source, at::IfcRepresentationMap::MappingOrigin));
-        // A type's shape is mapped into many occurrences: it is read once, in its own coordinates, and then
-        // only placed.
-        auto cached = mappedShapes_.find(source);
-        if (cached == mappedShapes_.end()) {
-            Mesh own;
-            own.ended = readApart([&] {
-                for (const Value& v : step::File::items(*items))
-                    if (const step::Instance* inner = deref(&v)) {
-                        own.itemStarts.push_back(own.indices.size());
-                        item(*inner, Transform{}, own, depth + 1);
-                    }
-            });
-            cached = mappedShapes_.emplace(source, std::move(own)).first;
-        }
-        append(mesh, cached->second, mapped);
+        Transform at;
+        if (const Mesh* own = mapped(i, t, depth, at))
+            append(mesh, *own, at);
     } else if (k == "IFCBOOLEANCLIPPINGRESULT" || k == "IFCBOOLEANRESULT") {
         const Mesh& own = boolean(i, depth);
         append(mesh, own, t);
@@ -1184,13 +1244,14 @@ const step::Instance* BodyReader::representation(const step::Instance& shape,
     return solid;
 }
 
-bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, Mesh& mesh,
+bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, bool share, Mesh& mesh,
                          Transform& placement) {
     const step::Instance* local = ref(product, at::IfcProduct::ObjectPlacement);
     if (!local)
         return false;
     placement = placementOf(local, 0);
     spent_ = 0;
+    usePlanes_ = 0;
     over_ = false;
     booleans_.clear();
     curves_.clear();
@@ -1202,20 +1263,16 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, M
             continue;
         for (const Value& v : step::File::items(*items))
             if (const step::Instance* i = deref(&v)) {
-                mesh.itemStarts.push_back(mesh.indices.size());
-                item(*i, placement, mesh, 0);
+                mesh.item();
+                if (share && type(*i) == "IFCMAPPEDITEM")
+                    use(*i, placement, mesh);
+                else
+                    item(*i, placement, mesh, 0);
             }
         if (over_)
             break;
-        if (!mesh.indices.empty()) {
-            // A volume that many items take away (one clipped item listed many times) is cut once.
-            std::unordered_set<std::string> seen;
-            std::erase_if(mesh.cuts, [&](const std::vector<Plane>& v) {
-                return !seen.emplace(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(Plane))
-                            .second;
-            });
+        if (!mesh.indices.empty() || !mesh.uses.empty())
             return true;
-        }
     }
     mesh.clear();
     return pointWithoutBody;
@@ -1316,9 +1373,132 @@ struct Part {
         return chunks.back();
     }
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes; // by opening instance number
-    std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> cuts;    // by element instance number
     std::vector<std::pair<uint64_t, std::string>> warnings;                // by instance number
+    // The shapes' parts, their cuts and the maps' meshes they use, all numbered within the part.
+    std::vector<ShapePart> shapeParts;
+    std::vector<Placement> placements;
+    std::vector<Cut> cuts;
+    std::vector<Plane> planes;
+    std::vector<const Mesh*> meshes;
+    std::vector<const step::Instance*> sources; // the map of each mesh
+    std::unordered_map<const Mesh*, uint32_t> meshNumbers;
+
+    // The parts of a shape read into that mesh, from its origin: a range of its own triangles for each item
+    // (or for each run of items with the same cuts), and for each map it uses a range of the map's mesh for
+    // each of the map's items, with the cuts of that item alone.
+    void addParts(const Mesh& mesh, ObjectShape& shape);
+
+private:
+    void addPart(uint32_t meshNumber, size_t first, size_t end, std::span<const std::vector<Plane>> volumes,
+                 const Transform* at, ObjectShape& shape);
+    // The cuts of this shape's parts by their planes, so that parts with the same cuts share them.
+    std::unordered_map<std::string, std::pair<uint32_t, uint32_t>> cutsOfShape_;
+    std::unordered_set<std::string> usesOfShape_;
+    std::string key_, lastKey_;
 };
+
+Placement placementOf(const Transform& t) {
+    return {{t.x.x, t.x.y, t.x.z}, {t.y.x, t.y.y, t.y.z}, {t.z.x, t.z.y, t.z.z}, {t.o.x, t.o.y, t.o.z}};
+}
+
+void Part::addParts(const Mesh& mesh, ObjectShape& shape) {
+    shape.firstPart = uint32_t(shapeParts.size());
+    cutsOfShape_.clear();
+    usesOfShape_.clear();
+    lastKey_.clear();
+    auto end = [](const std::vector<size_t>& starts, size_t k, size_t last) {
+        return k + 1 < starts.size() ? starts[k + 1] : last;
+    };
+    size_t u = 0;
+    for (size_t k = 0; k < mesh.itemStarts.size(); ++k) {
+        std::span<const std::vector<Plane>> own(mesh.cuts.data() + mesh.itemCuts[k],
+                                                end(mesh.itemCuts, k, mesh.cuts.size()) - mesh.itemCuts[k]);
+        addPart(ShapePart::Own, mesh.itemStarts[k], end(mesh.itemStarts, k, mesh.indices.size()), own,
+                nullptr, shape);
+        for (; u < mesh.uses.size() && mesh.uses[u].item == k; ++u) {
+            const MeshUse& use = mesh.uses[u];
+            const Mesh& m = *use.mesh;
+            auto [known, added] = meshNumbers.try_emplace(&m, uint32_t(meshes.size()));
+            if (added) {
+                meshes.push_back(&m);
+                sources.push_back(use.source);
+            }
+            for (size_t j = 0; j < m.itemStarts.size(); ++j) {
+                size_t cut = m.itemCuts[j];
+                addPart(known->second, m.itemStarts[j], end(m.itemStarts, j, m.indices.size()),
+                        std::span<const std::vector<Plane>>(m.cuts.data() + cut,
+                                                            end(m.itemCuts, j, m.cuts.size()) - cut),
+                        &use.at, shape);
+            }
+        }
+    }
+    shape.parts = uint32_t(shapeParts.size()) - shape.firstPart;
+}
+
+void Part::addPart(uint32_t meshNumber, size_t first, size_t end, std::span<const std::vector<Plane>> volumes,
+                   const Transform* at, ObjectShape& shape) {
+    if (end <= first)
+        return;
+    // The volumes placed, each once, those with a number that is not finite left out; as bytes, so that
+    // equal lists are found.
+    std::vector<std::vector<Plane>> placedVolumes;
+    key_.clear();
+    for (const std::vector<Plane>& volume : volumes) {
+        std::vector<Plane> v;
+        for (const Plane& c : volume)
+            v.push_back(at ? placed(c, *at) : c);
+        if (std::any_of(v.begin(), v.end(), [](const Plane& c) {
+                return !finite({c.nx, c.ny, c.nz}) || !std::isfinite(c.d);
+            }))
+            continue;
+        if (std::any_of(placedVolumes.begin(), placedVolumes.end(), [&](const std::vector<Plane>& known) {
+                return known.size() == v.size() &&
+                       std::memcmp(known.data(), v.data(), v.size() * sizeof(Plane)) == 0;
+            }))
+            continue;
+        key_ += std::to_string(v.size()) + ":";
+        key_.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(Plane));
+        placedVolumes.push_back(std::move(v));
+    }
+    Placement placement = at ? placementOf(*at) : Placement{};
+    // A map's range used again where it was used already, cut alike (one mapped item listed many times),
+    // draws nothing more.
+    if (at) {
+        std::string use(reinterpret_cast<const char*>(&placement), sizeof placement);
+        for (size_t v : {size_t(meshNumber), first, end})
+            use.append(reinterpret_cast<const char*>(&v), sizeof v);
+        if (!usesOfShape_.insert(use + key_).second)
+            return;
+    }
+    // A range that follows the last part's in the same mesh, placed alike and cut alike, extends it.
+    if (shapeParts.size() > shape.firstPart) {
+        ShapePart& last = shapeParts.back();
+        if (last.mesh == meshNumber && last.firstIndex + last.indices == first && key_ == lastKey_ &&
+            (!at || std::memcmp(&placements[last.placement], &placement, sizeof(Placement)) == 0)) {
+            last.indices += uint32_t(end - first);
+            return;
+        }
+    }
+    auto [known, added] =
+        cutsOfShape_.try_emplace(key_, uint32_t(cuts.size()), uint32_t(placedVolumes.size()));
+    if (added)
+        for (const std::vector<Plane>& v : placedVolumes) {
+            cuts.push_back({uint32_t(planes.size()), uint32_t(v.size())});
+            planes.insert(planes.end(), v.begin(), v.end());
+        }
+    ShapePart part;
+    part.mesh = meshNumber;
+    part.firstIndex = uint32_t(first);
+    part.indices = uint32_t(end - first);
+    part.firstCut = known->second.first;
+    part.cuts = known->second.second;
+    if (at) {
+        part.placement = uint32_t(placements.size());
+        placements.push_back(placement);
+    }
+    shapeParts.push_back(part);
+    lastKey_ = key_;
+}
 
 // The radians of the file's plane angle unit: a unit converted from radians (degrees, most often), else
 // radians themselves.
@@ -1417,40 +1597,50 @@ void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& agg
 
 void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(const Point3f&)>& visit) const {
     const Point3f* v = vertices(s);
-    if (s.cuts == 0 || s.point || s.whole) {
+    bool cut = s.cuts > 0;
+    for (uint32_t p = s.firstPart; p < s.firstPart + s.parts; ++p)
+        cut = cut || parts[p].cuts > 0;
+    if (!cut || s.point || s.whole) {
         for (uint32_t k = 0; k < s.vertices; ++k)
             visit(v[k]);
+        for (uint32_t p = s.firstPart; p < s.firstPart + s.parts && !s.whole; ++p)
+            if (parts[p].mesh != ShapePart::Own)
+                for (const Point3& q : meshes[parts[p].mesh].vertices)
+                    visit(placements[parts[p].placement].relative(q, s.origin));
         return;
     }
-    // The cuts' planes around the shape's origin.
+    // The cuts' planes around the shape's origin: the element's first, then each part's own.
     Vec3 origin{s.origin.x, s.origin.y, s.origin.z};
     std::vector<Plane> planes;
     std::vector<Cut> volumes;
-    for (uint32_t k = s.firstCut; k < s.firstCut + s.cuts; ++k) {
-        volumes.push_back({uint32_t(planes.size()), cuts[k].planes});
-        for (uint32_t q = cuts[k].firstPlane; q < cuts[k].firstPlane + cuts[k].planes; ++q) {
-            Plane p = this->planes[q];
-            p.d += p.nx * origin.x + p.ny * origin.y + p.nz * origin.z;
-            planes.push_back(p);
+    auto around = [&](uint32_t first, uint32_t count) {
+        for (uint32_t k = first; k < first + count; ++k) {
+            volumes.push_back({uint32_t(planes.size()), cuts[k].planes});
+            for (uint32_t q = cuts[k].firstPlane; q < cuts[k].firstPlane + cuts[k].planes; ++q) {
+                Plane p = this->planes[q];
+                p.d += p.nx * origin.x + p.ny * origin.y + p.nz * origin.z;
+                planes.push_back(p);
+            }
         }
-    }
+    };
     auto side = [](const Plane& p, Vec3 q) {
         return p.nx * q.x + p.ny * q.y + p.nz * q.z + p.d;
     };
     std::vector<const Cut*> near;
     std::vector<Vec3> candidates;
-    const uint32_t* index = indices(s);
-    for (uint32_t t = 0; t + 2 < s.indices; t += 3) {
-        Vec3 c[3];
-        bool valid = true;
-        for (int k = 0; k < 3; ++k) {
-            uint32_t i = index[t + uint32_t(k)];
-            valid = valid && i < s.vertices;
-            if (valid)
-                c[k] = {v[i].x, v[i].y, v[i].z};
+    around(s.firstCut, s.cuts);
+    const size_t elementCuts = volumes.size(), elementPlanes = planes.size();
+    const ShapePart* current = nullptr;
+    triangles(s, [&](const ShapePart& part, const Point3f(&corner)[3]) {
+        if (&part != current) {
+            current = &part;
+            volumes.resize(elementCuts);
+            planes.resize(elementPlanes);
+            around(part.firstCut, part.cuts);
         }
-        if (!valid)
-            continue;
+        Vec3 c[3];
+        for (int k = 0; k < 3; ++k)
+            c[k] = {corner[k].x, corner[k].y, corner[k].z};
         double size = std::max({length(c[1] - c[0]), length(c[2] - c[1]), length(c[0] - c[2])});
         double tolerance = 1e-6 * std::max(1.0, size);
         // The cuts that reach into the triangle: none of their planes has it wholly outside.
@@ -1469,11 +1659,11 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
                 near.push_back(&cut);
         }
         if (gone)
-            continue;
+            return;
         if (near.empty()) {
             for (const Vec3& p : c)
                 visit({float(p.x), float(p.y), float(p.z)});
-            continue;
+            return;
         }
         // The kept part's corners: the triangle's corners, where its edges pass through a cut's planes, and
         // where two planes of a cut meet inside it; those that no cut holds.
@@ -1481,7 +1671,7 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
         Vec3 normal = cross(c[1] - c[0], c[2] - c[0]);
         double area = length(normal);
         if (area <= 0)
-            continue;
+            return;
         normal = normal * (1 / area);
         for (const Cut* cut : near)
             for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q) {
@@ -1515,13 +1705,22 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
             if (!held)
                 visit({float(x.x), float(x.y), float(x.z)});
         }
-    }
+    });
 }
 
 size_t ModelGeometry::triangles() const {
     size_t indices = 0;
     for (const Chunk& c : chunks)
         indices += c.indices.size();
+    for (const SharedMesh& m : meshes)
+        indices += m.indices.size();
+    return indices / 3;
+}
+
+size_t ModelGeometry::triangles(const ObjectShape& s) const {
+    size_t indices = 0;
+    for (uint32_t p = s.firstPart; p < s.firstPart + s.parts; ++p)
+        indices += parts[p].indices;
     return indices / 3;
 }
 
@@ -1600,7 +1799,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             const step::Instance& p = file.instances()[productAt[k]];
             mesh.clear();
             Transform placement;
-            bool read = reader.product(p, points[p.typeId], mesh, placement);
+            bool read = reader.product(p, points[p.typeId], !openings[p.typeId], mesh, placement);
             uint64_t number = file.number(p);
             if (reader.ended())
                 part.warnings.emplace_back(
@@ -1613,6 +1812,11 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             size_t triangles = mesh.indices.size() / 3, planes = 0;
             for (const auto& v : mesh.cuts)
                 planes += v.size();
+            for (const MeshUse& use : mesh.uses) {
+                triangles += use.mesh->indices.size() / 3;
+                for (const auto& v : use.mesh->cuts)
+                    planes += v.size();
+            }
             if (modelTriangles.fetch_add(triangles) + triangles > budget.triangles ||
                 modelPlanes.fetch_add(planes) + planes > budget.cutPlanes) {
                 modelTriangles -= triangles;
@@ -1625,25 +1829,31 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
                     continue;
                 mesh.clear();
             }
-            // A body beyond what floats hold around its placement (a damaged number) is taken as none.
-            if (!std::all_of(mesh.vertices.begin(), mesh.vertices.end(),
-                             [&](Vec3 v) { return finite(v) && length(v - placement.o) < 1e30; })) {
+            // A body beyond what floats hold around its placement (a damaged number) is taken as none. A
+            // map's mesh lies in its box, and a placed box within the corners of the box placed.
+            auto near = [&](Vec3 v) {
+                return finite(v) && length(v - placement.o) < 1e30;
+            };
+            if (!std::all_of(mesh.vertices.begin(), mesh.vertices.end(), near) ||
+                !std::all_of(mesh.uses.begin(), mesh.uses.end(), [&](const MeshUse& use) {
+                    for (int c = 0; c < 8; ++c)
+                        if (!near(use.at.apply({c & 1 ? use.mesh->high.x : use.mesh->low.x,
+                                                c & 2 ? use.mesh->high.y : use.mesh->low.y,
+                                                c & 4 ? use.mesh->high.z : use.mesh->low.z})))
+                            return false;
+                    return true;
+                })) {
                 if (!points[p.typeId])
                     continue;
                 mesh.clear();
             }
-            std::erase_if(mesh.cuts, [](const std::vector<Plane>& v) {
-                return std::any_of(v.begin(), v.end(), [](const Plane& c) {
-                    return !finite({c.nx, c.ny, c.nz}) || !std::isfinite(c.d);
-                });
-            });
             ObjectShape shape;
             shape.id = uint64_t(fileIndex) << 32 | number;
             shape.origin = {placement.o.x, placement.o.y, placement.o.z};
             const Value* kind =
                 slabs[p.typeId] ? parameter(file.parameters(p), at::IfcSlab::PredefinedType) : nullptr;
             shape.roof = kind && kind->kind == Kind::Enum && kind->view() == "ROOF";
-            bool point = mesh.indices.empty();
+            bool point = mesh.indices.empty() && mesh.uses.empty();
             ModelGeometry::Chunk& chunk = part.roomFor(point ? 1 : mesh.vertices.size(), mesh.indices.size());
             shape.chunk = uint32_t(part.chunks.size() - 1);
             shape.firstVertex = uint32_t(chunk.vertices.size());
@@ -1661,8 +1871,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
                 chunk.indices.insert(chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
                 if (openings[p.typeId])
                     convexVolumes(mesh, part.volumes[number]);
-                if (!mesh.cuts.empty())
-                    part.cuts[number] = std::move(mesh.cuts);
+                part.addParts(mesh, shape);
             }
             part.shapes.push_back(shape);
         }
@@ -1670,7 +1879,8 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
 
     auto geometry = std::make_shared<ModelGeometry>();
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes;
-    std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> clips;
+    // A map's mesh that several parts read is kept once.
+    std::unordered_map<const step::Instance*, uint32_t> meshOf;
     std::vector<std::pair<uint64_t, std::string>> ended;
     size_t shapes = 0, chunks = 0;
     for (const Part& part : parts) {
@@ -1680,23 +1890,51 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
     geometry->shapes.reserve(shapes);
     geometry->chunks.reserve(chunks);
     for (Part& part : parts) {
-        auto first = uint32_t(geometry->chunks.size());
-        for (ObjectShape& shape : part.shapes)
+        auto first = uint32_t(geometry->chunks.size()), firstPart = uint32_t(geometry->parts.size()),
+             firstCut = uint32_t(geometry->cuts.size()), firstPlane = uint32_t(geometry->planes.size()),
+             firstPlacement = uint32_t(geometry->placements.size());
+        for (ObjectShape& shape : part.shapes) {
             shape.chunk += first;
+            shape.firstPart += firstPart;
+        }
+        std::vector<uint32_t> meshes;
+        for (size_t m = 0; m < part.meshes.size(); ++m) {
+            auto [known, added] = meshOf.try_emplace(part.sources[m], uint32_t(geometry->meshes.size()));
+            if (added) {
+                SharedMesh& shared = geometry->meshes.emplace_back();
+                shared.vertices.reserve(part.meshes[m]->vertices.size());
+                for (Vec3 v : part.meshes[m]->vertices)
+                    shared.vertices.push_back({v.x, v.y, v.z});
+                shared.indices = part.meshes[m]->indices;
+            }
+            meshes.push_back(known->second);
+        }
+        for (ShapePart& p : part.shapeParts) {
+            p.firstCut += firstCut;
+            if (p.mesh != ShapePart::Own) {
+                p.mesh = meshes[p.mesh];
+                p.placement += firstPlacement;
+            }
+        }
+        geometry->placements.insert(geometry->placements.end(), part.placements.begin(),
+                                    part.placements.end());
+        geometry->parts.insert(geometry->parts.end(), part.shapeParts.begin(), part.shapeParts.end());
+        for (Cut& c : part.cuts)
+            c.firstPlane += firstPlane;
+        geometry->cuts.insert(geometry->cuts.end(), part.cuts.begin(), part.cuts.end());
+        geometry->planes.insert(geometry->planes.end(), part.planes.begin(), part.planes.end());
         geometry->shapes.insert(geometry->shapes.end(), part.shapes.begin(), part.shapes.end());
         for (ModelGeometry::Chunk& chunk : part.chunks)
             geometry->chunks.push_back(std::move(chunk));
         for (auto& [number, v] : part.volumes)
             volumes.emplace(number, std::move(v));
-        for (auto& [number, c] : part.cuts)
-            clips.emplace(number, std::move(c));
         ended.insert(ended.end(), part.warnings.begin(), part.warnings.end());
         part = {};
     }
     std::sort(geometry->shapes.begin(), geometry->shapes.end(),
               [](const ObjectShape& a, const ObjectShape& b) { return a.id < b.id; });
 
-    // The openings that void an element, and the half spaces its booleans take away, are cut out of it.
+    // The openings that void an element are cut out of all of it.
     std::unordered_map<uint64_t, std::vector<uint64_t>> openingsOf;
     for (uint32_t relation : voids) {
         auto p = file.parameters(file.instances()[relation]);
@@ -1713,9 +1951,6 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
         if (s.point)
             continue;
         s.firstCut = uint32_t(geometry->cuts.size());
-        if (auto c = clips.find(s.id & 0xFFFFFFFFu); c != clips.end())
-            for (const auto& planes : c->second)
-                cut(planes.data(), planes.size());
         if (auto it = openingsOf.find(s.id & 0xFFFFFFFFu); it != openingsOf.end())
             for (uint64_t o : it->second)
                 if (auto v = volumes.find(o); v != volumes.end())

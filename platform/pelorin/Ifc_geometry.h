@@ -5,7 +5,8 @@
 // planar faces, polygonal and triangulated face sets, mapped items and booleans. A body of any other kind
 // falls back to the product's bounding box representation, else to its placement's point. The openings that
 // void an element, and what its booleans take away (half spaces, bounded or not, and solids), are kept as
-// convex volumes that the renderer cuts out of it.
+// convex volumes that the renderer cuts out of it: an opening out of all of it, a boolean out of its own item
+// only. A type's mesh that products map is kept once and drawn where each of them places it.
 #pragma once
 
 #include "platform/pelorin/Ifc_schema.h"
@@ -33,13 +34,42 @@ struct Plane {
     double nx = 0, ny = 0, nz = 0, d = 0;
 };
 
+// Where a shared mesh is placed: p' = o + x p.x + y p.y + z p.z, in the model's coordinates.
+struct Placement {
+    Point3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, o;
+    // A point of the mesh, relative to an origin: rounded to floats only once placed, as a shape's own are.
+    Point3f relative(const Point3& p, const Point3& origin) const {
+        return {float(o.x + x.x * p.x + y.x * p.y + z.x * p.z - origin.x),
+                float(o.y + x.y * p.x + y.y * p.y + z.y * p.z - origin.y),
+                float(o.z + x.z * p.x + y.z * p.y + z.z * p.z - origin.z)};
+    }
+};
+
+// A mesh that many shapes draw (the shape of a type, mapped into each of its occurrences): kept once, in its
+// own coordinates, and placed by each use.
+struct SharedMesh {
+    std::vector<Point3> vertices;
+    std::vector<uint32_t> indices;
+};
+
+// A range of the triangles a shape draws: of its own, or of a shared mesh placed; with the convex volumes
+// cut out of that range alone (what the clipping of one item takes away from it).
+struct ShapePart {
+    static constexpr uint32_t Own = UINT32_MAX;
+    uint32_t mesh = Own;                  // into the geometry's shared meshes
+    uint32_t firstIndex = 0, indices = 0; // into the shape's own indices, or the shared mesh's
+    uint32_t firstCut = 0, cuts = 0;
+    uint32_t placement = 0; // of a shared mesh: into the geometry's placements
+};
+
 struct ObjectShape {
     uint64_t id = 0;
     Point3 origin;      // the vertices are relative to it, so that floats keep their precision far out
-    uint32_t chunk = 0; // which of the geometry's chunks holds its vertices and indices
+    uint32_t chunk = 0; // which of the geometry's chunks holds its own vertices and indices
     uint32_t firstVertex = 0, vertices = 0;
     uint32_t firstIndex = 0, indices = 0; // three per triangle, into the object's own vertices
-    uint32_t firstCut = 0, cuts = 0;      // convex volumes cut out of the body
+    uint32_t firstPart = 0, parts = 0;    // what it draws
+    uint32_t firstCut = 0, cuts = 0;      // convex volumes cut out of all its parts (its openings)
     bool point = false;                   // no body: one vertex at the placement's origin
     // A whole (a roof, a stair, an assembly, a layered wall) whose parts carry the bodies: it draws nothing
     // over them, and its vertices are the corners of their box, for a view fitted to it.
@@ -62,16 +92,54 @@ public:
     };
     std::vector<ObjectShape> shapes; // by id, ascending
     std::vector<Chunk> chunks;
+    std::vector<ShapePart> parts;
+    std::vector<SharedMesh> meshes;
+    std::vector<Placement> placements;
     std::vector<Cut> cuts;
     std::vector<Plane> planes;
 
     const ObjectShape* find(uint64_t id) const;
+    // A shape's own vertices and indices.
     const Point3f* vertices(const ObjectShape& s) const {
         return chunks[s.chunk].vertices.data() + s.firstVertex;
     }
     const uint32_t* indices(const ObjectShape& s) const {
         return chunks[s.chunk].indices.data() + s.firstIndex;
     }
+    // Calls visit(corners) for each triangle of a part, its corners relative to the shape's origin; a
+    // triangle with a corner beyond its mesh is passed over.
+    template <class Visit> void triangles(const ObjectShape& s, const ShapePart& part, Visit&& visit) const {
+        Point3f c[3];
+        if (part.mesh == ShapePart::Own) {
+            const Point3f* v = vertices(s);
+            const uint32_t* index = indices(s) + part.firstIndex;
+            for (uint32_t t = 0; t + 2 < part.indices; t += 3) {
+                if (index[t] >= s.vertices || index[t + 1] >= s.vertices || index[t + 2] >= s.vertices)
+                    continue;
+                c[0] = v[index[t]], c[1] = v[index[t + 1]], c[2] = v[index[t + 2]];
+                visit(c);
+            }
+            return;
+        }
+        const SharedMesh& mesh = meshes[part.mesh];
+        const Placement& placement = placements[part.placement];
+        const uint32_t* index = mesh.indices.data() + part.firstIndex;
+        auto count = uint32_t(mesh.vertices.size());
+        for (uint32_t t = 0; t + 2 < part.indices; t += 3) {
+            if (index[t] >= count || index[t + 1] >= count || index[t + 2] >= count)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                c[k] = placement.relative(mesh.vertices[index[t + uint32_t(k)]], s.origin);
+            visit(c);
+        }
+    }
+    // Every triangle a shape draws: visit(part, corners).
+    template <class Visit> void triangles(const ObjectShape& s, Visit&& visit) const {
+        for (uint32_t p = s.firstPart; p < s.firstPart + s.parts; ++p)
+            triangles(s, parts[p], [&](const Point3f(&c)[3]) { visit(parts[p], c); });
+    }
+    // The triangles a shape draws, and those stored for the whole model (a shared mesh's once).
+    size_t triangles(const ObjectShape& s) const;
     size_t triangles() const;
     // The points that give the extent of a shape's body once its cuts are taken away, relative to its
     // origin: its vertices outside every cut, and where its triangles' edges and faces meet the cuts.

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace pelorin {
@@ -81,6 +82,12 @@ struct Drawn {
     Vec3 origin; // the shape's origin in view coordinates
     std::array<uint8_t, 3> rgb;
     bool fit;
+};
+
+// One part of an object as drawn (none for an object drawn as a point), with what is cut out of it.
+struct Piece {
+    const Drawn* object;
+    const ShapePart* part;
     uint32_t order = 0; // where it comes in the drawing: of two faces at one depth, the first shows
     uint32_t firstCut = 0, cuts = 0; // into the view's cuts
 };
@@ -188,7 +195,7 @@ int pixel(double v, int limit) {
     return v >= limit ? limit : int(std::floor(v));
 }
 
-void fill(Frame& f, const Scene& s, const Drawn& d, const float (&x)[3], const float (&y)[3],
+void fill(Frame& f, const Scene& s, const Piece& d, const float (&x)[3], const float (&y)[3],
           const float (&key)[3], uint32_t color) {
     double area = double(x[1] - x[0]) * (y[2] - y[0]) - double(y[1] - y[0]) * (x[2] - x[0]);
     if (area == 0 || !std::isfinite(area))
@@ -243,7 +250,7 @@ void fill(Frame& f, const Scene& s, const Drawn& d, const float (&x)[3], const f
 // Keeps in the frame the cuts that cross the triangle, so that each of its pixels is tested against those
 // alone; false when one cut holds the whole triangle. The planes' sides are linear over the triangle, and so
 // is the tolerance of a pixel's size: what holds at the corners holds inside.
-bool crossedCuts(Frame& f, const Scene& s, const Drawn& d, const Vec3 (&c)[3]) {
+bool crossedCuts(Frame& f, const Scene& s, const Piece& d, const Vec3 (&c)[3]) {
     f.cuts.clear();
     double tolerance[3];
     for (int k = 0; k < 3; ++k)
@@ -271,15 +278,9 @@ bool crossedCuts(Frame& f, const Scene& s, const Drawn& d, const Vec3 (&c)[3]) {
 // The light comes from behind the viewer, from above and the left, so that the faces of a box differ.
 const Vec3 Light = unit({-0.25, 0.4, -1}, {0, 0, -1});
 
-void draw(Frame& f, const Scene& s, const Drawn& d) {
-    const ObjectShape& shape = *d.shape;
-    const Point3f* v = s.geometry.vertices(shape);
-    auto view = [&](const Point3f& p) {
-        Vec3 q{p.x, p.y, p.z};
-        return Vec3{d.origin.x + dot(q, s.axes.r), d.origin.y + dot(q, s.axes.u),
-                    d.origin.z + dot(q, s.axes.d)};
-    };
-    if (shape.point) {
+void draw(Frame& f, const Scene& s, const Piece& piece) {
+    const Drawn& d = *piece.object;
+    if (!piece.part) {
         float px, py, key;
         if (!s.projector.project(d.origin.x, d.origin.y, d.origin.z, px, py, key) || !std::isfinite(px) ||
             !std::isfinite(py))
@@ -291,31 +292,27 @@ void draw(Frame& f, const Scene& s, const Drawn& d) {
                 if (x < 0 || y < 0 || x >= s.width || y >= s.height)
                     continue;
                 size_t at = size_t(y) * size_t(s.width) + size_t(x);
-                if (f.shows(at, key, d.order))
-                    f.put(at, key, d.order, color);
+                if (f.shows(at, key, piece.order))
+                    f.put(at, key, piece.order, color);
             }
         return;
     }
-    const uint32_t* index = s.geometry.indices(shape);
-    for (uint32_t t = 0; t + 2 < shape.indices; t += 3) {
+    s.geometry.triangles(*d.shape, *piece.part, [&](const Point3f(&corners)[3]) {
         Vec3 c[3];
         float x[3], y[3], key[3];
-        bool shown = true;
-        for (int k = 0; k < 3 && shown; ++k) {
-            uint32_t i = index[t + uint32_t(k)];
-            if (i >= shape.vertices)
-                shown = false;
-            else {
-                c[k] = view(v[i]);
-                shown = s.projector.project(c[k].x, c[k].y, c[k].z, x[k], y[k], key[k]);
-            }
+        for (int k = 0; k < 3; ++k) {
+            Vec3 q{corners[k].x, corners[k].y, corners[k].z};
+            c[k] = {d.origin.x + dot(q, s.axes.r), d.origin.y + dot(q, s.axes.u),
+                    d.origin.z + dot(q, s.axes.d)};
+            if (!s.projector.project(c[k].x, c[k].y, c[k].z, x[k], y[k], key[k]))
+                return;
         }
-        if (!shown || !crossedCuts(f, s, d, c))
-            continue;
+        if (!crossedCuts(f, s, piece, c))
+            return;
         Vec3 normal = unit(cross(c[1] - c[0], c[2] - c[0]), {0, 0, 0});
         double light = 0.45 + 0.55 * std::fabs(dot(normal, Light));
-        fill(f, s, d, x, y, key, packed(d.rgb, light));
-    }
+        fill(f, s, piece, x, y, key, packed(d.rgb, light));
+    });
 }
 
 std::array<uint8_t, 3> rgbOf(uint32_t color) {
@@ -367,7 +364,6 @@ struct View {
     Basis axes;
     Vec3 reference; // a point of the model, where view coordinates start: floats keep their precision
     std::vector<Drawn> drawn;
-    size_t triangles = 0;
     bool fitted = false; // false when nothing is drawn
     Projector projector;
 };
@@ -391,9 +387,7 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
             view.drawn.push_back({&shape,
                                   {dot(rel, axes.r), dot(rel, axes.u), dot(rel, axes.d)},
                                   rgbOf(o->color ? o->color : ownColor(model, *o, shape)),
-                                  !fitOne || shape.id == fitTo,
-                                  uint32_t(view.drawn.size())});
-            view.triangles += shape.indices / 3;
+                                  !fitOne || shape.id == fitTo});
         }
     }
 
@@ -471,15 +465,14 @@ bool renderView(const Model& model, const ViewCamera& camera, uint64_t fitTo, ui
     std::vector<Drawn>& drawn = view.drawn;
     Frame frame(pixels, background & 0xFFFFFF);
     if (view.fitted) {
-        // The openings cut out of their elements, in view coordinates; a cut that an object lists again (a
-        // clipped item that it maps many times) is kept once.
+        // What is cut out of each part, in view coordinates: its element's openings and its item's
+        // clippings. A cut listed again (a clipped item that an object maps many times) is kept once, and
+        // parts of an object with the same clippings share their cuts.
         std::vector<ViewCut> cuts;
         std::vector<ViewPlane> planes;
         std::unordered_set<const Cut*, CutHash, SameCut> seen(0, CutHash{*geometry}, SameCut{*geometry});
-        for (Drawn& d : drawn) {
-            d.firstCut = uint32_t(cuts.size());
-            seen.clear();
-            for (uint32_t k = d.shape->firstCut; k < d.shape->firstCut + d.shape->cuts; ++k) {
+        auto addCuts = [&](uint32_t first, uint32_t count) {
+            for (uint32_t k = first; k < first + count; ++k) {
                 const Cut& cut = geometry->cuts[k];
                 if (!seen.insert(&cut).second)
                     continue;
@@ -491,21 +484,45 @@ bool renderView(const Model& model, const ViewCamera& camera, uint64_t fitTo, ui
                         {dot(n, axes.r), dot(n, axes.u), dot(n, axes.d), dot(n, view.reference) + p.d});
                 }
             }
-            d.cuts = uint32_t(cuts.size()) - d.firstCut;
+        };
+        std::vector<Piece> pieces;
+        size_t triangles = 0;
+        std::unordered_map<uint64_t, std::pair<uint32_t, uint32_t>> cutsOfParts; // by the parts' own range
+        for (const Drawn& d : drawn) {
+            const ObjectShape& shape = *d.shape;
+            if (shape.point) {
+                pieces.push_back({&d, nullptr, uint32_t(pieces.size())});
+                continue;
+            }
+            cutsOfParts.clear();
+            for (uint32_t p = shape.firstPart; p < shape.firstPart + shape.parts; ++p) {
+                const ShapePart& part = geometry->parts[p];
+                auto [known, added] = cutsOfParts.try_emplace(uint64_t(part.firstCut) << 32 | part.cuts);
+                if (added) {
+                    seen.clear();
+                    known->second.first = uint32_t(cuts.size());
+                    addCuts(shape.firstCut, shape.cuts);
+                    addCuts(part.firstCut, part.cuts);
+                    known->second.second = uint32_t(cuts.size()) - known->second.first;
+                }
+                pieces.push_back(
+                    {&d, &part, uint32_t(pieces.size()), known->second.first, known->second.second});
+                triangles += part.indices / 3;
+            }
         }
 
         Scene scene{*geometry, axes, projector, cuts, planes, width, height, 0.25 / projector.scale};
-        size_t threads = std::clamp<size_t>(view.triangles / 20000, 1, win::usableProcessors());
-        size_t tasks = std::min(drawn.size(), threads * 8);
+        size_t threads = std::clamp<size_t>(triangles / 20000, 1, win::usableProcessors());
+        size_t tasks = std::min(pieces.size(), threads * 8);
         // Each thread draws into a frame of its own; the frames are then merged by depth.
         std::vector<std::unique_ptr<Frame>> more(threads);
         win::forEachTask(tasks, threads, [&](size_t task, size_t worker) {
             if (worker > 0 && !more[worker])
                 more[worker] = std::make_unique<Frame>(pixels, background & 0xFFFFFF);
             Frame& into = worker > 0 ? *more[worker] : frame;
-            for (size_t k = drawn.size() * task / tasks, end = drawn.size() * (task + 1) / tasks; k < end;
+            for (size_t k = pieces.size() * task / tasks, end = pieces.size() * (task + 1) / tasks; k < end;
                  ++k)
-                draw(into, scene, drawn[k]);
+                draw(into, scene, pieces[k]);
         });
         for (const std::unique_ptr<Frame>& m : more) {
             if (!m)

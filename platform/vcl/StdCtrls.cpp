@@ -29,10 +29,23 @@ void focusRing(HDC dc, const TRect& r, TColor ink) {
     HPEN pen = CreatePen(PS_DOT, 1, COLORREF(ColorToRGB(ink)) & 0xFFFFFF);
     HGDIOBJ oldPen = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    // The gaps between the dots show what lies below, not the context's (white) background colour.
+    int mode = SetBkMode(dc, TRANSPARENT);
     Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SetBkMode(dc, mode);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
     DeleteObject(pen);
+}
+
+TColor blend(TColor from, TColor to, double share) {
+    auto a = uint32_t(ColorToRGB(from)), b = uint32_t(ColorToRGB(to));
+    uint32_t mixed = 0;
+    for (int shift : {0, 8, 16}) {
+        double ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        mixed |= uint32_t(std::lround(ca + (cb - ca) * share)) << shift;
+    }
+    return TColorOf(mixed);
 }
 
 bool buttonImage(HDC dc, TCustomImageList* images, int index, const TRect& r, bool enabled) {
@@ -787,12 +800,16 @@ void TComboBox::PaintControl(HDC dc) {
     // Disabled, the field keeps its colour (a dark one in a dark theme) and its text greys.
     fill(dc, r, Color());
     sunken(dc, r);
+    // The drop-down button takes the field's colours, so that it follows the theme: its face a shade
+    // towards the text (flat while disabled, where the greyed arrow keeps its 3:1 on the field itself),
+    // its arrow in the text's ink, which reads on the field and so on the shade too.
+    TColor ink = Enabled() ? Font()->Color() : DisabledTextColor(Color());
     TRect button(r.right - 17, r.top + 1, r.right - 1, r.bottom - 1);
-    fill(dc, button, clBtnFace);
-    // The arrow of the drop-down button.
+    fill(dc, button, Enabled() ? blend(Color(), Font()->Color(), 0.12) : Color());
+    fill(dc, TRect(button.left, button.top, button.left + 1, button.bottom), TColorOf(0x7A7A7A));
     int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
     for (int i = 0; i < 4; ++i)
-        fill(dc, TRect(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i), clBlack);
+        fill(dc, TRect(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i), ink);
     TRect edit(r.left + 3, r.top + 2, button.left - 1, r.bottom - 2);
     bool ownerDraw = Style == csOwnerDrawFixed || Style == csOwnerDrawVariable;
     if (ownerDraw && OnDrawItem && itemIndex_ >= 0) {
@@ -800,9 +817,11 @@ void TComboBox::PaintControl(HDC dc) {
             MeasureItems();
         OnDrawItem(this, itemIndex_, edit, odComboBoxEdit | (Focused() ? odFocused | odSelected : 0));
     } else {
-        DrawControlText(dc, *this, Text(), edit, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
-                        Enabled() ? Font()->Color() : DisabledTextColor(Color()));
+        DrawControlText(dc, *this, Text(), edit, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, ink);
     }
+    // The focus mark around the edit part, in the text's ink as on the other controls.
+    if (Focused())
+        focusRing(dc, TRect(edit.left - 2, edit.top - 1, edit.right, edit.bottom + 1), ink);
     if (droppedDown_) {
         // The open list, drawn below the edit part within the control's own painting.
         int y = r.bottom;

@@ -13,6 +13,8 @@ void sunken(HDC dc, const TRect& r);
 // The focus mark: a dotted frame in the given ink (the control's text colour, so that it stands out
 // wherever the text does).
 void focusRing(HDC dc, const TRect& r, TColor ink);
+// The colour a share (0 to 1) of the way from one colour to another.
+TColor blend(TColor from, TColor to, double share);
 // A button's picture: the list's image centred in the rectangle, greyed when disabled. Answers whether
 // it drew one.
 bool buttonImage(HDC dc, TCustomImageList* images, int index, const TRect& r, bool enabled);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace fs = std::filesystem;
 using testing_support::PngImage;
@@ -65,6 +66,19 @@ int countOf(const PngImage& image, uint32_t colour, int left, int top, int right
 }
 
 constexpr uint32_t Accent = 0x0078D7;
+
+// The contrast of a scroll bar's thumb on its track, read along a line through both: the two colours
+// the line crosses most.
+double thumbOnTrack(const PngImage& image, int x0, int y0, int x1, int y1) {
+    std::map<uint32_t, int> counts;
+    for (int x = x0, y = y0; x <= x1 && y <= y1; x += x0 < x1, y += y0 < y1)
+        ++counts[image.at(x, y)];
+    std::vector<std::pair<int, uint32_t>> byCount;
+    for (auto [colour, count] : counts)
+        byCount.emplace_back(count, colour);
+    std::sort(byCount.rbegin(), byCount.rend());
+    return byCount.size() < 2 ? 1.0 : contrast(byCount[0].second, byCount[1].second);
+}
 
 TEST(FocusEndToEnd, TheFocusedButtonIsMarkedInEveryThemeAndAClosedDialogLeavesNoPaint) {
     fs::path folder = testing_support::scratchFolder("focus-buttons");
@@ -133,6 +147,9 @@ TEST(FocusEndToEnd, TextsAndMarksKeepTheirContrastAndDisabledLooksDisabled) {
         Ink disabled = inkIn(preview, 430, 386, 560, 402), enabled = inkIn(preview, 430, 333, 500, 349);
         EXPECT_GE(contrast(disabled.ink, disabled.background), 3.0) << t;
         EXPECT_GT(contrast(disabled.ink, enabled.ink), 1.5) << t << ": disabled looks unlike enabled";
+        // The disabled Type box's greyed arrow, on its drop-down button at the box's right end.
+        Ink arrow = inkIn(preview, 607, 360, 621, 376);
+        EXPECT_GE(contrast(arrow.ink, arrow.background), 3.0) << t << ": the disabled Type box's arrow";
         // The red cross that clears the filter.
         Ink cross = inkIn(chooser, 74, 8, 92, 26);
         EXPECT_GE(contrast(cross.ink, cross.background), 3.0) << t;
@@ -163,6 +180,77 @@ TEST(FocusEndToEnd, ScrollBarsAndFieldsTakeTheThemeFromTheFirstPaint) {
         if (std::string(theme) == "2") {
             EXPECT_LT(preview.luminance(505, 31), 100) << "the Expand to level box";
         }
+    }
+}
+
+// The gradient editor's "Gradient type" box in each theme: its field, text and drop-down button take
+// the theme (dark in the dark theme), its arrow keeps 3:1 on the button, and it shows a focus mark while
+// it has the focus, none while the stops have it.
+TEST(FocusEndToEnd, ThePlainComboBoxTakesTheThemeAndShowsItsFocus) {
+    fs::path folder = testing_support::scratchFolder("focus-combo");
+    auto path = [&](const std::string& name) {
+        return (folder / (name + ".png")).string();
+    };
+    const std::string source = METROLIS_SOURCE_DIR;
+    // A session of its own for each theme: the report dialog reopens where it was left.
+    for (const char* theme : {"0", "1", "2"}) {
+        auto run = runHost(
+            std::string("theme ") + theme + "\nmodel " + source +
+            "/examples/house.ifc\nclick Report\n"
+            "key formExport Tab Right Right Right Right Right Right F2\nsnapshot formGradient " +
+            path(std::string("stops-") + theme) + "\nkey formGradient Shift+Tab\nsnapshot formGradient " +
+            path(std::string("type-") + theme) + "\n");
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+    }
+    // The box stands at 134,7 (145 x 21) in the editor; its drop-down button is its last 17 pixels.
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        PngImage unfocused(path("stops-" + t)), focused(path("type-" + t));
+        ASSERT_TRUE(unfocused.valid() && focused.valid()) << t;
+        Ink field = inkIn(unfocused, 137, 10, 258, 26);
+        EXPECT_GE(contrast(field.ink, field.background), 3.0) << t << ": the chosen type's text";
+        if (t == "2") {
+            EXPECT_LT(unfocused.luminance(200, 17), 100) << "the field is dark in the dark theme";
+            EXPECT_LT(unfocused.luminance(270, 10), 128) << "so is its drop-down button";
+        }
+        Ink button = inkIn(unfocused, 263, 9, 278, 27);
+        EXPECT_GE(contrast(button.ink, button.background), 3.0) << t << ": the arrow on its button";
+        // The dotted mark along the top of the field, standing out as the text does, only while focused.
+        auto marked = [&](const PngImage& image) {
+            int n = 0;
+            for (int x = 140; x < 255; ++x)
+                n += contrast(image.at(x, 8), field.background) >= 3.0;
+            return n;
+        };
+        EXPECT_GT(marked(focused), 20) << t;
+        EXPECT_EQ(marked(unfocused), 0) << t;
+    }
+}
+
+// The lists of the attribution dialog and of the property chooser scroll with bars whose thumb keeps 3:1
+// on its track, in each theme.
+TEST(FocusEndToEnd, TheListsScrollBarThumbsStandOutInEveryTheme) {
+    fs::path folder = testing_support::scratchFolder("focus-list-bars");
+    auto path = [&](const std::string& name) {
+        return (folder / (name + ".png")).string();
+    };
+    // Linking first gives the chooser the Metrolis properties: more rows than its list shows.
+    std::string script = ImportedHouse + "click Metrolis\npress FormManualAdd buttonOk\n";
+    for (const char* theme : {"0", "1", "2"})
+        script += std::string("theme ") + theme + "\nclick Metrolis\nsnapshot FormManualAdd " +
+                  path(std::string("attribution-") + theme) +
+                  "\nkey FormManualAdd Esc\nclick Report\nkey formExport Insert\nsnapshot \"Add Columns\" " +
+                  path(std::string("chooser-") + theme) + "\nkey \"Add Columns\" Esc\nkey formExport Esc\n";
+    auto run = runHost(script);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        PngImage attribution(path("attribution-" + t)), chooser(path("chooser-" + t));
+        ASSERT_TRUE(attribution.valid() && chooser.valid()) << t;
+        // The attribution list's horizontal bar runs along y 312, between its arrows; the chooser's
+        // vertical bar down x 663.
+        EXPECT_GE(thumbOnTrack(attribution, 20, 312, 680, 312), 3.0) << t << ": the attribution list";
+        EXPECT_GE(thumbOnTrack(chooser, 663, 50, 663, 410), 3.0) << t << ": the chooser's list";
     }
 }
 

@@ -1,5 +1,5 @@
 # What a screen reader reads: names in plain text (not the filter's markup), check boxes and check cells
-# checked or not, colour cells their colours, and each grid its own name.
+# checked or not, colour cells their colours, each grid its own name, and a grid's column by its caption.
 model examples/house.ifc
 answer open examples/data.xlsx
 click Import
@@ -8,6 +8,10 @@ click Metrolis
 key FormManualAdd Enter
 tab Metrolis 360 300
 select 4294967396
+accessible FormProperties gridProperties
+# Moved to another column, the grid announces the column with the next cell read, in the session's
+# language, and a header cell reads its caption once.
+key FormProperties Right
 accessible FormProperties gridProperties
 click Report
 accessible formColumns grid

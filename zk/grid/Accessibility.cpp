@@ -1,6 +1,7 @@
 #include "zk/grid/Accessibility.h"
 
 #include "zk/grid/Zk_standard_grid.h"
+#include "zk/util/Zk_localization.h"
 
 #include "platform/vcl/Sysutils.h"
 
@@ -319,13 +320,14 @@ BSTR GridAccessible::childName(LONG id) {
     }
     int col = int((id - 1) % 1000);
     name = grid_->GetSpokenCell(col, row).text;
-    if (grid_->Col() != announcedCol_) {
+    // A header cell already names its column: announcing the column there would read its name twice.
+    if (grid_->Col() != announcedCol_ && row >= grid_->FixedRows()) {
         announcedCol_ = grid_->Col();
         if (!name.Trim().IsEmpty()) {
             // The column is named by its header text, or by its number in a grid without a header row.
             UnicodeString column =
                 grid_->FixedRows() > 0 ? grid_->GetSpokenCell(col, 0).text : IntToStr(col + 1);
-            name = u"Kolumna:" + column + u":" + name;
+            name = UnicodeString(library_text(LT_GRID_COLUMN)) + u":" + column + u":" + name;
         }
     }
     return SysAllocString(name.c_str());

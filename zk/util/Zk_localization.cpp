@@ -11,7 +11,7 @@ struct Entry {
 };
 
 // Numbers 52 to 54 have no entry.
-constexpr std::array<Entry, 87> kTable = {{
+constexpr std::array<Entry, 88> kTable = {{
     {"common.close", u"Zamknij"},
     {"common.name", u"Nazwa"},
     {"grid.choose_columns", u"Wybierz kolumny"},
@@ -99,6 +99,7 @@ constexpr std::array<Entry, 87> kTable = {{
     {"number.third", u"III"},
     {"number.fourth", u"IV"},
     {"open.open_in_default_app", u"Otwórz w domyślnym programie"},
+    {"grid.column", u"Kolumna"},
 }};
 
 Library_translator g_translator = nullptr;

@@ -44,4 +44,5 @@ enum Library_text_id {
     LT_CHECK_DONT_SHOW_AGAIN = 50,
     LT_ERROR_OUT_OF_MEMORY = 51,
     LT_OPEN_IN_DEFAULT_APP = 86,
+    LT_GRID_COLUMN = 87,
 };

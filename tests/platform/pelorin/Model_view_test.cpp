@@ -138,12 +138,13 @@ TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
     };
     auto extentOf = [&](const pelorin::ObjectShape& s) {
         Extent e;
-        for (uint32_t k = 0; k < s.vertices; ++k) {
-            const pelorin::Point3f& v = g.vertices(s)[k];
-            double p[3] = {s.origin.x + v.x, s.origin.y + v.y, s.origin.z + v.z};
-            for (int i = 0; i < 3; ++i)
-                e.lo[i] = std::min(e.lo[i], p[i]), e.hi[i] = std::max(e.hi[i], p[i]);
-        }
+        g.triangles(s, [&](const pelorin::ShapePart&, const pelorin::Point3f(&c)[3]) {
+            for (const pelorin::Point3f& v : c) {
+                double p[3] = {s.origin.x + v.x, s.origin.y + v.y, s.origin.z + v.z};
+                for (int i = 0; i < 3; ++i)
+                    e.lo[i] = std::min(e.lo[i], p[i]), e.hi[i] = std::max(e.hi[i], p[i]);
+            }
+        });
         return e;
     };
     std::map<std::u16string, std::vector<const pelorin::ObjectShape*>> byEntity;
@@ -154,7 +155,7 @@ TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
                                    u"IfcColumn", u"IfcBeam", u"IfcBuildingElementProxy"}) {
         ASSERT_FALSE(byEntity[entity].empty()) << win::toUtf8(entity);
         for (const pelorin::ObjectShape* s : byEntity[entity])
-            EXPECT_GT(s->indices, 0u) << win::toUtf8(entity);
+            EXPECT_GT(g.triangles(*s), 0u) << win::toUtf8(entity);
     }
     EXPECT_EQ(byEntity[u"IfcWallStandardCase"].size(), 10u);
     EXPECT_EQ(byEntity[u"IfcWindow"].size(), 11u);
@@ -185,8 +186,12 @@ TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
 
     // Every wall is clipped under its storey's top; the upper gable walls under the roof's slopes, so that
     // from the east the sky shows above the eaves beside the gable's peak, and the gable below it.
-    for (const pelorin::ObjectShape* s : byEntity[u"IfcWallStandardCase"])
-        EXPECT_GE(s->cuts, 1u);
+    for (const pelorin::ObjectShape* s : byEntity[u"IfcWallStandardCase"]) {
+        uint32_t clips = 0;
+        for (uint32_t k = s->firstPart; k < s->firstPart + s->parts; ++k)
+            clips += g.parts[k].cuts;
+        EXPECT_GE(clips, 1u);
+    }
     Picture east = render({{-1, 0, 0}, {0, 0, 1}, pelorin::Projection::Perspective});
     EXPECT_EQ(at(east, {12000, 500, 8000}), background());
     EXPECT_TRUE(shadeOf(at(east, {12000, 4500, 8000}), pelorin::entityColor(u"IfcWall")));

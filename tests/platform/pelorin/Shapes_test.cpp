@@ -10,6 +10,8 @@
 #include <cmath>
 #include <sstream>
 
+extern "C" void set_object_visible(int32_t, uint64_t, int32_t, bool);
+
 using namespace pelorin_test;
 using pelorin::host;
 using testing_support::box;
@@ -35,30 +37,30 @@ protected:
         static const pelorin::ObjectShape none;
         return s ? *s : none;
     }
+    // The range of the corners of the triangles a shape draws.
     Extent extent(uint64_t instance) {
         const pelorin::ObjectShape& s = shape(instance);
         Extent e;
-        const pelorin::Point3f* v = s.vertices ? host().model.geometry->vertices(s) : nullptr;
-        for (uint32_t k = 0; k < s.vertices; ++k) {
-            double p[3] = {s.origin.x + v[k].x, s.origin.y + v[k].y, s.origin.z + v[k].z};
-            for (int i = 0; i < 3; ++i)
-                e.lo[i] = std::min(e.lo[i], p[i]), e.hi[i] = std::max(e.hi[i], p[i]);
-        }
+        host().model.geometry->triangles(s, [&](const pelorin::ShapePart&, const pelorin::Point3f(&c)[3]) {
+            for (const pelorin::Point3f& v : c) {
+                double p[3] = {s.origin.x + v.x, s.origin.y + v.y, s.origin.z + v.z};
+                for (int i = 0; i < 3; ++i)
+                    e.lo[i] = std::min(e.lo[i], p[i]), e.hi[i] = std::max(e.hi[i], p[i]);
+            }
+        });
         return e;
     }
     // The area of a shape's triangles that lie in the plane z = at.
     double areaAt(uint64_t instance, double at) {
         const pelorin::ObjectShape& s = shape(instance);
-        const pelorin::Point3f* v = host().model.geometry->vertices(s);
-        const uint32_t* t = host().model.geometry->indices(s);
         double area = 0;
-        for (uint32_t k = 0; k + 2 < s.indices; k += 3) {
-            const pelorin::Point3f &a = v[t[k]], &b = v[t[k + 1]], &c = v[t[k + 2]];
+        host().model.geometry->triangles(s, [&](const pelorin::ShapePart&, const pelorin::Point3f(&c)[3]) {
+            const pelorin::Point3f &a = c[0], &b = c[1], &d = c[2];
             if (std::fabs(a.z + s.origin.z - at) > 1e-3 || std::fabs(b.z + s.origin.z - at) > 1e-3 ||
-                std::fabs(c.z + s.origin.z - at) > 1e-3)
-                continue;
-            area += std::fabs(double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x)) / 2;
-        }
+                std::fabs(d.z + s.origin.z - at) > 1e-3)
+                return;
+            area += std::fabs(double(b.x - a.x) * (d.y - a.y) - double(b.y - a.y) * (d.x - a.x)) / 2;
+        });
         return area;
     }
 };
@@ -384,8 +386,8 @@ TEST_F(Shapes, AFaceOfSeveralOuterBoundsDrawsEachOutline) {
     EXPECT_DOUBLE_EQ(areaAt(slab, 0), 2e6 - 4e4);
 }
 
-// What is shared is read once: a face set over a long shared list takes only the points it indexes, and a
-// clipped item listed many times is cut once.
+// What is shared is read once: a face set over a long shared list takes only the points it indexes, a
+// clipped item listed many times is cut once, and a clipped map used many times in one place is drawn once.
 TEST_F(Shapes, SharedPointsAndEqualCutsAreKeptOnce) {
     std::string list = "#10=IFCCARTESIANPOINTLIST3D((";
     for (int k = 0; k < 1000; ++k)
@@ -396,12 +398,135 @@ TEST_F(Shapes, SharedPointsAndEqualCutsAreKeptOnce) {
                                 "#30=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#20,#31);\n"
                                 "#32=IFCCARTESIANPOINT((0.,0.,500.));\n#33=IFCAXIS2PLACEMENT3D(#32,#5,$);\n"
                                 "#34=IFCPLANE(#33);\n#31=IFCHALFSPACESOLID(#34,.F.);\n";
-    loadText(Start + list + clipped + product(100, "IFCBUILDINGELEMENTPROXY", "#11,#12", "$") +
-             product(110, "IFCBUILDINGELEMENTPROXY", "#30,#30,#30,#30,#30", "$"));
+    const std::string map = "#41=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#30));\n"
+                            "#42=IFCREPRESENTATIONMAP(#3,#41);\n"
+                            "#43=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,1.,$);\n"
+                            "#40=IFCMAPPEDITEM(#42,#43);\n";
+    loadText(Start + list + clipped + map + product(100, "IFCBUILDINGELEMENTPROXY", "#11,#12", "$") +
+             product(110, "IFCBUILDINGELEMENTPROXY", "#30,#30,#30,#30,#30", "$") +
+             product(120, "IFCBUILDINGELEMENTPROXY", "#40,#40,#40,#40", "$"));
     EXPECT_EQ(shape(100).vertices, 3u + 4u);
     EXPECT_EQ(shape(100).indices, 9u);
-    EXPECT_EQ(shape(110).cuts, 1u);
+    // The five items, cut alike, are drawn as one part with one cut.
+    ASSERT_EQ(shape(110).parts, 1u);
+    EXPECT_EQ(host().model.geometry->parts[shape(110).firstPart].cuts, 1u);
     EXPECT_EQ(shape(110).indices, 5u * 36u);
+    ASSERT_EQ(shape(120).parts, 1u);
+    EXPECT_EQ(host().model.geometry->parts[shape(120).firstPart].cuts, 1u);
+    EXPECT_EQ(host().model.geometry->triangles(shape(120)), 12u);
+}
+
+// A wall of two extrusions side by side, x 0..5000 and 5000..10000, 3000 high; the first clipped above 2000,
+// as its own item or as an item of a map that the wall maps. The clipping takes away from its own item
+// only, while the opening through both (x 1000..9000, z 500..1500) cuts both.
+TEST_F(Shapes, AClippingCutsOnlyItsOwnItem) {
+    const std::string items = box(10, 2500, 100, 5000, 200, 0, 3000) +
+                              box(30, 7500, 100, 5000, 200, 0, 3000) +
+                              "#20=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#10,#25);\n"
+                              "#21=IFCCARTESIANPOINT((0.,0.,2000.));\n#22=IFCAXIS2PLACEMENT3D(#21,#5,$);\n"
+                              "#23=IFCPLANE(#22);\n#25=IFCHALFSPACESOLID(#23,.F.);\n";
+    const std::string opening = box(60, 5000, 100, 8000, 1000, 500, 1000) +
+                                product(200, "IFCOPENINGELEMENT", "#60") +
+                                "#70=IFCRELVOIDSELEMENT('0000000000000000000070',$,$,$,#100,#200);\n";
+    const std::string map = "#81=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#20,#30));\n"
+                            "#82=IFCREPRESENTATIONMAP(#3,#81);\n"
+                            "#83=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,1.,$);\n"
+                            "#80=IFCMAPPEDITEM(#82,#83);\n";
+    struct Case {
+        const char* name;
+        std::string model;
+    } cases[] = {
+        {"items of its own", items + product(100, "IFCWALL", "#20,#30")},
+        {"items of a map", items + map + product(100, "IFCWALL", "#80")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + c.model + opening);
+        Picture front = render(Front);
+        EXPECT_FALSE(drawnAt(front, {2500, 0, 2500})); // the clipped item above its plane
+        EXPECT_TRUE(drawnAt(front, {2500, 0, 1800}));
+        EXPECT_TRUE(drawnAt(front, {7500, 0, 2500})); // the other item, whole
+        EXPECT_TRUE(drawnAt(front, {7500, 0, 2950}));
+        for (double x : {3000.0, 7000.0})
+            EXPECT_FALSE(drawnAt(front, {x, 0, 1000})) << x; // the opening through both
+        // The view fits the wall to its full height, that of the item left whole.
+        double top = where(front, {7500, 0, 3000})[1], bottom = where(front, {7500, 0, 0})[1];
+        EXPECT_GT(bottom - top, 0.2 * H);
+        EXPECT_NEAR(extent(100).hi[2], 3000, 1e-3);
+    }
+}
+
+// 3,000 windows map one type's mesh of 10,000 triangles: the mesh is kept once, and each window draws all
+// of it where its own placement puts it.
+TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
+    const int Columns = 101, Rows = 51; // points of a grid 1000 by 500, two triangles a square
+    std::string data = Start + "#400=IFCCARTESIANPOINTLIST3D((";
+    for (int j = 0; j < Rows; ++j)
+        for (int i = 0; i < Columns; ++i)
+            data += std::string(i || j ? ",(" : "(") + std::to_string(i * 10) + ".," +
+                    std::to_string(j * 10) + ".,0.)";
+    data += "),$);\n#401=IFCTRIANGULATEDFACESET(#400,$,$,(";
+    for (int j = 0; j + 1 < Rows; ++j)
+        for (int i = 0; i + 1 < Columns; ++i) {
+            int a = j * Columns + i + 1, b = a + 1, c = a + Columns, d = c + 1;
+            data += std::string(i || j ? ",(" : "(") + std::to_string(a) + "," + std::to_string(b) + "," +
+                    std::to_string(d) + "),(" + std::to_string(a) + "," + std::to_string(d) + "," +
+                    std::to_string(c) + ")";
+        }
+    data += "),$);\n#402=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#401));\n"
+            "#403=IFCREPRESENTATIONMAP(#3,#402);\n#404=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,1.,$);\n";
+    const int Uses = 3000;
+    auto number = [](int use) {
+        return 10000 + 10 * use;
+    };
+    for (int k = 0; k < Uses; ++k) {
+        std::string n = std::to_string(number(k));
+        auto at = [&](int j) {
+            return "#" + std::to_string(number(k) + j);
+        };
+        data += at(1) + "=IFCCARTESIANPOINT((" + std::to_string((k % 60) * 2000) + ".," +
+                std::to_string((k / 60) * 1000) + ".,0.));\n" + at(2) + "=IFCAXIS2PLACEMENT3D(" + at(1) +
+                ",$,$);\n" + at(3) + "=IFCLOCALPLACEMENT(#4," + at(2) + ");\n" + at(4) +
+                "=IFCMAPPEDITEM(#403,#404);\n" + at(5) +
+                "=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(" + at(4) + "));\n" + at(6) +
+                "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + at(5) + "));\n#" + n + "=IFCWINDOW('" +
+                std::to_string(1000000000000000000ull + uint64_t(number(k))) + "',$,'W',$,$," + at(3) + "," +
+                at(6) + ",$,$,$,$);\n";
+    }
+    loadText(data);
+    const pelorin::ModelGeometry& g = *host().model.geometry.get();
+    size_t stored = 0;
+    for (const auto& chunk : g.chunks)
+        stored += chunk.vertices.size();
+    for (const pelorin::SharedMesh& mesh : g.meshes)
+        stored += mesh.vertices.size();
+    EXPECT_LE(stored, size_t(Columns * Rows));
+    EXPECT_EQ(g.triangles(), 10000u);
+    for (int k = 0; k < Uses; ++k)
+        ASSERT_EQ(g.triangles(shape(number(k))), 10000u) << k;
+    for (int k : {0, 61, 1234, Uses - 1}) {
+        SCOPED_TRACE(k);
+        Extent e = extent(number(k));
+        EXPECT_NEAR(e.lo[0], (k % 60) * 2000, 1e-3);
+        EXPECT_NEAR(e.hi[0], (k % 60) * 2000 + 1000, 1e-3);
+        EXPECT_NEAR(e.lo[1], (k / 60) * 1000, 1e-3);
+        EXPECT_NEAR(e.hi[1], (k / 60) * 1000 + 500, 1e-3);
+    }
+    // Two windows shown: each drawn whole where it stands, nothing between them.
+    set_object_visible(plugin, pelorin::AllObjectsId, 0, false);
+    for (int k : {61, 63})
+        set_object_visible(plugin, id(uint64_t(number(k))), 1, false);
+    Picture top = render(Top);
+    for (double x : {2050.0, 2950.0, 6050.0, 6950.0})
+        EXPECT_TRUE(drawnAt(top, {x, 1250, 0})) << x;
+    EXPECT_FALSE(drawnAt(top, {4500, 1250, 0}));
+    // A row of them, enough triangles to draw on several threads: the same picture as on one.
+    for (int k = 0; k < 60; ++k)
+        set_object_visible(plugin, id(uint64_t(number(60 + k))), 1, false);
+    win::capUsableProcessors(1);
+    Picture one = render(Top);
+    win::capUsableProcessors(0);
+    EXPECT_EQ(render(Top).rgb, one.rgb);
 }
 
 // Files of a few lines whose shapes each use the next one twice, twenty deep: maps, unions and composite

@@ -510,6 +510,9 @@ std::shared_ptr<const pelorin::ModelGeometry> squares(const std::vector<uint64_t
         s.vertices = 4;
         s.firstIndex = uint32_t(chunk.indices.size());
         s.indices = 6;
+        s.firstPart = uint32_t(g->parts.size());
+        s.parts = 1;
+        g->parts.push_back({.indices = 6});
         chunk.vertices.insert(chunk.vertices.end(), {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}});
         chunk.indices.insert(chunk.indices.end(), {0, 1, 2, 0, 2, 3});
         g->shapes.push_back(s);

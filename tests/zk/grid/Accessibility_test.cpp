@@ -3,6 +3,9 @@
 #include "Grid_fixture.h"
 
 #include "zk/grid/Accessibility.h"
+#include "zk/util/Zk_localization.h"
+
+#include <string_view>
 
 namespace {
 
@@ -52,8 +55,15 @@ TEST_F(Reader, ReadsTheGridCellByCell) {
     EXPECT_EQ(name(2002), u"Slab");
     EXPECT_EQ(name(2004), u"4");
     EXPECT_EQ(role(2002), ROLE_SYSTEM_CELL);
+    // A header cell reads its caption once; the column is announced with the next cell instead, in the
+    // session's language.
     win::pressKey(VK_RIGHT);
-    EXPECT_EQ(name(1003), u"Kolumna:Unit:m2");
+    EXPECT_EQ(name(3), u"Unit");
+    set_library_translator([](const char* key) -> std::u16string {
+        return std::string_view(key) == "grid.column" ? u"Column" : u"";
+    });
+    EXPECT_EQ(name(1003), u"Column:Unit:m2");
+    set_library_translator(nullptr);
 
     // Only the current cell is focused, and only while the grid has the focus.
     EXPECT_EQ(state(1003), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSED);
