@@ -347,7 +347,9 @@ uint32_t EarClipper::bridgeFrom(P2 M) const {
 
 bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out) {
     const size_t appended = out.size();
-    auto& [point, before, after] = ring_;
+    const std::vector<uint32_t>& point = ring_.point;
+    const std::vector<uint32_t>& before = ring_.before;
+    const std::vector<uint32_t>& after = ring_.after;
     size_t n = point.size();
     // The nodes where the polygon turns back: only these can lie in an ear (a point where it turns on that
     // lies on the ear's side leaves it whole). Cutting an ear only sharpens its neighbours' turns, but a
