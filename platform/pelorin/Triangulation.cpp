@@ -325,8 +325,10 @@ uint32_t EarClipper::bridgeFrom(P2 M) const {
     double reach = std::max(hit.x, P.x);
     int c0 = points_.column(M.x), c1 = points_.column(reach), first = points_.row(M.y),
         last = points_.row(P.y);
-    for (int r = first;; r += up ? 1 : -1) {
-        double gap = r == first ? 0 : std::fabs((up ? points_.bottom(r) : points_.bottom(r + 1)) - M.y);
+    // Rows towards P's (the ray and P may lie in one row, or rounding may put P on the ray).
+    int step = last >= first ? 1 : -1;
+    for (int r = first;; r += step) {
+        double gap = r == first ? 0 : std::fabs(points_.bottom(step > 0 ? r : r + 1) - M.y);
         if (gap > 0 && std::atan2(gap, reach - M.x) > bestAngle)
             break;
         points_.each(c0, r, c1, r, [&](uint32_t k) {
