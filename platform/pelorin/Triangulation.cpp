@@ -25,6 +25,10 @@ namespace {
 // Cuts made where no ear is left before the rest is drawn as a fan, when the loops do not cross: only
 // rounding leaves such a polygon without an ear.
 constexpr int MaxFailedPasses = 4;
+// Looks round the whole ring for ears: the first finds them all, later ones only ears that a cut freed away
+// from its own neighbours (points passed twice, or in line with their neighbours, can). Past these the rest
+// is drawn as a fan, so that no polygon costs more than so many looks at each of its points.
+constexpr int MaxRounds = 32;
 // Coordinates further apart than this would overflow the products of the orientation tests.
 constexpr double MaxExtent = 1e150;
 // The most cells of a grid: its lists of cells stay small beside the points.
@@ -434,11 +438,13 @@ bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uin
         if (after[k] == start_)
             break;
     }
-    int failedPasses = 0;
+    int failedPasses = 0, rounds = 0;
     bool crossingSought = false;
     while (left > 3) {
         if (next == ears.size()) {
             // None waiting: look round the whole ring again, as a cut far away may have freed an ear.
+            if (++rounds > MaxRounds)
+                break;
             ears.clear();
             next = 0;
             for (uint32_t k = at0, m = 0; m < left; k = after[k], ++m)
