@@ -1102,7 +1102,7 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
         mesh.vertices.resize(vertices);
         mesh.indices.resize(indices);
     };
-    std::vector<std::vector<Vec3>> loops;
+    std::vector<std::vector<Vec3>> loops, outlines;
     for (const Value& v : step::File::items(*list)) {
         const step::Instance* face = deref(&v);
         if (!face)
@@ -1113,6 +1113,9 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
                 return unread();
         }
         loops.clear();
+        outlines.clear();
+        bool outerSeen = false;
+        LoopSet seen;
         const Value* bounds = param(*face, at::IfcFace::Bounds);
         if (!bounds)
             continue;
@@ -1132,17 +1135,31 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
             }
             if (points.empty())
                 continue;
-            // The outer bound goes first.
-            loops.push_back(std::move(points));
-            if (type(*bound) == "IFCFACEOUTERBOUND")
+            // The outer bound goes first; a face of several outer bounds has as many outlines, each
+            // drawn alone, and once.
+            bool outer = type(*bound) == "IFCFACEOUTERBOUND";
+            if (outer && !seen.insert(points))
+                continue;
+            if (outer && outerSeen)
+                outlines.push_back(std::move(points));
+            else
+                loops.push_back(std::move(points));
+            if (outer && !outerSeen)
                 std::swap(loops.front(), loops.back());
+            outerSeen = outerSeen || outer;
         }
         size_t points = 0;
         for (const auto& loop : loops)
             points += loop.size();
+        for (const auto& loop : outlines)
+            points += loop.size();
         if (!spend(points))
             return;
         addFace(mesh, loops);
+        for (auto& outline : outlines) {
+            loops.assign(1, std::move(outline));
+            addFace(mesh, loops);
+        }
     }
 }
 

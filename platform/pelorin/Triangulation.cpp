@@ -22,207 +22,507 @@ bool same(P2 a, P2 b) {
 
 namespace {
 
+// Cuts made where no ear is left before the rest is drawn as a fan, when the loops do not cross: only
+// rounding leaves such a polygon without an ear.
+constexpr int MaxFailedPasses = 4;
+// Looks round the whole ring for ears: the first finds them all, later ones only ears that a cut freed away
+// from its own neighbours (points passed twice, or in line with their neighbours, can). Past these the rest
+// is drawn as a fan, so that no polygon costs more than so many looks at each of its points.
+constexpr int MaxRounds = 32;
+// Coordinates further apart than this would overflow the products of the orientation tests.
+constexpr double MaxExtent = 1e150;
+// The most cells of a grid: its lists of cells stay small beside the points.
+constexpr size_t MaxCells = size_t(1) << 22;
+// Pairs of edges compared, per edge, in the search for two that cross before the search gives up: edges
+// that share cells without crossing only come so many to an edge in a polygon that rounding left earless.
+constexpr size_t CrossingTestsPerEdge = 64;
+
 bool inTriangle(P2 p, P2 a, P2 b, P2 c) {
     return cross2(a, b, p) >= 0 && cross2(b, c, p) >= 0 && cross2(c, a, p) >= 0;
 }
 
-// Whether the segment from the polygon's vertex at i to p leaves it into the polygon's inside, between the
-// vertex's two edges: a point that the polygon passes twice (the end of another hole's bridge) is entered
-// only on one of its passes.
-bool locallyInside(const std::vector<uint32_t>& polygon, size_t i, P2 p, const std::vector<P2>& at) {
-    size_t n = polygon.size();
-    P2 prev = at[polygon[(i + n - 1) % n]], v = at[polygon[i]], next = at[polygon[(i + 1) % n]];
-    if (cross2(prev, v, next) >= 0) // convex: the inside lies between the edges
-        return cross2(v, next, p) >= 0 && cross2(v, p, prev) >= 0;
-    return cross2(v, prev, p) <= 0 || cross2(v, p, next) <= 0;
-}
-
-// Splices a hole (clockwise) into the polygon (counter-clockwise) through a bridge from the hole's
-// rightmost point to a point of the polygon it sees, so that one loop holds both. A hole that finds no
-// bridge is left out.
-void bridgeHole(std::vector<uint32_t>& polygon, const std::vector<uint32_t>& hole,
-                const std::vector<P2>& at) {
-    size_t m = 0;
-    for (size_t i = 1; i < hole.size(); ++i)
-        if (at[hole[i]].x > at[hole[m]].x)
-            m = i;
-    P2 M = at[hole[m]];
-    // The nearest edge that a ray from M to the right meets; its endpoint further right.
-    double nearest = INFINITY;
-    size_t bridge = SIZE_MAX;
-    P2 hit{};
-    for (size_t i = 0, n = polygon.size(); i < n; ++i) {
-        P2 a = at[polygon[i]], b = at[polygon[(i + 1) % n]];
-        if ((a.y > M.y) == (b.y > M.y))
-            continue;
-        double x = a.x + (M.y - a.y) * (b.x - a.x) / (b.y - a.y);
-        if (x >= M.x && x < nearest) {
-            nearest = x;
-            hit = {x, M.y};
-            bridge = a.x > b.x ? i : (i + 1) % n;
+// A uniform grid over the polygon's box, of about one cell per point, each cell listing the points or the
+// segments that touch it: a test near a place looks only at what lies there, so that each test costs about
+// the same however many points the polygon has.
+class Grid {
+public:
+    Grid(P2 lo, P2 hi, size_t items) : x0_(lo.x), y0_(lo.y) {
+        double w = hi.x - lo.x, h = hi.y - lo.y, cells = double(std::clamp<size_t>(items, 1, MaxCells));
+        double across = w > 0 && h > 0 ? std::sqrt(cells * w / h) : w > 0 ? cells : 1;
+        columns_ = int(std::clamp(std::round(across), 1.0, cells));
+        rows_ = h > 0 ? int(std::clamp(std::round(cells / columns_), 1.0, cells)) : 1;
+        cellWidth_ = w / columns_;
+        cellHeight_ = h / rows_;
+        if (!(cellWidth_ > 0))
+            columns_ = 1, cellWidth_ = 1;
+        if (!(cellHeight_ > 0))
+            rows_ = 1, cellHeight_ = 1;
+        head_.assign(size_t(columns_) * size_t(rows_), 0);
+    }
+    int columns() const { return columns_; }
+    int column(double x) const {
+        return int(std::clamp(std::floor((x - x0_) / cellWidth_), 0.0, columns_ - 1.0));
+    }
+    int row(double y) const { return int(std::clamp(std::floor((y - y0_) / cellHeight_), 0.0, rows_ - 1.0)); }
+    // Where a column ends, to the right, and where a row begins, at the bottom.
+    double right(int column) const { return x0_ + (column + 1) * cellWidth_; }
+    double bottom(int row) const { return y0_ + row * cellHeight_; }
+    void add(uint32_t item, P2 p) { link(column(p.x), row(p.y), item); }
+    // A segment in every cell it passes through, and in `margin` more columns on either side of them.
+    void add(uint32_t item, P2 a, P2 b, int margin) {
+        double ylo = std::min(a.y, b.y), yhi = std::max(a.y, b.y);
+        for (int r = row(ylo), last = row(yhi); r <= last; ++r) {
+            double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+            if (a.y != b.y) {
+                // The segment's span in the row's band of y.
+                double from = std::clamp(y0_ + r * cellHeight_, ylo, yhi),
+                       to = std::clamp(y0_ + (r + 1) * cellHeight_, ylo, yhi);
+                double xa = a.x + (from - a.y) * (b.x - a.x) / (b.y - a.y),
+                       xb = a.x + (to - a.y) * (b.x - a.x) / (b.y - a.y);
+                double left = std::clamp(std::min(xa, xb), x0, x1),
+                       right = std::clamp(std::max(xa, xb), x0, x1);
+                x0 = left;
+                x1 = right;
+            }
+            for (int c = std::max(column(x0) - margin, 0), end = std::min(column(x1) + margin, columns_ - 1);
+                 c <= end; ++c)
+                link(c, r, item);
         }
     }
-    if (bridge == SIZE_MAX) {
-        double best = INFINITY;
-        for (size_t i = 0; i < polygon.size(); ++i) {
-            double d = std::hypot(at[polygon[i]].x - M.x, at[polygon[i]].y - M.y);
-            if (d < best)
-                best = d, bridge = i;
+    // Calls f with each item listed in the cells of the columns and rows given, while it answers true;
+    // false when f stopped it. An item in several of the cells comes once for each.
+    template <class F> bool each(int c0, int r0, int c1, int r1, F f) const {
+        for (int r = std::max(r0, 0); r <= std::min(r1, rows_ - 1); ++r)
+            for (int c = std::max(c0, 0); c <= std::min(c1, columns_ - 1); ++c)
+                for (uint32_t e = head_[size_t(r) * size_t(columns_) + size_t(c)]; e; e = next_[e - 1])
+                    if (!f(item_[e - 1]))
+                        return false;
+        return true;
+    }
+    // The cells of a box, counted.
+    size_t cellsOf(P2 lo, P2 hi) const {
+        return size_t(column(hi.x) - column(lo.x) + 1) * size_t(row(hi.y) - row(lo.y) + 1);
+    }
+    template <class F> bool each(P2 lo, P2 hi, F f) const {
+        return each(column(lo.x), row(lo.y), column(hi.x), row(hi.y), f);
+    }
+
+private:
+    void link(int c, int r, uint32_t item) {
+        uint32_t& head = head_[size_t(r) * size_t(columns_) + size_t(c)];
+        item_.push_back(item);
+        next_.push_back(head);
+        head = uint32_t(item_.size());
+    }
+
+    double x0_, y0_, cellWidth_ = 1, cellHeight_ = 1;
+    int columns_ = 1, rows_ = 1;
+    std::vector<uint32_t> head_;        // per cell: its last entry, counted from 1; 0 for none
+    std::vector<uint32_t> item_, next_; // per entry: its item, and the cell's entry before it
+};
+
+// Whether two edges of the loops cross, each through the inside of the other (edges that only touch or run
+// along each other do not): a polygon that crosses itself has no inside to fill. False when the search
+// gives up before it found a crossing.
+bool loopsCross(const std::vector<std::vector<P2>>& loops, P2 lo, P2 hi) {
+    std::vector<std::pair<P2, P2>> edges;
+    for (const auto& loop : loops)
+        for (size_t i = 0, n = loop.size(); n >= 3 && i < n; ++i)
+            edges.push_back({loop[i], loop[(i + 1) % n]});
+    Grid grid(lo, hi, edges.size());
+    for (size_t e = 0; e < edges.size(); ++e)
+        grid.add(uint32_t(e), edges[e].first, edges[e].second, 0);
+    auto sides = [](double u, double v) {
+        return (u > 0 && v < 0) || (u < 0 && v > 0);
+    };
+    size_t budget = CrossingTestsPerEdge * edges.size();
+    std::vector<uint32_t> cell;
+    for (int r = 0, rows = grid.row(hi.y); r <= rows; ++r)
+        for (int c = 0; c < grid.columns(); ++c) {
+            cell.clear();
+            grid.each(c, r, c, r, [&](uint32_t e) {
+                cell.push_back(e);
+                return true;
+            });
+            for (size_t i = 0; i < cell.size(); ++i)
+                for (size_t j = i + 1; j < cell.size(); ++j) {
+                    if (budget-- == 0)
+                        return false;
+                    auto [a, b] = edges[cell[i]];
+                    auto [p, q] = edges[cell[j]];
+                    if (sides(cross2(a, b, p), cross2(a, b, q)) && sides(cross2(p, q, a), cross2(p, q, b)))
+                        return true;
+                }
         }
-    } else {
-        // A point of the polygon inside the triangle (M, hit, bridge point) would hide the bridge: the one
-        // nearest in angle to the ray is seen, and of equal angles the nearest.
-        P2 P = at[polygon[bridge]];
-        double bestAngle = std::atan2(std::fabs(P.y - M.y), P.x - M.x),
-               bestDistance = std::hypot(P.x - M.x, P.y - M.y);
-        for (size_t i = 0; i < polygon.size(); ++i) {
-            P2 q = at[polygon[i]];
-            if (q.x < M.x || same(q, P))
-                continue;
-            bool inside = cross2(M, hit, P) >= 0 ? inTriangle(q, M, hit, P) : inTriangle(q, M, P, hit);
-            if (!inside)
-                continue;
+    return false;
+}
+
+// The polygon as a ring of nodes linked both ways, each node at a point of the loops: a hole is spliced in
+// through a bridge whose two ends are passed twice, by nodes of their own at the same points.
+struct Ring {
+    std::vector<uint32_t> point, before, after;
+
+    uint32_t add(uint32_t p) {
+        point.push_back(p);
+        before.push_back(0);
+        after.push_back(0);
+        return uint32_t(point.size() - 1);
+    }
+};
+
+// Cuts a polygon of outline and holes into triangles: the holes spliced in through bridges found in a grid
+// of the edges, then ears clipped, tested against a grid of the points where the polygon turns back.
+class EarClipper {
+public:
+    EarClipper(const std::vector<P2>& at, P2 lo, P2 hi)
+        : at_(at), lo_(lo), hi_(hi), points_(lo, hi, at.size()), edges_(lo, hi, at.size()) {}
+
+    // The outline's nodes, for the points from the first given, linked counter-clockwise.
+    void outline(uint32_t first, size_t count, bool reversed) {
+        start_ = link(first, count, reversed);
+        for (uint32_t k = start_, n = 0; n < count; k = ring_.after[k], ++n)
+            enter(k);
+    }
+
+    // Splices a hole (clockwise) in through a bridge from its rightmost point to a point of the polygon that
+    // it sees, so that one ring holds both. A hole that finds none (it lies outside) is left out.
+    void hole(uint32_t first, size_t count, bool reversed) {
+        uint32_t m = link(first, count, reversed);
+        for (uint32_t k = ring_.after[m], n = 1; n < count; k = ring_.after[k], ++n)
+            if (at(k).x > at(m).x)
+                m = k;
+        P2 M = at(m);
+        uint32_t bridge = bridgeFrom(M);
+        if (bridge == None)
+            return;
+        // Of the passes through the bridge's point, the one whose inside the bridge enters.
+        P2 B = at(bridge);
+        points_.each(B, B, [&](uint32_t k) {
+            if (!same(at(k), B) || !locallyInside(k, M))
+                return true;
+            bridge = k;
+            return false;
+        });
+        // bridge -> m ... (the hole) ... -> m' -> bridge' -> what followed the bridge.
+        uint32_t last = ring_.before[m], m2 = ring_.add(ring_.point[m]), b2 = ring_.add(ring_.point[bridge]);
+        uint32_t following = ring_.after[bridge];
+        joint(bridge, m);
+        joint(last, m2);
+        joint(m2, b2);
+        joint(b2, following);
+        // The bridge's old edge runs on from its second pass.
+        edgeFrom_[outEdge_[bridge]] = b2;
+        outEdge_.resize(ring_.point.size(), None);
+        outEdge_[b2] = outEdge_[bridge];
+        for (uint32_t k = m; k != b2; k = ring_.after[k])
+            enter(k);
+        points_.add(b2, B);
+        addEdge(bridge);
+    }
+
+    // Clips the ears of the ring; false, with nothing appended, when none is left before the end and the
+    // loops cross.
+    bool clip(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out);
+
+private:
+    static constexpr uint32_t None = UINT32_MAX;
+
+    P2 at(uint32_t node) const { return at_[ring_.point[node]]; }
+    void joint(uint32_t a, uint32_t b) {
+        ring_.after[a] = b;
+        ring_.before[b] = a;
+    }
+    // Links a loop's points, from the first given, into a ring of as many nodes, reversed or not; answers
+    // its first node.
+    uint32_t link(uint32_t first, size_t count, bool reversed) {
+        uint32_t base = uint32_t(ring_.point.size());
+        for (size_t k = 0; k < count; ++k)
+            ring_.add(first + uint32_t(k));
+        for (size_t k = 0; k < count; ++k) {
+            uint32_t a = base + uint32_t(k), b = base + uint32_t((k + 1) % count);
+            reversed ? joint(b, a) : joint(a, b);
+        }
+        return base;
+    }
+    // A node of the polygon, with the edge that leaves it, into the grids.
+    void enter(uint32_t node) {
+        points_.add(node, at(node));
+        addEdge(node);
+    }
+    void addEdge(uint32_t node) {
+        outEdge_.resize(ring_.point.size(), None);
+        outEdge_[node] = uint32_t(edgeFrom_.size());
+        edgeFrom_.push_back(node);
+        edges_.add(outEdge_[node], at(node), at(ring_.after[node]), 1);
+    }
+    uint32_t bridgeFrom(P2 M) const;
+    // Whether the segment from the node to p leaves it into the polygon's inside, between the node's two
+    // edges: a point that the polygon passes twice (the end of another hole's bridge) is entered only on
+    // one of its passes.
+    bool locallyInside(uint32_t node, P2 p) const {
+        P2 prev = at(ring_.before[node]), v = at(node), next = at(ring_.after[node]);
+        if (cross2(prev, v, next) >= 0) // convex: the inside lies between the edges
+            return cross2(v, next, p) >= 0 && cross2(v, p, prev) >= 0;
+        return cross2(v, prev, p) <= 0 || cross2(v, p, next) <= 0;
+    }
+
+    const std::vector<P2>& at_;
+    P2 lo_, hi_;
+    Ring ring_;
+    uint32_t start_ = None;
+    Grid points_, edges_;
+    std::vector<uint32_t> edgeFrom_, outEdge_; // per edge its first node; per node the edge leaving it
+};
+
+// The point of the polygon that a bridge from M (a hole's rightmost point) goes to: an end of the nearest
+// edge that a ray from M to the right meets, or a point of the polygon that hides it.
+uint32_t EarClipper::bridgeFrom(P2 M) const {
+    // The grids of points and of edges share their cells. A point of the polygon on the ray before the
+    // first edge it crosses is seen straight ahead.
+    double nearest = INFINITY, ahead = INFINITY;
+    uint32_t bridge = None, straight = None;
+    P2 hit{};
+    for (int c = edges_.column(M.x), r = edges_.row(M.y); c < edges_.columns(); ++c) {
+        edges_.each(c, r, c, r, [&](uint32_t e) {
+            uint32_t u = edgeFrom_[e], v = ring_.after[u];
+            P2 a = at(u), b = at(v);
+            if ((a.y > M.y) == (b.y > M.y))
+                return true;
+            double x = a.x + (M.y - a.y) * (b.x - a.x) / (b.y - a.y);
+            if (x >= M.x && x < nearest) {
+                nearest = x;
+                hit = {x, M.y};
+                bridge = a.x > b.x ? u : v;
+            }
+            return true;
+        });
+        points_.each(c, r, c, r, [&](uint32_t k) {
+            P2 q = at(k);
+            if (q.y == M.y && q.x >= M.x && q.x < ahead)
+                ahead = q.x, straight = k;
+            return true;
+        });
+        if (std::min(nearest, ahead) <= edges_.right(c))
+            break;
+    }
+    if (straight != None && ahead <= nearest)
+        return straight;
+    if (bridge == None) {
+        // No edge to the right: M lies on the outline, or outside it. The nearest point around it, if any.
+        double best = INFINITY;
+        int c = points_.column(M.x), r = points_.row(M.y);
+        points_.each(c - 1, r - 1, c + 1, r + 1, [&](uint32_t k) {
+            double d = std::hypot(at(k).x - M.x, at(k).y - M.y);
+            if (d < best)
+                best = d, bridge = k;
+            return true;
+        });
+        return bridge;
+    }
+    // A point of the polygon inside the triangle (M, hit, bridge point) would hide the bridge: the one
+    // nearest in angle to the ray is seen, and of equal angles the nearest. The rows are looked at from the
+    // ray's outwards, until none can hold a point nearer in angle than the best found.
+    P2 P = at(bridge);
+    double bestAngle = std::atan2(std::fabs(P.y - M.y), P.x - M.x),
+           bestDistance = std::hypot(P.x - M.x, P.y - M.y);
+    bool up = cross2(M, hit, P) >= 0;
+    double reach = std::max(hit.x, P.x);
+    int c0 = points_.column(M.x), c1 = points_.column(reach), first = points_.row(M.y),
+        last = points_.row(P.y);
+    // Rows towards P's (the ray and P may lie in one row, or rounding may put P on the ray).
+    int step = last >= first ? 1 : -1;
+    for (int r = first;; r += step) {
+        double gap = r == first ? 0 : std::fabs(points_.bottom(step > 0 ? r : r + 1) - M.y);
+        if (gap > 0 && std::atan2(gap, reach - M.x) > bestAngle)
+            break;
+        points_.each(c0, r, c1, r, [&](uint32_t k) {
+            P2 q = at(k);
+            if (q.x < M.x || same(q, P) || !(up ? inTriangle(q, M, hit, P) : inTriangle(q, M, P, hit)))
+                return true;
             double angle = std::atan2(std::fabs(q.y - M.y), q.x - M.x),
                    distance = std::hypot(q.x - M.x, q.y - M.y);
             if (angle < bestAngle || (angle == bestAngle && distance < bestDistance))
-                bestAngle = angle, bestDistance = distance, bridge = i;
-        }
-    }
-    if (bridge >= polygon.size())
-        return;
-    // Of the passes through the bridge's point, the one whose inside the bridge enters.
-    P2 B = at[polygon[bridge]];
-    for (size_t i = 0; i < polygon.size(); ++i)
-        if (same(at[polygon[i]], B) && locallyInside(polygon, i, M, at)) {
-            bridge = i;
+                bestAngle = angle, bestDistance = distance, bridge = k;
+            return true;
+        });
+        if (r == last)
             break;
-        }
-    std::vector<uint32_t> spliced;
-    spliced.reserve(polygon.size() + hole.size() + 2);
-    spliced.insert(spliced.end(), polygon.begin(), polygon.begin() + std::ptrdiff_t(bridge) + 1);
-    for (size_t k = 0; k <= hole.size(); ++k)
-        spliced.push_back(hole[(m + k) % hole.size()]);
-    spliced.insert(spliced.end(), polygon.begin() + std::ptrdiff_t(bridge), polygon.end());
-    polygon = std::move(spliced);
+    }
+    return bridge;
 }
 
-constexpr size_t MaxEarPoints = 4096;
-// Passes round the polygon that find no ear before the rest is drawn as a fan: a polygon that crosses itself
-// has none, and each pass costs the square of its points.
-constexpr int MaxFailedPasses = 4;
-// Coordinates further apart than this would overflow the products of the orientation tests.
-constexpr double MaxExtent = 1e150;
+bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out) {
+    const size_t appended = out.size();
+    const std::vector<uint32_t>& point = ring_.point;
+    const std::vector<uint32_t>& before = ring_.before;
+    const std::vector<uint32_t>& after = ring_.after;
+    size_t n = point.size();
+    // The nodes where the polygon turns back: only these can lie in an ear (a point where it turns on that
+    // lies on the ear's side leaves it whole). Cutting an ear only sharpens its neighbours' turns, but a
+    // cut made where no ear is left may turn them back.
+    Grid reflexGrid(lo_, hi_, n);
+    std::vector<uint32_t> reflexList;
+    std::vector<char> reflex(n), removed(n);
+    size_t reflexCount = 0;
+    auto update = [&](uint32_t k) {
+        bool now = cross2(at(before[k]), at(k), at(after[k])) <= 0;
+        if (now == bool(reflex[k]))
+            return;
+        reflex[k] = now;
+        if (!now) {
+            --reflexCount;
+            return;
+        }
+        ++reflexCount;
+        reflexGrid.add(k, at(k));
+        reflexList.push_back(k);
+    };
+    // Whether the node is an ear: it turns on (a point in line with its neighbours goes without a
+    // triangle), and no reflex node other than its neighbours lies in its triangle.
+    auto isEar = [&](uint32_t i) {
+        uint32_t prev = before[i], next = after[i];
+        P2 a = at(prev), b = at(i), c = at(next);
+        double turn = cross2(a, b, c);
+        if (turn < 0)
+            return false;
+        if (turn == 0 || reflexCount == 0)
+            return true;
+        auto hides = [&](uint32_t k) {
+            if (!reflex[k] || removed[k] || k == prev || k == next)
+                return false;
+            P2 q = at(k);
+            return !same(q, a) && !same(q, b) && !same(q, c) && inTriangle(q, a, b, c);
+        };
+        P2 lo{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})},
+            hi{std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})};
+        // A large ear among few reflex nodes: the list costs less than the cells.
+        if (reflexGrid.cellsOf(lo, hi) > reflexList.size()) {
+            if (reflexList.size() > 2 * reflexCount + 64)
+                std::erase_if(reflexList, [&](uint32_t k) { return !reflex[k] || removed[k]; });
+            return std::none_of(reflexList.begin(), reflexList.end(), hides);
+        }
+        return reflexGrid.each(lo, hi, [&](uint32_t k) { return !hides(k); });
+    };
+
+    // The ears waiting, in the order found; an entry is stale once its node's triangle changed. Ears are
+    // taken round the ring, each neighbour of a cut one looked at again after the others: cut in a row,
+    // they would fan out from one point into ever longer triangles.
+    std::vector<std::pair<uint32_t, uint32_t>> ears; // node, its triangle's version
+    std::vector<uint32_t> version(n);
+    size_t next = 0, left = 0;
+    auto look = [&](uint32_t k) {
+        if (isEar(k))
+            ears.push_back({k, version[k]});
+    };
+    auto cut = [&](uint32_t i) {
+        uint32_t prev = before[i], following = after[i];
+        if (cross2(at(prev), at(i), at(following)) != 0)
+            out.insert(out.end(), {point[prev], point[i], point[following]});
+        joint(prev, following);
+        removed[i] = true;
+        if (reflex[i])
+            reflex[i] = false, --reflexCount;
+        --left;
+        for (uint32_t k : {prev, following}) {
+            ++version[k];
+            update(k);
+        }
+        if (left > 3)
+            for (uint32_t k : {prev, following})
+                look(k);
+    };
+    uint32_t at0 = start_;
+    for (uint32_t k = start_;; k = after[k]) {
+        ++left;
+        update(k);
+        if (after[k] == start_)
+            break;
+    }
+    int failedPasses = 0, rounds = 0;
+    bool crossingSought = false;
+    while (left > 3) {
+        if (next == ears.size()) {
+            // None waiting: look round the whole ring again, as a cut far away may have freed an ear.
+            if (++rounds > MaxRounds)
+                break;
+            ears.clear();
+            next = 0;
+            for (uint32_t k = at0, m = 0; m < left; k = after[k], ++m)
+                look(k);
+            if (!ears.empty())
+                continue;
+            if (!crossingSought) {
+                crossingSought = true;
+                if (loopsCross(loops, lo_, hi_)) {
+                    out.resize(appended);
+                    return false;
+                }
+            }
+            // A polygon that has no ear left (rounding took them) is cut where it is, a few times.
+            if (++failedPasses > MaxFailedPasses)
+                break;
+            uint32_t k = at0;
+            at0 = after[k];
+            cut(k);
+            continue;
+        }
+        auto [i, seen] = ears[next++];
+        if (removed[i] || seen != version[i])
+            continue;
+        at0 = after[i];
+        cut(i);
+    }
+    // What is left, from where the clipping stopped: three points, or the rest of a polygon with no ear,
+    // as a fan.
+    for (uint32_t k = after[at0]; after[k] != at0; k = after[k])
+        if (cross2(at(at0), at(k), at(after[k])) != 0)
+            out.insert(out.end(), {point[at0], point[k], point[after[k]]});
+    return true;
+}
 
 } // namespace
 
 bool triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out) {
     std::vector<P2> at;
-    std::vector<uint32_t> polygon;
-    std::vector<std::vector<uint32_t>> holes;
-    double lo = INFINITY, hi = -INFINITY;
+    P2 lo{INFINITY, INFINITY}, hi{-INFINITY, -INFINITY};
     for (const auto& loop : loops)
         for (const P2& p : loop) {
             if (!std::isfinite(p.x) || !std::isfinite(p.y))
                 return false;
-            lo = std::min({lo, p.x, p.y});
-            hi = std::max({hi, p.x, p.y});
-        }
-    if (!(hi - lo <= MaxExtent))
-        return lo > hi; // no points at all: nothing to draw, and nothing wrong
-    for (size_t l = 0; l < loops.size(); ++l) {
-        std::vector<uint32_t> loop;
-        for (const P2& p : loops[l]) {
-            loop.push_back(uint32_t(at.size()));
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
             at.push_back(p);
         }
-        if (loop.size() < 3)
-            continue;
-        bool counterClockwise = signedArea(loops[l]) > 0;
-        if ((l == 0) != counterClockwise)
-            std::reverse(loop.begin(), loop.end());
-        if (l == 0)
-            polygon = std::move(loop);
-        else
-            holes.push_back(std::move(loop));
-    }
-    if (polygon.size() < 3)
+    if (at.empty())
         return true;
-    // Clipping ears takes a time that grows with the square of the points: an outline of very many is
-    // drawn as a fan of its outline alone.
-    if (at.size() > MaxEarPoints) {
-        for (size_t k = 1; k + 1 < polygon.size(); ++k)
-            out.insert(out.end(), {polygon[0], polygon[k], polygon[k + 1]});
+    if (!(std::max(hi.x, hi.y) - std::min(lo.x, lo.y) <= MaxExtent))
+        return false;
+    if (loops[0].size() < 3)
         return true;
-    }
-    std::vector<std::pair<double, size_t>> rightmost; // holes from right to left
-    for (size_t h = 0; h < holes.size(); ++h) {
-        double x = -INFINITY;
-        for (uint32_t i : holes[h])
-            x = std::max(x, at[i].x);
-        rightmost.push_back({-x, h});
-    }
+    // The outline runs counter-clockwise, the holes clockwise: a loop the other way round is linked reversed.
+    std::vector<uint32_t> firsts{0};
+    for (const auto& loop : loops)
+        firsts.push_back(firsts.back() + uint32_t(loop.size()));
+    auto reversed = [&](size_t l) {
+        return (l == 0) != (signedArea(loops[l]) > 0);
+    };
+    EarClipper clipper(at, lo, hi);
+    clipper.outline(0, loops[0].size(), reversed(0));
+    // Holes from right to left: each bridge then runs to a part of the polygon already spliced.
+    // A hole given twice takes nothing more away: the copies are left out.
+    LoopSet holes;
+    std::vector<std::pair<double, size_t>> rightmost;
+    for (size_t h = 1; h < loops.size(); ++h)
+        if (loops[h].size() >= 3 && holes.insert(loops[h])) {
+            double x = -INFINITY;
+            for (const P2& p : loops[h])
+                x = std::max(x, p.x);
+            rightmost.push_back({-x, h});
+        }
     std::sort(rightmost.begin(), rightmost.end());
     for (const auto& [x, h] : rightmost)
-        bridgeHole(polygon, holes[h], at);
-
-    // The polygon as a ring of nodes linked both ways, and the nodes where it turns back: only these can lie
-    // in an ear (a point where it turns on that lies on the ear's side leaves it whole).
-    size_t n = polygon.size();
-    std::vector<uint32_t> before(n), after(n);
-    std::vector<uint32_t> reflex;
-    std::vector<P2> reflexAt; // their points side by side, for the scan of every ear
-    for (size_t k = 0; k < n; ++k) {
-        before[k] = uint32_t((k + n - 1) % n);
-        after[k] = uint32_t((k + 1) % n);
-        if (cross2(at[polygon[before[k]]], at[polygon[k]], at[polygon[after[k]]]) <= 0) {
-            reflex.push_back(uint32_t(k));
-            reflexAt.push_back(at[polygon[k]]);
-        }
-    }
-    std::vector<bool> removed(n);
-    uint32_t i = 0;
-    size_t misses = 0, left = n;
-    int failedPasses = 0;
-    while (left > 3) {
-        uint32_t prev = before[i], next = after[i];
-        P2 a = at[polygon[prev]], b = at[polygon[i]], c = at[polygon[next]];
-        double turn = cross2(a, b, c);
-        bool ear = turn >= 0; // a point in line with its neighbours goes without a triangle
-        double x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x}), y0 = std::min({a.y, b.y, c.y}),
-               y1 = std::max({a.y, b.y, c.y});
-        for (size_t r = 0; turn > 0 && ear && r < reflex.size(); ++r) {
-            P2 q = reflexAt[r];
-            if (q.x < x0 || q.x > x1 || q.y < y0 || q.y > y1)
-                continue;
-            uint32_t k = reflex[r];
-            if (!removed[k] && k != prev && k != next && !same(q, a) && !same(q, b) && !same(q, c) &&
-                inTriangle(q, a, b, c) && cross2(at[polygon[before[k]]], q, at[polygon[after[k]]]) <= 0)
-                ear = false;
-        }
-        if (!ear && misses > left && ++failedPasses > MaxFailedPasses)
-            break;
-        // A polygon that has no ear left (it crosses itself) is cut where it is.
-        if (ear || misses > left) {
-            if (turn != 0)
-                out.insert(out.end(), {polygon[prev], polygon[i], polygon[next]});
-            after[prev] = next;
-            before[next] = prev;
-            removed[i] = true;
-            --left;
-            misses = 0;
-        } else {
-            ++misses;
-        }
-        i = next;
-    }
-    // What is left, from its first point on: three points, or the rest of a polygon with no ear, as a fan.
-    uint32_t first = 0;
-    while (removed[first])
-        ++first;
-    for (uint32_t k = after[first]; after[k] != first; k = after[k])
-        if (cross2(at[polygon[first]], at[polygon[k]], at[polygon[after[k]]]) != 0)
-            out.insert(out.end(), {polygon[first], polygon[k], polygon[after[k]]});
-    return true;
+        clipper.hole(firsts[h], loops[h].size(), reversed(h));
+    return clipper.clip(loops, out);
 }
 
 bool triangulateFace(const std::vector<std::vector<Vec3>>& loops, std::vector<uint32_t>& out) {

@@ -5,6 +5,9 @@
 #include "platform/pelorin/Vec3.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace pelorin {
@@ -19,10 +22,25 @@ double cross2(P2 o, P2 a, P2 b);
 double signedArea(const std::vector<P2>& loop);
 bool same(P2 a, P2 b);
 
+// Loops met before, told apart by their points: a loop given again is found in about constant time, so that
+// copies of a hole or of an outline are drawn once.
+class LoopSet {
+public:
+    // False when the loop was inserted before.
+    template <class Point> bool insert(const std::vector<Point>& loop) {
+        std::string_view bytes(reinterpret_cast<const char*>(loop.data()), loop.size() * sizeof(Point));
+        return seen_.emplace(bytes).second;
+    }
+
+private:
+    std::unordered_set<std::string> seen_;
+};
+
 // Triangulates a polygon given as loops of points (the first the outline, the others holes) by clipping
-// ears; appends the triangles, counter-clockwise, as indices into the loops' points taken in order. Every
-// hole stays open. False, with nothing appended, when a point is not finite or the points lie too far apart
-// to be compared.
+// ears, in a time about linear in its points; appends the triangles, counter-clockwise, as indices into the
+// loops' points taken in order. Every hole stays open. False, with nothing appended, when a point is not
+// finite, the points lie too far apart to be compared, or the loops cross each other where no ear is left:
+// such a polygon has no inside to fill. A hole given twice is left out the second time.
 bool triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out);
 
 // Triangulates a planar face given as 3D loops (the first the outline, the others holes); appends the

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/pelorin/Model_loader.h"
+#include "tests/support/Generated_ifc.h"
 #include "tests/support/Run_host.h"
 
 #include <gtest/gtest.h>
@@ -81,12 +82,7 @@ inline bool shadeOf(const Rgb& pixel, uint32_t color) {
     return true;
 }
 
-// A STEP file around the data lines.
-inline std::string ifcText(const std::string& data, const std::string& schema = "IFC4") {
-    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
-           "FILE_NAME('fixture.ifc','2025-03-04T05:06:07',(''),(''),'','','');\nFILE_SCHEMA(('" +
-           schema + "'));\nENDSEC;\nDATA;\n" + data + "ENDSEC;\nEND-ISO-10303-21;\n";
-}
+using testing_support::ifcText;
 
 class HostTest : public ::testing::Test {
 protected:

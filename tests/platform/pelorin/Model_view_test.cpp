@@ -4,6 +4,7 @@
 
 #include "platform/pelorin/Model_view.h"
 #include "tests/support/Bounded_child.h"
+#include "tests/support/Generated_ifc.h"
 
 #include <array>
 #include <chrono>
@@ -19,6 +20,8 @@ extern "C" void set_object_visible(int32_t, uint64_t, int32_t, bool);
 
 using namespace pelorin_test;
 using pelorin::host;
+using testing_support::Origin;
+using testing_support::StepLines;
 
 namespace {
 
@@ -194,61 +197,6 @@ TEST_F(ModelView, TheDuplexsBodiesOfEveryKind) {
     EXPECT_TRUE(shadeOf(at(east, {12000, 4500, 8000}), pelorin::entityColor(u"IfcWall")));
 }
 
-// Lines of a STEP file built in code: each entity gets the next instance number.
-class StepLines {
-public:
-    explicit StepLines(int first = 1000) : next_(first) {}
-    std::string text;
-    std::string add(const std::string& entity) {
-        std::string ref = "#" + std::to_string(next_++);
-        text += ref + "=" + entity + ";\n";
-        return ref;
-    }
-    static std::string list(const std::vector<std::string>& refs) {
-        std::string out = "(";
-        for (size_t k = 0; k < refs.size(); ++k)
-            out += (k ? "," : "") + refs[k];
-        return out + ")";
-    }
-    // A product at that placement with those body items; answers its instance number.
-    uint64_t product(const std::string& entity, const std::vector<std::string>& items,
-                     const std::string& placement = "#4") {
-        std::string rep = add("IFCSHAPEREPRESENTATION($,'Body','SweptSolid'," + list(items) + ")");
-        std::string shape = add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + rep + "))");
-        uint64_t number = uint64_t(next_);
-        add(entity + "('" + std::to_string(1000000000000000000ull + number) + "',$,'E',$,$," + placement +
-            "," + shape + ",$,$)");
-        return number;
-    }
-    std::string point(double x, double y, double z) {
-        return add("IFCCARTESIANPOINT((" + real(x) + "," + real(y) + "," + real(z) + "))");
-    }
-    std::string point(double x, double y) {
-        return add("IFCCARTESIANPOINT((" + real(x) + "," + real(y) + "))");
-    }
-    // A box extruded up from a rectangle of that size centred at the origin.
-    std::string box(double w, double d, double h) {
-        std::string profile = add("IFCRECTANGLEPROFILEDEF(.AREA.,$,$," + real(w) + "," + real(d) + ")");
-        return add("IFCEXTRUDEDAREASOLID(" + profile + ",$,#5," + real(h) + ")");
-    }
-    static std::string real(double v) {
-        std::ostringstream out;
-        out.precision(17);
-        out << v;
-        std::string s = out.str();
-        if (s.find('.') == std::string::npos)
-            s.insert(std::min(s.find('e'), s.size()), ".");
-        return s;
-    }
-
-private:
-    int next_;
-};
-
-const std::string Origin = "#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n"
-                           "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
-                           "#4=IFCLOCALPLACEMENT($,#3);\n#5=IFCDIRECTION((0.,0.,1.));\n";
-
 // Two faces at one depth: the first drawn shows, whether one thread draws them all or several share them, so
 // that a picture is the same byte for byte.
 TEST_F(ModelView, FacesAtOneDepthShowTheFirstDrawnOnAnyNumberOfThreads) {
@@ -330,66 +278,10 @@ TEST_F(ModelView, ShapesBeyondWhatNumbersHoldFallBackToTheirPlacement) {
 // Files of a few MB that took minutes to draw: each draws within a generous bound of time (ten times more
 // under the sanitizers' debug build) and of memory.
 TEST_F(ModelView, HostileShapesDrawInBoundedTimeAndMemory) {
-    struct Case {
-        const char* name;
-        std::function<void(StepLines&)> make;
-    } cases[] = {
-        {"one face of 160,000 outer bounds",
-         [](StepLines& lines) {
-             std::string a = lines.point(0, 0, 0), b = lines.point(1000, 0, 0), c = lines.point(0, 0, 1000);
-             std::vector<std::string> bounds;
-             for (int k = 0; k < 160000; ++k)
-                 bounds.push_back(lines.add("IFCFACEOUTERBOUND(" +
-                                            lines.add("IFCPOLYLOOP((" + a + "," + b + "," + c + "))") +
-                                            ",.T.)"));
-             std::string face = lines.add("IFCFACE(" + StepLines::list(bounds) + ")");
-             lines.product("IFCSLAB", {lines.add("IFCFACETEDBREP(" +
-                                                 lines.add("IFCCLOSEDSHELL((" + face + "))") + ")")});
-         }},
-        {"a self-crossing profile of 4,096 points used by 20 walls",
-         [](StepLines& lines) {
-             std::vector<std::string> points;
-             for (int k = 0; k < 4096; ++k)
-                 points.push_back(lines.point(k % 2 ? k : 4096 - k, (k * 7919) % 4096));
-             std::string curve = lines.add("IFCPOLYLINE(" + StepLines::list(points) + ")");
-             std::string profile = lines.add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + curve + ")");
-             for (int k = 0; k < 20; ++k)
-                 lines.product("IFCWALL", {lines.add("IFCEXTRUDEDAREASOLID(" + profile + ",$,#5,3000.)")});
-         }},
-        {"a convex opening of 40,000 triangles",
-         [](StepLines& lines) {
-             // A prism over a polygon of 10,000 corners, from y -500 to y 500 through the wall: its sides and
-             // its two fans.
-             PrismMesh mesh = prismMesh({roundPolygon(10000)});
-             std::string prism = lines.add("IFCTRIANGULATEDFACESET(" +
-                                           lines.add("IFCCARTESIANPOINTLIST3D(" + mesh.points + ",$)") +
-                                           ",$,$," + mesh.triangles + ",$)");
-             uint64_t wall = lines.product("IFCWALL", {lines.box(4000, 200, 3000)});
-             uint64_t opening = lines.product("IFCOPENINGELEMENT", {prism});
-             lines.add("IFCRELVOIDSELEMENT('0000000000000000000009',$,$,$,#" + std::to_string(wall) + ",#" +
-                       std::to_string(opening) + ")");
-         }},
-        {"a clipped mapped item listed 3,000 times",
-         [](StepLines& lines) {
-             std::string body = lines.box(1000, 1000, 3000);
-             for (int k = 0; k < 30; ++k) {
-                 std::string position =
-                     lines.add("IFCAXIS2PLACEMENT3D(" + lines.point(0, 0, 3000 + k) + ",$,$)");
-                 std::string half =
-                     lines.add("IFCHALFSPACESOLID(" + lines.add("IFCPLANE(" + position + ")") + ",.F.)");
-                 body = lines.add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + body + "," + half + ")");
-             }
-             std::string rep = lines.add("IFCSHAPEREPRESENTATION($,'Body','Clipping',(" + body + "))");
-             std::string map = lines.add("IFCREPRESENTATIONMAP(#3," + rep + ")");
-             std::string op = lines.add("IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,$,$)");
-             std::string item = lines.add("IFCMAPPEDITEM(" + map + "," + op + ")");
-             lines.product("IFCWALL", std::vector<std::string>(3000, item));
-         }},
-    };
     // The old reading took from half a minute to minutes on each.
     const double bound = testing_support::sanitizerRuns() ? 50 : 5;
     const Rgb sky = background();
-    for (const Case& c : cases) {
+    for (const testing_support::HostileShape& c : testing_support::hostileShapes()) {
         SCOPED_TRACE(c.name);
         StepLines lines;
         c.make(lines);

@@ -4,6 +4,7 @@
 #include "View_fixture.h"
 
 #include "platform/pelorin/Ifc_geometry.h"
+#include "tests/support/Generated_ifc.h"
 
 #include <array>
 #include <cmath>
@@ -13,44 +14,14 @@ extern "C" void set_object_visible(int32_t, uint64_t, int32_t, bool);
 
 using namespace pelorin_test;
 using pelorin::host;
+using testing_support::box;
+using testing_support::product;
+using testing_support::Start;
 
 namespace {
 
 const pelorin::ViewCamera Front{{0, 1, 0}, {0, 0, 1}, pelorin::Projection::Perspective};
 const pelorin::ViewCamera Top{{0, 0, -1}, {0, 1, 0}, pelorin::Projection::Oblique};
-
-// A product's placement at the origin, its body the items given (by their instance numbers).
-std::string product(int number, const std::string& entity, const std::string& items,
-                    const std::string& more = "$") {
-    std::string n = std::to_string(number);
-    return "#" + n + "1=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(" + items + "));\n#" + n +
-           "2=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + n + "1));\n#" + n + "=" + entity + "('" +
-           std::to_string(1000000000000000000ull + uint64_t(number)) + "',$,'" + entity + "',$,$,#4,#" + n +
-           "2,$," + more + ");\n";
-}
-
-// What every model here starts with: a project, the origin's placement, the axes.
-const std::string Start = "#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n"
-                          "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
-                          "#4=IFCLOCALPLACEMENT($,#3);\n#5=IFCDIRECTION((0.,0.,1.));\n"
-                          "#6=IFCDIRECTION((0.,0.,-1.));\n#7=IFCAXIS2PLACEMENT2D(#8,$);\n"
-                          "#8=IFCCARTESIANPOINT((0.,0.));\n";
-
-// An extrusion along z of a rectangle of the given size centred at (x, y): instance number n, with the
-// numbers n+1 ... n+4 for its parts.
-std::string box(int n, double x, double y, double w, double h, double z0, double depth) {
-    auto s = [](double v) {
-        std::ostringstream out;
-        out << v << (v == std::floor(v) ? "." : "");
-        return out.str();
-    };
-    std::string k = std::to_string(n);
-    return "#" + std::to_string(n + 1) + "=IFCCARTESIANPOINT((" + s(x) + "," + s(y) + "," + s(z0) + "));\n#" +
-           std::to_string(n + 2) + "=IFCAXIS2PLACEMENT3D(#" + std::to_string(n + 1) + ",$,$);\n#" +
-           std::to_string(n + 3) + "=IFCRECTANGLEPROFILEDEF(.AREA.,$,#7," + s(w) + "," + s(h) + ");\n#" + k +
-           "=IFCEXTRUDEDAREASOLID(#" + std::to_string(n + 3) + ",#" + std::to_string(n + 2) + ",#5," +
-           s(depth) + ");\n";
-}
 
 // A closed face set at instance n (its points at n + 1) of the prisms over those polygons.
 std::string prisms(int n, const std::vector<std::vector<std::array<double, 2>>>& polygons) {
@@ -639,6 +610,26 @@ TEST_F(Shapes, RoofsOfSlabsTakeTheRoofsColour) {
     }
 }
 
+// A face of several outer bounds (written so by some tools) has as many outlines, each drawn once with
+// the holes of the first; before, the further ones were taken as holes of the first.
+TEST_F(Shapes, AFaceOfSeveralOuterBoundsDrawsEachOutline) {
+    testing_support::StepLines lines;
+    auto bound = [&](double x0, double y0, double x1, double y1, const char* kind) {
+        std::string loop = lines.add("IFCPOLYLOOP((" + lines.point(x0, y0, 0) + "," + lines.point(x1, y0, 0) +
+                                     "," + lines.point(x1, y1, 0) + "," + lines.point(x0, y1, 0) + "))");
+        return lines.add(std::string(kind) + "(" + loop + ",.T.)");
+    };
+    std::string first = bound(0, 0, 1000, 1000, "IFCFACEOUTERBOUND"),
+                hole = bound(200, 200, 400, 400, "IFCFACEBOUND"),
+                second = bound(2000, 0, 3000, 1000, "IFCFACEOUTERBOUND"),
+                again = bound(2000, 0, 3000, 1000, "IFCFACEOUTERBOUND");
+    std::string face = lines.add("IFCFACE((" + first + "," + second + "," + hole + "," + again + "))");
+    uint64_t slab = lines.product(
+        "IFCSLAB", {lines.add("IFCFACETEDBREP(" + lines.add("IFCCLOSEDSHELL((" + face + "))") + ")")});
+    loadText(Start + lines.text);
+    EXPECT_DOUBLE_EQ(areaAt(slab, 0), 2e6 - 4e4);
+}
+
 // What is shared is read once: a face set over a long shared list takes only the points it indexes, a
 // clipped item listed many times is cut once, and a clipped map used many times in one place is drawn once.
 TEST_F(Shapes, SharedPointsAndEqualCutsAreKeptOnce) {
@@ -786,59 +777,9 @@ TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
 // curves and the paths of swept disks, even of no points. Each ends past the shape's budget with a warning,
 // what was read bounded by it; the rest of the model is drawn.
 TEST_F(Shapes, ShapesThatExplodeEndPastTheBudget) {
-    auto chain = [](const std::string& first, const std::string& link) {
-        std::string s = first;
-        for (int k = 1; k <= 20; ++k) {
-            std::string line = link;
-            for (auto [from, to] : {std::pair<std::string, int>{"{this}", 500 + 10 * k},
-                                    {"{next}", 500 + 10 * (k - 1)},
-                                    {"{a}", 500 + 10 * k + 1},
-                                    {"{b}", 500 + 10 * k + 2}})
-                for (size_t at; (at = line.find(from)) != std::string::npos;)
-                    line.replace(at, from.size(), std::to_string(to));
-            s += line;
-        }
-        return s;
-    };
-    struct Case {
-        const char* name;
-        std::string shapes;
-        std::string top = "#700";
-    } cases[] = {
-        {"maps",
-         box(400, 0, 0, 100, 100, 0, 100) +
-             "#499=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#400));\n#498=IFCREPRESENTATIONMAP(#3,#499);"
-             "\n" +
-             "#497=IFCMAPPEDITEM(#498,#496);\n#496=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,1.,$);\n" +
-             chain("#500=IFCMAPPEDITEM(#498,#496);\n",
-                   "#{a}=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#{next},#{next}));\n"
-                   "#{b}=IFCREPRESENTATIONMAP(#3,#{a});\n#{this}=IFCMAPPEDITEM(#{b},#496);\n")},
-        {"unions", box(500, 0, 0, 100, 100, 0, 100) +
-                       chain("", "#{this}=IFCBOOLEANRESULT(.UNION.,#{next},#{next});\n")},
-        {"composite curves",
-         "#480=IFCCARTESIANPOINT((0.,0.));\n#481=IFCCARTESIANPOINT((1.,0.));\n#482=IFCCARTESIANPOINT((1.,1.))"
-         ";\n"
-         "#483=IFCPOLYLINE((#480,#481,#482,#480));\n#500=IFCCOMPOSITECURVE((#484,#485),.F.);\n"
-         "#484=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#483);\n#485=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,."
-         "F.,#483);\n" +
-             chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{next});\n#{this}=IFCCOMPOSITECURVE(("
-                       "#{a},#{a}),.F.);\n") +
-             "#800=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#700);\n#801=IFCEXTRUDEDAREASOLID(#800,#3,#5,1.);"
-             "\n",
-         "#801"},
-        {"composite paths of swept disks",
-         "#483=IFCPOLYLINE(());\n#500=IFCCOMPOSITECURVE((#484,#484),.F.);\n"
-         "#484=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#483);\n" +
-             chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{next});\n#{this}=IFCCOMPOSITECURVE(("
-                       "#{a},#{a}),.F.);\n") +
-             "#801=IFCSWEPTDISKSOLID(#700,1.,$,$,$);\n",
-         "#801"},
-    };
-    for (const Case& c : cases) {
+    for (const testing_support::NestedShape& c : testing_support::nestedShapes()) {
         SCOPED_TRACE(c.name);
-        std::string data = Start + c.shapes + box(30, 5000, 0, 100, 100, 0, 100) +
-                           product(100, "IFCBUILDINGELEMENTPROXY", c.top, "$") +
-                           product(110, "IFCBUILDINGELEMENTPROXY", "#30", "$");
+        std::string data = testing_support::nestedModel(c);
         pelorin::step::File file;
         ASSERT_TRUE(file.parse(ifcText(data)));
         pelorin::ShapeBudget budget;

@@ -1,5 +1,5 @@
-// The triangulator of faces and profiles: every hole stays open, points that cannot be compared are refused,
-// and a polygon that crosses itself ends in bounded time.
+// The triangulator of faces and profiles: every hole stays open however many points and holes a face has,
+// points that cannot be compared are refused, and a polygon that crosses itself is refused in bounded time.
 #include "platform/pelorin/Triangulation.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +58,7 @@ TEST(Triangulation, EveryHoleStaysOpen) {
         {"holes whose rightmost points meet one ray",
          {rectangle(0, 0, 10, 10), rectangle(6, 7, 8, 8), rectangle(7, 3, 8, 6), rectangle(2, 7, 5, 9)},
          89},
+        {"a hole given twice", {rectangle(0, 0, 10, 10), rectangle(1, 2, 3, 4), rectangle(1, 2, 3, 4)}, 96},
         {"triangles and a notched hole in a comb",
          {comb,
           {{0.5, 0.5}, {3.5, 0.5}, {2, 4.5}},
@@ -128,45 +129,89 @@ TEST(Triangulation, PointsThatCannotBeComparedAreRefused) {
     EXPECT_TRUE(none.empty());
 }
 
-// Polygons of the most points that ears are clipped from, crossing themselves: each pass round them that
-// finds no ear costs the square of their points, so a bounded number of passes is made (the old clipping
-// took close to a minute on the zigzag). A generous bound that holds under sanitizers.
+// Outlines of many more points than a fan was once drawn for, with a facade's rows of windows or a scatter
+// of small holes: every hole stays open, and no triangle overlaps another.
+TEST(Triangulation, LargeFacesKeepEveryHoleOpen) {
+    struct Case {
+        const char* name;
+        Loops loops;
+    } cases[] = {{"a facade of 100 by 40 windows", {rectangle(0, 0, 1000, 400)}},
+                 {"a toothed wheel of 20,000 points with 500 holes", {{}}},
+                 {"a comb of 5,000 teeth", {{{0, 0}}}}};
+    for (int i = 0; i < 100; ++i)
+        for (int j = 0; j < 40; ++j)
+            cases[0].loops.push_back(rectangle(i * 10 + 2, j * 10 + 2, i * 10 + 7, j * 10 + 8));
+    for (int k = 0; k < 20000; ++k) {
+        double a = 2 * std::numbers::pi * k / 20000, r = k % 2 ? 900 : 1000;
+        cases[1].loops[0].push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    for (int k = 0; k < 500; ++k) { // clockwise, some of them
+        double x = -500 + (k % 25) * 40, y = -400 + (k / 25) * 40 + (k % 3);
+        cases[1].loops.push_back(k % 2 ? rectangle(x, y, x + 20, y + 10)
+                                       : std::vector<P2>{{x, y}, {x, y + 9}, {x + 15, y}});
+    }
+    for (int k = 0; k < 5000; ++k)
+        cases[2].loops[0].insert(cases[2].loops[0].end(),
+                                 {{k * 2.0, 1}, {k * 2.0 + 0.5, 100}, {k * 2.0 + 1, 1}});
+    cases[2].loops[0].push_back({10000, 0});
+    for (const Case& c : cases) {
+        double area = std::fabs(pelorin::signedArea(c.loops[0]));
+        for (size_t h = 1; h < c.loops.size(); ++h)
+            area -= std::fabs(pelorin::signedArea(c.loops[h]));
+        std::vector<uint32_t> triangles;
+        EXPECT_TRUE(pelorin::triangulate(c.loops, triangles)) << c.name;
+        EXPECT_NEAR(coveredArea(c.loops, triangles), area, area * 1e-9) << c.name;
+    }
+}
+
+// Polygons that cross themselves have no inside to fill: once no ear is left, the crossing is found and
+// the polygon refused (drawn as any unreadable shape), with nothing appended. A polygon whose ears all
+// come off is drawn. Each ends in bounded time (the old clipping took close to a minute on the zigzag, and
+// a fan of huge overlapping triangles after it); a generous bound that holds under sanitizers.
 TEST(Triangulation, APolygonThatCrossesItselfEndsInBoundedTime) {
     const int n = 4096;
     struct Case {
         const char* name;
         std::function<P2(int)> point;
+        bool refused;
     } cases[] = {
         {"zigzag",
          [](int k) {
              return P2{double(k % 2 ? k : n - k), double((k * 7919) % n)};
-         }},
+         },
+         true},
         {"scattered",
          [](int k) {
              unsigned h = unsigned(k) * 2654435761u;
              return P2{double(h % 1000), double(h / 1000 % 1000)};
-         }},
+         },
+         true},
         {"figure of eight",
          [](int k) {
              double a = 2 * std::numbers::pi * k / n;
              return P2{std::sin(a), std::sin(a) * std::cos(a)};
-         }},
+         },
+         true},
         {"wound twice",
          [](int k) {
              double a = 4 * std::numbers::pi * k / n, r = 1 + 0.001 * k;
              return P2{r * std::cos(a), r * std::sin(a)};
-         }},
+         },
+         false},
     };
     for (const Case& c : cases) {
         Loops loops(1);
         for (int k = 0; k < n; ++k)
             loops[0].push_back(c.point(k));
-        std::vector<uint32_t> triangles;
+        std::vector<uint32_t> triangles{7};
         auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(pelorin::triangulate(loops, triangles)) << c.name;
+        EXPECT_EQ(pelorin::triangulate(loops, triangles), !c.refused) << c.name;
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, 10) << c.name;
-        EXPECT_LE(triangles.size(), size_t(3 * (n - 2))) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(triangles, std::vector<uint32_t>{7}) << c.name;
+        }
+        EXPECT_LE(triangles.size(), size_t(1 + 3 * (n - 2))) << c.name;
         for (uint32_t i : triangles)
             ASSERT_LT(i, uint32_t(n)) << c.name;
     }

@@ -56,50 +56,8 @@ protected:
     }
 };
 
-// A closed mesh of prisms from y -500 to y 500, each over a polygon in the xz plane that its first corner
-// sees whole, every triangle running the same way round: the coordinates of its point list and the
-// indices of its triangles as a file writes them.
-struct PrismMesh {
-    std::string points, triangles;
-};
-
-inline PrismMesh prismMesh(const std::vector<std::vector<std::array<double, 2>>>& polygons) {
-    PrismMesh mesh;
-    size_t first = 1;
-    auto triangle = [&](size_t a, size_t b, size_t c) {
-        mesh.triangles += (mesh.triangles.empty() ? "((" : ",(") + std::to_string(first + a) + "," +
-                          std::to_string(first + b) + "," + std::to_string(first + c) + ")";
-    };
-    for (const auto& polygon : polygons) {
-        size_t count = polygon.size();
-        for (double y : {-500.0, 500.0})
-            for (auto [x, z] : polygon)
-                mesh.points += std::string(mesh.points.empty() ? "((" : ",(") + std::to_string(x) + "," +
-                               std::to_string(y) + "," + std::to_string(z) + ")";
-        for (size_t k = 0; k < count; ++k) {
-            size_t next = (k + 1) % count;
-            triangle(k, next, count + next);
-            triangle(k, count + next, count + k);
-            if (k > 0 && next > 0) {
-                triangle(0, next, k);
-                triangle(count, count + k, count + next);
-            }
-        }
-        first += 2 * count;
-    }
-    mesh.points += ")";
-    mesh.triangles += ")";
-    return mesh;
-}
-
-// A polygon of that many corners round (0, 1500) in the xz plane, of radius 500.
-inline std::vector<std::array<double, 2>> roundPolygon(int corners) {
-    std::vector<std::array<double, 2>> round;
-    for (int k = 0; k < corners; ++k) {
-        double a = 2 * std::numbers::pi * k / corners;
-        round.push_back({500 * std::cos(a), 1500 + 500 * std::sin(a)});
-    }
-    return round;
-}
+using testing_support::PrismMesh;
+using testing_support::prismMesh;
+using testing_support::roundPolygon;
 
 } // namespace pelorin_test

@@ -1,0 +1,137 @@
+// What a user waits for on each hostile shape file: its load with the shapes, and the first picture of the
+// default view (800 x 600). Each run is a process of its own, as each opening of a file is: the median wall
+// time of the runs, and the largest peak resident size of a run's process. The goal: under a second each.
+// Options: --repetitions=N (5 by default) and words that keep only the cases whose names hold them.
+#include "platform/pelorin/Host.h"
+#include "platform/pelorin/Model_loader.h"
+
+#include "tests/support/Generated_ifc.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    std::string name, text;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> out;
+    for (const testing_support::HostileShape& c : testing_support::hostileShapes()) {
+        testing_support::StepLines lines;
+        c.make(lines);
+        out.push_back({c.name, testing_support::ifcText(testing_support::Origin + lines.text)});
+    }
+    for (const testing_support::NestedShape& c : testing_support::nestedShapes())
+        out.push_back({std::string("20-deep nested ") + c.name + ", each using the next twice",
+                       testing_support::ifcText(testing_support::nestedModel(c))});
+    return out;
+}
+
+// The load and the first picture, in this process; the seconds they took, or a negative number when the
+// file did not load or the picture was not drawn.
+double loadAndDraw(const std::string& path) {
+    pelorin::host().recording = false;
+    auto start = std::chrono::steady_clock::now();
+    std::string error;
+    std::vector<std::string> warnings;
+    if (!pelorin::loadModelFile(pelorin::host(), path, error, warnings)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return -1;
+    }
+    std::vector<uint8_t> rgb(size_t(800) * 600 * 3);
+    const pelorin::MainView& view = pelorin::host().view();
+    if (!view.render(view.viewCamera(), 800, 600, rgb.data()))
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Run {
+    double seconds = -1;
+    double peakMib = 0;
+};
+
+// One run in a child process: its seconds come back through a pipe, its peak size from the kernel.
+Run runApart(const std::string& path) {
+    int ends[2];
+    if (pipe(ends) != 0)
+        return {};
+    pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        double seconds = loadAndDraw(path);
+        bool written = write(ends[1], &seconds, sizeof seconds) == sizeof seconds;
+        _exit(written && seconds >= 0 ? 0 : 1);
+    }
+    close(ends[1]);
+    Run run;
+    if (child > 0 && read(ends[0], &run.seconds, sizeof run.seconds) != sizeof run.seconds)
+        run.seconds = -1;
+    close(ends[0]);
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status))
+        run.seconds = -1;
+    run.peakMib = double(usage.ru_maxrss) / 1024.0;
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int repetitions = 5;
+    std::vector<std::string> words;
+    for (int k = 1; k < argc; ++k) {
+        std::string arg = argv[k];
+        if (arg.starts_with("--repetitions="))
+            repetitions = std::max(1, std::atoi(arg.c_str() + 14));
+        else
+            words.push_back(arg);
+    }
+    auto path =
+        std::filesystem::temp_directory_path() / ("shapes-bench-" + std::to_string(getpid()) + ".ifc");
+    int failed = 0;
+    std::printf("load and first picture (800 x 600, default view), each run a process of its own; "
+                "peak: the largest resident size of a run's process\n");
+    for (const Case& c : cases()) {
+        if (!words.empty() && std::none_of(words.begin(), words.end(), [&](const std::string& w) {
+                return c.name.find(w) != std::string::npos;
+            }))
+            continue;
+        std::ofstream(path, std::ios::binary) << c.text;
+        std::vector<double> seconds;
+        double peak = 0;
+        for (int r = 0; r < repetitions; ++r) {
+            Run run = runApart(path.string());
+            if (run.seconds < 0)
+                break;
+            seconds.push_back(run.seconds);
+            peak = std::max(peak, run.peakMib);
+        }
+        std::printf("%s (%.1f MB)\n", c.name.c_str(), double(c.text.size()) / 1e6);
+        if (seconds.size() < size_t(repetitions)) {
+            std::printf("  failed: the file did not load or the picture was not drawn\n");
+            ++failed;
+            continue;
+        }
+        std::sort(seconds.begin(), seconds.end());
+        double median = seconds[seconds.size() / 2];
+        std::printf(
+            "  load and first picture: median %.3f s (%.3f-%.3f); peak %.0f MiB (goal: under 1 s, %s)\n",
+            median, seconds.front(), seconds.back(), peak, median < 1 ? "met" : "NOT met");
+        std::fflush(stdout);
+    }
+    std::filesystem::remove(path);
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,304 @@
+// IFC files built in code for the tests and the benchmarks: the STEP text around data lines, lines numbered
+// as they are added, and the hostile shapes that once took minutes or gigabytes to draw.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// A STEP file around the data lines.
+inline std::string ifcText(const std::string& data, const std::string& schema = "IFC4") {
+    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+           "FILE_NAME('fixture.ifc','2025-03-04T05:06:07',(''),(''),'','','');\nFILE_SCHEMA(('" +
+           schema + "'));\nENDSEC;\nDATA;\n" + data + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+// Lines of a STEP file built in code: each entity gets the next instance number.
+class StepLines {
+public:
+    explicit StepLines(int first = 1000) : next_(first) {}
+    std::string text;
+    std::string add(const std::string& entity) {
+        std::string ref = "#" + std::to_string(next_++);
+        text += ref + "=" + entity + ";\n";
+        return ref;
+    }
+    static std::string list(const std::vector<std::string>& refs) {
+        std::string out = "(";
+        for (size_t k = 0; k < refs.size(); ++k)
+            out += (k ? "," : "") + refs[k];
+        return out + ")";
+    }
+    // A product at that placement with those body items; answers its instance number.
+    uint64_t product(const std::string& entity, const std::vector<std::string>& items,
+                     const std::string& placement = "#4") {
+        std::string rep = add("IFCSHAPEREPRESENTATION($,'Body','SweptSolid'," + list(items) + ")");
+        std::string shape = add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + rep + "))");
+        uint64_t number = uint64_t(next_);
+        add(entity + "('" + std::to_string(1000000000000000000ull + number) + "',$,'E',$,$," + placement +
+            "," + shape + ",$,$)");
+        return number;
+    }
+    std::string point(double x, double y, double z) {
+        return add("IFCCARTESIANPOINT((" + real(x) + "," + real(y) + "," + real(z) + "))");
+    }
+    std::string point(double x, double y) {
+        return add("IFCCARTESIANPOINT((" + real(x) + "," + real(y) + "))");
+    }
+    // A box extruded up from a rectangle of that size centred at the origin.
+    std::string box(double w, double d, double h) {
+        std::string profile = add("IFCRECTANGLEPROFILEDEF(.AREA.,$,$," + real(w) + "," + real(d) + ")");
+        return add("IFCEXTRUDEDAREASOLID(" + profile + ",$,#5," + real(h) + ")");
+    }
+    static std::string real(double v) {
+        std::ostringstream out;
+        out.precision(17);
+        out << v;
+        std::string s = out.str();
+        if (s.find('.') == std::string::npos)
+            s.insert(std::min(s.find('e'), s.size()), ".");
+        return s;
+    }
+
+private:
+    int next_;
+};
+
+const std::string Origin = "#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n"
+                           "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
+                           "#4=IFCLOCALPLACEMENT($,#3);\n#5=IFCDIRECTION((0.,0.,1.));\n";
+
+// A product's placement at the origin, its body the items given (by their instance numbers).
+inline std::string product(int number, const std::string& entity, const std::string& items,
+                           const std::string& more = "$") {
+    std::string n = std::to_string(number);
+    return "#" + n + "1=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(" + items + "));\n#" + n +
+           "2=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + n + "1));\n#" + n + "=" + entity + "('" +
+           std::to_string(1000000000000000000ull + uint64_t(number)) + "',$,'" + entity + "',$,$,#4,#" + n +
+           "2,$," + more + ");\n";
+}
+
+// What every model here starts with: a project, the origin's placement, the axes.
+const std::string Start = "#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n"
+                          "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
+                          "#4=IFCLOCALPLACEMENT($,#3);\n#5=IFCDIRECTION((0.,0.,1.));\n"
+                          "#6=IFCDIRECTION((0.,0.,-1.));\n#7=IFCAXIS2PLACEMENT2D(#8,$);\n"
+                          "#8=IFCCARTESIANPOINT((0.,0.));\n";
+
+// An extrusion along z of a rectangle of the given size centred at (x, y): instance number n, with the
+// numbers n+1 ... n+4 for its parts.
+inline std::string box(int n, double x, double y, double w, double h, double z0, double depth) {
+    auto s = [](double v) {
+        std::ostringstream out;
+        out << v << (v == std::floor(v) ? "." : "");
+        return out.str();
+    };
+    std::string k = std::to_string(n);
+    return "#" + std::to_string(n + 1) + "=IFCCARTESIANPOINT((" + s(x) + "," + s(y) + "," + s(z0) + "));\n#" +
+           std::to_string(n + 2) + "=IFCAXIS2PLACEMENT3D(#" + std::to_string(n + 1) + ",$,$);\n#" +
+           std::to_string(n + 3) + "=IFCRECTANGLEPROFILEDEF(.AREA.,$,#7," + s(w) + "," + s(h) + ");\n#" + k +
+           "=IFCEXTRUDEDAREASOLID(#" + std::to_string(n + 3) + ",#" + std::to_string(n + 2) + ",#5," +
+           s(depth) + ");\n";
+}
+
+// A closed mesh of prisms from y -500 to y 500, each over a polygon in the xz plane that its first corner
+// sees whole, every triangle running the same way round: the coordinates of its point list and the
+// indices of its triangles as a file writes them.
+struct PrismMesh {
+    std::string points, triangles;
+};
+
+inline PrismMesh prismMesh(const std::vector<std::vector<std::array<double, 2>>>& polygons) {
+    PrismMesh mesh;
+    size_t first = 1;
+    auto triangle = [&](size_t a, size_t b, size_t c) {
+        mesh.triangles += (mesh.triangles.empty() ? "((" : ",(") + std::to_string(first + a) + "," +
+                          std::to_string(first + b) + "," + std::to_string(first + c) + ")";
+    };
+    for (const auto& polygon : polygons) {
+        size_t count = polygon.size();
+        for (double y : {-500.0, 500.0})
+            for (auto [x, z] : polygon)
+                mesh.points += std::string(mesh.points.empty() ? "((" : ",(") + std::to_string(x) + "," +
+                               std::to_string(y) + "," + std::to_string(z) + ")";
+        for (size_t k = 0; k < count; ++k) {
+            size_t next = (k + 1) % count;
+            triangle(k, next, count + next);
+            triangle(k, count + next, count + k);
+            if (k > 0 && next > 0) {
+                triangle(0, next, k);
+                triangle(count, count + k, count + next);
+            }
+        }
+        first += 2 * count;
+    }
+    mesh.points += ")";
+    mesh.triangles += ")";
+    return mesh;
+}
+
+// A polygon of that many corners round (0, 1500) in the xz plane, of radius 500.
+inline std::vector<std::array<double, 2>> roundPolygon(int corners) {
+    std::vector<std::array<double, 2>> round;
+    for (int k = 0; k < corners; ++k) {
+        double a = 2 * std::numbers::pi * k / corners;
+        round.push_back({500 * std::cos(a), 1500 + 500 * std::sin(a)});
+    }
+    return round;
+}
+
+// A file of a few MB that took from half a minute to minutes to draw, built onto lines that start with
+// Origin.
+struct HostileShape {
+    const char* name;
+    std::function<void(StepLines&)> make;
+};
+
+inline std::vector<HostileShape> hostileShapes() {
+    return {
+        {"one face of 160,000 outer bounds",
+         [](StepLines& lines) {
+             std::string a = lines.point(0, 0, 0), b = lines.point(1000, 0, 0), c = lines.point(0, 0, 1000);
+             std::vector<std::string> bounds;
+             for (int k = 0; k < 160000; ++k)
+                 bounds.push_back(lines.add("IFCFACEOUTERBOUND(" +
+                                            lines.add("IFCPOLYLOOP((" + a + "," + b + "," + c + "))") +
+                                            ",.T.)"));
+             std::string face = lines.add("IFCFACE(" + StepLines::list(bounds) + ")");
+             lines.product("IFCSLAB", {lines.add("IFCFACETEDBREP(" +
+                                                 lines.add("IFCCLOSEDSHELL((" + face + "))") + ")")});
+         }},
+        {"a self-crossing profile of 4,096 points used by 20 walls",
+         [](StepLines& lines) {
+             std::vector<std::string> points;
+             for (int k = 0; k < 4096; ++k)
+                 points.push_back(lines.point(k % 2 ? k : 4096 - k, (k * 7919) % 4096));
+             std::string curve = lines.add("IFCPOLYLINE(" + StepLines::list(points) + ")");
+             std::string profile = lines.add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + curve + ")");
+             for (int k = 0; k < 20; ++k)
+                 lines.product("IFCWALL", {lines.add("IFCEXTRUDEDAREASOLID(" + profile + ",$,#5,3000.)")});
+         }},
+        {"a convex opening of 40,000 triangles",
+         [](StepLines& lines) {
+             // A prism over a polygon of 10,000 corners, from y -500 to y 500 through the wall: its sides and
+             // its two fans.
+             PrismMesh mesh = prismMesh({roundPolygon(10000)});
+             std::string prism = lines.add("IFCTRIANGULATEDFACESET(" +
+                                           lines.add("IFCCARTESIANPOINTLIST3D(" + mesh.points + ",$)") +
+                                           ",$,$," + mesh.triangles + ",$)");
+             uint64_t wall = lines.product("IFCWALL", {lines.box(4000, 200, 3000)});
+             uint64_t opening = lines.product("IFCOPENINGELEMENT", {prism});
+             lines.add("IFCRELVOIDSELEMENT('0000000000000000000009',$,$,$,#" + std::to_string(wall) + ",#" +
+                       std::to_string(opening) + ")");
+         }},
+        {"a clipped mapped item listed 3,000 times",
+         [](StepLines& lines) {
+             std::string body = lines.box(1000, 1000, 3000);
+             for (int k = 0; k < 30; ++k) {
+                 std::string position =
+                     lines.add("IFCAXIS2PLACEMENT3D(" + lines.point(0, 0, 3000 + k) + ",$,$)");
+                 std::string half =
+                     lines.add("IFCHALFSPACESOLID(" + lines.add("IFCPLANE(" + position + ")") + ",.F.)");
+                 body = lines.add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + body + "," + half + ")");
+             }
+             std::string rep = lines.add("IFCSHAPEREPRESENTATION($,'Body','Clipping',(" + body + "))");
+             std::string map = lines.add("IFCREPRESENTATIONMAP(#3," + rep + ")");
+             std::string op = lines.add("IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,$,$)");
+             std::string item = lines.add("IFCMAPPEDITEM(" + map + "," + op + ")");
+             lines.product("IFCWALL", std::vector<std::string>(3000, item));
+         }},
+        {"1,000 face sets over one shared list of 100,000 points",
+         [](StepLines& lines) {
+             std::string points = "(";
+             for (int k = 0; k < 100000; ++k)
+                 points += std::string(k ? ",(" : "(") + std::to_string(k % 1000 * 10) + ".," +
+                           std::to_string(k % 7) + ".," + std::to_string(k / 1000 * 10) + ".)";
+             std::string list = lines.add("IFCCARTESIANPOINTLIST3D(" + points + "),$)");
+             // Each set a strip of 98 triangles along one row of the grid of points, standing upright.
+             for (int s = 0; s < 1000; ++s) {
+                 int row = s % 99, from = row * 1000 + s / 99 * 100 + 1;
+                 std::string triangles = "(";
+                 for (int k = 0; k < 98; ++k)
+                     triangles += std::string(k ? ",(" : "(") + std::to_string(from + k) + "," +
+                                  std::to_string(from + k + 1) + "," + std::to_string(from + k + 1000) + ")";
+                 lines.product("IFCSLAB",
+                               {lines.add("IFCTRIANGULATEDFACESET(" + list + ",$,$," + triangles + "),$)")});
+             }
+         }},
+    };
+}
+
+// Shapes that each use the next one twice, twenty deep: the lines of the chain, and the item on top
+// (#700, or #801 for the curves: an extrusion of the top curve, or a disk swept along it). Built onto
+// Start.
+struct NestedShape {
+    const char* name;
+    std::string shapes, top;
+};
+
+inline std::vector<NestedShape> nestedShapes() {
+    auto chain = [](const std::string& first, const std::string& link) {
+        std::string s = first;
+        for (int k = 1; k <= 20; ++k) {
+            std::string line = link;
+            for (auto [from, to] : {std::pair<std::string, int>{"{this}", 500 + 10 * k},
+                                    {"{next}", 500 + 10 * (k - 1)},
+                                    {"{a}", 500 + 10 * k + 1},
+                                    {"{b}", 500 + 10 * k + 2}})
+                for (size_t at; (at = line.find(from)) != std::string::npos;)
+                    line.replace(at, from.size(), std::to_string(to));
+            s += line;
+        }
+        return s;
+    };
+    return {
+        {"maps",
+         box(400, 0, 0, 100, 100, 0, 100) +
+             "#499=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#400));\n#498=IFCREPRESENTATIONMAP(#3,#499);"
+             "\n" +
+             "#497=IFCMAPPEDITEM(#498,#496);\n#496=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,1.,$);\n" +
+             chain("#500=IFCMAPPEDITEM(#498,#496);\n",
+                   "#{a}=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#{next},#{next}));\n"
+                   "#{b}=IFCREPRESENTATIONMAP(#3,#{a});\n#{this}=IFCMAPPEDITEM(#{b},#496);\n"),
+         "#700"},
+        {"unions",
+         box(500, 0, 0, 100, 100, 0, 100) + chain("", "#{this}=IFCBOOLEANRESULT(.UNION.,#{next},#{next});\n"),
+         "#700"},
+        {"composite curves",
+         "#480=IFCCARTESIANPOINT((0.,0.));\n#481=IFCCARTESIANPOINT((1.,0.));\n#482=IFCCARTESIANPOINT((1.,1.))"
+         ";\n"
+         "#483=IFCPOLYLINE((#480,#481,#482,#480));\n#500=IFCCOMPOSITECURVE((#484,#485),.F.);\n"
+         "#484=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#483);\n#485=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,."
+         "F.,#483);\n" +
+             chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{next});\n#{this}=IFCCOMPOSITECURVE(("
+                       "#{a},#{a}),.F.);\n") +
+             "#800=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#700);\n#801=IFCEXTRUDEDAREASOLID(#800,#3,#5,1.);"
+             "\n",
+         "#801"},
+        {"composite paths of swept disks",
+         "#483=IFCPOLYLINE(());\n#500=IFCCOMPOSITECURVE((#484,#484),.F.);\n"
+         "#484=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#483);\n" +
+             chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{next});\n#{this}=IFCCOMPOSITECURVE(("
+                       "#{a},#{a}),.F.);\n") +
+             "#801=IFCSWEPTDISKSOLID(#700,1.,$,$,$);\n",
+         "#801"},
+    };
+}
+
+// A model of a nested shape as the proxy #100, beside a plain box as the proxy #110.
+inline std::string nestedModel(const NestedShape& nested) {
+    return Start + nested.shapes + box(30, 5000, 0, 100, 100, 0, 100) +
+           product(100, "IFCBUILDINGELEMENTPROXY", nested.top, "$") +
+           product(110, "IFCBUILDINGELEMENTPROXY", "#30", "$");
+}
+
+} // namespace testing_support
