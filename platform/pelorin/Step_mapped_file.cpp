@@ -111,6 +111,9 @@ OpenedFile::OpenedFile(std::string path) : path_(std::move(path)) {
         modified_ = nanoseconds(status.st_mtim);
         changed_ = nanoseconds(status.st_ctim);
         names_ = uint64_t(status.st_nlink);
+        mode_ = uint32_t(status.st_mode);
+        owner_ = uint32_t(status.st_uid);
+        group_ = uint32_t(status.st_gid);
     }
 }
 
@@ -121,9 +124,13 @@ OpenedFile::~OpenedFile() {
 
 bool OpenedFile::unchanged() const {
     struct stat now {};
-    return fd_ >= 0 && ::fstat(fd_, &now) == 0 && int64_t(now.st_size) == size_ &&
-           nanoseconds(now.st_mtim) == modified_ &&
-           (nanoseconds(now.st_ctim) == changed_ || uint64_t(now.st_nlink) != names_);
+    if (fd_ < 0 || ::fstat(fd_, &now) != 0 || int64_t(now.st_size) != size_ ||
+        nanoseconds(now.st_mtim) != modified_)
+        return false;
+    // A change of rights, owner or names moves the change time without touching a byte.
+    bool otherwiseChanged = uint64_t(now.st_nlink) != names_ || uint32_t(now.st_mode) != mode_ ||
+                            uint32_t(now.st_uid) != owner_ || uint32_t(now.st_gid) != group_;
+    return nanoseconds(now.st_ctim) == changed_ || otherwiseChanged;
 }
 
 void FileText::Unmap::operator()(char* at) const {

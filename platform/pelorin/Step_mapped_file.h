@@ -27,7 +27,8 @@ public:
     // False once it has been written to since it was opened: its size, its time of modification or the
     // system's time of its last change differ. A writer may set the first time back, never the second; the
     // second changes too when the file is deleted or replaced by its name, which changes nothing of what
-    // is read here and shows in its count of names.
+    // is read here and shows in its count of names, and when its rights or owner change, which show in
+    // them.
     bool unchanged() const;
 
 private:
@@ -35,6 +36,7 @@ private:
     int fd_ = -1;
     int64_t size_ = 0, modified_ = 0, changed_ = 0; // bytes; nanoseconds
     uint64_t names_ = 0;
+    uint32_t mode_ = 0, owner_ = 0, group_ = 0;
 };
 
 // The text, and whatever holds it. A mapped file that another program shortens meanwhile cannot take the

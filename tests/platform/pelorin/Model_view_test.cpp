@@ -383,6 +383,12 @@ TEST_F(ModelView, APictureAfterTheFileChangedOnDiskShowsTheLoadedModelOrNothing)
          },
          true},
         {"deleted", [](const std::string& path) { std::filesystem::remove(path); }, true},
+        {"made read-only",
+         [](const std::string& path) {
+             std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+         },
+         true},
         {"written over with another model", [&](const std::string& path) { rewrite(path, empty); }, false},
         {"shortened", [](const std::string& path) { std::filesystem::resize_file(path, 1000); }, false},
         {"written over with the same size",
@@ -426,6 +432,9 @@ TEST_F(ModelView, APictureAfterTheFileChangedOnDiskShowsTheLoadedModelOrNothing)
             testing::internal::CaptureStderr();
             EXPECT_EQ(drawnPixels(render(Front)), drawn);
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            std::error_code gone; // the next case writes the file again
+            std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, gone);
         }
 }
 
