@@ -45,8 +45,9 @@ public:
     // field is left on a dark window; in a light one the system's field colours.
     void applyToField(TWinControl* field);
 
-    // A fixed text colour made for light backgrounds, lightened halfway to white when Pelorin's panels
-    // are dark, so that it stays readable there.
+    // A fixed text colour made for light backgrounds (a grey for secondary text, navy group rows), moved
+    // towards Pelorin's text colour (lightened first when its panels are dark) until it reads at 4.5:1 on
+    // the backgrounds of cells and panels.
     TColor readable(TColor ink) const;
 
     TdxCustomRibbonSkin* ribbonSkin() const { return ribbonSkin_; }
@@ -73,5 +74,8 @@ void setDesign(UpdateDesign* design);
 
 // A fixed text colour made readable by the design (UpdateDesign::readable); unchanged without one.
 TColor readableInk(TColor ink);
+// A fixed text colour moved towards black or white, whichever the background holds off better, until it
+// reads at 4.5:1 on that one background (a cell in the report's own colours, not Pelorin's).
+TColor readableOn(TColor ink, TColor background);
 
 } // namespace vcl_zk
