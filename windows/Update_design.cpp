@@ -174,18 +174,32 @@ uint32_t UpdateDesign::theme() const {
 TColor UpdateDesign::readable(TColor ink) const {
     // A dark theme starts from the ink lightened halfway to white; either way the ink then moves towards
     // Pelorin's text colour until it reads at 4.5:1 on every background a cell's text lies on: the
-    // window, the panels' face and alternate face, the grid's background and the current row.
-    TColor start = color_luminance(hostColor(1)) < 128 ? between(ink, clWhite, 50) : ink;
-    auto readsOnAll = [this](TColor candidate) {
-        for (int index : {0, 1, 2, 6, 14})
-            if (contrast_ratio(candidate, hostColor(index)) < ReadableRatio)
+    // window, the panels' face and alternate face, the grid's background and the current row. Cells ask
+    // for it as they are drawn and measured: the answer is kept while Pelorin's colours stay the same.
+    ReadableInk::Colours colours;
+    for (size_t i = 0; i < ReadableInk::Read.size(); ++i)
+        colours[i] = uint32_t(hostColor(ReadableInk::Read[i]));
+    for (const ReadableInk& known : readableInks_)
+        if (known.ink == ink && known.colours == colours)
+            return known.readable;
+    TColor text = TColor(int32_t(colours[ReadableInk::Text]));
+    TColor start =
+        color_luminance(TColor(int32_t(colours[ReadableInk::Face]))) < 128 ? between(ink, clWhite, 50) : ink;
+    auto readsOnAll = [&](TColor candidate) {
+        for (size_t i = 0; i < ReadableInk::Text; ++i)
+            if (contrast_ratio(candidate, TColor(int32_t(colours[i]))) < ReadableRatio)
                 return false;
         return true;
     };
+    TColor found = text;
     for (int part = 0; part <= 100; part += 5)
-        if (TColor mixed = between(start, hostColor(10), part); readsOnAll(mixed))
-            return mixed;
-    return hostColor(10);
+        if (TColor mixed = between(start, text, part); readsOnAll(mixed)) {
+            found = mixed;
+            break;
+        }
+    std::erase_if(readableInks_, [&](const ReadableInk& known) { return known.ink == ink; });
+    readableInks_.push_back({ink, colours, found});
+    return found;
 }
 
 TColor UpdateDesign::colorByTag(int32_t tag) const {

@@ -6,7 +6,9 @@
 #include "platform/dx/dxSkins.h"
 #include "zk/util/Zk_custom_button.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class TControl;
 class TCustomGrid;
@@ -59,6 +61,15 @@ protected:
     void draw_down(ZK_custom_button* button, TCanvas* canvas) override;
 
 private:
+    // An ink made readable for the colours it was made for: the backgrounds, then the text colour.
+    struct ReadableInk {
+        static constexpr std::array<int32_t, 6> Read{0, 1, 2, 6, 14, 10};
+        static constexpr size_t Face = 1, Text = 5;
+        using Colours = std::array<uint32_t, Read.size()>;
+        TColor ink;
+        Colours colours;
+        TColor readable;
+    };
     TColor hostColor(int32_t index) const;
     uint32_t theme() const; // the whole answer; the theme code is its low byte
     TColor colorByTag(int32_t tag) const;
@@ -66,6 +77,7 @@ private:
 
     int32_t pluginId_;
     TdxCustomRibbonSkin* ribbonSkin_ = nullptr;
+    mutable std::vector<ReadableInk> readableInks_; // one per ink: a handful of fixed colours
 };
 
 // The one design object while the plug-in is loaded; null before its load and after its unload.

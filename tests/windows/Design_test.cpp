@@ -176,6 +176,8 @@ TEST_F(Design_test, FixedTextColoursReadOnEveryBackgroundOfTheTheme) {
         TColor ink;
         bool kept;
     };
+    // One design through the themes: an ink made for one theme's colours is not kept for the next.
+    vcl_zk::UpdateDesign design(id);
     for (const Case& c :
          {Case{0, TColor(0x800000), true}, Case{0, TColor(0x808080), false}, Case{1, TColor(0x808080), false},
           Case{2, TColor(0x800000), false}, Case{2, TColor(0x808080), false}}) {
@@ -183,7 +185,7 @@ TEST_F(Design_test, FixedTextColoursReadOnEveryBackgroundOfTheTheme) {
         auto themed = [](int index) {
             return TColor(pelorin::host().guiColors[size_t(index)]);
         };
-        TColor ink = vcl_zk::UpdateDesign(id).readable(c.ink);
+        TColor ink = design.readable(c.ink);
         EXPECT_EQ(ink == c.ink, c.kept) << c.theme << ' ' << std::hex << c.ink;
         EXPECT_NE(ColorToRGB(ink), ColorToRGB(themed(10))) << c.theme;
         for (int index : {0, 1, 2, 6, 14})
