@@ -1,6 +1,7 @@
 // The preview's grid: the report sheet as a tree of rows, each cell asked of the sheet when it is drawn,
 // with the report's colours and borders, sorting by a clicked column and expansion by level.
 #include "windows/Gui_preview.h"
+#include "windows/Update_design.h"
 
 #include "plugin/frame/Plugin_base.h"
 #include "report/engine/Report_colors.h"
@@ -325,7 +326,7 @@ void TformPreview::fillCellData(GridCellData& data) {
         const xls::Cell* total = cellAt(*row.summaryRow, c);
         if (total && total->value.kind != xls::Value::Empty) {
             show(*total);
-            data.text_color = TColor(Grey);
+            data.text_color = vcl_zk::readableOn(TColor(Grey), data.back_color);
         }
     }
 }

@@ -80,20 +80,27 @@ bool textOnParent(TControl* control) {
            (dynamic_cast<TCheckBox*>(control) || dynamic_cast<TRadioButton*>(control));
 }
 
+// The colour part per cent of the way from one colour to another.
+TColor between(TColor from, TColor to, int part) {
+    auto a = uint32_t(ColorToRGB(from)), b = uint32_t(ColorToRGB(to));
+    uint32_t mixed = 0;
+    for (int shift : {0, 8, 16}) {
+        int x = int((a >> shift) & 0xFF), y = int((b >> shift) & 0xFF);
+        mixed |= uint32_t(x + (y - x) * part / 100) << shift;
+    }
+    return TColor(int32_t(mixed));
+}
+
 // The colour between the background and the ink, nearest the background, that keeps the ratio against it.
 TColor standingOut(TColor background, TColor ink, double ratio) {
-    auto b = uint32_t(ColorToRGB(background)), i = uint32_t(ColorToRGB(ink));
-    for (int part = 0; part <= 100; part += 5) {
-        uint32_t mixed = 0;
-        for (int shift : {0, 8, 16}) {
-            int from = int((b >> shift) & 0xFF), to = int((i >> shift) & 0xFF);
-            mixed |= uint32_t(from + (to - from) * part / 100) << shift;
-        }
-        if (contrast_ratio(TColor(int32_t(mixed)), background) >= ratio)
-            return TColor(int32_t(mixed));
-    }
+    for (int part = 0; part <= 100; part += 5)
+        if (TColor mixed = between(background, ink, part); contrast_ratio(mixed, background) >= ratio)
+            return mixed;
     return ink;
 }
+
+// The contrast that text of any kind keeps on its background.
+constexpr double ReadableRatio = 4.5;
 
 } // namespace
 
@@ -122,6 +129,15 @@ void setDesign(UpdateDesign* design) {
 
 TColor readableInk(TColor ink) {
     return theDesign ? theDesign->readable(ink) : ink;
+}
+
+TColor readableOn(TColor ink, TColor background) {
+    TColor extreme =
+        contrast_ratio(clBlack, background) >= contrast_ratio(clWhite, background) ? clBlack : clWhite;
+    for (int part = 0; part <= 100; part += 5)
+        if (TColor mixed = between(ink, extreme, part); contrast_ratio(mixed, background) >= ReadableRatio)
+            return mixed;
+    return extreme;
 }
 
 UpdateDesign::UpdateDesign(int32_t pluginId) : pluginId_(pluginId) {
@@ -156,13 +172,34 @@ uint32_t UpdateDesign::theme() const {
 }
 
 TColor UpdateDesign::readable(TColor ink) const {
-    if (color_luminance(hostColor(1)) >= 128)
-        return ink;
-    auto c = uint32_t(ColorToRGB(ink));
-    uint32_t mixed = 0;
-    for (int shift : {0, 8, 16})
-        mixed |= ((((c >> shift) & 0xFF) + 0xFF) / 2) << shift;
-    return TColor(int32_t(mixed));
+    // A dark theme starts from the ink lightened halfway to white; either way the ink then moves towards
+    // Pelorin's text colour until it reads at 4.5:1 on every background a cell's text lies on: the
+    // window, the panels' face and alternate face, the grid's background and the current row. Cells ask
+    // for it as they are drawn and measured: the answer is kept while Pelorin's colours stay the same.
+    ReadableInk::Colours colours;
+    for (size_t i = 0; i < ReadableInk::Read.size(); ++i)
+        colours[i] = uint32_t(hostColor(ReadableInk::Read[i]));
+    for (const ReadableInk& known : readableInks_)
+        if (known.ink == ink && known.colours == colours)
+            return known.readable;
+    TColor text = TColor(int32_t(colours[ReadableInk::Text]));
+    TColor start =
+        color_luminance(TColor(int32_t(colours[ReadableInk::Face]))) < 128 ? between(ink, clWhite, 50) : ink;
+    auto readsOnAll = [&](TColor candidate) {
+        for (size_t i = 0; i < ReadableInk::Text; ++i)
+            if (contrast_ratio(candidate, TColor(int32_t(colours[i]))) < ReadableRatio)
+                return false;
+        return true;
+    };
+    TColor found = text;
+    for (int part = 0; part <= 100; part += 5)
+        if (TColor mixed = between(start, text, part); readsOnAll(mixed)) {
+            found = mixed;
+            break;
+        }
+    std::erase_if(readableInks_, [&](const ReadableInk& known) { return known.ink == ink; });
+    readableInks_.push_back({ink, colours, found});
+    return found;
 }
 
 TColor UpdateDesign::colorByTag(int32_t tag) const {

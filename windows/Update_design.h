@@ -6,7 +6,9 @@
 #include "platform/dx/dxSkins.h"
 #include "zk/util/Zk_custom_button.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 class TControl;
 class TCustomGrid;
@@ -45,8 +47,9 @@ public:
     // field is left on a dark window; in a light one the system's field colours.
     void applyToField(TWinControl* field);
 
-    // A fixed text colour made for light backgrounds, lightened halfway to white when Pelorin's panels
-    // are dark, so that it stays readable there.
+    // A fixed text colour made for light backgrounds (a grey for secondary text, navy group rows), moved
+    // towards Pelorin's text colour (lightened first when its panels are dark) until it reads at 4.5:1 on
+    // the backgrounds of cells and panels.
     TColor readable(TColor ink) const;
 
     TdxCustomRibbonSkin* ribbonSkin() const { return ribbonSkin_; }
@@ -58,6 +61,15 @@ protected:
     void draw_down(ZK_custom_button* button, TCanvas* canvas) override;
 
 private:
+    // An ink made readable for the colours it was made for: the backgrounds, then the text colour.
+    struct ReadableInk {
+        static constexpr std::array<int32_t, 6> Read{0, 1, 2, 6, 14, 10};
+        static constexpr size_t Face = 1, Text = 5;
+        using Colours = std::array<uint32_t, Read.size()>;
+        TColor ink;
+        Colours colours;
+        TColor readable;
+    };
     TColor hostColor(int32_t index) const;
     uint32_t theme() const; // the whole answer; the theme code is its low byte
     TColor colorByTag(int32_t tag) const;
@@ -65,6 +77,7 @@ private:
 
     int32_t pluginId_;
     TdxCustomRibbonSkin* ribbonSkin_ = nullptr;
+    mutable std::vector<ReadableInk> readableInks_; // one per ink: a handful of fixed colours
 };
 
 // The one design object while the plug-in is loaded; null before its load and after its unload.
@@ -73,5 +86,8 @@ void setDesign(UpdateDesign* design);
 
 // A fixed text colour made readable by the design (UpdateDesign::readable); unchanged without one.
 TColor readableInk(TColor ink);
+// A fixed text colour moved towards black or white, whichever the background holds off better, until it
+// reads at 4.5:1 on that one background (a cell in the report's own colours, not Pelorin's).
+TColor readableOn(TColor ink, TColor background);
 
 } // namespace vcl_zk

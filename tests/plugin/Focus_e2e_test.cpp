@@ -227,6 +227,55 @@ TEST(FocusEndToEnd, ThePlainComboBoxTakesTheThemeAndShowsItsFocus) {
     }
 }
 
+// The columns page's unit editor, opened by keys on a column with a known unit, shows its focus mark in
+// each theme; and the secondary texts in grey (the chooser's sample values and units, the columns'
+// "+ Add") read at 4.5:1 on the rows they stand on, glyphs and all.
+TEST(FocusEndToEnd, TheUnitEditorShowsItsFocusAndGreyTextsReadInEveryTheme) {
+    fs::path folder = testing_support::scratchFolder("focus-unit");
+    auto path = [&](const std::string& name) {
+        return (folder / (name + ".png")).string();
+    };
+    // A session of its own for each theme: linking the walls gives them a "CO2 Total" in t.
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        auto run = runHost("theme " + t + "\n" + ImportedHouse +
+                               "click Metrolis\nkey FormManualAdd Enter\nclick Report\n"
+                               "key formExport Tab Insert\nsnapshot \"Add Columns\" " +
+                               path("chooser-" + t) +
+                               "\nkey \"Add Columns\" Tab Tab Tab Space Tab Tab Tab\n"
+                               "key \"Add Columns\" c o 2 space t o t\nkey \"Add Columns\" Enter\n"
+                               "key formExport Down Down Down End\nsnapshot formColumns " +
+                               path("cell-" + t) + "\nkey formExport F2\nsnapshot formColumns " +
+                               path("unit-" + t) + "\n",
+                           {}, {"XDG_DATA_HOME=" + (folder / ("home-" + t)).string()});
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+    }
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        PngImage chooser(path("chooser-" + t)), cell(path("cell-" + t)), unit(path("unit-" + t));
+        ASSERT_TRUE(chooser.valid() && cell.valid() && unit.valid()) << t;
+        // The editor stands over the CO2 row's Unit cell at 609,147 (48 x 20); its field ends where its
+        // 17-pixel drop-down button starts. The dotted mark runs along the field's top, only once open.
+        Ink field = inkIn(unit, 612, 150, 638, 165);
+        auto marked = [&](const PngImage& image) {
+            int n = 0;
+            for (int x = 612; x < 638; ++x)
+                n += contrast(image.at(x, 148), field.background) >= 3.0;
+            return n;
+        };
+        EXPECT_GT(marked(unit), 8) << t << ": the unit editor's focus mark";
+        EXPECT_LT(marked(cell), 8) << t << ": no editor before F2";
+        // The grey texts: "+ Add" on the add row below, the "Budget Reference" row's sample value and
+        // unit in the chooser (a row that is not the current one).
+        for (auto [image, left, top, right, bottom, what] :
+             {std::tuple{&cell, 70, 168, 120, 183, "+ Add"}, std::tuple{&chooser, 409, 168, 500, 184, "48.9"},
+              std::tuple{&chooser, 587, 168, 640, 184, "EUR/m2"}}) {
+            Ink text = inkIn(*image, left, top, right, bottom);
+            EXPECT_GE(contrast(text.ink, text.background), 4.5) << t << ": " << what;
+        }
+    }
+}
+
 // The lists of the attribution dialog and of the property chooser scroll with bars whose thumb keeps 3:1
 // on its track, in each theme.
 TEST(FocusEndToEnd, TheListsScrollBarThumbsStandOutInEveryTheme) {

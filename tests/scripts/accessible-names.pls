@@ -9,8 +9,8 @@ key FormManualAdd Enter
 tab Metrolis 360 300
 select 4294967396
 accessible FormProperties gridProperties
-# Moved to another column, the grid announces the column with the next cell read, in the session's
-# language, and a header cell reads its caption once.
+# Moved to another column, the grid announces the column with its focused cell, in the session's
+# language, whatever cell is read first; a header cell reads its caption once.
 key FormProperties Right
 accessible FormProperties gridProperties
 click Report

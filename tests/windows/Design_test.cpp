@@ -11,6 +11,7 @@
 #include "windows/Window_layer.h"
 #include "zk/controls/Zk_splitter.h"
 #include "zk/grid/Zk_tree_grid.h"
+#include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_captionpanel.h"
 #include "zk/util/Zk_custom_button.h"
 
@@ -166,17 +167,29 @@ TEST_F(Design_test, TextOnTheThemedBackgroundTakesTheTextColour) {
     EXPECT_EQ(panel->Font()->Color(), untouched);
 }
 
-// Fixed text colours (navy group rows, grey samples) stay on light panels and are lightened on dark ones.
-TEST_F(Design_test, FixedTextColoursAreLightenedOnDarkPanels) {
+// Fixed text colours (navy group rows, grey samples) read at 4.5:1 on every background a cell or panel
+// has in each theme: navy stays on light panels, grey darkens there and lightens on dark ones, and each
+// stays apart from the ordinary text colour.
+TEST_F(Design_test, FixedTextColoursReadOnEveryBackgroundOfTheTheme) {
     struct Case {
-        uint32_t panel;
-        TColor ink, expected;
+        uint32_t theme;
+        TColor ink;
+        bool kept;
     };
-    for (const Case& c : {Case{0xF5F5F5, TColor(0x800000), TColor(0x800000)},
-                          Case{0x4A4A4A, TColor(0x800000), TColor(0xBF7F7F)},
-                          Case{0x4A4A4A, TColor(0x808080), TColor(0xBFBFBF)}}) {
-        pelorin::host().guiColors[1] = c.panel;
-        EXPECT_EQ(vcl_zk::UpdateDesign(id).readable(c.ink), c.expected) << std::hex << c.panel;
+    // One design through the themes: an ink made for one theme's colours is not kept for the next.
+    vcl_zk::UpdateDesign design(id);
+    for (const Case& c :
+         {Case{0, TColor(0x800000), true}, Case{0, TColor(0x808080), false}, Case{1, TColor(0x808080), false},
+          Case{2, TColor(0x800000), false}, Case{2, TColor(0x808080), false}}) {
+        pelorin::host().setTheme(c.theme);
+        auto themed = [](int index) {
+            return TColor(pelorin::host().guiColors[size_t(index)]);
+        };
+        TColor ink = design.readable(c.ink);
+        EXPECT_EQ(ink == c.ink, c.kept) << c.theme << ' ' << std::hex << c.ink;
+        EXPECT_NE(ColorToRGB(ink), ColorToRGB(themed(10))) << c.theme;
+        for (int index : {0, 1, 2, 6, 14})
+            EXPECT_GE(contrast_ratio(ink, themed(index)), 4.5) << c.theme << ' ' << index;
     }
 }
 

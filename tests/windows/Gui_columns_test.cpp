@@ -11,6 +11,7 @@
 #include "windows/Gui_columns.h"
 #include "windows/Gui_gradient_editor.h"
 #include "windows/Gui_property_choose.h"
+#include "windows/Update_design.h"
 #include "zk/controls/Zk_combo.h"
 #include "zk/controls/Zk_edit.h"
 #include "zk/grid/Zk_tree_grid.h"
@@ -126,7 +127,7 @@ TEST_F(ColumnsFrame, RowsShowTheColumnsThenTheAddRow) {
     EXPECT_EQ(frame().grid->RowCount(), 2) << "head and add row";
     GridCellData plus = cell(frame(), 1, TformColumns::ColPropertyName);
     EXPECT_EQ(plus.text, u"Plus Add");
-    EXPECT_EQ(plus.text_color, TColor(0x808080));
+    EXPECT_EQ(plus.text_color, vcl_zk::readableInk(TColor(0x808080))) << "the grey, made to read on the rows";
     EXPECT_TRUE(cell(frame(), 1, TformColumns::ColUnit).hasFlags(CS_READONLY));
     EXPECT_FALSE(frame().actionRemove->Enabled);
     EXPECT_FALSE(frame().actionMoveUp->Enabled);
@@ -157,7 +158,7 @@ TEST_F(ColumnsFrame, RowsShowTheColumnsThenTheAddRow) {
         EXPECT_EQ(name.text, r.name ? UnicodeString(r.name) : columns()[size_t(r.row - 1)].displayName());
         EXPECT_TRUE(name.hasFlags(CS_EDITABLE));
         EXPECT_EQ(cell(frame(), r.row, TformColumns::ColPropertySet).text, r.source);
-        EXPECT_EQ(name.text_color, r.available ? clNone : TColor(0x808080));
+        EXPECT_EQ(name.text_color, r.available ? clNone : vcl_zk::readableInk(TColor(0x808080)));
     }
     EXPECT_EQ(cell(frame(), 4, TformColumns::ColUnit).text, u"m");
     EXPECT_TRUE(cell(frame(), 4, TformColumns::ColUnit).hasFlags(CS_EDITABLE));

@@ -10,6 +10,7 @@
 #include "tests/support/Scripted_input.h"
 #include "windows/Update_design.h"
 #include "zk/grid/Grid_cell_data.h"
+#include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_captionpanel.h"
 
 #include <filesystem>
@@ -65,7 +66,11 @@ TEST_F(Gui_preview_test, TheGridShowsTheSheetWithHeadsGroupsAndTotals) {
     ASSERT_NE(wallGroup.summaryRow, nullptr);
     GridCellData total = cell(*preview, 4, 3);
     EXPECT_EQ(total.text.toUtf8(), "6");
-    EXPECT_EQ(uint32_t(total.text_color), 0x808080u);
+    // In grey, darkened until it reads at 4.5:1 on the white cell.
+    uint32_t grey = uint32_t(ColorToRGB(total.text_color));
+    EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF);
+    EXPECT_GT(grey, 0x404040u);
+    EXPECT_GE(contrast_ratio(total.text_color, TColor(0xFFFFFF)), 4.5);
 }
 
 // The grid measures its rows again when it is resized, as when the options panel is hidden: the heads,

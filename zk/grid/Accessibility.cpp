@@ -320,8 +320,10 @@ BSTR GridAccessible::childName(LONG id) {
     }
     int col = int((id - 1) % 1000);
     name = grid_->GetSpokenCell(col, row).text;
-    // A header cell already names its column: announcing the column there would read its name twice.
-    if (grid_->Col() != announcedCol_ && row >= grid_->FixedRows()) {
+    // Only the focused cell announces a move to another column, as a screen reader reads a move: a cell
+    // read while listing the grid is not where the user went. A header cell already names its column.
+    if (grid_->Col() != announcedCol_ && col == grid_->Col() && row == grid_->Row() &&
+        row >= grid_->FixedRows()) {
         announcedCol_ = grid_->Col();
         if (!name.Trim().IsEmpty()) {
             // The column is named by its header text, or by its number in a grid without a header row.

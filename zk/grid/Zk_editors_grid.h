@@ -76,6 +76,7 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
     void DblClick() override;
+    void KeyDown(WORD& key, TShiftState shift) override;
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
     void TopLeftChanged() override;

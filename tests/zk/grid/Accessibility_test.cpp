@@ -62,7 +62,11 @@ TEST_F(Reader, ReadsTheGridCellByCell) {
     set_library_translator([](const char* key) -> std::u16string {
         return std::string_view(key) == "grid.column" ? u"Column" : u"";
     });
+    // Cells read before the focused one, in the new column or another, are not where the user went.
+    EXPECT_EQ(name(2003), u"m3");
+    EXPECT_EQ(name(1002), u"Wall");
     EXPECT_EQ(name(1003), u"Column:Unit:m2");
+    EXPECT_EQ(name(1003), u"m2");
     set_library_translator(nullptr);
 
     // Only the current cell is focused, and only while the grid has the focus.
@@ -80,6 +84,12 @@ TEST_F(Reader, ReadsTheGridCellByCell) {
     std::vector<std::u16string> lines = win::readAccessible(grid->Handle());
     ASSERT_EQ(lines.size(), 1u + 5 * 4);
     EXPECT_EQ(lines[1], u"1: \"#\" cell, focusable selectable");
+    // Listed after a move, the grid puts the column on its focused cell, not on its first filled one.
+    grid->SetFocus();
+    win::pressKey(VK_LEFT);
+    lines = win::readAccessible(grid->Handle());
+    EXPECT_EQ(lines[5], u"1001: \"1\" cell, focusable selectable");
+    EXPECT_EQ(lines[6], u"1002: \"Kolumna:Name:Wall\" cell, focused focusable selectable");
     EXPECT_EQ(lines[20], u"4004: \"9\" cell, focusable selectable");
     EXPECT_EQ(data.outside, 0);
 }

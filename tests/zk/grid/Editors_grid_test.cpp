@@ -167,6 +167,34 @@ TEST_F(Editors_grid, ComboLivesOnTheGridsParentAndNumbersAlignRight) {
     EXPECT_EQ(format, 0u);
 }
 
+// Alt+Down and F4 open a combo cell with its list, as on a combo box; on a cell with another editor
+// Alt+Down is the grid's own Down and F4 opens nothing.
+TEST_F(Editors_grid, AltDownAndF4OpenACombosListAndNothingElse) {
+    show();
+    struct Case {
+        int col;
+        unsigned shift;
+        UINT key;
+        bool opens;
+        int rowAfter;
+    };
+    for (const Case& c : {Case{2, win::Alt, VK_DOWN, true, 1}, Case{2, win::NoShift, VK_F1 + 3, true, 1},
+                          Case{1, win::Alt, VK_DOWN, false, 2}, Case{1, win::NoShift, VK_F1 + 3, false, 1}}) {
+        grid->SetSelection({c.col, 1, c.col, 1});
+        win::pressKey(c.key, c.shift);
+        EXPECT_EQ(grid->EditorMode(), c.opens) << c.col << ' ' << c.key;
+        EXPECT_EQ(unit->Visible() && unit->Focused() && unit->DroppedDown(), c.opens) << c.col;
+        if (c.opens) {
+            EXPECT_EQ(unit->Text(), u"m2");
+        }
+        EXPECT_FALSE(name->Visible()) << c.key;
+        EXPECT_EQ(grid->Row(), c.rowAfter) << c.col << ' ' << c.key;
+        if (c.opens)
+            win::pressKey(VK_ESCAPE);
+        unit->SetDroppedDown(false);
+    }
+}
+
 TEST_F(Editors_grid, MultiLineEditAndDatePicker) {
     auto* memo = new ZK_multi_edit(form.get());
     auto* date = new ZK_date_picker(form.get());
