@@ -361,14 +361,15 @@ private:
         Vec3 point;
         double parameter = 0;
     };
+    // A trimmed curve's two ends, each at its point or its parameter as the curve prefers.
     void trims(const step::Instance& c, Trim (&out)[2]) const;
     // A line or a conic between two trims, in space, with the basis curve's parameter at each point
     // (rising along the points).
     void trimmedBasis(const step::Instance& basis, const Trim (&ends)[2], bool sense,
                       std::vector<Vec3>& points, std::vector<double>& parameters);
     // A curve drawn as points (a polyline, a composite curve) between two trims.
-    void trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to, bool byParameter,
-                       bool sense, std::vector<P2>& points, int depth);
+    void trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to, bool sense,
+                       std::vector<P2>& points, int depth);
     void item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth);
     // A mapped item's mesh in the map's coordinates, read once, and where the item places it within t; null
     // when the item maps nothing.
@@ -569,8 +570,7 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
     trims(c, ends);
     bool sense = enumeration(c, at::IfcTrimmedCurve::SenseAgreement) != "F";
     if (kind != "IFCLINE" && kind != "IFCCIRCLE" && kind != "IFCELLIPSE") {
-        bool byParameter = enumeration(c, at::IfcTrimmedCurve::MasterRepresentation) == "PARAMETER";
-        trimmedPoints(*basis, ends[0], ends[1], byParameter, sense, points, depth);
+        trimmedPoints(*basis, ends[0], ends[1], sense, points, depth);
         return;
     }
     std::vector<Vec3> drawn;
@@ -644,24 +644,21 @@ void BodyReader::trimmedBasis(const step::Instance& basis, const Trim (&ends)[2]
 // other curve drawn as points is trimmed by points alone, and by parameters drawn whole. The trimmed part
 // runs from the first trim to the second, with the basis curve's points rising when the sense agrees and
 // falling when not; across the curve's start when it is closed and the trims lie the other way round.
-void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to,
-                               bool byParameter, bool sense, std::vector<P2>& points, int depth) {
+void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to, bool sense,
+                               std::vector<P2>& points, int depth) {
     if (depth > MaxDepth || over_)
         return; // a curve trimmed from itself
     bool polyline = type(basis) == "IFCPOLYLINE";
     std::vector<P2> drawn;
     readApart([&] { readCurve(basis, drawn, depth + 1); });
-    auto atPoint = [&](const Trim& t) {
-        return t.hasPoint && !(byParameter && t.hasParameter);
-    };
     size_t n = drawn.size();
-    if (n < 2 || (!polyline && !(atPoint(from) && atPoint(to)))) {
+    if (n < 2 || (!polyline && !(from.atPoint && to.atPoint))) {
         curve(basis, points, depth + 1);
         return;
     }
     // A trim's parameter: the nearest place to its point, or its own value within the curve.
     auto parameterOf = [&](const Trim& t) {
-        if (!atPoint(t))
+        if (!t.atPoint)
             return std::clamp(t.parameter, 0.0, double(n - 1));
         P2 p{t.point.x, t.point.y};
         double best = INFINITY, at = 0;
@@ -688,7 +685,7 @@ void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, co
     bool rising = closed ? sense : u1 >= u0;
     if (!spend(n + 2))
         return;
-    points.push_back(atPoint(from) ? P2{from.point.x, from.point.y} : place(u0));
+    points.push_back(from.atPoint ? P2{from.point.x, from.point.y} : place(u0));
     // The points passed on the way: across the start of a closed curve, whose last point is its first.
     double last = double(n - 1);
     if (rising) {
@@ -708,7 +705,7 @@ void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, co
         for (double k = std::ceil(u0) - 1; k > u1; --k)
             points.push_back(drawn[size_t(k)]);
     }
-    points.push_back(atPoint(to) ? P2{to.point.x, to.point.y} : place(u1));
+    points.push_back(to.atPoint ? P2{to.point.x, to.point.y} : place(u1));
 }
 
 bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& loops, int depth) {
@@ -773,26 +770,6 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
         double bottom = number(p, Trapezium::BottomXDim, 0) / 2, top = number(p, Trapezium::TopXDim, 0),
                h = number(p, Trapezium::YDim, 0) / 2, offset = number(p, Trapezium::TopXOffset, 0);
         placed({{-bottom, -h}, {bottom, -h}, {offset - bottom + top, h}, {offset - bottom, h}});
-    } else if (t == "IFCASYMMETRICISHAPEPROFILEDEF") {
-        // Flanges of their own widths and thicknesses, both centred on the web; the position at the centre
-        // of the depth. Fillets are left out, as in the other sections.
-        using I = at::IfcAsymmetricIShapeProfileDef;
-        double b = number(p, I::BottomFlangeWidth, 0) / 2, h = number(p, I::OverallDepth, 0) / 2,
-               web = number(p, I::WebThickness, 0) / 2, bf = number(p, I::BottomFlangeThickness, 0),
-               tw = number(p, I::TopFlangeWidth, 0) / 2,
-               tf = number(p, I::TopFlangeThickness, number(p, I::BottomFlangeThickness, 0));
-        placed({{-b, -h},
-                {b, -h},
-                {b, -h + bf},
-                {web, -h + bf},
-                {web, h - tf},
-                {tw, h - tf},
-                {tw, h},
-                {-tw, h},
-                {-tw, h - tf},
-                {-web, h - tf},
-                {-web, -h + bf},
-                {-b, -h + bf}});
     } else if (t == "IFCCIRCLEPROFILEDEF") {
         double r = number(p, at::IfcCircleProfileDef::Radius, 0);
         placed(ellipse(r, r));
@@ -805,22 +782,31 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
     } else if (t == "IFCELLIPSEPROFILEDEF") {
         placed(ellipse(number(p, at::IfcEllipseProfileDef::SemiAxis1, 0),
                        number(p, at::IfcEllipseProfileDef::SemiAxis2, 0)));
-    } else if (t == "IFCISHAPEPROFILEDEF") {
-        using I = at::IfcIShapeProfileDef;
-        double w = number(p, I::OverallWidth, 0) / 2, h = number(p, I::OverallDepth, 0) / 2,
-               web = number(p, I::WebThickness, 0) / 2, flange = number(p, I::FlangeThickness, 0);
-        placed({{-w, -h},
-                {w, -h},
-                {w, -h + flange},
-                {web, -h + flange},
-                {web, h - flange},
-                {w, h - flange},
-                {w, h},
-                {-w, h},
-                {-w, h - flange},
-                {-web, h - flange},
-                {-web, -h + flange},
-                {-w, -h + flange}});
+    } else if (t == "IFCISHAPEPROFILEDEF" || t == "IFCASYMMETRICISHAPEPROFILEDEF") {
+        // Flanges centred on the web, the position at the centre of the depth; an asymmetric section's top
+        // flange of its own width and thickness (the bottom one's when unset). Fillets are left out.
+        using I = at::IfcAsymmetricIShapeProfileDef;
+        static_assert(I::BottomFlangeWidth == at::IfcIShapeProfileDef::OverallWidth &&
+                      I::OverallDepth == at::IfcIShapeProfileDef::OverallDepth &&
+                      I::WebThickness == at::IfcIShapeProfileDef::WebThickness &&
+                      I::BottomFlangeThickness == at::IfcIShapeProfileDef::FlangeThickness);
+        bool asymmetric = t == "IFCASYMMETRICISHAPEPROFILEDEF";
+        double b = number(p, I::BottomFlangeWidth, 0) / 2, h = number(p, I::OverallDepth, 0) / 2,
+               web = number(p, I::WebThickness, 0) / 2, bf = number(p, I::BottomFlangeThickness, 0),
+               tw = asymmetric ? number(p, I::TopFlangeWidth, 0) / 2 : b,
+               tf = asymmetric ? number(p, I::TopFlangeThickness, bf) : bf;
+        placed({{-b, -h},
+                {b, -h},
+                {b, -h + bf},
+                {web, -h + bf},
+                {web, h - tf},
+                {tw, h - tf},
+                {tw, h},
+                {-tw, h},
+                {-tw, h - tf},
+                {-web, h - tf},
+                {-web, -h + bf},
+                {-b, -h + bf}});
     } else if (t == "IFCLSHAPEPROFILEDEF") {
         // Depth, Width (the depth when unset), Thickness; the corner at the bottom left, the position at
         // the centre of the box. Fillets and slopes are left out.
