@@ -150,8 +150,9 @@ void drawShapes(Input& in) {
 }
 
 // A wall with a profile with voids under a scaling, a face with holes on a placement, an opening and a
-// clipping, a beam of a trimmed outline, a solid of revolution and a swept disk: every number from the
-// input.
+// clipping, a beam of a trimmed outline, a solid of revolution and a swept disk, a column of sections
+// tapered or not, a constructive solid of primitives and a pipe along part of an arc: every number from
+// the input.
 void readFile(Input& in) {
     auto n = [&] {
         return in.text();
@@ -260,8 +261,51 @@ void readFile(Input& in) {
             "#153=IFCMAPPEDITEM(#151,#152);\n"
             "#154=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#153,#153));\n"
             "#155=IFCPRODUCTDEFINITIONSHAPE($,$,(#154));\n"
-            "#156=IFCBUILDINGELEMENTPROXY('0000000000000000000007',$,'N',$,$,#7,#155,$,$);\n"
-            "ENDSEC;\nEND-ISO-10303-21;\n";
+            "#156=IFCBUILDINGELEMENTPROXY('0000000000000000000007',$,'N',$,$,#7,#155,$,$);\n";
+    // A column of sections: a rounded rectangle tapered to a scaled copy, a trapezium, an asymmetric I and a
+    // hollow rectangle with fillets.
+    text += "#160=IFCROUNDEDRECTANGLEPROFILEDEF(.AREA.,$,$," + n() + "," + n() + "," + n() + ");\n";
+    text += "#161=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,#5," + n() +
+            ");\n#162=IFCDERIVEDPROFILEDEF(.AREA.,$,#160,#161,$);\n";
+    text += "#163=IFCEXTRUDEDAREASOLIDTAPERED(#160,$,#103," + n() + ",#162);\n";
+    text += "#164=IFCTRAPEZIUMPROFILEDEF(.AREA.,$,$," + n() + "," + n() + "," + n() + "," + n() + ");\n";
+    text += "#165=IFCEXTRUDEDAREASOLIDTAPERED(#164,$,#103," + n() + ",#160);\n";
+    text += "#166=IFCASYMMETRICISHAPEPROFILEDEF(.AREA.,$,$";
+    for (int k = 0; k < 7; ++k)
+        text += "," + n();
+    text += ",$,$,$,$,$);\n#167=IFCEXTRUDEDAREASOLID(#166,$,#103,1.);\n";
+    text += "#168=IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,$";
+    for (int k = 0; k < 5; ++k)
+        text += "," + n();
+    text += ");\n#169=IFCEXTRUDEDAREASOLID(#168,$,#103,1.);\n"
+            "#170=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#163,#165,#167,#169));\n"
+            "#171=IFCPRODUCTDEFINITIONSHAPE($,$,(#170));\n"
+            "#172=IFCCOLUMN('0000000000000000000008',$,'C',$,$,#7,#171,$,$);\n";
+    // Primitives of the input's sizes in a constructive solid: a block less a cylinder, with a pyramid, a
+    // cone and a sphere added.
+    text += "#180=IFCBLOCK(#6," + n() + "," + n() + "," + n() + ");\n";
+    text += "#181=IFCRIGHTCIRCULARCYLINDER(#6," + n() + "," + n() + ");\n";
+    text += "#182=IFCRECTANGULARPYRAMID(#6," + n() + "," + n() + "," + n() + ");\n";
+    text += "#183=IFCRIGHTCIRCULARCONE(#6," + n() + "," + n() + ");\n";
+    text += "#184=IFCSPHERE(#6," + n() + ");\n";
+    text += "#185=IFCBOOLEANRESULT(.DIFFERENCE.,#180,#181);\n#186=IFCBOOLEANRESULT(.UNION.,#185,#182);\n"
+            "#187=IFCBOOLEANRESULT(.UNION.,#186,#183);\n#188=IFCBOOLEANRESULT(.DIFFERENCE.,#187,#184);\n"
+            "#189=IFCCSGSOLID(#188);\n#190=IFCSHAPEREPRESENTATION($,'Body','CSG',(#189,#184));\n"
+            "#191=IFCPRODUCTDEFINITIONSHAPE($,$,(#190));\n"
+            "#192=IFCFOOTING('0000000000000000000009',$,'F',$,$,#7,#191,$,$);\n";
+    // A pipe along the path in space and on round an arc in space, between two parameters.
+    text += "#200=IFCCIRCLE(#6," + n() + ");\n";
+    text += "#201=IFCTRIMMEDCURVE(#200,(IFCPARAMETERVALUE(" + n() + ")),(IFCPARAMETERVALUE(" + n() +
+            ")),.T.,.PARAMETER.);\n";
+    text += "#202=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#143);\n"
+            "#203=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.," +
+            std::string(in.byte() % 2 ? ".T." : ".F.") +
+            ",#201);\n#204=IFCCOMPOSITECURVE((#202,#203),.F.);\n";
+    text += "#205=IFCSWEPTDISKSOLID(#204," + n() + ",$," + n() + ",";
+    text += n() + ");\n#206=IFCSHAPEREPRESENTATION($,'Body','AdvancedSweptSolid',(#205));\n"
+                  "#207=IFCPRODUCTDEFINITIONSHAPE($,$,(#206));\n"
+                  "#208=IFCPIPESEGMENT('0000000000000000000010',$,'P',$,$,#7,#207,$,$);\n"
+                  "ENDSEC;\nEND-ISO-10303-21;\n";
     pelorin::step::File file;
     if (!file.parse(std::move(text), pelorin::step::Parsing::OnDemand))
         return;

@@ -186,6 +186,12 @@ bool geometryEntity(std::string_view name) {
                          "IFCORIENTEDEDGE",
                          "IFCEDGECURVE",
                          "IFCVERTEXPOINT",
+                         "IFCCSGSOLID",
+                         "IFCBLOCK",
+                         "IFCRECTANGULARPYRAMID",
+                         "IFCRIGHTCIRCULARCYLINDER",
+                         "IFCRIGHTCIRCULARCONE",
+                         "IFCSPHERE",
                          "IFCCONVERSIONBASEDUNIT",
                          "IFCMEASUREWITHUNIT"});
 }
@@ -351,12 +357,19 @@ private:
     // One end of a trimmed curve: a point on it, a parameter of its basis curve, or both.
     struct Trim {
         bool hasPoint = false, hasParameter = false;
+        bool atPoint = false; // trimmed at its point rather than its parameter
         Vec3 point;
         double parameter = 0;
     };
+    // A trimmed curve's two ends, each at its point or its parameter as the curve prefers.
+    void trims(const step::Instance& c, Trim (&out)[2]) const;
+    // A line or a conic between two trims, in space, with the basis curve's parameter at each point
+    // (rising along the points).
+    void trimmedBasis(const step::Instance& basis, const Trim (&ends)[2], bool sense,
+                      std::vector<Vec3>& points, std::vector<double>& parameters);
     // A curve drawn as points (a polyline, a composite curve) between two trims.
-    void trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to, bool byParameter,
-                       bool sense, std::vector<P2>& points, int depth);
+    void trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to, bool sense,
+                       std::vector<P2>& points, int depth);
     void item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth);
     // A mapped item's mesh in the map's coordinates, read once, and where the item places it within t; null
     // when the item maps nothing.
@@ -372,15 +385,21 @@ private:
     void extrusion(const step::Instance& i, const Transform& t, Mesh& mesh);
     void revolution(const step::Instance& i, const Transform& t, Mesh& mesh);
     void sweptDisk(const step::Instance& i, const Transform& t, Mesh& mesh);
-    // Appends the points of a curve in space drawn as straight segments: polylines, indexed curves (their
-    // arcs through their points) and composite curves of them.
-    void path(const step::Instance& c, std::vector<Vec3>& points, int depth);
+    // Appends the points of a curve in space drawn as straight segments, each with the curve's parameter
+    // there: polylines and indexed curves (their arcs through their points; 1 from one point to the next),
+    // trimmed lines and arcs, and composite curves of them.
+    void path(const step::Instance& c, std::vector<Vec3>& points, std::vector<double>& parameters, int depth);
     // Faces of poly loops or (planarOnly: advanced faces on planes) edge loops; with planarOnly, a face on
     // any other surface leaves the whole list unread.
     void faces(const Value* list, const Transform& t, Mesh& mesh, int depth, bool planarOnly = false);
     bool edgeLoop(const step::Instance& loop, const Transform& t, std::vector<Vec3>& points);
     void faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, bool triangles);
     void box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh);
+    // Blocks, pyramids, cylinders, cones and spheres, in their positions.
+    void primitive(const step::Instance& i, const Transform& t, Mesh& mesh);
+    // The solid that an outline of (radius, height) points turns about the z axis sweeps, from a point on
+    // the axis at its bottom to one at its top.
+    void lathe(const std::vector<P2>& outline, const Transform& t, Mesh& mesh);
     // A half space taken away: its plane, whose normal points out of what is taken away, and for a bounded
     // one the sides of the prism of its polygon.
     void halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh);
@@ -522,6 +541,24 @@ void BodyReader::readCurve(const step::Instance& c, std::vector<P2>& points, int
     }
 }
 
+void BodyReader::trims(const step::Instance& c, Trim (&out)[2]) const {
+    bool byParameter = enumeration(c, at::IfcTrimmedCurve::MasterRepresentation) == "PARAMETER";
+    for (size_t k = 0; k < 2; ++k) {
+        Trim& trim = out[k];
+        if (const Value* set = param(c, at::IfcTrimmedCurve::Trim1 + k); set && set->kind == Kind::List)
+            for (const Value& v : step::File::items(*set)) {
+                if (const step::Instance* p = deref(&v); p && type(*p) == "IFCCARTESIANPOINT") {
+                    trim.point = point(p);
+                    trim.hasPoint = true;
+                } else if (double u; number(&v, u)) {
+                    trim.parameter = u;
+                    trim.hasParameter = true;
+                }
+            }
+        trim.atPoint = trim.hasPoint && !(byParameter && trim.hasParameter);
+    }
+}
+
 // A line or a conic between two trims, each a point or a parameter (the conics' parameters are angles in
 // the file's unit); against the basis curve's sense when the curve says so.
 void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int depth) {
@@ -529,49 +566,47 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
     if (!basis)
         return;
     std::string_view kind = type(*basis);
-    bool byParameter = enumeration(c, at::IfcTrimmedCurve::MasterRepresentation) == "PARAMETER";
-    Trim trims[2];
-    for (size_t k = 0; k < 2; ++k)
-        if (const Value* set = param(c, at::IfcTrimmedCurve::Trim1 + k); set && set->kind == Kind::List)
-            for (const Value& v : step::File::items(*set)) {
-                if (const step::Instance* p = deref(&v); p && type(*p) == "IFCCARTESIANPOINT") {
-                    trims[k].point = point(p);
-                    trims[k].hasPoint = true;
-                } else if (double u; number(&v, u)) {
-                    trims[k].parameter = u;
-                    trims[k].hasParameter = true;
-                }
-            }
+    Trim ends[2];
+    trims(c, ends);
     bool sense = enumeration(c, at::IfcTrimmedCurve::SenseAgreement) != "F";
+    if (kind != "IFCLINE" && kind != "IFCCIRCLE" && kind != "IFCELLIPSE") {
+        trimmedPoints(*basis, ends[0], ends[1], sense, points, depth);
+        return;
+    }
+    std::vector<Vec3> drawn;
+    std::vector<double> parameters;
+    trimmedBasis(*basis, ends, sense, drawn, parameters);
+    for (Vec3 p : drawn)
+        points.push_back({p.x, p.y});
+}
+
+void BodyReader::trimmedBasis(const step::Instance& basis, const Trim (&ends)[2], bool sense,
+                              std::vector<Vec3>& points, std::vector<double>& parameters) {
+    std::string_view kind = type(basis);
     if (kind == "IFCLINE") {
-        Vec3 origin = point(ref(*basis, at::IfcLine::Pnt));
-        const step::Instance* vector = ref(*basis, at::IfcLine::Dir);
+        Vec3 origin = point(ref(basis, at::IfcLine::Pnt));
+        const step::Instance* vector = ref(basis, at::IfcLine::Dir);
         Vec3 along = vector
                          ? unit(direction(ref(*vector, at::IfcVector::Orientation), {1, 0, 0}), {1, 0, 0}) *
                                number(*vector, at::IfcVector::Magnitude, 1)
                          : Vec3{1, 0, 0};
-        for (const Trim& trim : trims) {
-            bool atPoint = trim.hasPoint && !(byParameter && trim.hasParameter);
-            Vec3 p = atPoint ? trim.point : origin + along * trim.parameter;
-            points.push_back({p.x, p.y});
+        double squared = dot(along, along);
+        for (const Trim& trim : ends) {
+            points.push_back(trim.atPoint ? trim.point : origin + along * trim.parameter);
+            parameters.push_back(trim.atPoint ? (squared > 0 ? dot(trim.point - origin, along) / squared : 0)
+                                              : trim.parameter);
         }
         return;
     }
-    if (kind != "IFCCIRCLE" && kind != "IFCELLIPSE") {
-        trimmedPoints(*basis, trims[0], trims[1], byParameter, sense, points, depth);
-        return;
-    }
-    Transform frame = placement3(ref(*basis, at::IfcConic::Position));
-    double a = number(*basis, Radius, 0),
-           b = kind == "IFCELLIPSE" ? number(*basis, at::IfcEllipse::SemiAxis2, 0) : a;
+    Transform frame = placement3(ref(basis, at::IfcConic::Position));
+    double a = number(basis, Radius, 0),
+           b = kind == "IFCELLIPSE" ? number(basis, at::IfcEllipse::SemiAxis2, 0) : a;
     if (!(a > 0 && b > 0))
         return;
     double angles[2];
-    bool atPoint[2];
     for (size_t k = 0; k < 2; ++k) {
-        const Trim& trim = trims[k];
-        atPoint[k] = trim.hasPoint && !(byParameter && trim.hasParameter);
-        if (atPoint[k]) {
+        const Trim& trim = ends[k];
+        if (trim.atPoint) {
             Vec3 d = trim.point - frame.o;
             angles[k] = std::atan2(dot(d, frame.y) / b, dot(d, frame.x) / a);
         } else {
@@ -595,11 +630,13 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
         double angle = angles[0] + sweep * k / n;
         Vec3 p = frame.apply({a * std::cos(angle), b * std::sin(angle), 0});
         // The ends where the trims put them, so that the next segment starts where this one ends.
-        if (k == 0 && atPoint[0])
-            p = trims[0].point;
-        if (k == n && atPoint[1])
-            p = trims[1].point;
-        points.push_back({p.x, p.y});
+        if (k == 0 && ends[0].atPoint)
+            p = ends[0].point;
+        if (k == n && ends[1].atPoint)
+            p = ends[1].point;
+        points.push_back(p);
+        // Rising along the arc drawn, in the file's angle unit.
+        parameters.push_back((angles[0] + std::fabs(sweep) * k / n) / angleUnit_);
     }
 }
 
@@ -607,24 +644,21 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
 // other curve drawn as points is trimmed by points alone, and by parameters drawn whole. The trimmed part
 // runs from the first trim to the second, with the basis curve's points rising when the sense agrees and
 // falling when not; across the curve's start when it is closed and the trims lie the other way round.
-void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to,
-                               bool byParameter, bool sense, std::vector<P2>& points, int depth) {
+void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to, bool sense,
+                               std::vector<P2>& points, int depth) {
     if (depth > MaxDepth || over_)
         return; // a curve trimmed from itself
     bool polyline = type(basis) == "IFCPOLYLINE";
     std::vector<P2> drawn;
     readApart([&] { readCurve(basis, drawn, depth + 1); });
-    auto atPoint = [&](const Trim& t) {
-        return t.hasPoint && !(byParameter && t.hasParameter);
-    };
     size_t n = drawn.size();
-    if (n < 2 || (!polyline && !(atPoint(from) && atPoint(to)))) {
+    if (n < 2 || (!polyline && !(from.atPoint && to.atPoint))) {
         curve(basis, points, depth + 1);
         return;
     }
     // A trim's parameter: the nearest place to its point, or its own value within the curve.
     auto parameterOf = [&](const Trim& t) {
-        if (!atPoint(t))
+        if (!t.atPoint)
             return std::clamp(t.parameter, 0.0, double(n - 1));
         P2 p{t.point.x, t.point.y};
         double best = INFINITY, at = 0;
@@ -651,7 +685,7 @@ void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, co
     bool rising = closed ? sense : u1 >= u0;
     if (!spend(n + 2))
         return;
-    points.push_back(atPoint(from) ? P2{from.point.x, from.point.y} : place(u0));
+    points.push_back(from.atPoint ? P2{from.point.x, from.point.y} : place(u0));
     // The points passed on the way: across the start of a closed curve, whose last point is its first.
     double last = double(n - 1);
     if (rising) {
@@ -671,7 +705,7 @@ void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, co
         for (double k = std::ceil(u0) - 1; k > u1; --k)
             points.push_back(drawn[size_t(k)]);
     }
-    points.push_back(atPoint(to) ? P2{to.point.x, to.point.y} : place(u1));
+    points.push_back(to.atPoint ? P2{to.point.x, to.point.y} : place(u1));
 }
 
 bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& loops, int depth) {
@@ -686,8 +720,27 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
         }
         loops.push_back(std::move(loop));
     };
-    auto rectangle = [](double w, double h) {
-        return std::vector<P2>{{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+    // A rectangle centred at the origin, its corners rounded by a quarter circle of that radius when it
+    // fits: as many points whatever the radius, so that a tapered solid's ends match.
+    auto rectangle = [](double w, double h, double r = 0) {
+        if (!(r > 0 && 2 * r <= std::min(w, h)))
+            return std::vector<P2>{{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}};
+        constexpr int Quarter = 12;
+        std::vector<P2> loop;
+        const P2 centres[4] = {{w / 2 - r, -h / 2 + r},
+                               {w / 2 - r, h / 2 - r},
+                               {-w / 2 + r, h / 2 - r},
+                               {-w / 2 + r, -h / 2 + r}};
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k <= Quarter; ++k) {
+                double angle = std::numbers::pi / 2 * (c - 1 + double(k) / Quarter);
+                loop.push_back({centres[c].x + r * std::cos(angle), centres[c].y + r * std::sin(angle)});
+            }
+        // Where a side is all fillet, the corners' ends meet.
+        loop.erase(std::unique(loop.begin(), loop.end(), same), loop.end());
+        while (loop.size() > 1 && same(loop.front(), loop.back()))
+            loop.pop_back();
+        return loop;
     };
     auto ellipse = [](double a, double b) {
         std::vector<P2> loop;
@@ -700,14 +753,23 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
     };
     if (t == "IFCRECTANGLEPROFILEDEF" || t == "IFCROUNDEDRECTANGLEPROFILEDEF") {
         placed(rectangle(number(p, at::IfcRectangleProfileDef::XDim, 0),
-                         number(p, at::IfcRectangleProfileDef::YDim, 0)));
+                         number(p, at::IfcRectangleProfileDef::YDim, 0),
+                         t == "IFCROUNDEDRECTANGLEPROFILEDEF"
+                             ? number(p, at::IfcRoundedRectangleProfileDef::RoundingRadius, 0)
+                             : 0));
     } else if (t == "IFCRECTANGLEHOLLOWPROFILEDEF") {
         using Hollow = at::IfcRectangleHollowProfileDef;
         double w = number(p, Hollow::XDim, 0), h = number(p, Hollow::YDim, 0),
                wall = number(p, Hollow::WallThickness, 0);
-        placed(rectangle(w, h));
+        placed(rectangle(w, h, number(p, Hollow::OuterFilletRadius, 0)));
         if (wall > 0 && 2 * wall < std::min(w, h))
-            placed(rectangle(w - 2 * wall, h - 2 * wall));
+            placed(rectangle(w - 2 * wall, h - 2 * wall, number(p, Hollow::InnerFilletRadius, 0)));
+    } else if (t == "IFCTRAPEZIUMPROFILEDEF") {
+        // The bottom side centred on the position's x axis, the top one moved along x by its offset.
+        using Trapezium = at::IfcTrapeziumProfileDef;
+        double bottom = number(p, Trapezium::BottomXDim, 0) / 2, top = number(p, Trapezium::TopXDim, 0),
+               h = number(p, Trapezium::YDim, 0) / 2, offset = number(p, Trapezium::TopXOffset, 0);
+        placed({{-bottom, -h}, {bottom, -h}, {offset - bottom + top, h}, {offset - bottom, h}});
     } else if (t == "IFCCIRCLEPROFILEDEF") {
         double r = number(p, at::IfcCircleProfileDef::Radius, 0);
         placed(ellipse(r, r));
@@ -720,22 +782,31 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
     } else if (t == "IFCELLIPSEPROFILEDEF") {
         placed(ellipse(number(p, at::IfcEllipseProfileDef::SemiAxis1, 0),
                        number(p, at::IfcEllipseProfileDef::SemiAxis2, 0)));
-    } else if (t == "IFCISHAPEPROFILEDEF") {
-        using I = at::IfcIShapeProfileDef;
-        double w = number(p, I::OverallWidth, 0) / 2, h = number(p, I::OverallDepth, 0) / 2,
-               web = number(p, I::WebThickness, 0) / 2, flange = number(p, I::FlangeThickness, 0);
-        placed({{-w, -h},
-                {w, -h},
-                {w, -h + flange},
-                {web, -h + flange},
-                {web, h - flange},
-                {w, h - flange},
-                {w, h},
-                {-w, h},
-                {-w, h - flange},
-                {-web, h - flange},
-                {-web, -h + flange},
-                {-w, -h + flange}});
+    } else if (t == "IFCISHAPEPROFILEDEF" || t == "IFCASYMMETRICISHAPEPROFILEDEF") {
+        // Flanges centred on the web, the position at the centre of the depth; an asymmetric section's top
+        // flange of its own width and thickness (the bottom one's when unset). Fillets are left out.
+        using I = at::IfcAsymmetricIShapeProfileDef;
+        static_assert(I::BottomFlangeWidth == at::IfcIShapeProfileDef::OverallWidth &&
+                      I::OverallDepth == at::IfcIShapeProfileDef::OverallDepth &&
+                      I::WebThickness == at::IfcIShapeProfileDef::WebThickness &&
+                      I::BottomFlangeThickness == at::IfcIShapeProfileDef::FlangeThickness);
+        bool asymmetric = t == "IFCASYMMETRICISHAPEPROFILEDEF";
+        double b = number(p, I::BottomFlangeWidth, 0) / 2, h = number(p, I::OverallDepth, 0) / 2,
+               web = number(p, I::WebThickness, 0) / 2, bf = number(p, I::BottomFlangeThickness, 0),
+               tw = asymmetric ? number(p, I::TopFlangeWidth, 0) / 2 : b,
+               tf = asymmetric ? number(p, I::TopFlangeThickness, bf) : bf;
+        placed({{-b, -h},
+                {b, -h},
+                {b, -h + bf},
+                {web, -h + bf},
+                {web, h - tf},
+                {tw, h - tf},
+                {tw, h},
+                {-tw, h},
+                {-tw, h - tf},
+                {-web, h - tf},
+                {-web, -h + bf},
+                {-b, -h + bf}});
     } else if (t == "IFCLSHAPEPROFILEDEF") {
         // Depth, Width (the depth when unset), Thickness; the corner at the bottom left, the position at
         // the centre of the box. Fillets and slopes are left out.
@@ -855,11 +926,23 @@ void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& me
         return;
     const Profile& profile = profileOnce(*area);
     const auto& loops = profile.loops;
-    const std::vector<uint32_t>& caps = profile.caps;
+    // A tapered solid ends in a profile of its own, its points joined to the start's in turn: one whose
+    // loops do not match the start's point for point is drawn without its taper.
+    const Profile* end = &profile;
+    if (const step::Instance* endArea = type(i) == "IFCEXTRUDEDAREASOLIDTAPERED"
+                                            ? ref(i, at::IfcExtrudedAreaSolidTapered::EndSweptArea)
+                                            : nullptr) {
+        const Profile& own = profileOnce(*endArea);
+        bool matches = own.loops.size() == loops.size() &&
+                       std::equal(loops.begin(), loops.end(), own.loops.begin(),
+                                  [](const auto& a, const auto& b) { return a.size() == b.size(); });
+        if (matches)
+            end = &own;
+    }
     size_t points = 0;
     for (const auto& loop : loops)
         points += loop.size();
-    if (loops.empty() || !spend(caps.size() * 2 / 3 + points * 2))
+    if (loops.empty() || !spend((profile.caps.size() + end->caps.size()) / 3 + points * 2))
         return;
     Transform frame = t * placement3(ref(i, at::IfcExtrudedAreaSolid::Position));
     Vec3 along = direction(ref(i, at::IfcExtrudedAreaSolid::ExtrudedDirection), {0, 0, 1}) *
@@ -869,13 +952,13 @@ void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& me
         for (const P2& q : loop)
             mesh.add(frame.apply({q.x, q.y, 0}));
     uint32_t top = uint32_t(mesh.vertices.size());
-    for (const auto& loop : loops)
+    for (const auto& loop : end->loops)
         for (const P2& q : loop)
             mesh.add(frame.apply(Vec3{q.x, q.y, 0} + along));
-    for (size_t k = 0; k + 2 < caps.size(); k += 3) {
-        mesh.triangle(bottom + caps[k], bottom + caps[k + 2], bottom + caps[k + 1]);
-        mesh.triangle(top + caps[k], top + caps[k + 1], top + caps[k + 2]);
-    }
+    for (size_t k = 0; k + 2 < profile.caps.size(); k += 3)
+        mesh.triangle(bottom + profile.caps[k], bottom + profile.caps[k + 2], bottom + profile.caps[k + 1]);
+    for (size_t k = 0; k + 2 < end->caps.size(); k += 3)
+        mesh.triangle(top + end->caps[k], top + end->caps[k + 1], top + end->caps[k + 2]);
     uint32_t start = 0;
     for (const auto& loop : loops) {
         auto n = uint32_t(loop.size());
@@ -947,36 +1030,94 @@ void BodyReader::revolution(const step::Instance& i, const Transform& t, Mesh& m
     }
 }
 
-void BodyReader::path(const step::Instance& c, std::vector<Vec3>& points, int depth) {
+void BodyReader::path(const step::Instance& c, std::vector<Vec3>& points, std::vector<double>& parameters,
+                      int depth) {
     if (depth > MaxDepth || over_)
         return;
     std::string_view k = type(c);
     size_t before = points.size();
+    auto counted = [&] {
+        for (size_t n = parameters.size(); n < points.size(); ++n)
+            parameters.push_back(double(n - before));
+    };
     if (k == "IFCPOLYLINE") {
         if (const Value* list = param(c, at::IfcPolyline::Points))
             for (const Value& v : step::File::items(*list))
                 points.push_back(point(deref(&v)));
+        counted();
     } else if (k == "IFCINDEXEDPOLYCURVE") {
         const step::Instance* list = ref(c, at::IfcIndexedPolyCurve::Points);
         const Value* coords = list ? param(*list, at::IfcCartesianPointList3D::CoordList) : nullptr;
         if (coords)
             for (const Value& v : step::File::items(*coords))
                 points.push_back(triple(&v, {}));
+        counted();
+    } else if (k == "IFCTRIMMEDCURVE") {
+        // Lines and arcs; any other basis is drawn whole.
+        const step::Instance* basis = ref(c, at::IfcTrimmedCurve::BasisCurve);
+        std::string_view kind = basis ? type(*basis) : std::string_view();
+        if (isName(kind, {"IFCLINE", "IFCCIRCLE", "IFCELLIPSE"})) {
+            Trim ends[2];
+            trims(c, ends);
+            trimmedBasis(*basis, ends, enumeration(c, at::IfcTrimmedCurve::SenseAgreement) != "F", points,
+                         parameters);
+        } else if (basis) {
+            path(*basis, points, parameters, depth + 1);
+        }
     } else if (k == "IFCCOMPOSITECURVE") {
+        // Each segment's parameters follow on from the last one's, over the range of its own.
+        double reached = 0;
         if (const Value* list = param(c, at::IfcCompositeCurve::Segments))
             for (const Value& v : step::File::items(*list))
                 if (const step::Instance* segment = deref(&v))
                     if (const step::Instance* parent =
                             ref(*segment, at::IfcCompositeCurveSegment::ParentCurve)) {
                         size_t from = points.size();
-                        path(*parent, points, depth + 1);
-                        if (enumeration(*segment, at::IfcCompositeCurveSegment::SameSense) == "F")
+                        path(*parent, points, parameters, depth + 1);
+                        if (from == points.size())
+                            continue;
+                        auto first = parameters.begin() + std::ptrdiff_t(from);
+                        double low = *first, high = parameters.back();
+                        if (enumeration(*segment, at::IfcCompositeCurveSegment::SameSense) == "F") {
                             std::reverse(points.begin() + std::ptrdiff_t(from), points.end());
+                            std::reverse(first, parameters.end());
+                            for (auto u = first; u != parameters.end(); ++u)
+                                *u = reached + (high - *u);
+                        } else {
+                            for (auto u = first; u != parameters.end(); ++u)
+                                *u = reached + (*u - low);
+                        }
+                        reached = parameters.back();
                     }
     }
+    parameters.resize(points.size());
     // Each curve visited counts, its points or none: a file can make a composite use the next one twice
     // over and over.
     spend(points.size() - before + 1);
+}
+
+// Keeps the part of a path between two of its parameters, which rise along it; a range it does not span
+// keeps what lies within it.
+void trimPath(std::vector<Vec3>& points, const std::vector<double>& parameters, double from, double to) {
+    std::vector<Vec3> kept;
+    auto at = [&](size_t k, double u) {
+        double span = parameters[k + 1] - parameters[k];
+        double f = span > 0 ? (u - parameters[k]) / span : 0;
+        return points[k] + (points[k + 1] - points[k]) * f;
+    };
+    for (size_t k = 0; k + 1 < points.size(); ++k) {
+        double u0 = parameters[k], u1 = parameters[k + 1];
+        if (u1 < from || u0 > to)
+            continue;
+        kept.push_back(u0 >= from ? points[k] : at(k, from));
+        if (u1 > to) {
+            kept.push_back(at(k, to));
+            break;
+        }
+        if (k + 2 == points.size())
+            kept.push_back(points[k + 1]);
+    }
+    points = std::move(kept);
 }
 
 // A tube of a disk's radius along a path (less its inner radius, when it has one): a ring at each of the
@@ -988,7 +1129,13 @@ void BodyReader::sweptDisk(const step::Instance& i, const Transform& t, Mesh& me
     if (!directrix || !(radius > 0))
         return;
     std::vector<Vec3> line;
-    path(*directrix, line, 0);
+    std::vector<double> parameters;
+    path(*directrix, line, parameters, 0);
+    // Only the part between the parameters given, when they give one.
+    double from = number(i, at::IfcSweptDiskSolid::StartParam, -INFINITY),
+           to = number(i, at::IfcSweptDiskSolid::EndParam, INFINITY);
+    if (from < to && (std::isfinite(from) || std::isfinite(to)))
+        trimPath(line, parameters, from, to);
     // Points that repeat the one before make no segment.
     line.erase(
         std::unique(line.begin(), line.end(), [&](Vec3 a, Vec3 b) { return length(b - a) <= 1e-9 * radius; }),
@@ -1263,6 +1410,79 @@ void BodyReader::box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh) {
     }
 }
 
+void BodyReader::primitive(const step::Instance& i, const Transform& t, Mesh& mesh) {
+    std::string_view k = type(i);
+    Transform frame = t * placement3(ref(i, at::IfcCsgPrimitive3D::Position));
+    // Sizes past this are a damaged file's: the view could not place their points.
+    constexpr double Largest = 1e12;
+    auto size = [&](size_t n) {
+        double v = number(i, n, 0);
+        return v > 0 && v < Largest ? v : 0;
+    };
+    if (k == "IFCBLOCK") {
+        Vec3 extent{size(at::IfcBlock::XLength), size(at::IfcBlock::YLength), size(at::IfcBlock::ZLength)};
+        if (extent.x > 0 && extent.y > 0 && extent.z > 0)
+            box({}, extent, frame, mesh);
+    } else if (k == "IFCRECTANGULARPYRAMID") {
+        using Pyramid = at::IfcRectangularPyramid;
+        double x = size(Pyramid::XLength), y = size(Pyramid::YLength), h = size(Pyramid::Height);
+        if (!(x > 0 && y > 0 && h > 0) || !spend(6))
+            return;
+        // The base from the position's origin along x and y, the apex above its centre.
+        uint32_t first = uint32_t(mesh.vertices.size());
+        for (Vec3 p : {Vec3{0, 0, 0}, Vec3{x, 0, 0}, Vec3{x, y, 0}, Vec3{0, y, 0}, Vec3{x / 2, y / 2, h}})
+            mesh.add(frame.apply(p));
+        mesh.triangle(first, first + 2, first + 1);
+        mesh.triangle(first, first + 3, first + 2);
+        for (uint32_t c = 0; c < 4; ++c)
+            mesh.triangle(first + c, first + (c + 1) % 4, first + 4);
+    } else if (k == "IFCRIGHTCIRCULARCYLINDER") {
+        double h = size(at::IfcRightCircularCylinder::Height), r = size(at::IfcRightCircularCylinder::Radius);
+        if (h > 0 && r > 0)
+            lathe({{0, 0}, {r, 0}, {r, h}, {0, h}}, frame, mesh);
+    } else if (k == "IFCRIGHTCIRCULARCONE") {
+        double h = size(at::IfcRightCircularCone::Height), r = size(at::IfcRightCircularCone::BottomRadius);
+        if (h > 0 && r > 0)
+            lathe({{0, 0}, {r, 0}, {0, h}}, frame, mesh);
+    } else if (double r = size(at::IfcSphere::Radius); r > 0) {
+        // Centred on the position's origin, from pole to pole.
+        std::vector<P2> outline;
+        const int n = int(std::ceil(std::numbers::pi / ArcStep));
+        for (int k = 0; k <= n; ++k) {
+            double angle = std::numbers::pi * k / n;
+            outline.push_back({k == 0 || k == n ? 0 : r * std::sin(angle), -r * std::cos(angle)});
+        }
+        lathe(outline, frame, mesh);
+    }
+}
+
+void BodyReader::lathe(const std::vector<P2>& outline, const Transform& t, Mesh& mesh) {
+    const auto sides = uint32_t(std::ceil(2 * std::numbers::pi / ArcStep));
+    auto rings = uint32_t(outline.size() - 2); // the outline's ends lie on the axis
+    if (!spend(size_t(sides) * 2 * (rings + 1)))
+        return;
+    uint32_t bottom = mesh.add(t.apply({0, 0, outline.front().y}));
+    uint32_t first = uint32_t(mesh.vertices.size());
+    for (uint32_t j = 1; j <= rings; ++j)
+        for (uint32_t k = 0; k < sides; ++k) {
+            double angle = 2 * std::numbers::pi * k / sides;
+            P2 q = outline[j];
+            mesh.add(t.apply({q.x * std::cos(angle), q.x * std::sin(angle), q.y}));
+        }
+    uint32_t top = mesh.add(t.apply({0, 0, outline.back().y}));
+    auto at = [&](uint32_t ring, uint32_t k) {
+        return first + ring * sides + k % sides;
+    };
+    for (uint32_t k = 0; k < sides; ++k) {
+        mesh.triangle(bottom, at(0, k + 1), at(0, k));
+        for (uint32_t j = 0; j + 1 < rings; ++j) {
+            mesh.triangle(at(j, k), at(j, k + 1), at(j + 1, k + 1));
+            mesh.triangle(at(j, k), at(j + 1, k + 1), at(j + 1, k));
+        }
+        mesh.triangle(top, at(rings - 1, k), at(rings - 1, k + 1));
+    }
+}
+
 void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh) {
     const step::Instance* plane = ref(h, at::IfcHalfSpaceSolid::BaseSurface);
     if (!plane || type(*plane) != "IFCPLANE")
@@ -1475,6 +1695,12 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
     } else if (k == "IFCBOOLEANCLIPPINGRESULT" || k == "IFCBOOLEANRESULT") {
         const Mesh& own = boolean(i, depth);
         append(mesh, own, t);
+    } else if (k == "IFCCSGSOLID") {
+        if (const step::Instance* root = ref(i, at::IfcCsgSolid::TreeRootExpression))
+            item(*root, t, mesh, depth + 1);
+    } else if (isName(k, {"IFCBLOCK", "IFCRECTANGULARPYRAMID", "IFCRIGHTCIRCULARCYLINDER",
+                          "IFCRIGHTCIRCULARCONE", "IFCSPHERE"})) {
+        primitive(i, t, mesh);
     } else if (k == "IFCBOUNDINGBOX") {
         using Bounds = at::IfcBoundingBox;
         box(point(ref(i, Bounds::Corner)),

@@ -1282,7 +1282,13 @@ struct IfcRectangleProfileDef : IfcParameterizedProfileDef {
     static constexpr uint32_t XDim = 3, YDim = 4;
 };
 struct IfcRectangleHollowProfileDef : IfcRectangleProfileDef {
-    static constexpr uint32_t WallThickness = 5;
+    static constexpr uint32_t WallThickness = 5, InnerFilletRadius = 6, OuterFilletRadius = 7;
+};
+struct IfcRoundedRectangleProfileDef : IfcRectangleProfileDef {
+    static constexpr uint32_t RoundingRadius = 5;
+};
+struct IfcTrapeziumProfileDef : IfcParameterizedProfileDef {
+    static constexpr uint32_t BottomXDim = 3, TopXDim = 4, YDim = 5, TopXOffset = 6;
 };
 struct IfcCircleProfileDef : IfcParameterizedProfileDef {
     static constexpr uint32_t Radius = 3;
@@ -1295,6 +1301,9 @@ struct IfcEllipseProfileDef : IfcParameterizedProfileDef {
 };
 struct IfcIShapeProfileDef : IfcParameterizedProfileDef {
     static constexpr uint32_t OverallWidth = 3, OverallDepth = 4, WebThickness = 5, FlangeThickness = 6;
+};
+struct IfcAsymmetricIShapeProfileDef : IfcParameterizedProfileDef {
+    static constexpr uint32_t BottomFlangeWidth = 3, OverallDepth = 4, WebThickness = 5, BottomFlangeThickness = 6, BottomFlangeFilletRadius = 7, TopFlangeWidth = 8, TopFlangeThickness = 9;
 };
 struct IfcLShapeProfileDef : IfcParameterizedProfileDef {
     static constexpr uint32_t Depth = 3, Width = 4, Thickness = 5;
@@ -1325,6 +1334,9 @@ struct IfcSweptAreaSolid {
 };
 struct IfcExtrudedAreaSolid : IfcSweptAreaSolid {
     static constexpr uint32_t ExtrudedDirection = 2, Depth = 3;
+};
+struct IfcExtrudedAreaSolidTapered : IfcExtrudedAreaSolid {
+    static constexpr uint32_t EndSweptArea = 4;
 };
 struct IfcRevolvedAreaSolid : IfcSweptAreaSolid {
     static constexpr uint32_t Axis = 2, Angle = 3;
@@ -1397,6 +1409,27 @@ struct IfcIndexedPolygonalFaceWithVoids : IfcIndexedPolygonalFace {
 };
 struct IfcBooleanResult {
     static constexpr uint32_t Operator = 0, FirstOperand = 1, SecondOperand = 2;
+};
+struct IfcCsgSolid {
+    static constexpr uint32_t TreeRootExpression = 0;
+};
+struct IfcCsgPrimitive3D {
+    static constexpr uint32_t Position = 0;
+};
+struct IfcBlock : IfcCsgPrimitive3D {
+    static constexpr uint32_t XLength = 1, YLength = 2, ZLength = 3;
+};
+struct IfcRectangularPyramid : IfcCsgPrimitive3D {
+    static constexpr uint32_t XLength = 1, YLength = 2, Height = 3;
+};
+struct IfcRightCircularCylinder : IfcCsgPrimitive3D {
+    static constexpr uint32_t Height = 1, Radius = 2;
+};
+struct IfcRightCircularCone : IfcCsgPrimitive3D {
+    static constexpr uint32_t Height = 1, BottomRadius = 2;
+};
+struct IfcSphere : IfcCsgPrimitive3D {
+    static constexpr uint32_t Radius = 1;
 };
 struct IfcHalfSpaceSolid {
     static constexpr uint32_t BaseSurface = 0, AgreementFlag = 1;

@@ -291,6 +291,15 @@ inline std::vector<NestedShape> nestedShapes() {
                        "#{a},#{a}),.F.);\n") +
              "#801=IFCSWEPTDISKSOLID(#700,1.,$,$,$);\n",
          "#801"},
+        {"arcs in trimmed paths of swept disks",
+         "#482=IFCCIRCLE(#3,1.);\n#483=IFCTRIMMEDCURVE(#482,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(3.)),."
+         "T.,"
+         ".PARAMETER.);\n#500=IFCCOMPOSITECURVE((#484,#484),.F.);\n"
+         "#484=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#483);\n" +
+             chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.F.,#{next});\n#{this}=IFCCOMPOSITECURVE(("
+                       "#{a},#{a}),.F.);\n") +
+             "#801=IFCSWEPTDISKSOLID(#700,0.1,$,1.,1.E9);\n",
+         "#801"},
     };
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <sstream>
 
 extern "C" void set_object_visible(int32_t, uint64_t, int32_t, bool);
@@ -274,12 +275,24 @@ TEST_F(Shapes, ProfilesOfTrimmedPolylines) {
     EXPECT_TRUE(shape(100).point);
 }
 
-// Sections: the area of each profile's face and the box it stands in.
+// Sections: the area of each profile's face (within the chords that draw its arcs), the box it stands in,
+// and where the box's centre lies along x.
 TEST_F(Shapes, SectionsOfEveryCommonShape) {
+    const double corner = 4 - std::numbers::pi; // what rounding four corners takes, by the radius squared
     struct Case {
         std::string profile;
-        double area, width, depth;
+        double area, width, depth, tolerance = 1e-3, centre = 0;
     } cases[] = {
+        {"IFCROUNDEDRECTANGLEPROFILEDEF(.AREA.,$,#7,200.,100.,20.)", 200 * 100 - corner * 400, 200, 100, 5},
+        {"IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#7,200.,100.,10.,$,$)", 200 * 100 - 180 * 80, 200, 100},
+        {"IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#7,200.,100.,10.,5.,15.)",
+         200 * 100 - corner * 225 - (180 * 80 - corner * 25), 200, 100, 5},
+        {"IFCCIRCLEHOLLOWPROFILEDEF(.AREA.,$,#7,100.,10.)", std::numbers::pi * (100 * 100 - 90 * 90), 200,
+         200, 100},
+        // The top side 100 long from 50 to 150, over a bottom one from -100 to 100.
+        {"IFCTRAPEZIUMPROFILEDEF(.AREA.,$,#7,200.,100.,80.,150.)", (200 + 100) / 2 * 80, 250, 80, 1e-3, 25},
+        {"IFCASYMMETRICISHAPEPROFILEDEF(.AREA.,$,#7,200.,300.,10.,20.,$,100.,15.,$,$,$,$,$)",
+         200 * 20 + 100 * 15 + 10 * (300 - 35), 200, 300},
         {"IFCLSHAPEPROFILEDEF(.AREA.,$,#7,200.,100.,10.,$,$,$)", 200 * 10 + 90 * 10, 100, 200},
         {"IFCLSHAPEPROFILEDEF(.AREA.,$,#7,200.,$,10.,$,$,$)", 200 * 10 + 190 * 10, 200, 200},
         {"IFCTSHAPEPROFILEDEF(.AREA.,$,#7,200.,100.,10.,20.,$,$,$,$,$)", 100 * 20 + 10 * 180, 100, 200},
@@ -291,14 +304,92 @@ TEST_F(Shapes, SectionsOfEveryCommonShape) {
         SCOPED_TRACE(c.profile);
         loadText(Start + "#55=" + c.profile + ";\n#56=IFCEXTRUDEDAREASOLID(#55,#3,#5,1000.);\n" +
                  product(100, "IFCMEMBER", "#56"));
-        EXPECT_NEAR(areaAt(100, 1000), c.area, 1e-3);
-        EXPECT_NEAR(areaAt(100, 0), c.area, 1e-3);
+        EXPECT_NEAR(areaAt(100, 1000), c.area, c.tolerance);
+        EXPECT_NEAR(areaAt(100, 0), c.area, c.tolerance);
         Extent e = extent(100);
         EXPECT_NEAR(e.hi[0] - e.lo[0], c.width, 1e-3);
         EXPECT_NEAR(e.hi[1] - e.lo[1], c.depth, 1e-3);
-        EXPECT_NEAR(e.hi[0] + e.lo[0], 0, 1e-3); // the position at the box's centre
+        EXPECT_NEAR(e.hi[0] + e.lo[0], 2 * c.centre, 1e-3); // the position at the box's centre
         EXPECT_NEAR(e.hi[1] + e.lo[1], 0, 1e-3);
     }
+}
+
+// A rectangle 200 by 100 extruded 1000 up, tapered to an end profile of its own: half its size, given
+// alone or derived from it by a scale, or one that does not match it point for point (drawn untapered).
+TEST_F(Shapes, TaperedExtrusionsEndInTheirEndProfile) {
+    struct Case {
+        const char* name;
+        std::string end; // at #57
+        double topArea, topWidth;
+    } cases[] = {
+        {"a rectangle of its own", "#57=IFCRECTANGLEPROFILEDEF(.AREA.,$,#7,100.,50.);\n", 100 * 50, 100},
+        {"derived by a scale",
+         "#58=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,#8,0.5);\n"
+         "#57=IFCDERIVEDPROFILEDEF(.AREA.,$,#55,#58,$);\n",
+         100 * 50, 100},
+        {"a circle", "#57=IFCCIRCLEPROFILEDEF(.AREA.,$,#7,40.);\n", 200 * 100, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + "#55=IFCRECTANGLEPROFILEDEF(.AREA.,$,#7,200.,100.);\n" + c.end +
+                 "#56=IFCEXTRUDEDAREASOLIDTAPERED(#55,#3,#5,1000.,#57);\n" +
+                 product(100, "IFCCOLUMN", "#56"));
+        EXPECT_NEAR(areaAt(100, 0), 200 * 100, 1e-3);
+        EXPECT_NEAR(areaAt(100, 1000), c.topArea, 1e-3);
+        Extent e = extent(100);
+        EXPECT_NEAR(e.hi[0] - e.lo[0], 200, 1e-3);
+        EXPECT_NEAR(e.hi[2], 1000, 1e-3);
+        // Halfway up the side leans in to halfway between the ends.
+        Picture front = render(Front);
+        double middle = (100 + c.topWidth / 2) / 2;
+        EXPECT_TRUE(drawnAt(front, {middle - 12, 0, 500}));
+        EXPECT_FALSE(drawnAt(front, {middle + 12, 0, 500}));
+    }
+}
+
+// The primitives of constructive solids, each at a position 1000 along x, alone or as an operand: their
+// extents, and the area of their bases.
+TEST_F(Shapes, PrimitiveSolids) {
+    const double pi = std::numbers::pi;
+    struct Case {
+        std::string solid; // at #56, its position #55
+        std::array<double, 6> range;
+        double baseArea, tolerance = 1e-3;
+    } cases[] = {
+        {"IFCBLOCK(#55,400.,300.,200.)", {1000, 0, 0, 1400, 300, 200}, 400 * 300},
+        {"IFCRECTANGULARPYRAMID(#55,400.,300.,200.)", {1000, 0, 0, 1400, 300, 200}, 400 * 300},
+        {"IFCRIGHTCIRCULARCYLINDER(#55,200.,100.)", {900, -100, 0, 1100, 100, 200}, pi * 100 * 100, 150},
+        {"IFCRIGHTCIRCULARCONE(#55,200.,100.)", {900, -100, 0, 1100, 100, 200}, pi * 100 * 100, 150},
+        {"IFCSPHERE(#55,100.)", {900, -100, -100, 1100, 100, 100}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.solid);
+        loadText(Start + "#54=IFCCARTESIANPOINT((1000.,0.,0.));\n#55=IFCAXIS2PLACEMENT3D(#54,$,$);\n#56=" +
+                 c.solid + ";\n#57=IFCCSGSOLID(#56);\n" + product(100, "IFCMEMBER", "#56") +
+                 product(110, "IFCMEMBER", "#57"));
+        for (uint64_t instance : {100, 110}) {
+            Extent e = extent(instance);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(e.lo[k], c.range[k], 1e-3) << k;
+                EXPECT_NEAR(e.hi[k], c.range[k + 3], 1e-3) << k;
+            }
+            EXPECT_NEAR(areaAt(instance, 0), c.baseArea, c.tolerance);
+        }
+    }
+    // A slab 1000 square and 200 thick less a cylinder through its middle, and with a block on it, as trees
+    // of a constructive solid.
+    loadText(Start +
+             "#50=IFCBLOCK(#3,1000.,1000.,200.);\n#51=IFCCARTESIANPOINT((500.,500.,-100.));\n"
+             "#52=IFCAXIS2PLACEMENT3D(#51,$,$);\n#53=IFCRIGHTCIRCULARCYLINDER(#52,400.,200.);\n"
+             "#54=IFCBOOLEANRESULT(.DIFFERENCE.,#50,#53);\n#55=IFCCARTESIANPOINT((0.,0.,200.));\n"
+             "#56=IFCAXIS2PLACEMENT3D(#55,$,$);\n#57=IFCBLOCK(#56,100.,100.,100.);\n"
+             "#58=IFCBOOLEANRESULT(.UNION.,#54,#57);\n#59=IFCCSGSOLID(#58);\n" +
+             product(100, "IFCSLAB", "#59"));
+    Picture top = render(Top);
+    EXPECT_FALSE(drawnAt(top, {500, 500, 200}));
+    EXPECT_FALSE(drawnAt(top, {650, 500, 200}));
+    EXPECT_TRUE(drawnAt(top, {850, 500, 200}));
+    EXPECT_NEAR(extent(100).hi[2], 300, 1e-3);
 }
 
 // A rectangle from x 500 to 600 and y 0 to 1000 turned about the y axis: whole, it is a ring round the axis
@@ -389,6 +480,50 @@ TEST_F(Shapes, SweptDisks) {
         EXPECT_TRUE(drawnAt(front, {40, 0, 0}));
         EXPECT_TRUE(drawnAt(front, {0, 0, -40}));
         EXPECT_EQ(drawnAt(front, {0, 0, 0}), std::string(bore) == "50.");
+    }
+}
+
+// Only the part of a swept disk's path between its start and end parameters is drawn: 1 along each segment
+// of a polyline; in a composite curve, each segment's range on from the last, an arc's its angle.
+TEST_F(Shapes, SweptDisksBetweenTheirParameters) {
+    const double half = std::numbers::pi / 2;
+    const std::string lPath = "#40=IFCCARTESIANPOINT((0.,0.,0.));\n#41=IFCCARTESIANPOINT((1000.,0.,0.));\n"
+                              "#42=IFCCARTESIANPOINT((1000.,1000.,0.));\n#50=IFCPOLYLINE((#40,#41,#42));\n";
+    // From (1000, -1000) up to (1000, 0), then a quarter circle of radius 1000 about the origin to (0, 1000).
+    const std::string arcPath =
+        "#40=IFCCARTESIANPOINT((1000.,-1000.,0.));\n#41=IFCCARTESIANPOINT((1000.,0.,0.));\n"
+        "#43=IFCPOLYLINE((#40,#41));\n#44=IFCCIRCLE(#3,1000.);\n"
+        "#45=IFCTRIMMEDCURVE(#44,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(" +
+        std::to_string(half) +
+        ")),.T.,.PARAMETER.);\n#46=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#43);\n"
+        "#47=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#45);\n#50=IFCCOMPOSITECURVE((#46,#47),.F.);\n";
+    struct Case {
+        const char* name;
+        std::string path, start, end;
+        std::array<double, 4> range; // x from, x to, y from, y to
+        double tolerance = 1e-3;
+    } cases[] = {
+        {"the whole polyline", lPath, "$", "$", {0, 1050, -50, 1000}},
+        {"the polyline's middle", lPath, "0.5", "1.5", {500, 1050, -50, 500}},
+        {"the polyline from its second point", lPath, "1.", "$", {950, 1050, 0, 1000}},
+        {"the whole composite", arcPath, "$", "$", {0, 1050, -1000, 1050}, 5},
+        {"the composite's arc", arcPath, "1.", std::to_string(1 + half), {0, 1050, 0, 1050}, 5},
+        {"the composite's line and half its arc",
+         arcPath,
+         "0.",
+         std::to_string(1 + half / 2),
+         {671.75, 1050, -1000, 742.46},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + c.path + "#55=IFCSWEPTDISKSOLID(#50,50.,$," + c.start + "," + c.end + ");\n" +
+                 product(100, "IFCPIPESEGMENT", "#55"));
+        Extent e = extent(100);
+        EXPECT_NEAR(e.lo[0], c.range[0], c.tolerance);
+        EXPECT_NEAR(e.hi[0], c.range[1], c.tolerance);
+        EXPECT_NEAR(e.lo[1], c.range[2], c.tolerance);
+        EXPECT_NEAR(e.hi[1], c.range[3], c.tolerance);
     }
 }
 
