@@ -119,10 +119,11 @@ struct Mesh {
 };
 
 // Appends a planar face given as 3D loops (outline, holes) as triangles.
-void addFace(Mesh& mesh, const std::vector<std::vector<Vec3>>& loops) {
+void addFace(Mesh& mesh, std::vector<std::vector<Vec3>> loops) {
     if (loops.empty() || loops[0].size() < 3)
         return;
-    // A face the triangulator refuses (points not finite, or too far apart) adds no point either.
+    // A face the triangulator refuses (points not finite, or too far apart) adds no point either. Points it
+    // adds where holes are joined to edges are drawn with the others.
     std::vector<uint32_t> triangles;
     if (!triangulateFace(loops, triangles))
         return;
@@ -1294,7 +1295,8 @@ void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& me
         pieces.push_back(std::move(polygon));
     } else {
         std::vector<uint32_t> corners;
-        triangulate({polygon}, corners);
+        std::vector<std::vector<P2>> loops{polygon};
+        triangulate(loops, corners);
         for (size_t k = 0; k + 2 < corners.size(); k += 3)
             pieces.push_back({polygon[corners[k]], polygon[corners[k + 1]], polygon[corners[k + 2]]});
     }
