@@ -118,8 +118,9 @@ struct Mesh {
     }
 };
 
-// Appends a planar face given as 3D loops (outline, holes) as triangles.
-void addFace(Mesh& mesh, const std::vector<std::vector<Vec3>>& loops) {
+// Appends a planar face given as 3D loops (outline, holes) as triangles; the loops come back with the
+// points added where holes are joined to their edges.
+void addFace(Mesh& mesh, std::vector<std::vector<Vec3>>& loops) {
     if (loops.empty() || loops[0].size() < 3)
         return;
     // A face the triangulator refuses (points not finite, or too far apart) adds no point either.
@@ -1514,9 +1515,10 @@ void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& me
         pieces.push_back(std::move(polygon));
     } else {
         std::vector<uint32_t> corners;
-        triangulate({polygon}, corners);
+        std::vector<std::vector<P2>> loops{polygon};
+        triangulate(loops, corners);
         for (size_t k = 0; k + 2 < corners.size(); k += 3)
-            pieces.push_back({polygon[corners[k]], polygon[corners[k + 1]], polygon[corners[k + 2]]});
+            pieces.push_back({loops[0][corners[k]], loops[0][corners[k + 1]], loops[0][corners[k + 2]]});
     }
     if (!spend(pieces.size()))
         return;

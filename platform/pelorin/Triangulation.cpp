@@ -70,24 +70,29 @@ public:
     void add(uint32_t item, P2 p) { link(column(p.x), row(p.y), item); }
     // A segment in every cell it passes through, and in `margin` more columns on either side of them.
     void add(uint32_t item, P2 a, P2 b, int margin) {
-        double ylo = std::min(a.y, b.y), yhi = std::max(a.y, b.y);
-        for (int r = row(ylo), last = row(yhi); r <= last; ++r) {
-            double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
-            if (a.y != b.y) {
-                // The segment's span in the row's band of y.
-                double from = std::clamp(y0_ + r * cellHeight_, ylo, yhi),
-                       to = std::clamp(y0_ + (r + 1) * cellHeight_, ylo, yhi);
-                double xa = a.x + (from - a.y) * (b.x - a.x) / (b.y - a.y),
-                       xb = a.x + (to - a.y) * (b.x - a.x) / (b.y - a.y);
-                double left = std::clamp(std::min(xa, xb), x0, x1),
-                       right = std::clamp(std::max(xa, xb), x0, x1);
-                x0 = left;
-                x1 = right;
-            }
+        for (int r = row(std::min(a.y, b.y)), last = row(std::max(a.y, b.y)); r <= last; ++r) {
+            auto [x0, x1] = span(a, b, r);
             for (int c = std::max(column(x0) - margin, 0), end = std::min(column(x1) + margin, columns_ - 1);
                  c <= end; ++c)
                 link(c, r, item);
         }
+    }
+    // Calls f as each does with the items of the cells a triangle passes through, row by row: a long thin
+    // triangle looks at far fewer cells than its box holds.
+    template <class F> bool each(P2 a, P2 b, P2 c, F f) const {
+        for (int r = row(std::min({a.y, b.y, c.y})), last = row(std::max({a.y, b.y, c.y})); r <= last; ++r) {
+            // Where a band crosses the triangle, it crosses its edges at the ends.
+            double x0 = INFINITY, x1 = -INFINITY, bottom = y0_ + r * cellHeight_, top = bottom + cellHeight_;
+            for (auto [p, q] : {std::pair{a, b}, std::pair{b, c}, std::pair{c, a}})
+                if (std::max(p.y, q.y) >= bottom && std::min(p.y, q.y) <= top) {
+                    auto [from, to] = span(p, q, r);
+                    x0 = std::min(x0, from);
+                    x1 = std::max(x1, to);
+                }
+            if (x0 <= x1 && !each(column(x0), r, column(x1), r, f))
+                return false;
+        }
+        return true;
     }
     // Calls f with each item listed in the cells of the columns and rows given, while it answers true;
     // false when f stopped it. An item in several of the cells comes once for each.
@@ -108,6 +113,18 @@ public:
     }
 
 private:
+    // The least and the most x of a segment in a row's band of y.
+    std::pair<double, double> span(P2 a, P2 b, int r) const {
+        double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x);
+        if (a.y == b.y)
+            return {x0, x1};
+        double ylo = std::min(a.y, b.y), yhi = std::max(a.y, b.y);
+        double from = std::clamp(y0_ + r * cellHeight_, ylo, yhi),
+               to = std::clamp(y0_ + (r + 1) * cellHeight_, ylo, yhi);
+        double xa = a.x + (from - a.y) * (b.x - a.x) / (b.y - a.y),
+               xb = a.x + (to - a.y) * (b.x - a.x) / (b.y - a.y);
+        return {std::clamp(std::min(xa, xb), x0, x1), std::clamp(std::max(xa, xb), x0, x1)};
+    }
     void link(int c, int r, uint32_t item) {
         uint32_t& head = head_[size_t(r) * size_t(columns_) + size_t(c)];
         item_.push_back(item);
@@ -170,12 +187,24 @@ struct Ring {
     }
 };
 
+// A point added where a hole's bridge meets an edge of a loop: on the edge from the loops' point `edge` to
+// the one that follows it in its loop, a share `t` of the way along.
+struct Split {
+    uint32_t edge;
+    double t;
+};
+
 // Cuts a polygon of outline and holes into triangles: the holes spliced in through bridges found in a grid
 // of the edges, then ears clipped, tested against a grid of the points where the polygon turns back.
 class EarClipper {
 public:
-    EarClipper(const std::vector<P2>& at, P2 lo, P2 hi)
-        : at_(at), lo_(lo), hi_(hi), points_(lo, hi, at.size()), edges_(lo, hi, at.size()) {}
+    // `following` gives, for each of the loops' points, the one after it in its loop.
+    EarClipper(std::vector<P2>& at, std::vector<uint32_t> following, P2 lo, P2 hi)
+        : at_(at), originals_(uint32_t(at.size())), following_(std::move(following)), lo_(lo), hi_(hi),
+          points_(lo, hi, at.size()), edges_(lo, hi, at.size()) {}
+
+    // The points added where bridges meet edges, in the order of their indices after the loops' points.
+    const std::vector<Split>& splits() const { return splits_; }
 
     // The outline's nodes, for the points from the first given, linked counter-clockwise.
     void outline(uint32_t first, size_t count, bool reversed) {
@@ -195,6 +224,10 @@ public:
         uint32_t bridge = bridgeFrom(M);
         if (bridge == None)
             return;
+        if (bridge >= Hit) {
+            // The bridge ends on an edge, which is split there: nothing lies between the edge and M.
+            bridge = split(bridge - Hit, M.y);
+        }
         // Of the passes through the bridge's point, the one whose inside the bridge enters.
         P2 B = at(bridge);
         points_.each(B, B, [&](uint32_t k) {
@@ -226,6 +259,8 @@ public:
 
 private:
     static constexpr uint32_t None = UINT32_MAX;
+    // Answers of bridgeFrom from here up name the node whose edge a bridge meets.
+    static constexpr uint32_t Hit = UINT32_MAX / 2;
 
     P2 at(uint32_t node) const { return at_[ring_.point[node]]; }
     void joint(uint32_t a, uint32_t b) {
@@ -253,9 +288,47 @@ private:
         outEdge_.resize(ring_.point.size(), None);
         outEdge_[node] = uint32_t(edgeFrom_.size());
         edgeFrom_.push_back(node);
-        edges_.add(outEdge_[node], at(node), at(ring_.after[node]), 1);
+        // A ray along a row never crosses a level edge: bridges run level, often across the whole polygon.
+        if (at(node).y != at(ring_.after[node]).y)
+            edges_.add(outEdge_[node], at(node), at(ring_.after[node]), 1);
     }
     uint32_t bridgeFrom(P2 M) const;
+    uint32_t hiddenBehind(P2 M, P2 hit, uint32_t bridge) const;
+    // The loops' point at which the edge from node u to node v starts in its loop, or None when the edge is
+    // a bridge.
+    uint32_t loopEdge(uint32_t u, uint32_t v) const {
+        uint32_t p = ring_.point[u], q = ring_.point[v];
+        auto on = [&](uint32_t split, uint32_t other) {
+            uint32_t e = splits_[split - originals_].edge;
+            return (other >= originals_ && splits_[other - originals_].edge == e) || other == e ||
+                           other == following_[e]
+                       ? e
+                       : None;
+        };
+        if (p >= originals_)
+            return on(p, q);
+        if (q >= originals_)
+            return on(q, p);
+        return following_[p] == q ? p : following_[q] == p ? q : None;
+    }
+    // Adds a point where the ray from a hole's rightmost point, at height y, meets the edge leaving node u,
+    // and a node for it between u and the next: answers that node.
+    uint32_t split(uint32_t u, double y) {
+        uint32_t v = ring_.after[u], e = loopEdge(u, v);
+        P2 a = at_[e], b = at_[following_[e]];
+        double t = (y - a.y) / (b.y - a.y);
+        P2 hit{a.x + t * (b.x - a.x), y};
+        // Rounding must not put the point past the ends of the piece it splits.
+        P2 p = at(u), q = at(v);
+        hit.x = std::clamp(hit.x, std::min(p.x, q.x), std::max(p.x, q.x));
+        splits_.push_back({e, t});
+        at_.push_back(hit);
+        uint32_t s = ring_.add(uint32_t(at_.size() - 1));
+        joint(s, v);
+        joint(u, s);
+        enter(s);
+        return s;
+    }
     // Whether the segment from the node to p leaves it into the polygon's inside, between the node's two
     // edges: a point that the polygon passes twice (the end of another hole's bridge) is entered only on
     // one of its passes.
@@ -266,7 +339,10 @@ private:
         return cross2(v, prev, p) <= 0 || cross2(v, p, next) <= 0;
     }
 
-    const std::vector<P2>& at_;
+    std::vector<P2>& at_;
+    uint32_t originals_;
+    std::vector<uint32_t> following_;
+    std::vector<Split> splits_;
     P2 lo_, hi_;
     Ring ring_;
     uint32_t start_ = None;
@@ -274,13 +350,14 @@ private:
     std::vector<uint32_t> edgeFrom_, outEdge_; // per edge its first node; per node the edge leaving it
 };
 
-// The point of the polygon that a bridge from M (a hole's rightmost point) goes to: an end of the nearest
-// edge that a ray from M to the right meets, or a point of the polygon that hides it.
+// Where a bridge from M (a hole's rightmost point) goes: the nearest edge of a loop that a ray from M to
+// the right meets (Hit + the node it leaves), a point of the polygon on that ray before it, or, when the
+// ray meets another bridge first, the end of that bridge that M sees.
 uint32_t EarClipper::bridgeFrom(P2 M) const {
     // The grids of points and of edges share their cells. A point of the polygon on the ray before the
     // first edge it crosses is seen straight ahead.
     double nearest = INFINITY, ahead = INFINITY;
-    uint32_t bridge = None, straight = None;
+    uint32_t bridge = None, straight = None, crossed = None;
     P2 hit{};
     for (int c = edges_.column(M.x), r = edges_.row(M.y); c < edges_.columns(); ++c) {
         edges_.each(c, r, c, r, [&](uint32_t e) {
@@ -293,6 +370,7 @@ uint32_t EarClipper::bridgeFrom(P2 M) const {
                 nearest = x;
                 hit = {x, M.y};
                 bridge = a.x > b.x ? u : v;
+                crossed = u;
             }
             return true;
         });
@@ -319,6 +397,18 @@ uint32_t EarClipper::bridgeFrom(P2 M) const {
         });
         return bridge;
     }
+    // A corner on the ray is gone to itself: rounding may put the crossing a little off it.
+    for (uint32_t k : {crossed, ring_.after[crossed]})
+        if (at(k).y == M.y)
+            return k;
+    if (loopEdge(crossed, ring_.after[crossed]) != None)
+        return Hit + crossed;
+    return hiddenBehind(M, hit, bridge);
+}
+
+// Of the points of the polygon in the triangle (M, hit, the bridge's point), the one that a bridge from M
+// may go to in its place.
+uint32_t EarClipper::hiddenBehind(P2 M, P2 hit, uint32_t bridge) const {
     // A point of the polygon inside the triangle (M, hit, bridge point) would hide the bridge: the one
     // nearest in angle to the ray is seen, and of equal angles the nearest. The rows are looked at from the
     // ray's outwards, until none can hold a point nearer in angle than the best found.
@@ -401,7 +491,7 @@ bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uin
                 std::erase_if(reflexList, [&](uint32_t k) { return !reflex[k] || removed[k]; });
             return std::none_of(reflexList.begin(), reflexList.end(), hides);
         }
-        return reflexGrid.each(lo, hi, [&](uint32_t k) { return !hides(k); });
+        return reflexGrid.each(a, b, c, [&](uint32_t k) { return !hides(k); });
     };
 
     // The ears waiting, in the order found; an entry is stale once its node's triangle changed. Ears are
@@ -480,9 +570,45 @@ bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uin
     return true;
 }
 
-} // namespace
+// The points added where bridges meet edges put into their loops, each on its edge in order along it, and
+// the triangles' indices from `from` on renumbered to match. `added(k)` gives the point of split k.
+template <class Point, class Added>
+void insertSplits(std::vector<std::vector<Point>>& loops, const std::vector<Split>& splits, Added added,
+                  std::vector<uint32_t>& out, size_t from) {
+    if (splits.empty())
+        return;
+    uint32_t originals = 0;
+    for (const auto& loop : loops)
+        originals += uint32_t(loop.size());
+    std::vector<uint32_t> order(splits.size());
+    for (uint32_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return splits[a].edge != splits[b].edge ? splits[a].edge < splits[b].edge : splits[a].t < splits[b].t;
+    });
+    std::vector<uint32_t> renumbered(originals + splits.size());
+    uint32_t old = 0, now = 0;
+    size_t next = 0;
+    for (auto& loop : loops) {
+        std::vector<Point> points;
+        points.reserve(loop.size());
+        for (const Point& p : loop) {
+            renumbered[old] = now++;
+            points.push_back(p);
+            for (; next < order.size() && splits[order[next]].edge == old; ++next) {
+                renumbered[originals + order[next]] = now++;
+                points.push_back(added(order[next]));
+            }
+            ++old;
+        }
+        loop = std::move(points);
+    }
+    for (size_t k = from; k < out.size(); ++k)
+        out[k] = renumbered[out[k]];
+}
 
-bool triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out) {
+bool triangulate(std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out,
+                 std::vector<Split>& splits) {
     std::vector<P2> at;
     P2 lo{INFINITY, INFINITY}, hi{-INFINITY, -INFINITY};
     for (const auto& loop : loops)
@@ -506,7 +632,11 @@ bool triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t
     auto reversed = [&](size_t l) {
         return (l == 0) != (signedArea(loops[l]) > 0);
     };
-    EarClipper clipper(at, lo, hi);
+    std::vector<uint32_t> following(at.size());
+    for (size_t l = 0; l < loops.size(); ++l)
+        for (uint32_t k = firsts[l]; k < firsts[l + 1]; ++k)
+            following[k] = k + 1 < firsts[l + 1] ? k + 1 : firsts[l];
+    EarClipper clipper(at, std::move(following), lo, hi);
     clipper.outline(0, loops[0].size(), reversed(0));
     // Holes from right to left: each bridge then runs to a part of the polygon already spliced.
     // A hole given twice takes nothing more away: the copies are left out.
@@ -522,10 +652,24 @@ bool triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t
     std::sort(rightmost.begin(), rightmost.end());
     for (const auto& [x, h] : rightmost)
         clipper.hole(firsts[h], loops[h].size(), reversed(h));
-    return clipper.clip(loops, out);
+    size_t from = out.size();
+    if (!clipper.clip(loops, out))
+        return false;
+    splits = clipper.splits();
+    uint32_t originals = firsts.back();
+    insertSplits(
+        loops, splits, [&](uint32_t k) { return at[originals + k]; }, out, from);
+    return true;
 }
 
-bool triangulateFace(const std::vector<std::vector<Vec3>>& loops, std::vector<uint32_t>& out) {
+} // namespace
+
+bool triangulate(std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out) {
+    std::vector<Split> splits;
+    return triangulate(loops, out, splits);
+}
+
+bool triangulateFace(std::vector<std::vector<Vec3>>& loops, std::vector<uint32_t>& out) {
     if (loops.empty() || loops[0].size() < 3)
         return true;
     const std::vector<Vec3>& outer = loops[0];
@@ -552,7 +696,28 @@ bool triangulateFace(const std::vector<std::vector<Vec3>>& loops, std::vector<ui
         for (const Vec3& p : loop)
             flat.back().push_back(drop == 0 ? P2{p.y, p.z} : drop == 1 ? P2{p.z, p.x} : P2{p.x, p.y});
     }
-    return triangulate(flat, out);
+    std::vector<Split> splits;
+    if (!triangulate(flat, out, splits))
+        return false;
+    if (splits.empty())
+        return true;
+    // The triangles are numbered for the flat loops already: the loops in space take the same points, each
+    // the same share of the way along its edge.
+    std::vector<Vec3> from, to;
+    for (const auto& loop : loops)
+        for (size_t k = 0; k < loop.size(); ++k) {
+            from.push_back(loop[k]);
+            to.push_back(loop[(k + 1) % loop.size()]);
+        }
+    std::vector<uint32_t> renumbered;
+    insertSplits(
+        loops, splits,
+        [&](uint32_t k) {
+            const Split& s = splits[k];
+            return from[s.edge] + (to[s.edge] - from[s.edge]) * s.t;
+        },
+        renumbered, 0);
+    return true;
 }
 
 } // namespace pelorin

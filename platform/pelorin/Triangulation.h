@@ -38,13 +38,16 @@ private:
 
 // Triangulates a polygon given as loops of points (the first the outline, the others holes) by clipping
 // ears, in a time about linear in its points; appends the triangles, counter-clockwise, as indices into the
-// loops' points taken in order. Every hole stays open. False, with nothing appended, when a point is not
-// finite, the points lie too far apart to be compared, or the loops cross each other where no ear is left:
-// such a polygon has no inside to fill. A hole given twice is left out the second time.
-bool triangulate(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out);
+// loops' points taken in order. Every hole stays open: where a hole is joined to an edge of a loop, a point
+// is added to that loop on the edge (the loops come back with it, so that what is drawn of their sides
+// meets the triangles). False, with nothing appended or added, when a point is not finite, the points lie
+// too far apart to be compared, or the loops cross each other where no ear is left: such a polygon has no
+// inside to fill. A hole given twice is left out the second time.
+bool triangulate(std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out);
 
 // Triangulates a planar face given as 3D loops (the first the outline, the others holes); appends the
-// triangles as indices into the loops' points taken in order. False as triangulate is.
-bool triangulateFace(const std::vector<std::vector<Vec3>>& loops, std::vector<uint32_t>& out);
+// triangles as indices into the loops' points taken in order, adding points to the loops as triangulate does.
+// False as triangulate is.
+bool triangulateFace(std::vector<std::vector<Vec3>>& loops, std::vector<uint32_t>& out);
 
 } // namespace pelorin

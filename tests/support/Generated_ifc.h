@@ -177,6 +177,22 @@ inline std::vector<HostileShape> hostileShapes() {
              lines.product("IFCSLAB", {lines.add("IFCFACETEDBREP(" +
                                                  lines.add("IFCCLOSEDSHELL((" + face + "))") + ")")});
          }},
+        {"one face of 10,000 square holes along its diagonal",
+         [](StepLines& lines) {
+             // Each hole sees only the outline's far edge to its right: joining them once took seconds.
+             auto loop = [&](double x0, double z0, double x1, double z1) {
+                 return lines.add("IFCPOLYLOOP((" + lines.point(x0, 0, z0) + "," + lines.point(x1, 0, z0) +
+                                  "," + lines.point(x1, 0, z1) + "," + lines.point(x0, 0, z1) + "))");
+             };
+             std::vector<std::string> bounds{
+                 lines.add("IFCFACEOUTERBOUND(" + loop(0, 0, 100010, 100010) + ",.T.)")};
+             for (int k = 0; k < 10000; ++k)
+                 bounds.push_back(lines.add("IFCFACEBOUND(" +
+                                            loop(k * 10 + 2, k * 10 + 2, k * 10 + 8, k * 10 + 8) + ",.T.)"));
+             std::string face = lines.add("IFCFACE(" + StepLines::list(bounds) + ")");
+             lines.product("IFCSLAB", {lines.add("IFCFACETEDBREP(" +
+                                                 lines.add("IFCCLOSEDSHELL((" + face + "))") + ")")});
+         }},
         {"a self-crossing profile of 4,096 points used by 20 walls",
          [](StepLines& lines) {
              std::vector<std::string> points;

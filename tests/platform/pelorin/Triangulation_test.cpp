@@ -67,7 +67,7 @@ TEST(Triangulation, EveryHoleStaysOpen) {
           {{4.5, 5.5}, {7.5, 5.5}, {6, 9.5}}},
          176 - 6 - 8.25 - 6 - 6},
     };
-    for (const Case& c : cases) {
+    for (Case& c : cases) {
         std::vector<uint32_t> triangles;
         EXPECT_TRUE(pelorin::triangulate(c.loops, triangles)) << c.name;
         EXPECT_DOUBLE_EQ(coveredArea(c.loops, triangles), c.area) << c.name;
@@ -123,9 +123,8 @@ TEST(Triangulation, PointsThatCannotBeComparedAreRefused) {
     }
     // Degenerate loops draw nothing and are no error.
     std::vector<uint32_t> none;
-    EXPECT_TRUE(pelorin::triangulate({}, none));
-    EXPECT_TRUE(pelorin::triangulate({{{0, 0}, {1, 1}}}, none));
-    EXPECT_TRUE(pelorin::triangulate({{{0, 0}, {1, 1}, {2, 2}, {3, 3}}}, none));
+    for (Loops loops : {Loops{}, Loops{{{0, 0}, {1, 1}}}, Loops{{{0, 0}, {1, 1}, {2, 2}, {3, 3}}}})
+        EXPECT_TRUE(pelorin::triangulate(loops, none));
     EXPECT_TRUE(none.empty());
 }
 
@@ -154,7 +153,7 @@ TEST(Triangulation, LargeFacesKeepEveryHoleOpen) {
         cases[2].loops[0].insert(cases[2].loops[0].end(),
                                  {{k * 2.0, 1}, {k * 2.0 + 0.5, 100}, {k * 2.0 + 1, 1}});
     cases[2].loops[0].push_back({10000, 0});
-    for (const Case& c : cases) {
+    for (Case& c : cases) {
         double area = std::fabs(pelorin::signedArea(c.loops[0]));
         for (size_t h = 1; h < c.loops.size(); ++h)
             area -= std::fabs(pelorin::signedArea(c.loops[h]));
@@ -162,6 +161,85 @@ TEST(Triangulation, LargeFacesKeepEveryHoleOpen) {
         EXPECT_TRUE(pelorin::triangulate(c.loops, triangles)) << c.name;
         EXPECT_NEAR(coveredArea(c.loops, triangles), area, area * 1e-9) << c.name;
     }
+}
+
+// Layouts of holes that join hole after hole to far corners when bridges may only end at points: holes
+// along a diagonal, scattered, in rings round a centre, and between the outline and one big hole. Each
+// hole is joined where its bridge meets an edge, a point added there to that edge's loop: the loops come
+// back with it, their areas the same, and the triangles cover exactly what lies between them.
+TEST(Triangulation, HolesInAnyLayoutJoinWhereTheirBridgesMeetEdges) {
+    struct Case {
+        const char* name;
+        Loops loops;
+    } cases[] = {
+        {"2,000 holes along a diagonal", {rectangle(0, 0, 20010, 20010)}},
+        {"2,000 scattered holes", {rectangle(0, 0, 1e5, 1e5)}},
+        {"50 rings of 32 holes round a centre", {{}}},
+        {"2,000 small holes round one big one", {rectangle(0, 0, 1e4, 1e4), rectangle(1e3, 1e3, 9e3, 9e3)}}};
+    for (int k = 0; k < 2000; ++k)
+        cases[0].loops.push_back(rectangle(k * 10 + 2, k * 10 + 2, k * 10 + 8, k * 10 + 8));
+    for (int k = 0; k < 2000; ++k) {
+        unsigned h = unsigned(k) * 2654435761u;
+        double x = (k % 45) * 2200 + h % 97 * 10, y = (k / 45) * 2200 + h / 97 % 97 * 10;
+        cases[1].loops.push_back(rectangle(x + 5, y + 5, x + 400, y + 300));
+    }
+    auto at = [](double r, double a) {
+        return P2{r * std::cos(a), r * std::sin(a)};
+    };
+    for (int k = 0; k < 64; ++k)
+        cases[2].loops[0].push_back(at(1100, 2 * std::numbers::pi * k / 64));
+    for (int ring = 0; ring < 50; ++ring)
+        for (int q = 0; q < 32; ++q) {
+            double r = 20 + ring * 20, a0 = 2 * std::numbers::pi * q / 32 + 0.01 + ring * 0.003,
+                   a1 = a0 + 2 * std::numbers::pi / 32 - 0.02;
+            cases[2].loops.push_back({at(r, a0), at(r, a1), at(r + 4, a1), at(r + 4, a0)});
+        }
+    for (int k = 0; k < 2000; ++k) {
+        double x = k % 100 * 100.0, y = k / 100 * 10 % 1000 + (k / 1000) * 9000.0;
+        cases[3].loops.push_back(rectangle(x + 10, y + 2, x + 60, y + 7));
+    }
+    for (Case& c : cases) {
+        auto areas = [](const Loops& loops) {
+            std::vector<double> out;
+            for (const auto& loop : loops)
+                out.push_back(std::fabs(pelorin::signedArea(loop)));
+            return out;
+        };
+        std::vector<double> before = areas(c.loops);
+        size_t points = 0;
+        for (const auto& loop : c.loops)
+            points += loop.size();
+        std::vector<uint32_t> triangles;
+        EXPECT_TRUE(pelorin::triangulate(c.loops, triangles)) << c.name;
+        std::vector<double> after = areas(c.loops);
+        ASSERT_EQ(after.size(), before.size()) << c.name;
+        size_t now = 0;
+        for (size_t l = 0; l < after.size(); ++l) {
+            EXPECT_NEAR(after[l], before[l], before[l] * 1e-12) << c.name << ", loop " << l;
+            now += c.loops[l].size();
+        }
+        EXPECT_GT(now, points) << c.name; // the bridges met edges between their points
+        for (uint32_t i : triangles)
+            ASSERT_LT(i, now) << c.name;
+        double area = before[0];
+        for (size_t h = 1; h < before.size(); ++h)
+            area -= before[h];
+        EXPECT_NEAR(coveredArea(c.loops, triangles), area, area * 1e-9) << c.name;
+    }
+
+    // A face in space takes the same points, on its edges in space.
+    std::vector<std::vector<pelorin::Vec3>> face{{{0, 0, 0}, {10, 0, 10}, {10, 10, 10}, {0, 10, 0}},
+                                                 {{2, 2, 2}, {2, 4, 2}, {4, 4, 4}, {4, 2, 4}}};
+    std::vector<uint32_t> triangles;
+    EXPECT_TRUE(pelorin::triangulateFace(face, triangles));
+    // Flattened along x, the hole's bridge runs along y to the outline's edge from (10, 10, 10) to (0, 10,
+    // 0).
+    ASSERT_EQ(face[0].size(), 5u);
+    pelorin::Vec3 added = face[0][3];
+    EXPECT_DOUBLE_EQ(added.y, 10);
+    EXPECT_DOUBLE_EQ(added.x, added.z);
+    EXPECT_GT(added.x, 0);
+    EXPECT_LT(added.x, 10);
 }
 
 // Polygons that cross themselves have no inside to fill: once no ear is left, the crossing is found and
