@@ -407,6 +407,9 @@ private:
     // The representation of that identifier (a Body also by a solid's type when it has none), or null.
     const step::Instance* representation(const step::Instance& shape, std::string_view identifier) const;
 
+    // The items of a representation, each once: an item listed again draws the same triangles again.
+    std::vector<const step::Instance*> distinctItems(const Value& items) const;
+
     const step::File& f_;
     ShapeBudget budget_;
     double angleUnit_;
@@ -465,6 +468,26 @@ Transform BodyReader::mapping(const step::Instance* op) const {
     return t;
 }
 
+// A closed curve that goes round its outline more than once (a composite of one segment twice, nested)
+// keeps one round: the area it bounds is the same, and the rounds drawn again would only overlap.
+void oneRound(std::vector<P2>& loop) {
+    size_t n = loop.size();
+    if (n < 2)
+        return;
+    // The longest proper prefix that is also a suffix tells the loop's shortest period.
+    std::vector<size_t> border(n, 0);
+    for (size_t k = 1, b = 0; k < n; ++k) {
+        while (b > 0 && !same(loop[k], loop[b]))
+            b = border[b - 1];
+        if (same(loop[k], loop[b]))
+            ++b;
+        border[k] = b;
+    }
+    size_t period = n - border[n - 1];
+    if (period < n && n % period == 0)
+        loop.resize(period);
+}
+
 void BodyReader::curve(const step::Instance& c, std::vector<P2>& points, int depth) {
     if (depth > MaxDepth || over_)
         return;
@@ -477,6 +500,7 @@ void BodyReader::curve(const step::Instance& c, std::vector<P2>& points, int dep
         // A closed curve repeats its first point at its end.
         while (own.size() > 1 && same(own.front(), own.back()))
             own.pop_back();
+        oneRound(own);
         cached = curves_.emplace(&c, std::move(own)).first;
     }
     if (spend(cached->second.size()))
@@ -1555,6 +1579,15 @@ void BodyReader::append(Mesh& mesh, const Mesh& own, const Transform& t) {
     spendCuts(mesh);
 }
 
+std::vector<const step::Instance*> BodyReader::distinctItems(const Value& items) const {
+    std::vector<const step::Instance*> distinct;
+    std::unordered_set<const step::Instance*> seen;
+    for (const Value& v : step::File::items(items))
+        if (const step::Instance* i = deref(&v); i && seen.insert(i).second)
+            distinct.push_back(i);
+    return distinct;
+}
+
 const Mesh& BodyReader::boolean(const step::Instance& i, int depth) {
     if (auto it = booleans_.find(&i); it != booleans_.end())
         return it->second;
@@ -1563,7 +1596,9 @@ const Mesh& BodyReader::boolean(const step::Instance& i, int depth) {
         if (const step::Instance* first = ref(i, at::IfcBooleanResult::FirstOperand))
             item(*first, Transform{}, own, depth + 1);
         std::string_view operation = enumeration(i, at::IfcBooleanResult::Operator);
-        if (const step::Instance* second = ref(i, at::IfcBooleanResult::SecondOperand)) {
+        const step::Instance* second = ref(i, at::IfcBooleanResult::SecondOperand);
+        // A solid joined to itself is itself.
+        if (second && !(operation == "UNION" && second == ref(i, at::IfcBooleanResult::FirstOperand))) {
             if (operation == "UNION")
                 item(*second, Transform{}, own, depth + 1);
             else if (operation == "DIFFERENCE")
@@ -1633,11 +1668,10 @@ const Mesh* BodyReader::mapped(const step::Instance& i, const Transform& t, int 
     if (cached == mappedShapes_.end()) {
         Mesh own;
         own.ended = readApart([&] {
-            for (const Value& v : step::File::items(*items))
-                if (const step::Instance* inner = deref(&v)) {
-                    own.item();
-                    item(*inner, Transform{}, own, depth + 1);
-                }
+            for (const step::Instance* inner : distinctItems(*items)) {
+                own.item();
+                item(*inner, Transform{}, own, depth + 1);
+            }
         });
         own.low = {INFINITY, INFINITY, INFINITY};
         own.high = {-INFINITY, -INFINITY, -INFINITY};
@@ -1751,14 +1785,13 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, b
         const Value* items = rep ? param(*rep, at::IfcRepresentation::Items) : nullptr;
         if (!items)
             continue;
-        for (const Value& v : step::File::items(*items))
-            if (const step::Instance* i = deref(&v)) {
-                mesh.item();
-                if (share && type(*i) == "IFCMAPPEDITEM")
-                    use(*i, placement, mesh);
-                else
-                    item(*i, placement, mesh, 0);
-            }
+        for (const step::Instance* i : distinctItems(*items)) {
+            mesh.item();
+            if (share && type(*i) == "IFCMAPPEDITEM")
+                use(*i, placement, mesh);
+            else
+                item(*i, placement, mesh, 0);
+        }
         if (over_)
             break;
         if (!mesh.indices.empty() || !mesh.uses.empty())

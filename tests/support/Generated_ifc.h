@@ -253,7 +253,9 @@ inline std::vector<HostileShape> hostileShapes() {
     };
 }
 
-// Shapes that each use the next one twice, twenty deep: the lines of the chain, and the item on top
+// Shapes that each use the next one twice, twenty deep (through a twin: the same instance listed twice is
+// read once, and a curve that goes round its outline twice keeps one round): the lines of the chain, and
+// the item on top
 // (#700, or #801 for the curves: an extrusion of the top curve, or a disk swept along it). Built onto
 // Start.
 struct NestedShape {
@@ -269,7 +271,10 @@ inline std::vector<NestedShape> nestedShapes() {
             for (auto [from, to] : {std::pair<std::string, int>{"{this}", 500 + 10 * k},
                                     {"{next}", 500 + 10 * (k - 1)},
                                     {"{a}", 500 + 10 * k + 1},
-                                    {"{b}", 500 + 10 * k + 2}})
+                                    {"{b}", 500 + 10 * k + 2},
+                                    {"{c}", 500 + 10 * k + 3},
+                                    {"{d}", 500 + 10 * k + 4},
+                                    {"{e}", 500 + 10 * k + 5}})
                 for (size_t at; (at = line.find(from)) != std::string::npos;)
                     line.replace(at, from.size(), std::to_string(to));
             s += line;
@@ -283,11 +288,14 @@ inline std::vector<NestedShape> nestedShapes() {
              "\n" +
              "#497=IFCMAPPEDITEM(#498,#496);\n#496=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,1.,$);\n" +
              chain("#500=IFCMAPPEDITEM(#498,#496);\n",
-                   "#{a}=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#{next},#{next}));\n"
+                   "#{e}=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#{next}));\n"
+                   "#{d}=IFCREPRESENTATIONMAP(#3,#{e});\n#{c}=IFCMAPPEDITEM(#{d},#496);\n"
+                   "#{a}=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#{next},#{c}));\n"
                    "#{b}=IFCREPRESENTATIONMAP(#3,#{a});\n#{this}=IFCMAPPEDITEM(#{b},#496);\n"),
          "#700"},
         {"unions",
-         box(500, 0, 0, 100, 100, 0, 100) + chain("", "#{this}=IFCBOOLEANRESULT(.UNION.,#{next},#{next});\n"),
+         box(500, 0, 0, 100, 100, 0, 100) + chain("", "#{a}=IFCBOOLEANRESULT(.UNION.,#{next},#{next});\n"
+                                                      "#{this}=IFCBOOLEANRESULT(.UNION.,#{next},#{a});\n"),
          "#700"},
         {"composite curves",
          "#480=IFCCARTESIANPOINT((0.,0.));\n#481=IFCCARTESIANPOINT((1.,0.));\n#482=IFCCARTESIANPOINT((1.,1.))"
@@ -295,8 +303,9 @@ inline std::vector<NestedShape> nestedShapes() {
          "#483=IFCPOLYLINE((#480,#481,#482,#480));\n#500=IFCCOMPOSITECURVE((#484,#485),.F.);\n"
          "#484=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#483);\n#485=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,."
          "F.,#483);\n" +
-             chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{next});\n#{this}=IFCCOMPOSITECURVE(("
-                       "#{a},#{a}),.F.);\n") +
+             chain("", "#{a}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{next});\n"
+                       "#{c}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.F.,#{next});\n"
+                       "#{this}=IFCCOMPOSITECURVE((#{a},#{c}),.F.);\n") +
              "#800=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#700);\n#801=IFCEXTRUDEDAREASOLID(#800,#3,#5,1.);"
              "\n",
          "#801"},

@@ -789,10 +789,39 @@ TEST_F(Shapes, SharedPointsAndEqualCutsAreKeptOnce) {
     // The five items, cut alike, are drawn as one part with one cut.
     ASSERT_EQ(shape(110).parts, 1u);
     EXPECT_EQ(host().model.geometry->parts[shape(110).firstPart].cuts, 1u);
-    EXPECT_EQ(shape(110).indices, 5u * 36u);
+    EXPECT_EQ(shape(110).indices, 36u); // an item listed again draws nothing more
     ASSERT_EQ(shape(120).parts, 1u);
     EXPECT_EQ(host().model.geometry->parts[shape(120).firstPart].cuts, 1u);
     EXPECT_EQ(host().model.geometry->triangles(shape(120)), 12u);
+}
+
+// What draws the same triangles again draws them once: a solid joined to itself, and a profile whose curve
+// goes round its outline twice (a composite of one segment twice), nested or not.
+TEST_F(Shapes, WhatRepeatsItselfIsDrawnOnce) {
+    const std::string square = "#60=IFCCARTESIANPOINT((0.,0.));\n#61=IFCCARTESIANPOINT((100.,0.));\n"
+                               "#62=IFCCARTESIANPOINT((100.,100.));\n#59=IFCCARTESIANPOINT((0.,100.));\n"
+                               "#63=IFCPOLYLINE((#60,#61,#62,#59,#60));\n"
+                               "#64=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#63);\n"
+                               "#65=IFCCOMPOSITECURVE((#64,#64),.F.);\n"
+                               "#66=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#65);\n"
+                               "#67=IFCCOMPOSITECURVE((#66,#66,#66),.F.);\n";
+    auto extruded = [](int n, int curve) {
+        std::string k = std::to_string(n);
+        return "#" + k + "=IFCEXTRUDEDAREASOLID(#" + std::to_string(n + 1) + ",#3,#5,100.);\n#" +
+               std::to_string(n + 1) + "=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#" + std::to_string(curve) +
+               ");\n";
+    };
+    loadText(Start + box(20, 0, 0, 1000, 1000, 0, 1000) + "#30=IFCBOOLEANRESULT(.UNION.,#20,#20);\n" +
+             square + extruded(70, 63) + extruded(72, 65) + extruded(74, 67) +
+             product(100, "IFCBUILDINGELEMENTPROXY", "#20", "$") +
+             product(110, "IFCBUILDINGELEMENTPROXY", "#30", "$") +
+             product(120, "IFCBUILDINGELEMENTPROXY", "#70", "$") +
+             product(130, "IFCBUILDINGELEMENTPROXY", "#72", "$") +
+             product(140, "IFCBUILDINGELEMENTPROXY", "#74", "$"));
+    EXPECT_EQ(shape(110).indices, shape(100).indices);
+    ASSERT_GT(shape(120).indices, 0u);
+    EXPECT_EQ(shape(130).indices, shape(120).indices);
+    EXPECT_EQ(shape(140).indices, shape(120).indices);
 }
 
 // A wall of two extrusions side by side, x 0..5000 and 5000..10000, 3000 high; the first clipped above 2000,
