@@ -660,6 +660,143 @@ void TMemo::PaintControl(HDC dc) {
     TCustomEdit::PaintControl(dc);
 }
 
+// ---- TComboList
+
+// The open list of a combo box: a window over the combo box's form, never focused (the combo box keeps
+// the keys), that shows DropDownCount items from the one scrolled to and chooses the item clicked.
+class TComboList : public TWinControl {
+public:
+    explicit TComboList(TComboBox& combo) : combo_(combo) {
+        TabStop = false;
+        InitVisible(false);
+    }
+
+    // Shows the list over the form, below the combo box or above it where the form ends below.
+    void Open() {
+        TControl* root = &combo_;
+        while (root->Parent())
+            root = root->Parent();
+        auto* form = dynamic_cast<TWinControl*>(root);
+        if (!form || !form->HandleAllocated() || !combo_.HandleAllocated() ||
+            !IsWindowVisible(combo_.Handle()))
+            return;
+        SetName(combo_.Name() + u"List");
+        SetParentWindow(form->Handle());
+        Font()->Assign(combo_.Font());
+        SetColor(combo_.Color());
+        int count = combo_.Items()->Count();
+        int shown = std::clamp(count, 1, std::max(combo_.DropDownCount, 1));
+        int height = 2;
+        for (int i = 0; i < shown; ++i)
+            height += combo_.ItemHeightOf(i);
+        int width = std::max(combo_.Width(), combo_.DroppedWidth);
+        TPoint at = form->ScreenToClient(combo_.ClientToScreen(TPoint(0, combo_.Height())));
+        int room = form->ClientHeight();
+        if (at.y + height > room && at.y - combo_.Height() - height >= 0)
+            at.y -= combo_.Height() + height;
+        at.y = std::max(0, std::min(at.y, room - height));
+        at.x = std::max(0, std::min(at.x, form->ClientWidth() - width));
+        SetBounds(at.x, at.y, width, height);
+        shown_ = shown;
+        top_ = 0;
+        hot_ = combo_.ItemIndex();
+        Follow(hot_);
+        SetVisible(true);
+        // Above every control of the form, those made after the combo box too.
+        SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        Invalidate();
+    }
+
+    void Close() { SetVisible(false); }
+
+    // Scrolls the list so that the item is shown, and marks it.
+    void Follow(int index) {
+        hot_ = index;
+        if (index >= 0) {
+            if (index < top_)
+                top_ = index;
+            else if (index >= top_ + shown_)
+                top_ = index - shown_ + 1;
+        }
+        Invalidate();
+    }
+
+    VCL_CLASS_INFO(TComboList, TWinControl)
+
+protected:
+    void PaintControl(HDC dc) override {
+        TRect r = ClientRect();
+        TColor back = combo_.Color(), ink = combo_.Font()->Color();
+        fill(dc, r, back);
+        frame(dc, r, TColorOf(0x7A7A7A));
+        int count = combo_.Items()->Count();
+        bool scrolls = count > shown_;
+        int right = r.right - 1 - (scrolls ? ThumbWidth : 0);
+        int y = r.top + 1;
+        for (int i = top_; i < count && y < r.bottom - 1; ++i) {
+            TRect item(r.left + 1, y, right, std::min<int>(y + combo_.ItemHeightOf(i), r.bottom - 1));
+            bool hot = i == hot_;
+            combo_.DrawListItem(dc, i, item, hot ? TOwnerDrawState(odSelected | odFocused) : 0u,
+                                hot ? TColor(clHighlight) : back, hot ? TColor(clHighlightText) : ink);
+            y = item.bottom;
+        }
+        if (scrolls) {
+            // Where the shown items stand among all: a thumb in the text's ink, which reads on the field.
+            int track = r.Height() - 2;
+            int thumb = std::max(8, track * shown_ / count);
+            int at = r.top + 1 + (track - thumb) * top_ / std::max(1, count - shown_);
+            fill(dc, TRect(right, r.top + 1, r.right - 1, r.bottom - 1), blend(back, ink, 0.12));
+            fill(dc, TRect(right + 1, at, r.right - 2, at + thumb), blend(back, ink, 0.6));
+        }
+    }
+
+    void MouseMove(TShiftState shift, int x, int y) override {
+        if (int i = ItemAt(x, y); i >= 0 && i != hot_) {
+            hot_ = i;
+            Invalidate();
+        }
+        TWinControl::MouseMove(shift, x, y);
+    }
+
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override {
+        TWinControl::MouseUp(button, shift, x, y);
+        int i = ItemAt(x, y);
+        if (button != mbLeft || i < 0)
+            return;
+        TComboBox& combo = combo_;
+        combo.SelectByUser(i);
+        combo.SetDroppedDown(false);
+    }
+
+    bool DoMouseWheel(TShiftState, int delta, const TPoint&) override {
+        int count = combo_.Items()->Count();
+        top_ = std::clamp(top_ - delta / WHEEL_DELTA * 3, 0, std::max(0, count - shown_));
+        Invalidate();
+        return true;
+    }
+
+private:
+    static constexpr int ThumbWidth = 6;
+
+    int ItemAt(int x, int y) const {
+        if (x < 1 || x >= Width() - 1)
+            return -1;
+        int top = 1;
+        for (int i = top_; i < combo_.Items()->Count() && top < Height() - 1; ++i) {
+            int bottom = top + combo_.ItemHeightOf(i);
+            if (y >= top && y < bottom)
+                return i;
+            top = bottom;
+        }
+        return -1;
+    }
+
+    TComboBox& combo_;
+    int shown_ = 1; // items the list has room for
+    int top_ = 0;   // the first item shown
+    int hot_ = -1;  // the item marked: the one chosen, or the one under the mouse
+};
+
 // ---- TComboBox
 
 TComboBox::TComboBox(TComponent* owner)
@@ -669,21 +806,24 @@ TComboBox::TComboBox(TComponent* owner)
     SetBounds(0, 0, 145, 21);
 }
 
+TComboBox::~TComboBox() = default;
+
 void TComboBox::SetItemIndex(int index) {
     if (index < -1 || index >= items_->Count())
         index = -1;
     itemIndex_ = index;
+    if (list_ && droppedDown_)
+        list_->Follow(index);
     if (index >= 0)
         TWinControl::SetText(items_->Get(index));
-    else if (Style == csDropDownList || Style == csOwnerDrawFixed || Style == csOwnerDrawVariable)
+    else if (ListOnly())
         TWinControl::SetText(u"");
     Invalidate();
 }
 
 void TComboBox::SetText(const UnicodeString& text) {
     int found = items_->IndexOf(text);
-    bool listOnly = Style == csDropDownList || Style == csOwnerDrawFixed || Style == csOwnerDrawVariable;
-    if (listOnly && found < 0)
+    if (ListOnly() && found < 0)
         return;
     itemIndex_ = found;
     TWinControl::SetText(text);
@@ -717,13 +857,55 @@ void TComboBox::SetDroppedDown(bool down) {
         return;
     droppedDown_ = down;
     if (down) {
+        openedWith_ = itemIndex_;
         MeasureItems();
         if (OnDropDown)
             OnDropDown(this);
-    } else if (OnCloseUp) {
-        OnCloseUp(this);
+        if (!list_)
+            list_ = std::make_unique<TComboList>(*this);
+        list_->Open();
+    } else {
+        if (list_)
+            list_->Close();
+        if (OnCloseUp)
+            OnCloseUp(this);
     }
     Invalidate();
+}
+
+void TComboBox::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_KILLFOCUS:
+    case CM_CANCELMODE:
+        SetDroppedDown(false);
+        break;
+    default:
+        break;
+    }
+    TWinControl::WndProc(message);
+}
+
+void TComboBox::VisibleChanged() {
+    TWinControl::VisibleChanged();
+    if (!Visible())
+        SetDroppedDown(false);
+}
+
+void TComboBox::DrawListItem(HDC dc, int index, const TRect& rect, TOwnerDrawState state, TColor back,
+                             TColor ink) {
+    CanvasScope scope(*canvas_, dc, *this);
+    canvas_->Brush()->SetStyle(bsSolid);
+    canvas_->Brush()->SetColor(back);
+    canvas_->Font()->SetColor(ink);
+    bool ownerDraw = OwnerDrawn();
+    if (ownerDraw && OnDrawItem) {
+        OnDrawItem(this, index, rect, state);
+        return;
+    }
+    fill(dc, rect, back);
+    UnicodeString text = index >= 0 && index < items_->Count() ? items_->Get(index) : UnicodeString();
+    DrawControlText(dc, *this, text, TRect(rect.left + 2, rect.top, rect.right, rect.bottom),
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, ink);
 }
 
 void TComboBox::DefaultKeyDown(WORD key, TShiftState shift) {
@@ -751,6 +933,13 @@ void TComboBox::DefaultKeyDown(WORD key, TShiftState shift) {
         break;
     case VK_F1 + 3: // F4 opens and closes the list
         SetDroppedDown(!droppedDown_);
+        break;
+    case VK_RETURN:
+    case VK_ESCAPE:
+        // The open list's: they close it, Esc going back to the item it opened with.
+        if (droppedDown_ && key == VK_ESCAPE && openedWith_ >= 0)
+            SelectByUser(openedWith_);
+        SetDroppedDown(false);
         break;
     default:
         break;
@@ -789,7 +978,8 @@ void TComboBox::DefaultKeyPress(char16_t key) {
 }
 
 void TComboBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-    if (button == mbLeft && (x >= Width() - 17 || Style == csDropDownList))
+    // A list-only combo box is a button as a whole; an editable one opens from its arrow.
+    if (button == mbLeft && (x >= Width() - 17 || ListOnly()))
         SetDroppedDown(!droppedDown_);
     TWinControl::MouseDown(button, shift, x, y);
 }
@@ -811,7 +1001,7 @@ void TComboBox::PaintControl(HDC dc) {
     for (int i = 0; i < 4; ++i)
         fill(dc, TRect(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i), ink);
     TRect edit(r.left + 3, r.top + 2, button.left - 1, r.bottom - 2);
-    bool ownerDraw = Style == csOwnerDrawFixed || Style == csOwnerDrawVariable;
+    bool ownerDraw = OwnerDrawn();
     if (ownerDraw && OnDrawItem && itemIndex_ >= 0) {
         if (heights_.size() != size_t(items_->Count()))
             MeasureItems();
@@ -822,14 +1012,4 @@ void TComboBox::PaintControl(HDC dc) {
     // The focus mark around the edit part, in the text's ink as on the other controls.
     if (Focused())
         focusRing(dc, TRect(edit.left - 2, edit.top - 1, edit.right, edit.bottom + 1), ink);
-    if (droppedDown_) {
-        // The open list, drawn below the edit part within the control's own painting.
-        int y = r.bottom;
-        for (int i = 0; i < items_->Count() && i < DropDownCount; ++i) {
-            TRect item(0, y, Width(), y + ItemHeightOf(i));
-            if (ownerDraw && OnDrawItem)
-                OnDrawItem(this, i, item, i == itemIndex_ ? TOwnerDrawState(odSelected) : 0u);
-            y = item.bottom;
-        }
-    }
 }

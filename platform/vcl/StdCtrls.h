@@ -209,9 +209,16 @@ using TMeasureItemEvent = std::function<void(TWinControl* control, int index, in
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
+class TComboList;
+
+// The combo box of the window system: an edit part (a text field, or for the list styles the chosen item)
+// and a list that opens over the form below it (above it where the form ends first), drawn by the owner
+// for the owner-draw styles. While the list is open, Enter and Esc are the combo box's own, not the form's
+// dialog keys: Enter closes the list keeping the item, Esc going back to the item it opened with.
 class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent* owner = nullptr);
+    ~TComboBox() override;
     TStrings* Items() const { return items_.get(); }
     // The canvas that the owner-draw events draw on while the control paints.
     TCanvas* Canvas() const { return canvas_.get(); }
@@ -222,6 +229,8 @@ public:
     TComboBoxStyle Style = csDropDown;
     int ItemHeight = 16;
     int DropDownCount = 8;
+    // The open list's width where the control is narrower (0: the control's own).
+    int DroppedWidth = 0;
     bool DroppedDown() const { return droppedDown_; }
     // Opening the list measures its items (owner-drawn variable style).
     void SetDroppedDown(bool down);
@@ -231,22 +240,35 @@ public:
     TDrawItemEvent OnDrawItem;
     TMeasureItemEvent OnMeasureItem;
 
-    UINT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+    UINT DialogCode() const override {
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | (droppedDown_ ? DLGC_WANTALLKEYS : 0);
+    }
     void DefaultKeyDown(WORD key, TShiftState shift) override;
     void DefaultKeyPress(char16_t key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    void WndProc(TMessage& message) override;
     VCL_CLASS_INFO(TComboBox, TWinControl)
 
 protected:
     void PaintControl(HDC dc) override;
+    void VisibleChanged() override;
     void SelectByUser(int index);
 
 private:
+    friend class TComboList;
+    // The owner-draw styles; with the drop-down list, the styles whose text is always one of the items.
+    bool OwnerDrawn() const { return Style == csOwnerDrawFixed || Style == csOwnerDrawVariable; }
+    bool ListOnly() const { return Style == csDropDownList || OwnerDrawn(); }
     void MeasureItems();
+    // Draws an item of the open list, or of the edit part, in the given colours: through OnDrawItem for the
+    // owner-draw styles, as the item's text otherwise.
+    void DrawListItem(HDC dc, int index, const TRect& rect, TOwnerDrawState state, TColor back, TColor ink);
     std::unique_ptr<TStringList> items_;
     std::unique_ptr<TCanvas> canvas_;
+    std::unique_ptr<TComboList> list_;
     std::vector<int> heights_;
     int itemIndex_ = -1;
+    int openedWith_ = -1; // the item chosen when the list opened, which Esc goes back to
     bool droppedDown_ = false;
 };
 

@@ -26,7 +26,7 @@ void ZK_combo::set_combo_height(int height) {
 
 void ZK_combo::SetDropdownMinWidth(int width) {
     if (Width() < width)
-        droppedWidth_ = width;
+        DroppedWidth = width;
 }
 
 void ZK_combo::DoEnter() {

@@ -23,7 +23,6 @@ public:
     int ComboHeight() const { return comboHeight_; }
     // The drop-down list is at least this wide.
     void SetDropdownMinWidth(int width);
-    int DroppedWidth() const { return droppedWidth_; }
     // The text on the last exit differed from the one on entry.
     bool modified() const { return modified_; }
     ZK_grid_capability& grid_capability() { return capability_; }
@@ -47,7 +46,6 @@ protected:
 private:
     UnicodeString saved_;
     int comboHeight_ = 15;
-    int droppedWidth_ = 0;
     bool modified_ = false;
     TColor colors_[4] = {clWindowText, clWindow, clWindowText, clWindow};
     bool insertMode_ = true;

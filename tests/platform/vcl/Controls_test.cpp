@@ -246,6 +246,89 @@ TEST_F(Keys, ComboBoxArrowsChangeItemAndTextAndOwnerDrawUsesTheEvents) {
     EXPECT_EQ(drawn, (std::vector<int>{0, 0, 1, 2})) << "the edit part, then the open list";
 }
 
+TEST_F(Keys, AComboBoxsListOpensOverItsFormAndIsChosenFromByMouseAndKeys) {
+    auto* top = add<TComboBox>(10, 10, 120, 21);
+    auto* bottom = add<TComboBox>(10, form->ClientHeight() - 31, 120, 21);
+    for (TComboBox* combo : {top, bottom}) {
+        combo->Style = csDropDownList;
+        combo->Items()->SetText(u"one\ntwo\nthree");
+        combo->SetItemIndex(0);
+    }
+    auto* cancel = add<TButton>(200, 10, 75, 25);
+    cancel->Cancel = true;
+    int cancels = 0;
+    cancel->OnClick = [&](TObject*) {
+        ++cancels;
+    };
+    form->Show();
+    auto shownList = [](TComboBox* combo) {
+        HWND list = win::findWindow(combo->Name() + u"List");
+        return list && IsWindowVisible(list) ? list : nullptr;
+    };
+    auto listRect = [](HWND list) {
+        RECT r{};
+        GetWindowRect(list, &r);
+        return r;
+    };
+
+    // Below the combo box where the form has room, above it where it has none.
+    for (TComboBox* combo : {top, bottom}) {
+        combo->SetName(combo == top ? u"top" : u"bottom");
+        combo->SetFocus();
+        win::pressKey(VK_DOWN, win::Alt);
+        HWND list = shownList(combo);
+        ASSERT_TRUE(list) << "the open list is a window of its own";
+        RECT r = listRect(list);
+        TPoint corner = combo->ClientToScreen(TPoint(0, 0));
+        EXPECT_EQ(r.bottom - r.top, 2 + 3 * combo->ItemHeight) << "room for the three items";
+        if (combo == top)
+            EXPECT_EQ(r.top, corner.y + combo->Height());
+        else
+            EXPECT_EQ(r.bottom, corner.y);
+        EXPECT_TRUE(combo->Focused()) << "the list never takes the focus";
+        EXPECT_EQ(WindowFromPoint(POINT{r.left + 5, r.bottom - 5}), list) << "above the form's controls";
+        win::pressKey(VK_DOWN, win::Alt);
+        EXPECT_FALSE(shownList(combo));
+    }
+
+    // A click on an item chooses it and closes the list; a click elsewhere closes it choosing nothing.
+    win::pressKey(VK_F1 + 3);
+    RECT r = listRect(shownList(bottom));
+    win::click(POINT{r.left + 10, r.top + 1 + 2 * bottom->ItemHeight + 5});
+    EXPECT_EQ(bottom->ItemIndex(), 2);
+    EXPECT_FALSE(bottom->DroppedDown());
+    win::pressKey(VK_F1 + 3);
+    win::click(centre(top));
+    EXPECT_FALSE(shownList(bottom)) << "a press outside closes it";
+    EXPECT_EQ(bottom->ItemIndex(), 2);
+
+    // Keys move the choice in the open list; Enter keeps it, Esc goes back to the item it opened with,
+    // and neither reaches the form's Cancel button.
+    bottom->SetFocus();
+    win::pressKey(VK_DOWN, win::Alt);
+    win::pressKey(VK_UP);
+    win::pressKey(VK_ESCAPE);
+    EXPECT_EQ(bottom->ItemIndex(), 2);
+    EXPECT_FALSE(bottom->DroppedDown());
+    win::pressKey(VK_DOWN, win::Alt);
+    win::pressKey(VK_HOME);
+    win::pressKey(VK_RETURN);
+    EXPECT_EQ(bottom->ItemIndex(), 0);
+    EXPECT_FALSE(bottom->DroppedDown());
+    EXPECT_EQ(cancels, 0);
+    win::pressKey(VK_ESCAPE);
+    EXPECT_EQ(cancels, 1) << "with the list closed, Esc is the form's again";
+
+    // Leaving the combo box or hiding it closes its list.
+    win::pressKey(VK_DOWN, win::Alt);
+    win::pressKey(VK_TAB);
+    EXPECT_FALSE(shownList(bottom));
+    bottom->SetFocus();
+    win::pressKey(VK_DOWN, win::Alt);
+    bottom->SetVisible(false);
+    EXPECT_FALSE(shownList(bottom));
+}
+
 TEST_F(Keys, CheckBoxClicksOnlyWhenItsStateChanges) {
     auto* box = add<TCheckBox>(10, 10, 100, 17);
     int clicks = 0;
