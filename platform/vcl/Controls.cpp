@@ -449,10 +449,12 @@ void TGraphicControl::PaintControl(HDC dc) {
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
+    // Marked first: leaving the parent may move the focus out of this control's children, whose exit
+    // events belong to a form whose own part is already gone.
+    destroying_ = true;
     // Leave the parent while this is still a windowed control, so that its tab list forgets it too.
     if (Parent())
         Parent()->RemoveControl(this);
-    destroying_ = true;
     // Child controls go with their parent, as in the VCL; each leaves the list when it is destroyed.
     while (!controls_.empty()) {
         TControl* child = controls_.back();
@@ -470,6 +472,13 @@ void TWinControl::DestroyHandle() {
     // The window no longer reaches this object while it goes.
     SetWindowLongPtrW(h, GWLP_USERDATA, 0);
     DestroyWindow(h);
+}
+
+bool TWinControl::Destroying() const {
+    for (const TWinControl* c = this; c; c = c->Parent())
+        if (c->destroying_)
+            return true;
+    return false;
 }
 
 TWinControl* TWinControl::FindControl(HWND window) {
@@ -1043,14 +1052,15 @@ void TWinControl::DefaultHandler(TMessage& message) {
             form->FocusChanged(this);
         // Every control shows whether it has the focus.
         Invalidate();
-        if (!exiting_)
+        if (!exiting_ && !Destroying())
             DoEnter();
         return;
     case WM_KILLFOCUS:
         Invalidate();
         // A control may keep the focus from inside its exit handler (even after a modal message, whose
-        // window takes the focus for a while); the nested loss that causes is not a second exit.
-        if (!exiting_) {
+        // window takes the focus for a while); the nested loss that causes is not a second exit. Nor does
+        // a control of a window being destroyed tell its handlers, as the VCL's do not.
+        if (!exiting_ && !Destroying()) {
             exiting_ = true;
             try {
                 DoExit();

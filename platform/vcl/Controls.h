@@ -370,6 +370,8 @@ protected:
 private:
     friend class TControl;
     void DestroyHandle();
+    // Whether this control or a parent is being destroyed.
+    bool Destroying() const;
     void MouseMessage(TMessage& message);
     static LRESULT StdWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
     HWND handle_ = nullptr;

@@ -111,6 +111,28 @@ TEST_F(Focus, ExitRunsBeforeEnterAndMayRefuseEvenAfterAModalMessage) {
     EXPECT_EQ(log, (std::vector<std::string>{"exit a", "enter b"}));
 }
 
+TEST_F(Focus, AWindowBeingDestroyedTellsItsControlsHandlersNothing) {
+    // A page placed on the form, as a frame is: its focused edit's exit handler would reach the page's
+    // own part, which is gone by the time the page leaves the form.
+    auto* page = add<TPanel>(10, 10, 200, 100);
+    auto* edit = add<TEdit>(5, 5, 80, 20, page);
+    auto* other = add<TEdit>(10, 120, 80, 20);
+    int exits = 0, enters = 0;
+    edit->OnExit = [&](TObject*) {
+        ++exits;
+    };
+    other->OnEnter = [&](TObject*) {
+        ++enters;
+    };
+    form->Show();
+    edit->SetFocus();
+    enters = 0;
+    delete page;
+    EXPECT_EQ(exits, 0);
+    other->SetFocus();
+    EXPECT_EQ(enters, 1) << "the rest of the form goes on as before";
+}
+
 using Keys = Form_fixture;
 
 TEST_F(Keys, KeyDownThenCharThenDefaultThenKeyUp) {
