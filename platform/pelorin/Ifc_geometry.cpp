@@ -90,7 +90,7 @@ struct Mesh {
     // The convex volumes that booleans take away from the body: the view cuts them out as it cuts openings.
     std::vector<std::vector<Plane>> cuts;
     std::vector<MeshUse> uses;
-    Vec3 low, high;     // of a map's vertices
+    Box3 box;           // of a map's vertices
     bool ended = false; // read past the budget: the shape is left out
     // Begins an item: what comes now is its own.
     void item() {
@@ -1673,12 +1673,8 @@ const Mesh* BodyReader::mapped(const step::Instance& i, const Transform& t, int 
                 item(*inner, Transform{}, own, depth + 1);
             }
         });
-        own.low = {INFINITY, INFINITY, INFINITY};
-        own.high = {-INFINITY, -INFINITY, -INFINITY};
-        for (Vec3 p : own.vertices) {
-            own.low = {std::min(own.low.x, p.x), std::min(own.low.y, p.y), std::min(own.low.z, p.z)};
-            own.high = {std::max(own.high.x, p.x), std::max(own.high.y, p.y), std::max(own.high.z, p.z)};
-        }
+        for (Vec3 p : own.vertices)
+            own.box.add(p);
         cached = mappedShapes_.emplace(source, std::move(own)).first;
     }
     return &cached->second;
@@ -1818,7 +1814,8 @@ size_t hashOf(std::span<const double> values) {
 struct ItemTriangles {
     const Mesh& mesh;
     size_t begin, end; // into the mesh's indices
-    Vec3 centre, low{INFINITY, INFINITY, INFINITY}, high{-INFINITY, -INFINITY, -INFINITY};
+    Vec3 centre;
+    Box3 box;
     double tolerance = 0;
 
     ItemTriangles(const Mesh& m, size_t from, size_t to) : mesh(m), begin(from), end(to) {
@@ -1828,8 +1825,7 @@ struct ItemTriangles {
             centre = centre + p * (1.0 / double(end - begin));
             lo = std::min({lo, p.x, p.y, p.z});
             hi = std::max({hi, p.x, p.y, p.z});
-            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+            box.add(p);
         }
         tolerance = 1e-6 * std::max(1.0, hi - lo);
     }
@@ -1984,8 +1980,7 @@ void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
                 }))
                 continue;
             // The box's corner furthest out: when it lies inside, every corner does.
-            Vec3 far{n.x > 0 ? item.high.x : item.low.x, n.y > 0 ? item.high.y : item.low.y,
-                     n.z > 0 ? item.high.z : item.low.z};
+            Vec3 far = item.box.furthest(n);
             if (unknown && dot(n, far) + d > tolerance) {
                 tests += corners.size();
                 if (tests > MaxConvexityTests)
@@ -2202,20 +2197,12 @@ void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& agg
                 if (v.kind == Kind::Ref)
                     partsOf[whole->ref].push_back(v.ref);
     }
-    struct Box {
-        Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
-        void add(Vec3 p) {
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-        }
-        bool empty() const { return !(lo.x <= hi.x); }
-    };
     // The bodies under a whole, its parts' parts' too; a chain of wholes is followed so far and no further.
-    std::unordered_map<uint64_t, Box> boxes;
-    auto bodiesUnder = [&](auto& self, uint64_t whole, int depth) -> Box {
+    std::unordered_map<uint64_t, Box3> boxes;
+    auto bodiesUnder = [&](auto& self, uint64_t whole, int depth) -> Box3 {
         if (auto it = boxes.find(whole); it != boxes.end())
             return it->second;
-        Box box;
+        Box3 box;
         auto parts = partsOf.find(whole);
         if (parts == partsOf.end() || depth > MaxDepth)
             return box;
@@ -2224,20 +2211,20 @@ void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& agg
                 geometry.keptPoints(*s, [&](const Point3f& v) {
                     box.add({s->origin.x + v.x, s->origin.y + v.y, s->origin.z + v.z});
                 });
-            Box under = self(self, part, depth + 1);
+            Box3 under = self(self, part, depth + 1);
             if (!under.empty())
                 box.add(under.lo), box.add(under.hi);
         }
         boxes.emplace(whole, box);
         return box;
     };
-    std::vector<std::pair<ObjectShape*, Box>> wholes;
+    std::vector<std::pair<ObjectShape*, Box3>> wholes;
     for (const auto& [whole, parts] : partsOf) {
         ObjectShape* s = const_cast<ObjectShape*>(geometry.find(uint64_t(fileIndex) << 32 | whole));
         int64_t at = s ? file.position(whole) : -1;
         if (at < 0 || !elements[file.instances()[size_t(at)].typeId])
             continue;
-        if (Box box = bodiesUnder(bodiesUnder, whole, 0); !box.empty())
+        if (Box3 box = bodiesUnder(bodiesUnder, whole, 0); !box.empty())
             wholes.emplace_back(s, box);
     }
     if (wholes.empty())
@@ -2496,9 +2483,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             if (!std::all_of(mesh.vertices.begin(), mesh.vertices.end(), near) ||
                 !std::all_of(mesh.uses.begin(), mesh.uses.end(), [&](const MeshUse& use) {
                     for (int c = 0; c < 8; ++c)
-                        if (!near(use.at.apply({c & 1 ? use.mesh->high.x : use.mesh->low.x,
-                                                c & 2 ? use.mesh->high.y : use.mesh->low.y,
-                                                c & 4 ? use.mesh->high.z : use.mesh->low.z})))
+                        if (!near(use.at.apply(use.mesh->box.corner(c))))
                             return false;
                     return true;
                 })) {

@@ -393,7 +393,7 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
 
     // The extent of what the view fits, in view coordinates: the bodies after their cuts; the points of
     // what has none only when nothing has one, and a whole's box only when it is fitted alone.
-    Vec3 lo{INFINITY, INFINITY, INFINITY}, hi{-INFINITY, -INFINITY, -INFINITY};
+    Box3 fitted;
     bool bodies = std::any_of(view.drawn.begin(), view.drawn.end(),
                               [](const Drawn& d) { return d.fit && !d.shape->point; });
     for (const Drawn& d : view.drawn) {
@@ -402,10 +402,10 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
         geometry->keptPoints(*d.shape, [&](const Point3f& v) {
             Vec3 q{v.x, v.y, v.z};
             Vec3 p{d.origin.x + dot(q, axes.r), d.origin.y + dot(q, axes.u), d.origin.z + dot(q, axes.d)};
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+            fitted.add(p);
         });
     }
+    const Vec3 &lo = fitted.lo, &hi = fitted.hi;
     if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(lo.z) || !std::isfinite(hi.x) ||
         !std::isfinite(hi.y) || !std::isfinite(hi.z))
         return view;
@@ -421,7 +421,8 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
     for (int c = 0; c < 8; ++c) {
         float px, py, key;
         // At scale 1 and moved nowhere: the projected coordinates themselves.
-        if (!projector.project(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z, px, py, key))
+        Vec3 corner = fitted.corner(c);
+        if (!projector.project(corner.x, corner.y, corner.z, px, py, key))
             continue;
         X0 = std::min(X0, double(px)), X1 = std::max(X1, double(px));
         Y0 = std::min(Y0, double(-py)), Y1 = std::max(Y1, double(-py));
