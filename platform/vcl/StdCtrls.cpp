@@ -699,8 +699,7 @@ public:
         SetBounds(at.x, at.y, width, height);
         shown_ = shown;
         top_ = 0;
-        hot_ = combo_.ItemIndex();
-        Follow(hot_);
+        Follow(combo_.ItemIndex());
         SetVisible(true);
         // Above every control of the form, those made after the combo box too.
         SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -731,7 +730,7 @@ protected:
         frame(dc, r, TColorOf(0x7A7A7A));
         int count = combo_.Items()->Count();
         bool scrolls = count > shown_;
-        int right = r.right - 1 - (scrolls ? ThumbWidth : 0);
+        int right = r.right - 1 - (scrolls ? GetSystemMetrics(SM_CXVSCROLL) : 0);
         int y = r.top + 1;
         for (int i = top_; i < count && y < r.bottom - 1; ++i) {
             TRect item(r.left + 1, y, right, std::min<int>(y + combo_.ItemHeightOf(i), r.bottom - 1));
@@ -740,14 +739,11 @@ protected:
                                 hot ? TColor(clHighlight) : back, hot ? TColor(clHighlightText) : ink);
             y = item.bottom;
         }
-        if (scrolls) {
-            // Where the shown items stand among all: a thumb in the text's ink, which reads on the field.
-            int track = r.Height() - 2;
-            int thumb = std::max(8, track * shown_ / count);
-            int at = r.top + 1 + (track - thumb) * top_ / std::max(1, count - shown_);
-            fill(dc, TRect(right, r.top + 1, r.right - 1, r.bottom - 1), blend(back, ink, 0.12));
-            fill(dc, TRect(right + 1, at, r.right - 2, at + thumb), blend(back, ink, 0.6));
-        }
+        // Where the shown items stand among all, in the field's colours: a thumb towards the text's ink,
+        // which reads on the field.
+        if (scrolls)
+            DrawScrollBar(dc, TRect(right, r.top + 1, r.right - 1, r.bottom - 1), top_, shown_, count,
+                          blend(back, ink, 0.12), blend(back, ink, 0.6));
     }
 
     void MouseMove(TShiftState shift, int x, int y) override {
@@ -763,9 +759,8 @@ protected:
         int i = ItemAt(x, y);
         if (button != mbLeft || i < 0)
             return;
-        TComboBox& combo = combo_;
-        combo.SelectByUser(i);
-        combo.SetDroppedDown(false);
+        combo_.SelectByUser(i);
+        combo_.SetDroppedDown(false);
     }
 
     bool DoMouseWheel(TShiftState, int delta, const TPoint&) override {
@@ -776,8 +771,6 @@ protected:
     }
 
 private:
-    static constexpr int ThumbWidth = 6;
-
     int ItemAt(int x, int y) const {
         if (x < 1 || x >= Width() - 1)
             return -1;
@@ -897,8 +890,7 @@ void TComboBox::DrawListItem(HDC dc, int index, const TRect& rect, TOwnerDrawSta
     canvas_->Brush()->SetStyle(bsSolid);
     canvas_->Brush()->SetColor(back);
     canvas_->Font()->SetColor(ink);
-    bool ownerDraw = OwnerDrawn();
-    if (ownerDraw && OnDrawItem) {
+    if (OwnerDrawn() && OnDrawItem) {
         OnDrawItem(this, index, rect, state);
         return;
     }
@@ -1001,8 +993,7 @@ void TComboBox::PaintControl(HDC dc) {
     for (int i = 0; i < 4; ++i)
         fill(dc, TRect(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i), ink);
     TRect edit(r.left + 3, r.top + 2, button.left - 1, r.bottom - 2);
-    bool ownerDraw = OwnerDrawn();
-    if (ownerDraw && OnDrawItem && itemIndex_ >= 0) {
+    if (OwnerDrawn() && OnDrawItem && itemIndex_ >= 0) {
         if (heights_.size() != size_t(items_->Count()))
             MeasureItems();
         OnDrawItem(this, itemIndex_, edit, odComboBoxEdit | (Focused() ? odFocused | odSelected : 0));

@@ -260,8 +260,8 @@ private:
     bool OwnerDrawn() const { return Style == csOwnerDrawFixed || Style == csOwnerDrawVariable; }
     bool ListOnly() const { return Style == csDropDownList || OwnerDrawn(); }
     void MeasureItems();
-    // Draws an item of the open list, or of the edit part, in the given colours: through OnDrawItem for the
-    // owner-draw styles, as the item's text otherwise.
+    // Draws an item of the open list in the given colours: through OnDrawItem for the owner-draw styles, as
+    // the item's text otherwise.
     void DrawListItem(HDC dc, int index, const TRect& rect, TOwnerDrawState state, TColor back, TColor ink);
     std::unique_ptr<TStringList> items_;
     std::unique_ptr<TCanvas> canvas_;
@@ -351,8 +351,9 @@ protected:
 };
 
 // The plain vertical scroll bar of the list controls: the track, and a thumb sized by the share of the
-// items shown and placed by the first of them.
-void DrawScrollBar(HDC dc, const TRect& track, int first, int shown, int count);
+// items shown and placed by the first of them; in the system's greys unless given colours of their own.
+void DrawScrollBar(HDC dc, const TRect& track, int first, int shown, int count,
+                   TColor trackColor = TColorOf(0xF0F0F0), TColor thumbColor = TColorOf(0xC2C2C2));
 
 // Draws a text with the control's font in the rectangle with DrawText's flags.
 void DrawControlText(HDC dc, TControl& control, const UnicodeString& text, TRect rect, UINT format,

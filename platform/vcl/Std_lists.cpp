@@ -302,8 +302,9 @@ void TListBox::PaintControl(HDC dc) {
                       ItemCount());
 }
 
-void DrawScrollBar(HDC dc, const TRect& track, int first, int shown, int count) {
-    fill(dc, track, TColorOf(0xF0F0F0));
+void DrawScrollBar(HDC dc, const TRect& track, int first, int shown, int count, TColor trackColor,
+                   TColor thumbColor) {
+    fill(dc, track, trackColor);
     count = std::max(count, 1);
     shown = std::max(shown, 1);
     int length =
@@ -311,7 +312,7 @@ void DrawScrollBar(HDC dc, const TRect& track, int first, int shown, int count) 
     int span = track.Height() - length;
     int lastFirst = std::max(count - shown, 1);
     int top = track.top + span * std::clamp(first, 0, lastFirst) / lastFirst;
-    fill(dc, TRect(track.left + 2, top + 1, track.right - 2, top + length - 1), TColorOf(0xC2C2C2));
+    fill(dc, TRect(track.left + 2, top + 1, track.right - 2, top + length - 1), thumbColor);
 }
 
 // ---- TGroupBox
