@@ -11,9 +11,9 @@
 #include <map>
 #include <vector>
 
-namespace fs = std::filesystem;
 using testing_support::PngImage;
 using testing_support::runHost;
+using testing_support::Shots;
 
 namespace {
 
@@ -81,17 +81,15 @@ double thumbOnTrack(const PngImage& image, int x0, int y0, int x1, int y1) {
 }
 
 TEST(FocusEndToEnd, TheFocusedButtonIsMarkedInEveryThemeAndAClosedDialogLeavesNoPaint) {
-    fs::path folder = testing_support::scratchFolder("focus-buttons");
-    auto path = [&](const std::string& name) {
-        return (folder / (name + ".png")).string();
-    };
-    std::string script = ImportedHouse + "snapshot Pelorin " + path("main-before") + "\n";
+    const Shots shots{testing_support::scratchFolder("focus-buttons")};
+    std::string script = ImportedHouse + "snapshot Pelorin " + shots.path("main-before") + "\n";
     for (const char* theme : {"0", "1", "2"})
         script += std::string("theme ") + theme +
                   "\nclick Metrolis\nkey FormManualAdd Tab\nsnapshot FormManualAdd " +
-                  path(std::string("ok-") + theme) + "\nkey FormManualAdd Tab\nsnapshot FormManualAdd " +
-                  path(std::string("cancel-") + theme) + "\nkey FormManualAdd Esc\n";
-    script += "theme 0\nsnapshot Pelorin " + path("main-after") + "\n";
+                  shots.path(std::string("ok-") + theme) +
+                  "\nkey FormManualAdd Tab\nsnapshot FormManualAdd " +
+                  shots.path(std::string("cancel-") + theme) + "\nkey FormManualAdd Esc\n";
+    script += "theme 0\nsnapshot Pelorin " + shots.path("main-after") + "\n";
     auto run = runHost(script);
     ASSERT_EQ(run.status, 0) << run.err << run.out;
 
@@ -100,7 +98,7 @@ TEST(FocusEndToEnd, TheFocusedButtonIsMarkedInEveryThemeAndAClosedDialogLeavesNo
     for (const char* theme : {"0", "1", "2"}) {
         for (auto [shot, focusedLeft, otherLeft] :
              {std::tuple{"ok-", 539, 619}, std::tuple{"cancel-", 619, 539}}) {
-            PngImage image(path(shot + std::string(theme)));
+            PngImage image(shots.path(shot + std::string(theme)));
             ASSERT_TRUE(image.valid()) << shot << theme;
             EXPECT_GT(countOf(image, Accent, focusedLeft, 330, focusedLeft + 75, 355), 150)
                 << shot << theme << ": the double frame of the button Enter presses";
@@ -111,7 +109,7 @@ TEST(FocusEndToEnd, TheFocusedButtonIsMarkedInEveryThemeAndAClosedDialogLeavesNo
                 << shot << theme;
         }
     }
-    PngImage before(path("main-before")), after(path("main-after"));
+    PngImage before(shots.path("main-before")), after(shots.path("main-after"));
     ASSERT_TRUE(before.valid());
     EXPECT_TRUE(before == after) << "the closed dialogs left their paint in the main window";
 }
@@ -120,24 +118,22 @@ TEST(FocusEndToEnd, TheFocusedButtonIsMarkedInEveryThemeAndAClosedDialogLeavesNo
 // disabled check box's text keeps 3:1 while it looks unlike the enabled ones. The chooser's clear icon
 // and the attribution list's current cell stand out from what they stand on, in every theme.
 TEST(FocusEndToEnd, TextsAndMarksKeepTheirContrastAndDisabledLooksDisabled) {
-    fs::path folder = testing_support::scratchFolder("focus-contrast");
-    auto path = [&](const std::string& name) {
-        return (folder / (name + ".png")).string();
-    };
+    const Shots shots{testing_support::scratchFolder("focus-contrast")};
     std::string script = ImportedHouse;
     for (const char* theme : {"0", "1", "2"})
         script += std::string("theme ") + theme + "\nclick Metrolis\nsnapshot FormManualAdd " +
-                  path(std::string("attribution-") + theme) + "\nkey FormManualAdd Esc\nclick Report\n" +
+                  shots.path(std::string("attribution-") + theme) +
+                  "\nkey FormManualAdd Esc\nclick Report\n" +
                   "key formExport Insert\nkey \"Add Columns\" Tab\nsnapshot \"Add Columns\" " +
-                  path(std::string("chooser-") + theme) + "\nkey \"Add Columns\" Esc\n" +
+                  shots.path(std::string("chooser-") + theme) + "\nkey \"Add Columns\" Esc\n" +
                   "key formExport Ctrl+Shift+Right\nsnapshot formExport " +
-                  path(std::string("preview-") + theme) + "\nkey formExport Ctrl+Shift+Left Esc\n";
+                  shots.path(std::string("preview-") + theme) + "\nkey formExport Ctrl+Shift+Left Esc\n";
     auto run = runHost(script);
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     for (const char* theme : {"0", "1", "2"}) {
         std::string t = theme;
-        PngImage preview(path("preview-" + t)), chooser(path("chooser-" + t)),
-            attribution(path("attribution-" + t));
+        PngImage preview(shots.path("preview-" + t)), chooser(shots.path("chooser-" + t)),
+            attribution(shots.path("attribution-" + t));
         ASSERT_TRUE(preview.valid() && chooser.valid() && attribution.valid()) << t;
         // The strips' background is the sheet's.
         uint32_t sheet = preview.at(407, 300);
@@ -165,13 +161,13 @@ TEST(FocusEndToEnd, TextsAndMarksKeepTheirContrastAndDisabledLooksDisabled) {
 // bar thumb keeps 3:1 against its track, and in the dark theme the "Expand to level" box is dark from the
 // first paint.
 TEST(FocusEndToEnd, ScrollBarsAndFieldsTakeTheThemeFromTheFirstPaint) {
-    fs::path folder = testing_support::scratchFolder("focus-first-paint");
+    const Shots shots{testing_support::scratchFolder("focus-first-paint")};
     for (const char* theme : {"0", "1", "2"}) {
-        std::string shot = (folder / (std::string("preview-") + theme + ".png")).string();
+        std::string shot = shots.path(std::string("preview-") + theme);
         auto run =
             runHost(std::string("theme ") + theme + "\n" + ImportedHouse +
                         "click Report\nkey formExport Ctrl+Shift+Right\nsnapshot formExport " + shot + "\n",
-                    {}, {"XDG_DATA_HOME=" + (folder / (std::string("home-") + theme)).string()});
+                    {}, {"XDG_DATA_HOME=" + (shots.folder / (std::string("home-") + theme)).string()});
         ASSERT_EQ(run.status, 0) << run.err << run.out;
         PngImage preview(shot);
         ASSERT_TRUE(preview.valid()) << theme;
@@ -187,25 +183,23 @@ TEST(FocusEndToEnd, ScrollBarsAndFieldsTakeTheThemeFromTheFirstPaint) {
 // the theme (dark in the dark theme), its arrow keeps 3:1 on the button, and it shows a focus mark while
 // it has the focus, none while the stops have it.
 TEST(FocusEndToEnd, ThePlainComboBoxTakesTheThemeAndShowsItsFocus) {
-    fs::path folder = testing_support::scratchFolder("focus-combo");
-    auto path = [&](const std::string& name) {
-        return (folder / (name + ".png")).string();
-    };
+    const Shots shots{testing_support::scratchFolder("focus-combo")};
     const std::string source = METROLIS_SOURCE_DIR;
     // A session of its own for each theme: the report dialog reopens where it was left.
     for (const char* theme : {"0", "1", "2"}) {
-        auto run = runHost(
-            std::string("theme ") + theme + "\nmodel " + source +
-            "/examples/house.ifc\nclick Report\n"
-            "key formExport Tab Right Right Right Right Right Right F2\nsnapshot formGradient " +
-            path(std::string("stops-") + theme) + "\nkey formGradient Shift+Tab\nsnapshot formGradient " +
-            path(std::string("type-") + theme) + "\n");
+        auto run =
+            runHost(std::string("theme ") + theme + "\nmodel " + source +
+                    "/examples/house.ifc\nclick Report\n"
+                    "key formExport Tab Right Right Right Right Right Right F2\nsnapshot formGradient " +
+                    shots.path(std::string("stops-") + theme) +
+                    "\nkey formGradient Shift+Tab\nsnapshot formGradient " +
+                    shots.path(std::string("type-") + theme) + "\n");
         ASSERT_EQ(run.status, 0) << run.err << run.out;
     }
     // The box stands at 134,7 (145 x 21) in the editor; its drop-down button is its last 17 pixels.
     for (const char* theme : {"0", "1", "2"}) {
         std::string t = theme;
-        PngImage unfocused(path("stops-" + t)), focused(path("type-" + t));
+        PngImage unfocused(shots.path("stops-" + t)), focused(shots.path("type-" + t));
         ASSERT_TRUE(unfocused.valid() && focused.valid()) << t;
         Ink field = inkIn(unfocused, 137, 10, 258, 26);
         EXPECT_GE(contrast(field.ink, field.background), 3.0) << t << ": the chosen type's text";
@@ -231,28 +225,26 @@ TEST(FocusEndToEnd, ThePlainComboBoxTakesTheThemeAndShowsItsFocus) {
 // each theme; and the secondary texts in grey (the chooser's sample values and units, the columns'
 // "+ Add") read at 4.5:1 on the rows they stand on, glyphs and all.
 TEST(FocusEndToEnd, TheUnitEditorShowsItsFocusAndGreyTextsReadInEveryTheme) {
-    fs::path folder = testing_support::scratchFolder("focus-unit");
-    auto path = [&](const std::string& name) {
-        return (folder / (name + ".png")).string();
-    };
+    const Shots shots{testing_support::scratchFolder("focus-unit")};
     // A session of its own for each theme: linking the walls gives them a "CO2 Total" in t.
     for (const char* theme : {"0", "1", "2"}) {
         std::string t = theme;
         auto run = runHost("theme " + t + "\n" + ImportedHouse +
                                "click Metrolis\nkey FormManualAdd Enter\nclick Report\n"
                                "key formExport Tab Insert\nsnapshot \"Add Columns\" " +
-                               path("chooser-" + t) +
+                               shots.path("chooser-" + t) +
                                "\nkey \"Add Columns\" Tab Tab Tab Space Tab Tab Tab\n"
                                "key \"Add Columns\" c o 2 space t o t\nkey \"Add Columns\" Enter\n"
                                "key formExport Down Down Down End\nsnapshot formColumns " +
-                               path("cell-" + t) + "\nkey formExport F2\nsnapshot formColumns " +
-                               path("unit-" + t) + "\n",
-                           {}, {"XDG_DATA_HOME=" + (folder / ("home-" + t)).string()});
+                               shots.path("cell-" + t) + "\nkey formExport F2\nsnapshot formColumns " +
+                               shots.path("unit-" + t) + "\n",
+                           {}, {"XDG_DATA_HOME=" + (shots.folder / ("home-" + t)).string()});
         ASSERT_EQ(run.status, 0) << run.err << run.out;
     }
     for (const char* theme : {"0", "1", "2"}) {
         std::string t = theme;
-        PngImage chooser(path("chooser-" + t)), cell(path("cell-" + t)), unit(path("unit-" + t));
+        PngImage chooser(shots.path("chooser-" + t)), cell(shots.path("cell-" + t)),
+            unit(shots.path("unit-" + t));
         ASSERT_TRUE(chooser.valid() && cell.valid() && unit.valid()) << t;
         // The editor stands over the CO2 row's Unit cell at 609,147 (48 x 20); its field ends where its
         // 17-pixel drop-down button starts. The dotted mark runs along the field's top, only once open.
@@ -279,22 +271,20 @@ TEST(FocusEndToEnd, TheUnitEditorShowsItsFocusAndGreyTextsReadInEveryTheme) {
 // The lists of the attribution dialog and of the property chooser scroll with bars whose thumb keeps 3:1
 // on its track, in each theme.
 TEST(FocusEndToEnd, TheListsScrollBarThumbsStandOutInEveryTheme) {
-    fs::path folder = testing_support::scratchFolder("focus-list-bars");
-    auto path = [&](const std::string& name) {
-        return (folder / (name + ".png")).string();
-    };
+    const Shots shots{testing_support::scratchFolder("focus-list-bars")};
     // Linking first gives the chooser the Metrolis properties: more rows than its list shows.
     std::string script = ImportedHouse + "click Metrolis\npress FormManualAdd buttonOk\n";
     for (const char* theme : {"0", "1", "2"})
         script += std::string("theme ") + theme + "\nclick Metrolis\nsnapshot FormManualAdd " +
-                  path(std::string("attribution-") + theme) +
+                  shots.path(std::string("attribution-") + theme) +
                   "\nkey FormManualAdd Esc\nclick Report\nkey formExport Insert\nsnapshot \"Add Columns\" " +
-                  path(std::string("chooser-") + theme) + "\nkey \"Add Columns\" Esc\nkey formExport Esc\n";
+                  shots.path(std::string("chooser-") + theme) +
+                  "\nkey \"Add Columns\" Esc\nkey formExport Esc\n";
     auto run = runHost(script);
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     for (const char* theme : {"0", "1", "2"}) {
         std::string t = theme;
-        PngImage attribution(path("attribution-" + t)), chooser(path("chooser-" + t));
+        PngImage attribution(shots.path("attribution-" + t)), chooser(shots.path("chooser-" + t));
         ASSERT_TRUE(attribution.valid() && chooser.valid()) << t;
         // The attribution list's horizontal bar runs along y 312, between its arrows; the chooser's
         // vertical bar down x 663.

@@ -11,17 +11,11 @@
 namespace fs = std::filesystem;
 using testing_support::PngImage;
 using testing_support::runHost;
+using testing_support::Shots;
 
 namespace {
 
 const std::string ImportedHouse = testing_support::importedHouseScript();
-
-// The snapshots of one run, by name, in a folder of the test.
-struct Shots {
-    fs::path folder;
-    std::string path(const std::string& name) const { return (folder / (name + ".png")).string(); }
-    PngImage operator[](const std::string& name) const { return PngImage(path(name)); }
-};
 
 bool dark(const PngImage& image, int x, int y) {
     return image.luminance(x, y) < 100;

@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ public:
 private:
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> pixels_;
+};
+
+// The snapshots of one run, by name, in a folder of the test.
+struct Shots {
+    std::filesystem::path folder;
+    std::string path(const std::string& name) const { return (folder / (name + ".png")).string(); }
+    PngImage operator[](const std::string& name) const { return PngImage(path(name)); }
 };
 
 } // namespace testing_support
