@@ -33,6 +33,9 @@ constexpr int MaxRounds = 32;
 constexpr double MaxExtent = 1e150;
 // The most cells of a grid: its lists of cells stay small beside the points.
 constexpr size_t MaxCells = size_t(1) << 22;
+// The entries an edge grid may hold, per point: long edges (spikes, a fan's spokes) cross many cells of a
+// grid of one cell a point, which is then made coarser, so that the grid stays linear in the points.
+constexpr size_t EdgeEntriesPerPoint = 8;
 // Pairs of edges compared, per edge, in the search for two that cross before the search gives up: edges
 // that share cells without crossing only come so many to an edge in a polygon that rounding left earless.
 constexpr size_t CrossingTestsPerEdge = 64;
@@ -64,7 +67,8 @@ public:
         return int(std::clamp(std::floor((x - x0_) / cellWidth_), 0.0, columns_ - 1.0));
     }
     int row(double y) const { return int(std::clamp(std::floor((y - y0_) / cellHeight_), 0.0, rows_ - 1.0)); }
-    // Where a column ends, to the right, and where a row begins, at the bottom.
+    // Where a column begins and ends, and where a row begins, at the bottom.
+    double left(int column) const { return x0_ + column * cellWidth_; }
     double right(int column) const { return x0_ + (column + 1) * cellWidth_; }
     double bottom(int row) const { return y0_ + row * cellHeight_; }
     void add(uint32_t item, P2 p) { link(column(p.x), row(p.y), item); }
@@ -104,6 +108,10 @@ public:
                         return false;
         return true;
     }
+    // About how many cells a segment passes through.
+    size_t crossings(P2 a, P2 b) const {
+        return size_t(std::abs(column(b.x) - column(a.x)) + std::abs(row(b.y) - row(a.y)) + 1);
+    }
     // The cells of a box, counted.
     size_t cellsOf(P2 lo, P2 hi) const {
         return size_t(column(hi.x) - column(lo.x) + 1) * size_t(row(hi.y) - row(lo.y) + 1);
@@ -138,6 +146,21 @@ private:
     std::vector<uint32_t> item_, next_; // per entry: its item, and the cell's entry before it
 };
 
+// The items a grid of `count` segments is sized for: one cell a segment, fewer where the segments are long
+// (spikes, a fan's spokes), so that the entries stay about linear in the segments. `segment(k)` gives the
+// ends of segment k.
+template <class Segment> size_t edgeGridItems(size_t count, P2 lo, P2 hi, Segment segment) {
+    Grid fine(lo, hi, count);
+    double entries = 0;
+    for (size_t k = 0; k < count; ++k) {
+        auto [a, b] = segment(k);
+        entries += double(fine.crossings(a, b) + 2);
+    }
+    // Each side of a coarser grid's cell spans `f` fine ones: an edge crosses about f times fewer.
+    double f = entries / double(EdgeEntriesPerPoint * std::max<size_t>(count, 1));
+    return f <= 1 ? count : std::max<size_t>(1, size_t(double(count) / (f * f)));
+}
+
 // Whether two edges of the loops cross, each through the inside of the other (edges that only touch or run
 // along each other do not): a polygon that crosses itself has no inside to fill. False when the search
 // gives up before it found a crossing.
@@ -146,7 +169,7 @@ bool loopsCross(const std::vector<std::vector<P2>>& loops, P2 lo, P2 hi) {
     for (const auto& loop : loops)
         for (size_t i = 0, n = loop.size(); n >= 3 && i < n; ++i)
             edges.push_back({loop[i], loop[(i + 1) % n]});
-    Grid grid(lo, hi, edges.size());
+    Grid grid(lo, hi, edgeGridItems(edges.size(), lo, hi, [&](size_t e) { return edges[e]; }));
     for (size_t e = 0; e < edges.size(); ++e)
         grid.add(uint32_t(e), edges[e].first, edges[e].second, 0);
     auto sides = [](double u, double v) {
@@ -201,7 +224,9 @@ public:
     // `following` gives, for each of the loops' points, the one after it in its loop.
     EarClipper(std::vector<P2>& at, std::vector<uint32_t> following, P2 lo, P2 hi)
         : at_(at), originals_(uint32_t(at.size())), following_(std::move(following)), lo_(lo), hi_(hi),
-          points_(lo, hi, at.size()), edges_(lo, hi, at.size()) {}
+          points_(lo, hi, at.size()), edges_(lo, hi, edgeGridItems(at.size(), lo, hi, [&](size_t k) {
+                                                 return std::pair{at[k], at[following_[k]]};
+                                             })) {}
 
     // The points added where bridges meet edges, in the order of their indices after the loops' points.
     const std::vector<Split>& splits() const { return splits_; }
@@ -354,8 +379,9 @@ private:
 // the right meets (Hit + the node it leaves), a point of the polygon on that ray before it, or, when the
 // ray meets another bridge first, the end of that bridge that M sees.
 uint32_t EarClipper::bridgeFrom(P2 M) const {
-    // The grids of points and of edges share their cells. A point of the polygon on the ray before the
-    // first edge it crosses is seen straight ahead.
+    // The grid of edges may be coarser than that of the points: the points of each of its cells on the ray
+    // are looked at in the finer grid. A point of the polygon on the ray before the first edge it crosses
+    // is seen straight ahead.
     double nearest = INFINITY, ahead = INFINITY;
     uint32_t bridge = None, straight = None, crossed = None;
     P2 hit{};
@@ -374,12 +400,14 @@ uint32_t EarClipper::bridgeFrom(P2 M) const {
             }
             return true;
         });
-        points_.each(c, r, c, r, [&](uint32_t k) {
-            P2 q = at(k);
-            if (q.y == M.y && q.x >= M.x && q.x < ahead)
-                ahead = q.x, straight = k;
-            return true;
-        });
+        int pointsRow = points_.row(M.y);
+        points_.each(points_.column(std::max(M.x, edges_.left(c))), pointsRow,
+                     points_.column(edges_.right(c)), pointsRow, [&](uint32_t k) {
+                         P2 q = at(k);
+                         if (q.y == M.y && q.x >= M.x && q.x < ahead)
+                             ahead = q.x, straight = k;
+                         return true;
+                     });
         if (std::min(nearest, ahead) <= edges_.right(c))
             break;
     }
@@ -450,22 +478,47 @@ bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uin
     // The nodes where the polygon turns back: only these can lie in an ear (a point where it turns on that
     // lies on the ear's side leaves it whole). Cutting an ear only sharpens its neighbours' turns, but a
     // cut made where no ear is left may turn them back.
-    Grid reflexGrid(lo_, hi_, n);
-    std::vector<uint32_t> reflexList;
-    std::vector<char> reflex(n), removed(n);
+    // The grid and the list hold places, not nodes: the nodes at one place (a star's centre, passed by
+    // every spike) hide the same ears, and are looked at once, with the count of those still reflex.
+    std::vector<uint32_t> place(n);
+    std::vector<P2> where;
+    {
+        std::vector<uint32_t> order(n);
+        for (uint32_t k = 0; k < n; ++k)
+            order[k] = k;
+        std::sort(order.begin(), order.end(), [&](uint32_t u, uint32_t v) {
+            P2 p = at(u), q = at(v);
+            return p.x != q.x ? p.x < q.x : p.y < q.y;
+        });
+        for (size_t k = 0; k < n; ++k) {
+            if (k == 0 || !same(at(order[k]), where.back()))
+                where.push_back(at(order[k]));
+            place[order[k]] = uint32_t(where.size() - 1);
+        }
+    }
+    Grid reflexGrid(lo_, hi_, where.size());
+    std::vector<uint32_t> reflexList, reflexAt(where.size());
+    std::vector<char> reflex(n), removed(n), gridded(where.size()), listed(where.size());
     size_t reflexCount = 0;
+    auto unreflex = [&](uint32_t k) {
+        reflex[k] = false;
+        --reflexCount;
+        --reflexAt[place[k]];
+    };
     auto update = [&](uint32_t k) {
         bool now = cross2(at(before[k]), at(k), at(after[k])) <= 0;
         if (now == bool(reflex[k]))
             return;
-        reflex[k] = now;
-        if (!now) {
-            --reflexCount;
-            return;
-        }
+        if (!now)
+            return unreflex(k);
+        reflex[k] = true;
         ++reflexCount;
-        reflexGrid.add(k, at(k));
-        reflexList.push_back(k);
+        uint32_t p = place[k];
+        ++reflexAt[p];
+        if (!gridded[p])
+            gridded[p] = true, reflexGrid.add(p, where[p]);
+        if (!listed[p])
+            listed[p] = true, reflexList.push_back(p);
     };
     // Whether the node is an ear: it turns on (a point in line with its neighbours goes without a
     // triangle), and no reflex node other than its neighbours lies in its triangle.
@@ -477,18 +530,19 @@ bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uin
             return false;
         if (turn == 0 || reflexCount == 0)
             return true;
-        auto hides = [&](uint32_t k) {
-            if (!reflex[k] || removed[k] || k == prev || k == next)
+        // The ear's own corners are passed by its neighbours: a reflex node there hides nothing.
+        auto hides = [&](uint32_t p) {
+            if (!reflexAt[p])
                 return false;
-            P2 q = at(k);
+            P2 q = where[p];
             return !same(q, a) && !same(q, b) && !same(q, c) && inTriangle(q, a, b, c);
         };
         P2 lo{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})},
             hi{std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})};
-        // A large ear among few reflex nodes: the list costs less than the cells.
+        // A large ear among few reflex places: the list costs less than the cells.
         if (reflexGrid.cellsOf(lo, hi) > reflexList.size()) {
             if (reflexList.size() > 2 * reflexCount + 64)
-                std::erase_if(reflexList, [&](uint32_t k) { return !reflex[k] || removed[k]; });
+                std::erase_if(reflexList, [&](uint32_t p) { return !reflexAt[p] && !(listed[p] = false); });
             return std::none_of(reflexList.begin(), reflexList.end(), hides);
         }
         return reflexGrid.each(a, b, c, [&](uint32_t k) { return !hides(k); });
@@ -511,7 +565,7 @@ bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uin
         joint(prev, following);
         removed[i] = true;
         if (reflex[i])
-            reflex[i] = false, --reflexCount;
+            unreflex(i);
         --left;
         for (uint32_t k : {prev, following}) {
             ++version[k];
@@ -590,6 +644,12 @@ void insertSplits(std::vector<std::vector<Point>>& loops, const std::vector<Spli
     uint32_t old = 0, now = 0;
     size_t next = 0;
     for (auto& loop : loops) {
+        // A loop no bridge met keeps its points: only their numbers move.
+        if (next == order.size() || splits[order[next]].edge >= old + loop.size()) {
+            for (size_t k = 0; k < loop.size(); ++k)
+                renumbered[old++] = now++;
+            continue;
+        }
         std::vector<Point> points;
         points.reserve(loop.size());
         for (const Point& p : loop) {
@@ -607,8 +667,8 @@ void insertSplits(std::vector<std::vector<Point>>& loops, const std::vector<Spli
         out[k] = renumbered[out[k]];
 }
 
-bool triangulate(std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out,
-                 std::vector<Split>& splits) {
+bool triangulateDistinct(std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out,
+                         std::vector<Split>& splits) {
     std::vector<P2> at;
     P2 lo{INFINITY, INFINITY}, hi{-INFINITY, -INFINITY};
     for (const auto& loop : loops)
@@ -639,11 +699,9 @@ bool triangulate(std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out
     EarClipper clipper(at, std::move(following), lo, hi);
     clipper.outline(0, loops[0].size(), reversed(0));
     // Holes from right to left: each bridge then runs to a part of the polygon already spliced.
-    // A hole given twice takes nothing more away: the copies are left out.
-    LoopSet holes;
     std::vector<std::pair<double, size_t>> rightmost;
     for (size_t h = 1; h < loops.size(); ++h)
-        if (loops[h].size() >= 3 && holes.insert(loops[h])) {
+        if (loops[h].size() >= 3) {
             double x = -INFINITY;
             for (const P2& p : loops[h])
                 x = std::max(x, p.x);
@@ -659,6 +717,54 @@ bool triangulate(std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out
     uint32_t originals = firsts.back();
     insertSplits(
         loops, splits, [&](uint32_t k) { return at[originals + k]; }, out, from);
+    return true;
+}
+
+// The first point of each loop, counted through the loops in order, and the count of all after the last.
+std::vector<uint32_t> loopFirsts(const std::vector<std::vector<P2>>& loops) {
+    std::vector<uint32_t> firsts{0};
+    for (const auto& loop : loops)
+        firsts.push_back(firsts.back() + uint32_t(loop.size()));
+    return firsts;
+}
+
+// A hole given twice takes nothing more away: the copies are left out before anything is built of their
+// points, so that a face of many copies of one hole costs what the hole alone does. The triangles and the
+// added points are numbered as if the copies had been there.
+bool triangulate(std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out,
+                 std::vector<Split>& splits) {
+    LoopSet holes;
+    std::vector<size_t> kept{0};
+    for (size_t h = 1; h < loops.size(); ++h)
+        if (loops[h].size() < 3 || holes.insert(loops[h]))
+            kept.push_back(h);
+    if (loops.empty() || kept.size() == loops.size())
+        return triangulateDistinct(loops, out, splits);
+    std::vector<std::vector<P2>> distinct;
+    for (size_t l : kept)
+        distinct.push_back(loops[l]);
+    const std::vector<uint32_t> firstsBefore = loopFirsts(loops), distinctBefore = loopFirsts(distinct);
+    size_t from = out.size();
+    if (!triangulateDistinct(distinct, out, splits))
+        return false;
+    const std::vector<uint32_t> distinctAfter = loopFirsts(distinct);
+    for (size_t k = 0; k < kept.size(); ++k)
+        loops[kept[k]] = std::move(distinct[k]);
+    const std::vector<uint32_t> firstsAfter = loopFirsts(loops);
+    // A point of the distinct loops, as numbered in them, to its number in all the loops.
+    auto renumber = [&](uint32_t p, const std::vector<uint32_t>& distinctFirsts,
+                        const std::vector<uint32_t>& allFirsts) {
+        if (p >= distinctFirsts.back()) // a point added past the loops' own
+            return allFirsts.back() + (p - distinctFirsts.back());
+        size_t l = size_t(std::upper_bound(distinctFirsts.begin(), distinctFirsts.end(), p) -
+                          distinctFirsts.begin()) -
+                   1;
+        return allFirsts[kept[l]] + (p - distinctFirsts[l]);
+    };
+    for (size_t k = from; k < out.size(); ++k)
+        out[k] = renumber(out[k], distinctAfter, firstsAfter);
+    for (Split& split : splits)
+        split.edge = renumber(split.edge, distinctBefore, firstsBefore);
     return true;
 }
 
@@ -703,18 +809,20 @@ bool triangulateFace(std::vector<std::vector<Vec3>>& loops, std::vector<uint32_t
         return true;
     // The triangles are numbered for the flat loops already: the loops in space take the same points, each
     // the same share of the way along its edge.
-    std::vector<Vec3> from, to;
+    std::vector<uint32_t> firsts;
+    uint32_t count = 0;
     for (const auto& loop : loops)
-        for (size_t k = 0; k < loop.size(); ++k) {
-            from.push_back(loop[k]);
-            to.push_back(loop[(k + 1) % loop.size()]);
-        }
+        firsts.push_back(count), count += uint32_t(loop.size());
     std::vector<uint32_t> renumbered;
     insertSplits(
         loops, splits,
         [&](uint32_t k) {
             const Split& s = splits[k];
-            return from[s.edge] + (to[s.edge] - from[s.edge]) * s.t;
+            size_t l = size_t(std::upper_bound(firsts.begin(), firsts.end(), s.edge) - firsts.begin()) - 1;
+            const std::vector<Vec3>& loop = loops[l];
+            size_t at = s.edge - firsts[l];
+            Vec3 from = loop[at], to = loop[(at + 1) % loop.size()];
+            return from + (to - from) * s.t;
         },
         renumbered, 0);
     return true;

@@ -232,6 +232,38 @@ inline std::vector<HostileShape> hostileShapes() {
              std::string item = lines.add("IFCMAPPEDITEM(" + map + "," + op + ")");
              lines.product("IFCWALL", std::vector<std::string>(3000, item));
          }},
+        {"one face of 100,000 corners between its centre and a circle",
+         [](StepLines& lines) {
+             // Every other corner at the centre: its spikes once made ear clipping quadratic.
+             std::vector<std::string> points;
+             for (int k = 0; k < 100000; ++k) {
+                 double a = 2 * std::numbers::pi * k / 100000, r = k % 2 ? 5000 : 0;
+                 points.push_back(lines.point(r * std::cos(a), 0, r * std::sin(a)));
+             }
+             std::string loop = lines.add("IFCPOLYLOOP(" + StepLines::list(points) + ")");
+             std::string face =
+                 lines.add("IFCFACE((" + lines.add("IFCFACEOUTERBOUND(" + loop + ",.T.)") + "))");
+             lines.product("IFCSLAB", {lines.add("IFCFACETEDBREP(" +
+                                                 lines.add("IFCCLOSEDSHELL((" + face + "))") + ")")});
+         }},
+        {"one face with 100 copies of one hole of 10,000 points",
+         [](StepLines& lines) {
+             auto square = lines.add("IFCPOLYLOOP((" + lines.point(-6000, 0, -6000) + "," +
+                                     lines.point(6000, 0, -6000) + "," + lines.point(6000, 0, 6000) + "," +
+                                     lines.point(-6000, 0, 6000) + "))");
+             std::vector<std::string> points;
+             for (int k = 0; k < 10000; ++k) {
+                 double a = 2 * std::numbers::pi * k / 10000;
+                 points.push_back(lines.point(5000 * std::cos(a), 0, 5000 * std::sin(a)));
+             }
+             std::string hole = lines.add("IFCPOLYLOOP(" + StepLines::list(points) + ")");
+             std::vector<std::string> bounds{lines.add("IFCFACEOUTERBOUND(" + square + ",.T.)")};
+             for (int k = 0; k < 100; ++k)
+                 bounds.push_back(lines.add("IFCFACEBOUND(" + hole + ",.T.)"));
+             std::string face = lines.add("IFCFACE(" + StepLines::list(bounds) + ")");
+             lines.product("IFCSLAB", {lines.add("IFCFACETEDBREP(" +
+                                                 lines.add("IFCCLOSEDSHELL((" + face + "))") + ")")});
+         }},
         {"1,000 face sets over one shared list of 100,000 points",
          [](StepLines& lines) {
              std::string points = "(";

@@ -59,6 +59,10 @@ TEST(Triangulation, EveryHoleStaysOpen) {
          {rectangle(0, 0, 10, 10), rectangle(6, 7, 8, 8), rectangle(7, 3, 8, 6), rectangle(2, 7, 5, 9)},
          89},
         {"a hole given twice", {rectangle(0, 0, 10, 10), rectangle(1, 2, 3, 4), rectangle(1, 2, 3, 4)}, 96},
+        {"a hole given again between others",
+         {rectangle(0, 0, 10, 10), rectangle(1, 2, 3, 4), rectangle(5, 2, 7, 4), rectangle(1, 2, 3, 4),
+          rectangle(1, 6, 3, 8), rectangle(5, 2, 7, 4)},
+         88},
         {"triangles and a notched hole in a comb",
          {comb,
           {{0.5, 0.5}, {3.5, 0.5}, {2, 4.5}},
@@ -136,7 +140,8 @@ TEST(Triangulation, LargeFacesKeepEveryHoleOpen) {
         Loops loops;
     } cases[] = {{"a facade of 100 by 40 windows", {rectangle(0, 0, 1000, 400)}},
                  {"a toothed wheel of 20,000 points with 500 holes", {{}}},
-                 {"a comb of 5,000 teeth", {{{0, 0}}}}};
+                 {"a comb of 5,000 teeth", {{{0, 0}}}},
+                 {"a star of 20,000 points round its centre", {{}}}};
     for (int i = 0; i < 100; ++i)
         for (int j = 0; j < 40; ++j)
             cases[0].loops.push_back(rectangle(i * 10 + 2, j * 10 + 2, i * 10 + 7, j * 10 + 8));
@@ -153,6 +158,10 @@ TEST(Triangulation, LargeFacesKeepEveryHoleOpen) {
         cases[2].loops[0].insert(cases[2].loops[0].end(),
                                  {{k * 2.0, 1}, {k * 2.0 + 0.5, 100}, {k * 2.0 + 1, 1}});
     cases[2].loops[0].push_back({10000, 0});
+    for (int k = 0; k < 20000; ++k) {
+        double a = 2 * std::numbers::pi * k / 20000, r = k % 2 ? 5 : 0.5;
+        cases[3].loops[0].push_back({r * std::cos(a), r * std::sin(a)});
+    }
     for (Case& c : cases) {
         double area = std::fabs(pelorin::signedArea(c.loops[0]));
         for (size_t h = 1; h < c.loops.size(); ++h)
@@ -240,6 +249,22 @@ TEST(Triangulation, HolesInAnyLayoutJoinWhereTheirBridgesMeetEdges) {
     EXPECT_DOUBLE_EQ(added.x, added.z);
     EXPECT_GT(added.x, 0);
     EXPECT_LT(added.x, 10);
+
+    // Copies of the hole are left out, and keep their points: the triangles name the first.
+    std::vector<std::vector<pelorin::Vec3>> copies{face[0], face[1], face[1], face[1]};
+    copies[0].erase(copies[0].begin() + 3);
+    triangles.clear();
+    EXPECT_TRUE(pelorin::triangulateFace(copies, triangles));
+    auto sameLoop = [](const std::vector<pelorin::Vec3>& a, const std::vector<pelorin::Vec3>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](pelorin::Vec3 p, pelorin::Vec3 q) {
+            return p.x == q.x && p.y == q.y && p.z == q.z;
+        });
+    };
+    EXPECT_TRUE(sameLoop(copies[0], face[0]));
+    for (size_t l = 1; l < copies.size(); ++l)
+        EXPECT_TRUE(sameLoop(copies[l], face[1])) << l;
+    for (uint32_t i : triangles)
+        EXPECT_LT(i, 9u);
 }
 
 // Polygons that cross themselves have no inside to fill: once no ear is left, the crossing is found and
