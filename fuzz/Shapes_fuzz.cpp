@@ -317,19 +317,253 @@ void readFile(Input& in) {
     pelorin::renderView(model, {}, 0, 0xFFFFFF, 48, 32, picture.data());
 }
 
+// A model file built of instances, numbered as they are added, their numbers and counts from the input.
+// Each call takes the input in turn: an expression calls one of them at most, as the operands of + are
+// taken in no set order, so that a corpus file means one model for every compiler.
+class StepText {
+public:
+    explicit StepText(Input& in) : in_(in) {}
+    // Adds an instance; answers its name ("#12").
+    std::string add(const std::string& entity) {
+        std::string name = "#" + std::to_string(next_++);
+        data_ += name + "=" + entity + ";\n";
+        return name;
+    }
+    // That many numbers, parted by commas.
+    std::string numbers(int count) {
+        std::string out;
+        for (int k = 0; k < count; ++k)
+            out += (k ? "," : "") + in_.text();
+        return out;
+    }
+    std::string point(int dimensions) { return add("IFCCARTESIANPOINT((" + numbers(dimensions) + "))"); }
+    // A count: mostly small, now and then up to `most`, so that the work a file asks for is hostile too.
+    size_t count(size_t most) {
+        uint8_t b = in_.byte();
+        return b < 224 ? b % 12 : size_t(b - 223) * most / 32;
+    }
+    const char* logical() { return in_.byte() % 2 ? ".T." : ".F."; }
+    // An index into a list of `size` items: mostly in it, now and then 0, past it or anything at all.
+    std::string index(size_t size) {
+        uint8_t b = in_.byte();
+        return std::to_string(b < 8 ? int64_t(in_.raw<int32_t>()) : int64_t(in_.byte() % (size + 2)));
+    }
+    std::string indices(int count, size_t size) {
+        std::string out;
+        for (int k = 0; k < count; ++k)
+            out += (k ? "," : "") + index(size);
+        return out;
+    }
+    static std::string list(const std::vector<std::string>& items) {
+        std::string out = "(";
+        for (size_t k = 0; k < items.size(); ++k)
+            out += (k ? "," : "") + items[k];
+        return out + ")";
+    }
+    // A product of the given body items, placed at the origin.
+    void product(const std::string& entity, const std::vector<std::string>& items) {
+        std::string rep = add("IFCSHAPEREPRESENTATION($,'Body','Brep'," + list(items) + ")");
+        std::string shape = add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + rep + "))");
+        char id[23];
+        std::snprintf(id, sizeof id, "%022u", next_);
+        add(entity + "('" + id + "',$,'E',$,$,#4," + shape + ",$,$)");
+    }
+    std::string text() const {
+        return "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n" + data_ +
+               "ENDSEC;\nEND-ISO-10303-21;\n";
+    }
+
+private:
+    Input& in_;
+    std::string data_;
+    unsigned next_ = 1;
+};
+
+// Edge loops whose edges run along one polyline of many points, in faces of many bounds (a bound named
+// again and again) of an advanced brep.
+void edgeLoopBrep(StepText& f, Input& in) {
+    std::vector<std::string> spine;
+    for (size_t k = 0, n = 2 + f.count(4000); k < n; ++k)
+        spine.push_back(f.point(3));
+    std::string polyline = f.add("IFCPOLYLINE(" + StepText::list(spine) + ")");
+    std::string plane = f.add("IFCPLANE(#3)");
+    std::vector<std::string> faces;
+    for (size_t face = 0, n = 1 + f.count(64); face < n; ++face) {
+        std::vector<std::string> bounds;
+        for (size_t b = 0, loops = 1 + f.count(256); b < loops; ++b) {
+            if (b > 0 && in.byte() < 64) {
+                bounds.push_back(bounds.back());
+                continue;
+            }
+            std::vector<std::string> edges;
+            for (size_t e = 0, count = 1 + f.count(512); e < count; ++e) {
+                std::string from = f.add("IFCVERTEXPOINT(" + spine[in.byte() % spine.size()] + ")");
+                std::string to = f.add("IFCVERTEXPOINT(" + spine[in.byte() % spine.size()] + ")");
+                std::string curve =
+                    f.add("IFCEDGECURVE(" + from + "," + to + "," + polyline + "," + f.logical() + ")");
+                edges.push_back(f.add("IFCORIENTEDEDGE(*,*," + curve + "," + f.logical() + ")"));
+            }
+            std::string loop = f.add("IFCEDGELOOP(" + StepText::list(edges) + ")");
+            bounds.push_back(f.add(std::string(b == 0 ? "IFCFACEOUTERBOUND(" : "IFCFACEBOUND(") + loop + "," +
+                                   f.logical() + ")"));
+        }
+        faces.push_back(f.add("IFCADVANCEDFACE(" + StepText::list(bounds) + "," + plane + ",.T.)"));
+    }
+    std::string shell = f.add("IFCCLOSEDSHELL(" + StepText::list(faces) + ")");
+    f.product("IFCSLAB", {f.add("IFCADVANCEDBREP(" + shell + ")")});
+}
+
+// Many walls clipped by one half-space bounded by a polygon of many corners, then by a boxed one.
+void clippedWalls(StepText& f, const std::string& up) {
+    std::vector<std::string> corners;
+    for (size_t k = 0, n = 3 + f.count(20000); k < n; ++k)
+        corners.push_back(f.point(2));
+    corners.push_back(corners.front());
+    std::string boundary = f.add("IFCPOLYLINE(" + StepText::list(corners) + ")");
+    std::string origin = f.point(3);
+    std::string position = f.add("IFCAXIS2PLACEMENT3D(" + origin + ",$,$)");
+    std::string plane = f.add("IFCPLANE(" + position + ")");
+    std::string agreement = f.logical();
+    std::string bounded = f.add("IFCPOLYGONALBOUNDEDHALFSPACE(" + plane + "," + agreement + "," + position +
+                                "," + boundary + ")");
+    std::string corner = f.point(3);
+    std::string box = f.add("IFCBOUNDINGBOX(" + corner + "," + f.numbers(3) + ")");
+    std::string boxed = f.add("IFCBOXEDHALFSPACE(" + plane + ",.F.," + box + ")");
+    std::string profile = f.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,$," + f.numbers(2) + ")");
+    std::string wall = f.add("IFCEXTRUDEDAREASOLID(" + profile + ",$," + up + "," + f.numbers(1) + ")");
+    std::string clipped = f.add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + wall + "," + bounded + ")");
+    clipped = f.add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," + clipped + "," + boxed + ")");
+    for (size_t k = 0, n = 1 + f.count(1000); k < n; ++k)
+        f.product("IFCWALL", {clipped});
+}
+
+// An indexed curve of lines and arcs, its indices anywhere, as a profile extruded and turned, and as the
+// path of a swept disk.
+void indexedCurves(StepText& f) {
+    std::string coords;
+    size_t listed = 1 + f.count(2000);
+    for (size_t k = 0; k < listed; ++k)
+        coords += std::string(k ? ",(" : "(") + f.numbers(2) + ")";
+    std::string list = f.add("IFCCARTESIANPOINTLIST2D((" + coords + "),$)");
+    std::string segments;
+    for (size_t k = 0, n = f.count(500); k < n; ++k) {
+        bool line = std::string(f.logical()) == ".T.";
+        segments += std::string(k ? "," : "") + (line ? "IFCLINEINDEX((" : "IFCARCINDEX((") +
+                    f.indices(line ? 2 : 3, listed) + "))";
+    }
+    std::string curve =
+        f.add("IFCINDEXEDPOLYCURVE(" + list + "," + (segments.empty() ? "$" : "(" + segments + ")") + ",$)");
+    std::string outline = f.add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + curve + ")");
+    std::string across = f.add("IFCDIRECTION((" + f.numbers(3) + "))");
+    std::string axis = f.add("IFCAXIS1PLACEMENT(#2," + across + ")");
+    std::string extruded =
+        f.add("IFCEXTRUDEDAREASOLID(" + outline + ",$," + across + "," + f.numbers(1) + ")");
+    std::string disk = f.add("IFCSWEPTDISKSOLID(" + curve + "," + f.numbers(1) + ",$,$,$)");
+    std::string turned = f.add("IFCREVOLVEDAREASOLID(" + outline + ",$," + axis + "," + f.numbers(1) + ")");
+    f.product("IFCBEAM", {extruded, disk, turned});
+}
+
+// A triangulated and a polygonal face set, faces with many holes (one named again), their indices
+// anywhere, shared by many slabs.
+void faceSets(StepText& f, Input& in) {
+    std::string coords;
+    size_t points = 1 + f.count(4000);
+    for (size_t k = 0; k < points; ++k)
+        coords += std::string(k ? ",(" : "(") + f.numbers(3) + ")";
+    std::string list = f.add("IFCCARTESIANPOINTLIST3D((" + coords + "),$)");
+    std::string triangles;
+    for (size_t k = 0, n = 1 + f.count(4000); k < n; ++k)
+        triangles += std::string(k ? ",(" : "(") + f.indices(3, points) + ")";
+    std::string triangulated = f.add("IFCTRIANGULATEDFACESET(" + list + ",$,$,(" + triangles + "),$)");
+    std::vector<std::string> polygons;
+    for (size_t k = 0, n = 1 + f.count(256); k < n; ++k) {
+        auto loop = [&] {
+            return "(" + f.indices(int(1 + f.count(256)), points) + ")";
+        };
+        std::string outer = loop();
+        std::vector<std::string> holes;
+        for (size_t h = 0, m = f.count(128); h < m; ++h)
+            holes.push_back(h && in.byte() < 64 ? holes.back() : loop());
+        polygons.push_back(holes.empty() ? f.add("IFCINDEXEDPOLYGONALFACE(" + outer + ")")
+                                         : f.add("IFCINDEXEDPOLYGONALFACEWITHVOIDS(" + outer + "," +
+                                                 StepText::list(holes) + ")"));
+    }
+    std::string polygonal = f.add("IFCPOLYGONALFACESET(" + list + ",$," + StepText::list(polygons) + ",$)");
+    for (size_t k = 0, n = 1 + f.count(256); k < n; ++k)
+        f.product("IFCSLAB", {triangulated, polygonal});
+}
+
+// The L, T, U, C and Z sections, every size from the input or left unset.
+void sections(StepText& f, Input& in, const std::string& up) {
+    auto sizes = [&](int count) {
+        std::string out;
+        for (int k = 0; k < count; ++k)
+            out += "," + (in.byte() < 32 ? std::string("$") : f.numbers(1));
+        return out;
+    };
+    std::vector<std::string> solids;
+    for (auto [entity, count] : {std::pair{"IFCLSHAPEPROFILEDEF", 6}, std::pair{"IFCTSHAPEPROFILEDEF", 9},
+                                 std::pair{"IFCUSHAPEPROFILEDEF", 7}, std::pair{"IFCCSHAPEPROFILEDEF", 5},
+                                 std::pair{"IFCZSHAPEPROFILEDEF", 6}}) {
+        std::string profile = f.add(std::string(entity) + "(.AREA.,$,$" + sizes(count) + ")");
+        solids.push_back(f.add("IFCEXTRUDEDAREASOLID(" + profile + ",$," + up + "," + f.numbers(1) + ")"));
+    }
+    f.product("IFCCOLUMN", solids);
+}
+
+// The constructs of breps, half-spaces, indexed curves, face sets and sections, each in its hostile form,
+// with angles in degrees or radians.
+void readConstructs(Input& in) {
+    StepText f(in);
+    // #1 the project, #2 to #4 the placement every product takes, then its angles' unit.
+    f.add("IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,#5)");
+    f.add("IFCCARTESIANPOINT((0.,0.,0.))");
+    f.add("IFCAXIS2PLACEMENT3D(#2,$,$)");
+    f.add("IFCLOCALPLACEMENT($,#3)");
+    if (in.byte() % 2) {
+        f.add("IFCUNITASSIGNMENT((#9))");
+        f.add("IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0)");
+        f.add("IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.)");
+        f.add("IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(" + f.numbers(1) + "),#7)");
+        f.add("IFCCONVERSIONBASEDUNIT(#6,.PLANEANGLEUNIT.,'DEGREE',#8)");
+    } else {
+        f.add("IFCUNITASSIGNMENT((#6))");
+        f.add("IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.)");
+    }
+    std::string up = f.add("IFCDIRECTION((0.,0.,1.))");
+    edgeLoopBrep(f, in);
+    clippedWalls(f, up);
+    indexedCurves(f);
+    faceSets(f, in);
+    sections(f, in, up);
+
+    pelorin::step::File file;
+    if (!file.parse(f.text(), pelorin::step::Parsing::OnDemand))
+        return;
+    pelorin::Model model;
+    std::vector<pelorin::step::Problem> problems;
+    pelorin::mapIfc(file, 1, u"fuzz.ifc", model, problems);
+    model.geometry = pelorin::readGeometry(file, model.schema, 1);
+    std::vector<uint8_t> picture(48 * 32 * 3);
+    pelorin::renderView(model, {}, 0, 0xFFFFFF, 48, 32, picture.data());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);
-    switch (in.byte() % 3) {
+    switch (in.byte() % 4) {
     case 0:
         triangulateLoops(in);
         break;
     case 1:
         drawShapes(in);
         break;
-    default:
+    case 2:
         readFile(in);
+        break;
+    default:
+        readConstructs(in);
     }
     return 0;
 }
