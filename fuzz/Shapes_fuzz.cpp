@@ -157,19 +157,26 @@ void readFile(Input& in) {
     auto n = [&] {
         return in.text();
     };
+    // That many numbers, parted by commas, taken in turn: an expression takes the input once at most, as
+    // the operands of + are taken in no set order, so that a corpus file means one model for every
+    // compiler.
+    auto numbers = [&](int count) {
+        std::string out;
+        for (int k = 0; k < count; ++k)
+            out += (k ? "," : "") + in.text();
+        return out;
+    };
     std::string text = "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
                        "#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n"
                        "#2=IFCCARTESIANPOINT((" +
-                       n() + "," + n() + "," + n() +
-                       "));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCLOCALPLACEMENT($,#3);\n"
-                       "#5=IFCCARTESIANPOINT((" +
-                       n() + "," + n() + "," + n() +
-                       "));\n#6=IFCAXIS2PLACEMENT3D(#5,$,$);\n#7=IFCLOCALPLACEMENT(#4,#6);\n";
+                       numbers(3) + "));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n#4=IFCLOCALPLACEMENT($,#3);\n";
+    text += "#5=IFCCARTESIANPOINT((" + numbers(3) +
+            "));\n#6=IFCAXIS2PLACEMENT3D(#5,$,$);\n#7=IFCLOCALPLACEMENT(#4,#6);\n";
     int next = 10;
     auto polyline = [&](int points) {
         std::string refs;
         for (int k = 0; k < points; ++k) {
-            text += "#" + std::to_string(next) + "=IFCCARTESIANPOINT((" + n() + "," + n() + "));\n";
+            text += "#" + std::to_string(next) + "=IFCCARTESIANPOINT((" + numbers(2) + "));\n";
             refs += (k ? ",#" : "#") + std::to_string(next++);
         }
         text += "#" + std::to_string(next) + "=IFCPOLYLINE((" + refs + "));\n";
@@ -178,20 +185,13 @@ void readFile(Input& in) {
     int outer = polyline(3 + in.byte() % 6), hole1 = polyline(3 + in.byte() % 4),
         hole2 = polyline(3 + in.byte() % 4);
     text += "#100=IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#" + std::to_string(outer) + ",(#" +
-            std::to_string(hole1) + ",#" + std::to_string(hole2) +
-            "));\n"
-            "#101=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,#5," +
-            n() +
+            std::to_string(hole1) + ",#" + std::to_string(hole2) + "));\n";
+    text += "#101=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,#5," + n() +
             ");\n"
-            "#102=IFCDERIVEDPROFILEDEF(.AREA.,$,#100,#101,$);\n"
-            "#103=IFCDIRECTION((" +
-            n() + "," + n() + "," + n() +
-            "));\n"
-            "#104=IFCEXTRUDEDAREASOLID(#102,$,#103," +
-            n() +
-            ");\n"
-            "#105=IFCPLANE(#3);\n#106=IFCHALFSPACESOLID(#105,." +
-            (in.byte() % 2 ? "T" : "F") +
+            "#102=IFCDERIVEDPROFILEDEF(.AREA.,$,#100,#101,$);\n";
+    text += "#103=IFCDIRECTION((" + numbers(3) + "));\n";
+    text += "#104=IFCEXTRUDEDAREASOLID(#102,$,#103," + n() + ");\n";
+    text += std::string("#105=IFCPLANE(#3);\n#106=IFCHALFSPACESOLID(#105,.") + (in.byte() % 2 ? "T" : "F") +
             ".);\n"
             "#107=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#104,#106);\n";
     // A face with two holes, its points in space.
@@ -199,8 +199,7 @@ void readFile(Input& in) {
     for (int b = 0; b < 3; ++b) {
         std::string refs;
         for (int k = 0, points = 3 + in.byte() % 5; k < points; ++k) {
-            text +=
-                "#" + std::to_string(next) + "=IFCCARTESIANPOINT((" + n() + "," + n() + "," + n() + "));\n";
+            text += "#" + std::to_string(next) + "=IFCCARTESIANPOINT((" + numbers(3) + "));\n";
             refs += (k ? ",#" : "#") + std::to_string(next++);
         }
         text += "#" + std::to_string(next) + "=IFCPOLYLOOP((" + refs + "));\n#" + std::to_string(next + 1) +
@@ -215,17 +214,14 @@ void readFile(Input& in) {
             "#115=IFCWALL('0000000000000000000002',$,'W',$,$,#7,#114,$,$);\n"
             // An opening: a box of the input's size.
             "#120=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6," +
-            n() + "," + n() +
-            ");\n"
-            "#121=IFCEXTRUDEDAREASOLID(#120,$,#103," +
-            n() +
+            numbers(2) + ");\n";
+    text += "#121=IFCEXTRUDEDAREASOLID(#120,$,#103," + n() +
             ");\n"
             "#122=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#121));\n"
             "#123=IFCPRODUCTDEFINITIONSHAPE($,$,(#122));\n"
             "#124=IFCOPENINGELEMENT('0000000000000000000003',$,'O',$,$,#7,#123,$,$);\n"
             "#125=IFCRELVOIDSELEMENT('0000000000000000000004',$,$,$,#115,#124);\n";
     // A beam whose profile is the outline trimmed by a point or a parameter at each end, either way round.
-    // Taken in turn (the operands of + are not), so that a corpus file means one curve.
     std::string from = n(), to = n(), sense = in.byte() % 2 ? ".T." : ".F.",
                 master = in.byte() % 2 ? ".PARAMETER." : ".CARTESIAN.";
     text += "#130=IFCTRIMMEDCURVE(#" + std::to_string(outer) + ",(#10,IFCPARAMETERVALUE(" + from +
@@ -264,11 +260,11 @@ void readFile(Input& in) {
             "#156=IFCBUILDINGELEMENTPROXY('0000000000000000000007',$,'N',$,$,#7,#155,$,$);\n";
     // A column of sections: a rounded rectangle tapered to a scaled copy, a trapezium, an asymmetric I and a
     // hollow rectangle with fillets.
-    text += "#160=IFCROUNDEDRECTANGLEPROFILEDEF(.AREA.,$,$," + n() + "," + n() + "," + n() + ");\n";
+    text += "#160=IFCROUNDEDRECTANGLEPROFILEDEF(.AREA.,$,$," + numbers(3) + ");\n";
     text += "#161=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,#5," + n() +
             ");\n#162=IFCDERIVEDPROFILEDEF(.AREA.,$,#160,#161,$);\n";
     text += "#163=IFCEXTRUDEDAREASOLIDTAPERED(#160,$,#103," + n() + ",#162);\n";
-    text += "#164=IFCTRAPEZIUMPROFILEDEF(.AREA.,$,$," + n() + "," + n() + "," + n() + "," + n() + ");\n";
+    text += "#164=IFCTRAPEZIUMPROFILEDEF(.AREA.,$,$," + numbers(4) + ");\n";
     text += "#165=IFCEXTRUDEDAREASOLIDTAPERED(#164,$,#103," + n() + ",#160);\n";
     text += "#166=IFCASYMMETRICISHAPEPROFILEDEF(.AREA.,$,$";
     for (int k = 0; k < 7; ++k)
@@ -283,10 +279,10 @@ void readFile(Input& in) {
             "#172=IFCCOLUMN('0000000000000000000008',$,'C',$,$,#7,#171,$,$);\n";
     // Primitives of the input's sizes in a constructive solid: a block less a cylinder, with a pyramid, a
     // cone and a sphere added.
-    text += "#180=IFCBLOCK(#6," + n() + "," + n() + "," + n() + ");\n";
-    text += "#181=IFCRIGHTCIRCULARCYLINDER(#6," + n() + "," + n() + ");\n";
-    text += "#182=IFCRECTANGULARPYRAMID(#6," + n() + "," + n() + "," + n() + ");\n";
-    text += "#183=IFCRIGHTCIRCULARCONE(#6," + n() + "," + n() + ");\n";
+    text += "#180=IFCBLOCK(#6," + numbers(3) + ");\n";
+    text += "#181=IFCRIGHTCIRCULARCYLINDER(#6," + numbers(2) + ");\n";
+    text += "#182=IFCRECTANGULARPYRAMID(#6," + numbers(3) + ");\n";
+    text += "#183=IFCRIGHTCIRCULARCONE(#6," + numbers(2) + ");\n";
     text += "#184=IFCSPHERE(#6," + n() + ");\n";
     text += "#185=IFCBOOLEANRESULT(.DIFFERENCE.,#180,#181);\n#186=IFCBOOLEANRESULT(.UNION.,#185,#182);\n"
             "#187=IFCBOOLEANRESULT(.UNION.,#186,#183);\n#188=IFCBOOLEANRESULT(.DIFFERENCE.,#187,#184);\n"
@@ -295,13 +291,14 @@ void readFile(Input& in) {
             "#192=IFCFOOTING('0000000000000000000009',$,'F',$,$,#7,#191,$,$);\n";
     // A pipe along the path in space and on round an arc in space, between two parameters.
     text += "#200=IFCCIRCLE(#6," + n() + ");\n";
-    text += "#201=IFCTRIMMEDCURVE(#200,(IFCPARAMETERVALUE(" + n() + ")),(IFCPARAMETERVALUE(" + n() +
-            ")),.T.,.PARAMETER.);\n";
+    text += "#201=IFCTRIMMEDCURVE(#200,(IFCPARAMETERVALUE(" + n() + ")),";
+    text += "(IFCPARAMETERVALUE(" + n() + ")),.T.,.PARAMETER.);\n";
     text += "#202=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#143);\n"
             "#203=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.," +
             std::string(in.byte() % 2 ? ".T." : ".F.") +
             ",#201);\n#204=IFCCOMPOSITECURVE((#202,#203),.F.);\n";
-    text += "#205=IFCSWEPTDISKSOLID(#204," + n() + ",$," + n() + ",";
+    text += "#205=IFCSWEPTDISKSOLID(#204," + n() + ",$,";
+    text += n() + ",";
     text += n() + ");\n#206=IFCSHAPEREPRESENTATION($,'Body','AdvancedSweptSolid',(#205));\n"
                   "#207=IFCPRODUCTDEFINITIONSHAPE($,$,(#206));\n"
                   "#208=IFCPIPESEGMENT('0000000000000000000010',$,'P',$,$,#7,#207,$,$);\n"
