@@ -149,6 +149,19 @@ void drawShapes(Input& in) {
     pelorin::renderView(model, camera, 0, 0xFFFFFF, 48, 32, picture.data());
 }
 
+// A model file read as a model load reads it, its shapes drawn.
+void readAndDraw(std::string text) {
+    pelorin::step::File file;
+    if (!file.parse(std::move(text), pelorin::step::Parsing::OnDemand))
+        return;
+    pelorin::Model model;
+    std::vector<pelorin::step::Problem> problems;
+    pelorin::mapIfc(file, 1, u"fuzz.ifc", model, problems);
+    model.geometry = pelorin::readGeometry(file, model.schema, 1);
+    std::vector<uint8_t> picture(48 * 32 * 3);
+    pelorin::renderView(model, {}, 0, 0xFFFFFF, 48, 32, picture.data());
+}
+
 // A wall with a profile with voids under a scaling, a face with holes on a placement, an opening and a
 // clipping, a beam of a trimmed outline, a solid of revolution and a swept disk, a column of sections
 // tapered or not, a constructive solid of primitives and a pipe along part of an arc: every number from
@@ -303,15 +316,7 @@ void readFile(Input& in) {
                   "#207=IFCPRODUCTDEFINITIONSHAPE($,$,(#206));\n"
                   "#208=IFCPIPESEGMENT('0000000000000000000010',$,'P',$,$,#7,#207,$,$);\n"
                   "ENDSEC;\nEND-ISO-10303-21;\n";
-    pelorin::step::File file;
-    if (!file.parse(std::move(text), pelorin::step::Parsing::OnDemand))
-        return;
-    pelorin::Model model;
-    std::vector<pelorin::step::Problem> problems;
-    pelorin::mapIfc(file, 1, u"fuzz.ifc", model, problems);
-    model.geometry = pelorin::readGeometry(file, model.schema, 1);
-    std::vector<uint8_t> picture(48 * 32 * 3);
-    pelorin::renderView(model, {}, 0, 0xFFFFFF, 48, 32, picture.data());
+    readAndDraw(std::move(text));
 }
 
 // A model file built of instances, numbered as they are added, their numbers and counts from the input.
@@ -534,15 +539,7 @@ void readConstructs(Input& in) {
     faceSets(f, in);
     sections(f, in, up);
 
-    pelorin::step::File file;
-    if (!file.parse(f.text(), pelorin::step::Parsing::OnDemand))
-        return;
-    pelorin::Model model;
-    std::vector<pelorin::step::Problem> problems;
-    pelorin::mapIfc(file, 1, u"fuzz.ifc", model, problems);
-    model.geometry = pelorin::readGeometry(file, model.schema, 1);
-    std::vector<uint8_t> picture(48 * 32 * 3);
-    pelorin::renderView(model, {}, 0, 0xFFFFFF, 48, 32, picture.data());
+    readAndDraw(f.text());
 }
 
 } // namespace
