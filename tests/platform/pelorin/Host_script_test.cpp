@@ -49,9 +49,7 @@ TEST(HostScript, FailMakesTheChosenWritesFailUntilCleared) {
               "line 3: usage: fail write project|settings|workbook|entry NAME, fail nth N [persist], or "
               "fail clear\n"
               "line 5: " +
-                  project +
-                  ": cannot write: cannot create a file in its folder: No space left on device; the "
-                  "project file is left as it was\n");
+                  project + ": cannot write: Input/output error; the project file is left as it was\n");
     EXPECT_EQ(run.out, "saved\n");
 }
 
