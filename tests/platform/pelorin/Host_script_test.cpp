@@ -409,6 +409,22 @@ TEST(HostScript, WritesRefuseWhatIsNoRegularFileAndFollowLinks) {
 
 namespace {
 
+// A project and a picture whose names are as long as the folder holds are saved, and saved again over
+// themselves: the temporary file beside each fits the folder's limit.
+TEST(HostScript, FilesOfTheLongestNameAreSavedAndSavedAgain) {
+    auto folder = testing_support::scratchFolder("host-script-long-names");
+    size_t limit = size_t(::pathconf(folder.c_str(), _PC_NAME_MAX));
+    std::string project = (folder / (std::string(limit - 4, 'p') + ".plx")).string();
+    std::string picture = (folder / (std::string(limit - 4, 's') + ".png")).string();
+    std::string twice = "save " + project + "\nsnapshot view " + picture + "\n";
+    auto run = runHost(twice + twice, {"--model", house()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_GT(std::filesystem::file_size(project), 0u);
+    EXPECT_GT(std::filesystem::file_size(picture), 0u);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+}
+
 // A script that is no readable file or pipe is refused before anything runs, with its reason and status
 // 2: a folder would run nothing and a device never end. A pipe is read as a file is.
 TEST(HostScript, AScriptThatIsNoFileOrPipeIsRefused) {

@@ -375,6 +375,23 @@ TEST_F(XlsxWriteTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
     EXPECT_THROW(book.Write(), Exception);
 }
 
+// A workbook whose name is as long as the folder holds is written, and written again over itself: neither
+// the temporary file nor the library's own parts beside it pass the folder's limit.
+TEST_F(XlsxWriteTest, AWorkbookOfTheLongestNameIsWrittenAndWrittenAgain) {
+    size_t limit = size_t(::pathconf(folder.c_str(), _PC_NAME_MAX));
+    fs::path target = folder / (std::string(limit - 5, 'w') + ".xlsx");
+    book.SetFilename(win::fromUtf8(target.string()));
+    sheet->SetAsString(0, 0, u"long");
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_NO_THROW(book.Write()) << time;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    TXLSReadWriteII5 reader;
+    reader.Filename = book.Filename;
+    reader.Read();
+    EXPECT_EQ(reader.Sheets(0)->AsString(0, 0), u"long");
+}
+
 // Colleagues read reports from shared folders: a workbook is as readable as any file the user creates.
 TEST_F(XlsxWriteTest, TheWorkbookTakesTheModeOfTheFileItReplacesOrTheUmasks) {
     fs::path target = folder / "book.xlsx";
