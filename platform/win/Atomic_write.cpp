@@ -344,8 +344,11 @@ bool replaceFile(const std::filesystem::path& path, const FileProducer& produce,
             error = "its temporary file was removed by another program while it was written";
             return false;
         }
-        ::unlink(temporary.c_str());
         error = why;
+        // Left behind, it would stay until this process ends (its writer still runs): the user hears of it.
+        if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
+            error += "; its temporary file " + temporary.filename().string() +
+                     " could not be removed: " + systemError(errno);
         return false;
     };
     // The mode a newly created file gets here; kept for producers that recreate the file by name.

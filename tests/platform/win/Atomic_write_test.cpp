@@ -88,6 +88,24 @@ TEST_F(AtomicWriteTest, AFailedWriteKeepsThePreviousFileAndLeavesNoTemporaryFile
     EXPECT_EQ(readFile(file), "previous");
     EXPECT_EQ(filesInFolder(), 1u);
 
+    // The temporary file cannot be removed after the failure (another program put a folder in its place):
+    // the user hears of what is left.
+    EXPECT_FALSE(win::replaceFile(
+        file,
+        [](const fs::path& temporary, std::string& why) {
+            fs::remove(temporary);
+            fs::create_directories(temporary / "inside");
+            why = "broken";
+            return false;
+        },
+        error));
+    EXPECT_TRUE(error.starts_with("broken; its temporary file .out.txt.")) << error;
+    EXPECT_TRUE(error.ends_with(" could not be removed: " + std::string(std::strerror(EISDIR)))) << error;
+    EXPECT_EQ(readFile(file), "previous");
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_directory())
+            fs::remove_all(entry.path());
+
     // The folder is gone: nothing to create the temporary file in.
     EXPECT_FALSE(win::writeWholeFile(folder / "missing" / "out.txt", "new", error));
     EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
