@@ -1,6 +1,11 @@
 #include "platform/pelorin/Script.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <iostream>
 
 namespace pelorin {
@@ -55,6 +60,38 @@ Arguments splitLine(const std::string& line) {
     return args;
 }
 
+LineRead readScriptLine(std::istream& in, std::string& line, size_t limit) {
+    line.clear();
+    std::streambuf* buffer = in.rdbuf();
+    bool any = false;
+    for (;;) {
+        int c = buffer ? buffer->sbumpc() : std::char_traits<char>::eof();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return any ? LineRead::Line : LineRead::End;
+        }
+        if (c == '\n')
+            return LineRead::Line;
+        if (line.size() == limit)
+            return LineRead::TooLong;
+        line.push_back(char(c));
+        any = true;
+    }
+}
+
+std::string scriptRefusal(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(status.st_mode))
+        return "it is a folder";
+    if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode))
+        return "it is no regular file or pipe";
+    if (::access(path.c_str(), R_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
 ScriptRunner::ScriptRunner(std::istream& in, std::ostream& out, std::ostream& err)
     : in_(in), out_(out), err_(err), previous_(win::inputSource()) {
     win::setInputSource(this);
@@ -81,8 +118,21 @@ bool ScriptRunner::next() {
             err_ << std::endl; // the typed end of input leaves the cursor after the prompt
             return false;
         }
-    } else if (!std::getline(in_, line)) {
-        return false;
+    } else {
+        switch (readScriptLine(in_, line)) {
+        case LineRead::End:
+            return false;
+        case LineRead::TooLong:
+            // What follows is the rest of that line, not a command: the script ends here, also when it
+            // keeps going after failures.
+            err_ << "line " << ++lineNumber_ << ": the line is longer than " << MaxScriptLine
+                 << " bytes; the script is not read further" << std::endl;
+            ++failures_;
+            stopped_ = true;
+            return false;
+        case LineRead::Line:
+            break;
+        }
     }
     ++lineNumber_;
     execute(line);

@@ -37,6 +37,20 @@ struct PELORIN_EXPORT CommandRegistration {
 // Splits a line like a shell: blanks separate, quotes group, a backslash escapes; '#' starts a comment.
 PELORIN_EXPORT Arguments splitLine(const std::string& line);
 
+// The longest line of a script, in bytes: a longer one (an endless one read from a device, say) is refused
+// rather than held in memory without bound.
+constexpr size_t MaxScriptLine = size_t(1) << 20;
+
+enum class LineRead { Line, End, TooLong };
+// Reads the next line of the stream, without its line feed; a last line needs none. A line of more than
+// limit bytes is TooLong, and the stream is left inside it.
+PELORIN_EXPORT LineRead readScriptLine(std::istream& in, std::string& line, size_t limit = MaxScriptLine);
+
+// Why the file cannot be read as a script: the system's reason, "it is a folder", or "it is no regular file
+// or pipe" (a device, a socket); empty when it can. Looks at the file without opening it, since opening a
+// device may already act.
+PELORIN_EXPORT std::string scriptRefusal(const std::string& path);
+
 class PELORIN_EXPORT ScriptRunner : public win::InputSource {
 public:
     ScriptRunner(std::istream& in, std::ostream& out, std::ostream& err);

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -92,9 +94,16 @@ int main(int argc, char** argv) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (scriptPath != "-") {
-        file.open(scriptPath);
-        if (!file) {
-            std::cerr << "pelorin: cannot open script " << scriptPath << "\n";
+        // A folder would run nothing and a device (/dev/zero) never end: both are refused before anything
+        // is loaded.
+        std::string refusal = pelorin::scriptRefusal(scriptPath);
+        if (refusal.empty()) {
+            file.open(scriptPath);
+            if (!file)
+                refusal = std::strerror(errno);
+        }
+        if (!refusal.empty()) {
+            std::cerr << "pelorin: cannot open script " << scriptPath << ": " << refusal << "\n";
             return 2;
         }
         in = &file;

@@ -1,5 +1,7 @@
 #include "platform/vcl/Xml_doc.h"
 
+#include "platform/win/Xml_text.h"
+
 #include <pugixml.hpp>
 
 #include <charconv>
@@ -13,6 +15,12 @@ pugi::xml_node nodeOf(pugi::xml_node_struct* n) {
 
 std::string utf8(const UnicodeString& s) {
     return s.toUtf8();
+}
+
+// A value as the document holds it: pugixml writes any character it is given, also those XML forbids,
+// which would leave a document that no reader takes.
+std::string value(const UnicodeString& s) {
+    return win::xmlText(s.toUtf8());
 }
 
 bool isChildNode(const pugi::xml_node& n) {
@@ -64,7 +72,7 @@ void IXMLNode::SetAttribute(const UnicodeString& name, const UnicodeString& valu
     pugi::xml_attribute a = n.attribute(key.c_str());
     if (!a)
         a = n.append_attribute(key.c_str());
-    a.set_value(utf8(value).c_str());
+    a.set_value(::value(value).c_str());
 }
 
 void IXMLNode::SetAttribute(const UnicodeString& name, bool value) {
@@ -217,7 +225,7 @@ void IXMLNode::SetText(const UnicodeString& text) {
         c = next;
     }
     if (!text.empty())
-        n.append_child(pugi::node_pcdata).set_value(utf8(text).c_str());
+        n.append_child(pugi::node_pcdata).set_value(value(text).c_str());
 }
 
 TXMLDocument::TXMLDocument() : document_(std::make_shared<pugi::xml_document>()) {}

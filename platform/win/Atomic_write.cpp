@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -29,17 +31,6 @@ bool failingPersists = false;
 
 std::string systemError(int code) {
     return std::strerror(code);
-}
-
-// Counts a file operation; true (with errno set to the code) when it is the one the counted fault fails.
-bool countedFault(int code) {
-    std::lock_guard lock(faultsGuard);
-    if (failingOperation == 0 || ++operationsRun < failingOperation)
-        return false;
-    if (!failingPersists)
-        failingOperation = 0;
-    errno = code;
-    return true;
 }
 
 // The file operations of a write, each counted for the counted fault.
@@ -77,18 +68,71 @@ int changeMode(const char* path, mode_t mode) {
     return countedFault(EPERM) ? -1 : ::chmod(path, mode);
 }
 
-constexpr size_t SuffixLength = 16;
-
-// The name of a temporary file of a write to the target: ".NAME.<16 hex digits>-<writer's process id>.tmp".
-// Writes of earlier versions left ".NAME.<16 hex digits>.tmp", with no process id.
-std::string temporaryName(const std::filesystem::path& target, const char* suffix) {
-    return "." + target.filename().string() + "." + suffix + "-" + std::to_string(::getpid()) + ".tmp";
+int changeGroup(const char* path, gid_t group) {
+    return countedFault(EPERM) ? -1 : ::chown(path, uid_t(-1), group);
 }
 
-// Whether the name is that of a temporary file of a write to the target; writer is its process id, or 0
-// when the name holds none.
-bool isTemporaryOf(const std::string& name, const std::filesystem::path& target, pid_t& writer) {
-    std::string head = "." + target.filename().string() + ".";
+int statPath(const char* path, struct stat& status) {
+    return countedFault(EIO) ? -1 : ::stat(path, &status);
+}
+
+int statLink(const char* path, struct stat& status) {
+    return countedFault(EIO) ? -1 : ::lstat(path, &status);
+}
+
+ssize_t readLink(const char* path, char* buffer, size_t size) {
+    return countedFault(EIO) ? -1 : ::readlink(path, buffer, size);
+}
+
+int mayWrite(const char* path) {
+    return countedFault(EROFS) ? -1 : ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS);
+}
+
+int lockFile(int fd) {
+    return countedFault(ENOLCK) ? -1 : ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+constexpr size_t SuffixLength = 16;
+// What a temporary name adds to its head: the suffix, '-', the longest process id and ".tmp".
+constexpr size_t TailLength = SuffixLength + 1 + 10 + 4;
+// What a shortened head adds to the part of the target's name it keeps: the dot before it, '~' and the
+// hash of the whole name, and the dot after it.
+constexpr size_t ShortHeadExtra = 1 + 1 + 8 + 1;
+
+// The longest file name the folder holds.
+size_t nameLimit(const std::filesystem::path& folder) {
+    long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? size_t(limit) : 255;
+}
+
+// The start of the names of the target's temporary files: ".NAME.", or where that leaves no room for the
+// rest in the folder's name limit, the name cut short (at a character's start) and told apart from other
+// names cut the same by a hash of the whole: ".NA~<8 hex digits>.". The same for every writer of the
+// target, so that each finds the others' leftovers.
+std::string temporaryHead(const std::string& name, size_t limit) {
+    if (name.size() + 2 + TailLength <= limit)
+        return "." + name + ".";
+    size_t keep = limit > ShortHeadExtra + TailLength ? limit - ShortHeadExtra - TailLength : 0;
+    keep = std::min(keep, name.size());
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    uint32_t hash = 2166136261u; // FNV-1a
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", hash);
+    return "." + name.substr(0, keep) + "~" + hex + ".";
+}
+
+// The name of a temporary file of a write to the target: HEAD<16 hex digits>-<writer's process id>.tmp.
+// Writes of earlier versions left ".NAME.<16 hex digits>.tmp", with no process id.
+std::string temporaryName(const std::string& head, const char* suffix) {
+    return head + suffix + "-" + std::to_string(::getpid()) + ".tmp";
+}
+
+// Whether the name is that of a temporary file of a write to the target whose temporary names start with
+// the head; writer is its process id, or 0 when the name holds none.
+bool isTemporaryOf(const std::string& name, const std::string& head, pid_t& writer) {
     if (name.size() < head.size() + SuffixLength + 4 || !name.starts_with(head) || !name.ends_with(".tmp"))
         return false;
     for (size_t i = head.size(); i < head.size() + SuffixLength; ++i)
@@ -132,16 +176,23 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
     std::filesystem::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";
+    std::string head = temporaryHead(target.filename().string(), nameLimit(folder));
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[SuffixLength + 1];
         std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-        temporary = folder / temporaryName(target, suffix);
+        temporary = folder / temporaryName(head, suffix);
         int fd = openFile(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            return fd;
+            // Without its lock, a write whose process cannot be seen from another (another process
+            // namespace) would look killed to that one's writes, which would take its file away.
+            if (lockFile(fd) == 0)
+                return fd;
+            error = "cannot lock it: " + systemError(errno);
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return -1;
         }
         if (errno != EEXIST) {
             error = systemError(errno);
@@ -169,7 +220,7 @@ bool resolveTarget(const std::filesystem::path& path, std::filesystem::path& tar
     target = path;
     for (int hops = 0;; ++hops) {
         struct stat status;
-        if (::lstat(target.c_str(), &status) != 0) {
+        if (statLink(target.c_str(), status) != 0) {
             if (errno == ENOENT)
                 return true;
             error = systemError(errno);
@@ -179,26 +230,40 @@ bool resolveTarget(const std::filesystem::path& path, std::filesystem::path& tar
             // What the link leads to, where it leads anywhere: a link of the system's (a process's open
             // descriptor) names no path to follow.
             struct stat led;
-            if (::stat(target.c_str(), &led) == 0 && !S_ISREG(led.st_mode))
-                return refuseKind(led, error);
+            if (statPath(target.c_str(), led) == 0) {
+                if (!S_ISREG(led.st_mode))
+                    return refuseKind(led, error);
+            } else if (errno != ENOENT) {
+                error = systemError(errno);
+                return false;
+            }
             if (hops == 40) {
                 error = systemError(ELOOP);
                 return false;
             }
-            std::error_code ec;
-            std::filesystem::path named = std::filesystem::read_symlink(target, ec);
-            if (ec) {
-                error = ec.message();
-                return false;
+            std::string named(size_t(status.st_size > 0 ? status.st_size : 255), '\0');
+            for (;;) {
+                ssize_t length = readLink(target.c_str(), named.data(), named.size());
+                if (length < 0) {
+                    error = systemError(errno);
+                    return false;
+                }
+                // A link changed since it was looked at may have grown: read it again with more room.
+                if (size_t(length) < named.size()) {
+                    named.resize(size_t(length));
+                    break;
+                }
+                named.resize(named.size() * 2);
             }
             // Not normalised: ".." after a linked folder is the parent of where that link leads.
-            target = named.is_absolute() ? named : target.parent_path() / named;
+            std::filesystem::path leadsTo(named);
+            target = leadsTo.is_absolute() ? leadsTo : target.parent_path() / leadsTo;
             continue;
         }
         if (!S_ISREG(status.st_mode))
             return refuseKind(status, error);
         // As a plain write would: the effective user's right to write it, also on a read-only mount.
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (mayWrite(target.c_str()) != 0) {
             error = systemError(errno);
             return false;
         }
@@ -242,8 +307,11 @@ bool keepPermissions(const std::filesystem::path& temporary, const struct stat& 
                      std::string& error) {
     mode_t mode = replaced.st_mode & 07777;
     struct stat now;
-    if (::stat(temporary.c_str(), &now) == 0 && now.st_gid != replaced.st_gid &&
-        ::chown(temporary.c_str(), uid_t(-1), replaced.st_gid) != 0)
+    if (statPath(temporary.c_str(), now) != 0) {
+        error = "cannot set its permissions: " + systemError(errno);
+        return false;
+    }
+    if (now.st_gid != replaced.st_gid && changeGroup(temporary.c_str(), replaced.st_gid) != 0)
         mode &= ~mode_t(S_IRWXG);
     if (changeMode(temporary.c_str(), mode) != 0) {
         error = "cannot set its permissions: " + systemError(errno);
@@ -278,8 +346,11 @@ bool replaceFile(const std::filesystem::path& path, const FileProducer& produce,
             error = "its temporary file was removed by another program while it was written";
             return false;
         }
-        ::unlink(temporary.c_str());
         error = why;
+        // Left behind, it would stay until this process ends (its writer still runs): the user hears of it.
+        if (::unlink(temporary.c_str()) != 0 && errno != ENOENT)
+            error += "; its temporary file " + temporary.filename().string() +
+                     " could not be removed: " + systemError(errno);
         return false;
     };
     // The mode a newly created file gets here; kept for producers that recreate the file by name.
@@ -300,7 +371,11 @@ bool replaceFile(const std::filesystem::path& path, const FileProducer& produce,
         return fail(systemError(ENOSPC));
     struct stat replaced;
     std::string why;
-    if (::stat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode)) {
+    bool replacing = statPath(target.c_str(), replaced) == 0;
+    // Not knowing the replaced file's mode, the write cannot keep it.
+    if (!replacing && errno != ENOENT)
+        return fail(systemError(errno));
+    if (replacing && S_ISREG(replaced.st_mode)) {
         if (!keepPermissions(temporary, replaced, why))
             return fail(why);
     } else if (changeMode(temporary.c_str(), created.st_mode & 07777) != 0) {
@@ -314,10 +389,16 @@ bool replaceFile(const std::filesystem::path& path, const FileProducer& produce,
 
 void removeLeftoverTemporaries(const std::filesystem::path& target) {
     std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::string name = target.filename().string();
+    // Earlier versions named every temporary file by the whole name.
+    std::string head = temporaryHead(name, nameLimit(folder)), whole = "." + name + ".";
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         pid_t writer = 0;
-        if (isTemporaryOf(entry.path().filename().string(), target, writer) &&
+        std::string found = entry.path().filename().string();
+        if ((isTemporaryOf(found, head, writer) || (head != whole && isTemporaryOf(found, whole, writer))) &&
             isLeftover(entry.path(), writer))
             ::unlink(entry.path().c_str());
     }
@@ -360,6 +441,16 @@ bool writeWholeFile(const std::filesystem::path& target, std::string_view conten
             return true;
         },
         error);
+}
+
+bool countedFault(int code) {
+    std::lock_guard lock(faultsGuard);
+    if (failingOperation == 0 || ++operationsRun < failingOperation)
+        return false;
+    if (!failingPersists)
+        failingOperation = 0;
+    errno = code;
+    return true;
 }
 
 void failWrites(const std::string& fileNamePattern) {

@@ -44,11 +44,15 @@ WIN_EXPORT void removeLeftoverTemporaries(const std::filesystem::path& target);
 // name (without its folder) matches the shell pattern fails as a full disk would, after the content was
 // produced, until the switch is cleared. The host checks it for its own project-file writes too.
 WIN_EXPORT void failWrites(const std::string& fileNamePattern);
-// The counted fault: the n-th file operation (open, stat, write, sync, close, chmod, rename) of the writes
+// The counted fault: the n-th system call (looking at the target and following its links, creating and
+// locking the temporary file, writing, syncing, closing, setting its permissions, renaming) of the writes
 // through this routine from now on fails, as the system would fail it: once, or when persistent with
-// every operation after it, as a disk that stays full would; 0 disarms it. A test arms n = 1, 2, ... until
-// the write succeeds, and so fails every step of it in turn.
+// every call after it, as a disk that stays full would; 0 disarms it. A test arms n = 1, 2, ... until the
+// write succeeds, and so fails every step of it in turn.
 WIN_EXPORT void failNthOperation(unsigned n, bool persistent = false);
+// Counts a system call of a write made outside this routine (a lock around one, say) for the counted
+// fault; true, with errno set to the code, when it is the one that fails.
+[[nodiscard]] WIN_EXPORT bool countedFault(int code);
 // Clears the named faults and the counted one.
 WIN_EXPORT void clearWriteFaults();
 WIN_EXPORT bool writeFaultArmed(const std::filesystem::path& target);

@@ -124,7 +124,9 @@ Store load() {
 
 // A change reads the whole store, changes it and writes it whole: the registry's folder is locked around
 // the three, so that two processes (or threads) changing it at once keep both changes. Readers need no
-// lock, since every write replaces the file at once.
+// lock, since every write replaces the file at once. A lock that cannot be taken fails the change: made
+// unlocked, it could lose another process's change made at the same time. Its steps count as steps of the
+// write for the counted fault.
 class ChangeLock {
 public:
     ChangeLock() {
@@ -134,8 +136,15 @@ public:
         std::filesystem::path folder = std::filesystem::path(path).parent_path();
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
-        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        fd_ = win::countedFault(EACCES) ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        int result;
+        while ((result = win::countedFault(ENOLCK) ? -1 : ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (result != 0) {
+            ::close(fd_);
+            fd_ = -1;
         }
     }
     ~ChangeLock() {
@@ -144,6 +153,7 @@ public:
     }
     ChangeLock(const ChangeLock&) = delete;
     ChangeLock& operator=(const ChangeLock&) = delete;
+    bool held() const { return fd_ >= 0; }
 
 private:
     int fd_ = -1;
@@ -236,8 +246,11 @@ LONG openKey(HKEY parent, const WCHAR* subKey, bool create, HKEY* result, DWORD*
     path = join(path, subKey);
     // Only a key that may be created is a change.
     std::optional<ChangeLock> changing;
-    if (create)
+    if (create) {
         changing.emplace();
+        if (!changing->held())
+            return ERROR_WRITE_FAULT;
+    }
     Store store = load();
     std::u16string folded = fold(path);
     bool exists = store.count(folded) > 0;
@@ -285,6 +298,8 @@ LONG RegSetValueExW(HKEY key, const WCHAR* name, DWORD, DWORD type, const BYTE* 
     if (size && !data)
         return ERROR_INVALID_PARAMETER;
     ChangeLock changing;
+    if (!changing.held())
+        return ERROR_WRITE_FAULT;
     Store store = load();
     Key& k = store[fold(path)];
     k.path = path;
@@ -329,6 +344,8 @@ LONG RegDeleteValueW(HKEY key, const WCHAR* name) {
     if (!pathOf(key, path))
         return ERROR_INVALID_HANDLE;
     ChangeLock changing;
+    if (!changing.held())
+        return ERROR_WRITE_FAULT;
     Store store = load();
     auto k = store.find(fold(path));
     if (k == store.end() || !k->second.values.erase(fold(nameOf(name))))

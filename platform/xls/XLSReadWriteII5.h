@@ -199,7 +199,7 @@ public:
         const char* link = nullptr; // the address of a link; none when null
         union {
             double number = 0.0;
-            const char* text;
+            const char* text; // as the file holds it, escapes and all
         };
     };
     // A row's cells in the order written, kept by the workbook where they never move once the row is
@@ -300,8 +300,9 @@ public:
     uint32_t internFormat(const TXLSCellFormat& format);
     // The same, for a cell whose format was `from` before the change.
     uint32_t internFormat(const TXLSCellFormat& format, uint32_t from);
-    // Keeps a text for writing (at most the 32767 units a cell holds), in UTF-8 ended by a NUL.
-    const char* storeWrittenText(std::u16string_view text);
+    // Keeps a text for writing (at most the 32767 units a cell holds), in UTF-8 ended by a NUL, as the file
+    // holds it: a cell's text with what XML cannot hold escaped ("_xHHHH_"), an address with it replaced.
+    const char* storeWrittenText(std::u16string_view text, bool cell);
 
     // Writes as Write() does while `fill` adds rows to `sheet`, each handed to the file once the next
     // one is started, so that filling and writing overlap: `fill` runs on a second thread when the

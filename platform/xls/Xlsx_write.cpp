@@ -3,6 +3,7 @@
 #include "platform/win/Atomic_write.h"
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
+#include "platform/win/Xml_text.h"
 #include "platform/xls/XLSReadWriteII5.h"
 #include "platform/xls/Xlsx_check.h"
 
@@ -410,7 +411,7 @@ const TXLSWorksheet::WrittenCell* TXLSWorksheet::Written(int col, int row) const
 void TXLSWorksheet::SetAsString(int col, int row, std::u16string_view text) {
     WrittenCell& cell = cellAt(col, row);
     cell.type = TXLSCellType::String;
-    cell.text = const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(text);
+    cell.text = const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(text, true);
 }
 
 void TXLSWorksheet::SetAsFloat(int col, int row, double value) {
@@ -450,7 +451,7 @@ void TXLSWorksheet::MakeHyperlink(int col, int row, std::u16string_view address,
     }
     ++links_;
     WrittenCell& cell = cellAt(col, row);
-    cell.link = const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(address);
+    cell.link = const_cast<TXLSReadWriteII5&>(owner_).storeWrittenText(address, false);
 }
 
 void TXLSWorksheet::MergeCells(int col1, int row1, int col2, int row2) {
@@ -550,11 +551,15 @@ TXLSWorksheet* TXLSWorkbook::Add() {
 
 namespace {
 
-// A name that the file format accepts: at most 31 characters, none of []:*?/\, unique in the book.
+// A name that the file format accepts: at most 31 characters, none of []:*?/\ nor any XML cannot hold,
+// unique in the book. (A lone surrogate becomes U+FFFD as the name is made UTF-8.)
 std::string sheetName(const UnicodeString& wanted, std::set<std::string>& taken, size_t number) {
     UnicodeString name;
-    for (char16_t c : wanted)
-        name.push_back(std::u16string_view(u"[]:*?/\\").find(c) == std::u16string_view::npos ? c : u'_');
+    for (char16_t c : wanted) {
+        bool refused = std::u16string_view(u"[]:*?/\\").find(c) != std::u16string_view::npos ||
+                       ((c < 0xD800 || c > 0xDFFF) && !win::isXmlChar(c));
+        name.push_back(refused ? u'_' : c);
+    }
     if (name.size() > 31)
         name.resize(31);
     if (name.empty() || name.front() == u'\'' || name.back() == u'\'')
@@ -586,7 +591,7 @@ lxw_format* makeFormat(lxw_workbook* book, const TXLSCellFormat& f) {
     if (f.strikeOut)
         format_set_font_strikeout(format);
     if (!f.fontName.empty())
-        format_set_font_name(format, f.fontName.c_str());
+        format_set_font_name(format, win::xmlText(f.fontName).c_str());
     if (f.fontSize > 0)
         format_set_font_size(format, f.fontSize);
     if (f.fontCharset != 0)
@@ -682,19 +687,26 @@ TXLSWorksheet::WrittenCell* TXLSReadWriteII5::newWrittenCells(uint32_t count) {
     return cells;
 }
 
-const char* TXLSReadWriteII5::storeWrittenText(std::u16string_view text) {
+const char* TXLSReadWriteII5::storeWrittenText(std::u16string_view text, bool cell) {
     if (text.size() > maxTextUnits)
         text = text.substr(0, maxTextUnits);
-    // Most texts are plain ASCII, which is copied as it is, in place.
+    // Most texts are plain ASCII with nothing to escape, which is copied as it is, in place.
     char* start = writtenSpace(text.size() + 1, 1);
     char* to = start;
     char16_t high = 0;
+    bool special = false;
     for (char16_t c : text) {
         high |= c;
+        special |= c < 0x20 || c == u'_';
         *to++ = char(c);
     }
-    if (high >= 0x80) {
-        std::string utf8 = win::toUtf8(text);
+    if (high >= 0x80 || special) {
+        // The library writes a text as it is given: one holding a character XML cannot hold would leave a
+        // part that no reader takes. A cell's text is escaped as a spreadsheet program escapes it (which
+        // keeps a NUL too); an address has no escape and takes a stand-in.
+        std::string utf8 = win::toUtf8(text), fit;
+        if (cell ? win::workbookText(utf8, fit, maxTextUnits) : win::xmlText(utf8, fit))
+            utf8 = std::move(fit);
         start = writtenSpace(utf8.size() + 1, 1);
         to = std::copy(utf8.begin(), utf8.end(), start);
     }
@@ -877,7 +889,7 @@ void TXLSReadWriteII5::render(const std::string& path, Filling* filling) const {
             options.y_offset = int32_t(image.rowOffset);
             options.x_scale = image.scale;
             options.y_scale = image.scale;
-            std::string description = win::toUtf8(image.name);
+            std::string description = win::xmlText(win::toUtf8(image.name));
             options.description = description.data();
             check(worksheet_insert_image_buffer_opt(ws, lxw_row_t(image.row), lxw_col_t(image.col),
                                                     image.png.data(), image.png.size(), &options),

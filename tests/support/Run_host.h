@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,8 @@ inline std::filesystem::path scratchFolder(const std::string& name) {
     return folder;
 }
 
-// Runs build/bin/pelorin with the arguments and the script text on a file; no shell is involved. A file size
+// Runs build/bin/pelorin with the arguments and the script text on a file (unless the arguments name a
+// script); no shell is involved. A file size
 // limit (bytes; 0: none) makes every larger write of the program fail with "File too large".
 inline HostRun runHost(const std::string& script, std::vector<std::string> args = {},
                        const std::vector<std::string>& environment = {}, rlim_t fileSizeLimit = 0) {
@@ -52,9 +54,12 @@ inline HostRun runHost(const std::string& script, std::vector<std::string> args 
     std::string stem =
         (folder / ("run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++))).string();
     std::ofstream(stem + ".pls") << script;
+    // A test of the script's own reading names its script itself.
+    if (std::find(args.begin(), args.end(), "--script") == args.end()) {
+        args.push_back("--script");
+        args.push_back(stem + ".pls");
+    }
     args.insert(args.begin(), {(binaryDir() / "bin" / "pelorin").string()});
-    args.push_back("--script");
-    args.push_back(stem + ".pls");
     // The plug-in's settings live in a folder of this test process unless the test gives its own: tests
     // run side by side and must never read or write each other's (or the user's) settings file.
     std::string home = "XDG_DATA_HOME=" + (folder / ("home-" + std::to_string(::getpid()))).string();

@@ -3,6 +3,8 @@
 #include "zk/util/Isfile.h"
 #include "zk/util/Utf8_2_w1250.h"
 
+#include "platform/win/Xml_text.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -1325,7 +1327,10 @@ Xml_Writer::Xml_Writer(ZkBuff& out) : out_(out) {
     raw("\"?>\n");
 }
 
-void Xml_Writer::escaped(std::string_view text) {
+void Xml_Writer::escaped(std::string_view given) {
+    // A character XML cannot hold would leave a file that no reader takes, this one included.
+    std::string fit;
+    std::string_view text = win::xmlText(given, fit) ? std::string_view(fit) : given;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char* entity;

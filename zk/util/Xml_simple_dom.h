@@ -169,7 +169,8 @@ class Xml_Writer {
 public:
     explicit Xml_Writer(ZkBuff& out);
     void raw(std::string_view text) { out_.append(text); }
-    // The five markup characters as entities; carriage returns left out.
+    // The UTF-8 text with the five markup characters as entities, carriage returns left out and each
+    // character XML cannot hold replaced by U+FFFD.
     void escaped(std::string_view text);
     void byte(char b) { out_.append_byte(b); }
 

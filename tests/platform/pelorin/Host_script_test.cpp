@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+
 using testing_support::runHost;
 
 namespace {
@@ -49,9 +54,7 @@ TEST(HostScript, FailMakesTheChosenWritesFailUntilCleared) {
               "line 3: usage: fail write project|settings|workbook|entry NAME, fail nth N [persist], or "
               "fail clear\n"
               "line 5: " +
-                  project +
-                  ": cannot write: cannot create a file in its folder: No space left on device; the "
-                  "project file is left as it was\n");
+                  project + ": cannot write: Input/output error; the project file is left as it was\n");
     EXPECT_EQ(run.out, "saved\n");
 }
 
@@ -400,6 +403,88 @@ TEST(HostScript, WritesRefuseWhatIsNoRegularFileAndFollowLinks) {
     EXPECT_EQ(std::filesystem::symlink_status(pipe).type(), std::filesystem::file_type::fifo);
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.plx"));
     EXPECT_GT(std::filesystem::file_size(folder / "projects" / "house.plx"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A project and a picture whose names are as long as the folder holds are saved, and saved again over
+// themselves: the temporary file beside each fits the folder's limit.
+TEST(HostScript, FilesOfTheLongestNameAreSavedAndSavedAgain) {
+    auto folder = testing_support::scratchFolder("host-script-long-names");
+    size_t limit = size_t(::pathconf(folder.c_str(), _PC_NAME_MAX));
+    std::string project = (folder / (std::string(limit - 4, 'p') + ".plx")).string();
+    std::string picture = (folder / (std::string(limit - 4, 's') + ".png")).string();
+    std::string twice = "save " + project + "\nsnapshot view " + picture + "\n";
+    auto run = runHost(twice + twice, {"--model", house()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_GT(std::filesystem::file_size(project), 0u);
+    EXPECT_GT(std::filesystem::file_size(picture), 0u);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+}
+
+// A script that is no readable file or pipe is refused before anything runs, with its reason and status
+// 2: a folder would run nothing and a device never end. A pipe is read as a file is.
+TEST(HostScript, AScriptThatIsNoFileOrPipeIsRefused) {
+    auto folder = testing_support::scratchFolder("host-script-kinds");
+    std::string pipe = (folder / "pipe").string(), missing = (folder / "missing.pls").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    struct Case {
+        std::string script, reason;
+    } cases[] = {
+        {folder.string(), "it is a folder"},
+        {"/dev/zero", "it is no regular file or pipe"},
+        {missing, std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto run = runHost("", {"--model", house(), "--script", c.script});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "pelorin: cannot open script " + c.script + ": " + c.reason + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        std::ofstream(pipe) << "echo through a pipe\n";
+        ::_exit(0);
+    }
+    auto run = runHost("", {"--script", pipe});
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "through a pipe\n");
+}
+
+// A line is at most a mebibyte: one as long runs, a longer one is refused with its number and ends the
+// script, also when it keeps going after failures, since what follows is the rest of that line. An endless
+// line from a pipe ends so too, in bounded memory.
+TEST(HostScript, ALineLongerThanTheLimitIsRefusedWithItsNumber) {
+    const size_t limit = size_t(1) << 20;
+    std::string longest = "echo " + std::string(limit - 5, 'x');
+    auto run = runHost("echo first\n" + longest + "\necho " + std::string(limit, 'y') + "\necho after\n",
+                       {"--keep-going"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "first\n" + longest.substr(5) + "\n");
+    EXPECT_EQ(run.err, "line 3: the line is longer than 1048576 bytes; the script is not read further\n");
+
+    auto folder = testing_support::scratchFolder("host-script-endless");
+    std::string pipe = (folder / "endless").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    pid_t writer = ::fork();
+    if (writer == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        int fd = ::open(pipe.c_str(), O_WRONLY);
+        std::string zeros(65536, '\0');
+        while (::write(fd, zeros.data(), zeros.size()) > 0) {
+        }
+        ::_exit(0);
+    }
+    run = runHost("", {"--script", pipe});
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "line 1: the line is longer than 1048576 bytes; the script is not read further\n");
 }
 
 } // namespace

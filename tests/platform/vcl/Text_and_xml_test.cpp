@@ -120,6 +120,21 @@ TEST(XmlDocumentTest, RoundTripKeepsMarkupCharactersAndOrder) {
     EXPECT_FALSE(r.Child(2));
 }
 
+// A text holding a character XML cannot hold (from a model or a workbook) is written with U+FFFD in its
+// place: the document stays one that any reader takes, tabs and line breaks kept.
+TEST(XmlDocumentTest, CharactersXmlCannotHoldAreReplaced) {
+    TXMLDocument doc = TXMLDocument::Create(u"R");
+    IXMLNode root = doc.DocumentElement();
+    root.SetAttribute(u"a", UnicodeString(u"x\u0001y\uFFFF\uFFFEz\tw"));
+    std::u16string text = u"\u0008t";
+    text += char16_t(0xD800); // a lone surrogate
+    text += u"e\nx\u001F";
+    root.AddChild(u"T").SetText(UnicodeString(text));
+    EXPECT_EQ(doc.SaveToXML(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R a=\"x\uFFFDy\uFFFD\uFFFDz&#09;w\">"
+              "<T>\uFFFDt\uFFFDe\nx\uFFFD</T></R>");
+}
+
 TEST(XmlDocumentTest, WhiteSpaceBetweenElementsIsNoChild) {
     TXMLDocument doc;
     doc.LoadFromXML("<A>\n  <B/>\n  <C>x</C>\n</A>");

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -47,6 +48,7 @@ protected:
     size_t filesInFolder() const {
         return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }
+    void twoWriters(const fs::path& file);
     fs::path folder, file;
 };
 
@@ -85,6 +87,24 @@ TEST_F(AtomicWriteTest, AFailedWriteKeepsThePreviousFileAndLeavesNoTemporaryFile
         std::runtime_error);
     EXPECT_EQ(readFile(file), "previous");
     EXPECT_EQ(filesInFolder(), 1u);
+
+    // The temporary file cannot be removed after the failure (another program put a folder in its place):
+    // the user hears of what is left.
+    EXPECT_FALSE(win::replaceFile(
+        file,
+        [](const fs::path& temporary, std::string& why) {
+            fs::remove(temporary);
+            fs::create_directories(temporary / "inside");
+            why = "broken";
+            return false;
+        },
+        error));
+    EXPECT_TRUE(error.starts_with("broken; its temporary file .out.txt.")) << error;
+    EXPECT_TRUE(error.ends_with(" could not be removed: " + std::string(std::strerror(EISDIR)))) << error;
+    EXPECT_EQ(readFile(file), "previous");
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_directory())
+            fs::remove_all(entry.path());
 
     // The folder is gone: nothing to create the temporary file in.
     EXPECT_FALSE(win::writeWholeFile(folder / "missing" / "out.txt", "new", error));
@@ -143,9 +163,60 @@ TEST_F(AtomicWriteTest, AWriteRemovesTheLeftoversOfKilledWritesToItsTarget) {
     ::close(lock);
 }
 
+// A write killed midway through, in a child: its temporary file stays behind.
+void killedWrite(const fs::path& target) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        std::string error;
+        (void)win::replaceFile(
+            target, [](const fs::path&, std::string&) -> bool { ::_exit(0); }, error);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not start";
+}
+
+// Names up to the longest the folder holds are written: the temporary name is cut to fit where the whole
+// name leaves no room, never inside a character, and a later write still finds what a killed one left, but
+// not what a killed write to another long name of the same beginning left.
+TEST_F(AtomicWriteTest, NamesAsLongAsTheFolderHoldsAreWritten) {
+    size_t limit = size_t(::pathconf(folder.c_str(), _PC_NAME_MAX));
+    std::vector<std::string> names;
+    for (size_t length : {size_t(200), size_t(222), size_t(223), size_t(228), size_t(229), limit})
+        names.push_back(std::string(length, 'a'));
+    // Two-byte characters after one byte: a cut at an even length falls inside one.
+    std::string accents = "b";
+    while (accents.size() + 2 <= limit)
+        accents += "\xC3\xA9";
+    names.push_back(accents);
+    fs::path other = folder / (std::string(limit - 1, 'a') + "z");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        fs::path target = folder / name;
+        std::ofstream(target) << "previous";
+        killedWrite(target);
+        killedWrite(other);
+        ASSERT_EQ(filesInFolder(), 3u) << "no temporary file was left";
+        std::string error;
+        EXPECT_TRUE(win::writeWholeFile(target, "new", error)) << error;
+        EXPECT_EQ(readFile(target), "new");
+        EXPECT_EQ(filesInFolder(), 2u);
+        fs::remove(target);
+        win::removeLeftoverTemporaries(other);
+        EXPECT_EQ(filesInFolder(), 0u);
+    }
+}
+
 // Two processes writing one file at once never fail each other: neither takes the other's temporary
 // file for a leftover, and the file always holds one whole content.
 TEST_F(AtomicWriteTest, TwoWritersOfOneFileNeverFailEachOther) {
+    // Also where the temporary names are cut short to fit the folder's limit.
+    for (const fs::path& target : {file, folder / std::string(::pathconf(folder.c_str(), _PC_NAME_MAX), 'a')})
+        twoWriters(target);
+}
+
+void AtomicWriteTest::twoWriters(const fs::path& file) {
     std::vector<pid_t> writers;
     for (char letter : {'a', 'b'}) {
         pid_t child = ::fork();
@@ -168,6 +239,7 @@ TEST_F(AtomicWriteTest, TwoWritersOfOneFileNeverFailEachOther) {
     std::string content = readFile(file);
     EXPECT_TRUE(content == std::string(4096, 'a') || content == std::string(4096, 'b'));
     EXPECT_EQ(filesInFolder(), 1u);
+    fs::remove(file);
 }
 
 // A target that is a symbolic link is written where the link points, in that folder, and the link
@@ -267,16 +339,36 @@ TEST_F(AtomicWriteTest, TheFaultSwitchFailsTheChosenFilesOnlyUntilCleared) {
     EXPECT_EQ(readFile(file), "new");
 }
 
-// The counted fault fails each file operation of a write in turn: every failure keeps the previous file
-// (or leaves none where there was none), leaves no temporary file and says why, and each kind of
-// operation fails once with the system's reason for it.
+// The counted fault fails each system call of a write in turn, until one n lets the write through:
+// every failure keeps what was there (the previous file, the link to it, or no file), leaves no temporary
+// file and says why. A write through a link has more steps that can fail: following the link is counted
+// too.
 TEST_F(AtomicWriteTest, TheCountedFaultFailsEachStepOfAWriteInTurn) {
-    for (bool existing : {true, false}) {
-        SCOPED_TRACE(existing ? "over a file" : "a new file");
-        fs::remove(file);
-        if (existing)
-            std::ofstream(file) << "previous";
-        std::set<std::string> reasons;
+    fs::path named = folder / "elsewhere" / "named.txt";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        fs::path written; // where the content lands
+        bool previous;    // whether that held "previous" before
+    } cases[] = {
+        {"a new file", [] {}, file, false},
+        {"over a file", [&] { std::ofstream(file) << "previous"; }, file, true},
+        {"through a link to a file",
+         [&] {
+             std::ofstream(named) << "previous";
+             fs::create_symlink("elsewhere/named.txt", file);
+         },
+         named, true},
+        {"through a link to no file yet", [&] { fs::create_symlink("elsewhere/named.txt", file); }, named,
+         false},
+    };
+    std::map<std::string, unsigned> failures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder / "elsewhere");
+        c.make();
+        auto kind = fs::symlink_status(file).type();
         unsigned n = 1;
         std::string error;
         for (;; ++n) {
@@ -285,25 +377,26 @@ TEST_F(AtomicWriteTest, TheCountedFaultFailsEachStepOfAWriteInTurn) {
             error.clear();
             if (win::writeWholeFile(file, "new", error))
                 break;
-            SCOPED_TRACE("operation " + std::to_string(n));
+            SCOPED_TRACE("system call " + std::to_string(n));
             EXPECT_FALSE(error.empty());
-            reasons.insert(error);
-            if (existing)
-                EXPECT_EQ(readFile(file), "previous");
+            EXPECT_EQ(fs::symlink_status(file).type(), kind);
+            if (c.previous)
+                EXPECT_EQ(readFile(c.written), "previous");
             else
-                EXPECT_FALSE(fs::exists(file));
-            EXPECT_EQ(filesInFolder(), existing ? 1u : 0u);
+                EXPECT_FALSE(fs::exists(c.written));
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
         }
-        EXPECT_EQ(readFile(file), "new");
-        EXPECT_EQ(filesInFolder(), 1u);
-        // Create, stat; open, write, close; open, sync, close; chmod, rename: and then the folder's sync,
-        // which fails no write, since the file already holds the new content.
-        EXPECT_EQ(n, 11u);
-        std::string create = "cannot create a file in its folder: " + std::string(std::strerror(ENOSPC));
-        std::string permissions = "cannot set its permissions: " + std::string(std::strerror(EPERM));
-        EXPECT_EQ(reasons,
-                  (std::set<std::string>{create, std::strerror(ENOSPC), std::strerror(EIO), permissions}));
+        EXPECT_EQ(readFile(c.written), "new");
+        EXPECT_EQ(fs::symlink_status(file).type(),
+                  kind == fs::file_type::not_found ? fs::file_type::regular : kind);
+        failures[c.name] = n - 1;
     }
+    EXPECT_GT(failures["through a link to a file"], failures["over a file"]);
+    EXPECT_GT(failures["through a link to no file yet"], failures["a new file"]);
+    win::failNthOperation(0);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
     // The fault fails one operation, not every one after it.
     win::failNthOperation(1);
     std::string error;

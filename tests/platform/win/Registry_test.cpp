@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +136,55 @@ TEST_F(Registry, AFailedWriteKeepsTheStoredValues) {
     EXPECT_EQ(result, ERROR_WRITE_FAULT);
     EXPECT_EQ(query(key, u"v"), std::vector<BYTE>({1}));
     EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()), 1);
+    RegCloseKey(key);
+}
+
+// The counted fault fails each system call of a change in turn, its lock's among them, until one n lets
+// it through: every failure answers the write's error and leaves the stored values as they were.
+TEST_F(Registry, EachStepOfAChangeFailsInTurnAndKeepsTheStoredValues) {
+    HKEY key = create(u"Software\\Zerkovan\\Common");
+    BYTE first = 1, second = 2;
+    ASSERT_EQ(RegSetValueExW(key, u"v", 0, REG_BINARY, &first, 1), ERROR_SUCCESS);
+    struct Change {
+        const char* name;
+        std::function<LONG()> make;
+        std::vector<BYTE> before, after; // the value "v" before and after the change
+    } changes[] = {
+        {"set", [&] { return RegSetValueExW(key, u"v", 0, REG_BINARY, &second, 1); }, {1}, {2}},
+        {"delete", [&] { return RegDeleteValueW(key, u"v"); }, {2}, {0xEE}},
+        {"create",
+         [&] {
+             HKEY made = nullptr;
+             LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Other", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &made, nullptr);
+             RegCloseKey(made);
+             return result;
+         },
+         {0xEE},
+         {0xEE}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        unsigned n = 1;
+        for (;; ++n) {
+            ASSERT_LT(n, 100u) << "the change never succeeded";
+            win::failNthOperation(n);
+            LONG result = change.make();
+            win::failNthOperation(0);
+            if (result == ERROR_SUCCESS)
+                break;
+            SCOPED_TRACE("system call " + std::to_string(n));
+            EXPECT_EQ(result, ERROR_WRITE_FAULT);
+            EXPECT_EQ(query(key, u"v"), change.before);
+            HKEY other = nullptr;
+            EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Other", 0, KEY_READ, &other),
+                      ERROR_FILE_NOT_FOUND);
+            EXPECT_EQ(std::distance(fs::directory_iterator(file().parent_path()), fs::directory_iterator()),
+                      1);
+        }
+        EXPECT_GT(n, 1u);
+        EXPECT_EQ(query(key, u"v"), change.after);
+    }
     RegCloseKey(key);
 }
 

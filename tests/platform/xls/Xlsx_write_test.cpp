@@ -232,6 +232,63 @@ print([str(r) for r in ws.merged_cells.ranges], ws["B1"].font.b, ws["B1"].fill.f
     }
 }
 
+// Texts holding characters XML cannot hold (from a model's \X2\FFFF\X0\ or a workbook's _xFFFF_) are
+// written as a spreadsheet program escapes them and read back as they were, whether the rows go out in
+// order (texts in their cells) or not (a table of shared strings); a text that looks like such an escape
+// reads back as itself. A sheet name and a link address, which have no escape, take a stand-in
+// character. An independent reader takes every part.
+TEST_F(XlsxWriteTest, TextsXmlCannotHoldAreEscapedAndReadBackAsWritten) {
+    std::u16string surrogate = u"lone ";
+    surrogate += char16_t(0xDC00);
+    const std::u16string texts[] = {
+        u"\uFFFF",          u"\uFFFE and \uFFFF", u"bell\u0007 nul" + std::u16string(1, u'\0') + u"!",
+        u"tab\tlf\ncr\r\n", u"_x0041_",           u"_x0041_x0042_",
+        u"_x0041\u0001",    u"_x12_ _xGGGG_ _x",  surrogate,
+    };
+    // The longest text a cell holds, all of it escaped: cut between escapes to what the file holds.
+    const std::u16string longest(32767, u'\u0001');
+    for (bool inOrder : {true, false}) {
+        SCOPED_TRACE(inOrder ? "texts in their cells" : "shared strings");
+        TXLSReadWriteII5 written;
+        written.SetFilename(win::fromUtf8((folder / "texts.xlsx").string()));
+        TXLSWorksheet& ws = *written.Workbook().Add();
+        ws.SetName(u"Bad\u0001Name\uFFFF");
+        int row = 0;
+        for (const std::u16string& text : texts)
+            ws.SetAsString(0, row++, text);
+        ws.SetAsString(0, row, longest);
+        ws.MakeHyperlink(1, 0, u"http://example.invalid/a\u0001b\uFFFF", u"link\uFFFF");
+        if (!inOrder)
+            ws.MergeCells(2, 0, 2, 1);
+        ASSERT_NO_THROW(written.Write());
+
+        TXLSReadWriteII5 reader;
+        reader.Filename = written.Filename;
+        reader.Read();
+        const TXLSWorksheet& read = *reader.Sheets(0);
+        EXPECT_EQ(read.Name, u"Bad_Name_");
+        row = 0;
+        for (const std::u16string& text : texts) {
+            std::u16string expected = text == surrogate ? u"lone \uFFFD" : text;
+            EXPECT_EQ(read.AsString(0, row++), expected) << row;
+        }
+        std::u16string cut = read.AsString(0, row);
+        EXPECT_EQ(cut, std::u16string(cut.size(), u'\u0001'));
+        EXPECT_EQ(cut.size(), 32767u / 7);
+        EXPECT_EQ(read.AsString(1, 0), u"link\uFFFF");
+
+        std::string python = testing_support::pythonWithOpenpyxl();
+        if (python.empty())
+            continue;
+        std::string script = R"(import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+ws = book.worksheets[0]
+print(book.sheetnames[0], ws["B1"].hyperlink.target))";
+        EXPECT_EQ(testing_support::runPython(python, folder, script, {(folder / "texts.xlsx").string()}),
+                  "Bad_Name_ http://example.invalid/a\uFFFDb\uFFFD\n");
+    }
+}
+
 TEST_F(XlsxWriteTest, OutlineLevelsStopAtSevenWithoutChangingAnything) {
     for (int i = 0; i < 7; ++i)
         sheet->GroupRows(2, 4, false);
@@ -316,6 +373,23 @@ TEST_F(XlsxWriteTest, AFailedWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
 
     book.SetFilename(win::fromUtf8((folder / "missing" / "book.xlsx").string()));
     EXPECT_THROW(book.Write(), Exception);
+}
+
+// A workbook whose name is as long as the folder holds is written, and written again over itself: neither
+// the temporary file nor the library's own parts beside it pass the folder's limit.
+TEST_F(XlsxWriteTest, AWorkbookOfTheLongestNameIsWrittenAndWrittenAgain) {
+    size_t limit = size_t(::pathconf(folder.c_str(), _PC_NAME_MAX));
+    fs::path target = folder / (std::string(limit - 5, 'w') + ".xlsx");
+    book.SetFilename(win::fromUtf8(target.string()));
+    sheet->SetAsString(0, 0, u"long");
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_NO_THROW(book.Write()) << time;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    }
+    TXLSReadWriteII5 reader;
+    reader.Filename = book.Filename;
+    reader.Read();
+    EXPECT_EQ(reader.Sheets(0)->AsString(0, 0), u"long");
 }
 
 // Colleagues read reports from shared folders: a workbook is as readable as any file the user creates.

@@ -187,7 +187,8 @@ TEST_F(Grid_export, TheDialogChoosesTheFormatAndOpensOnlyWhatWasWritten) {
 }
 
 // A write that fails says why, in the system's words below the grid's message, and leaves the earlier
-// file as it was: a disk that is full from the first step on, and a folder that does not exist.
+// file as it was: a disk whose every call fails from the first step on (looking at the file, with an I/O
+// error), and a folder that does not exist.
 TEST_F(Grid_export, AFailedWriteTellsTheSystemsReasonAndKeepsTheEarlierFile) {
     std::vector<std::u16string> told;
     win::setMessageBoxAnswers(
@@ -207,8 +208,8 @@ TEST_F(Grid_export, AFailedWriteTellsTheSystemsReasonAndKeepsTheEarlierFile) {
         int code;
     };
     for (const Case& c :
-         {Case{"full.csv", true, ENOSPC}, Case{"full.xlsx", true, ENOSPC},
-          Case{"missing/gone.csv", false, ENOENT}, Case{"missing/gone.xlsx", false, ENOENT}}) {
+         {Case{"full.csv", true, EIO}, Case{"full.xlsx", true, EIO}, Case{"missing/gone.csv", false, ENOENT},
+          Case{"missing/gone.xlsx", false, ENOENT}}) {
         SCOPED_TRACE(c.file);
         std::string file = path(c.file);
         UnicodeString name = UnicodeString::fromUtf8(file);

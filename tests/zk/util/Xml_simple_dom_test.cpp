@@ -312,11 +312,13 @@ TEST(XmlWriterTest, DeclarationAndEscapes) {
     {
         Xml_Writer w(out);
         w.escaped("a<b & \"c\" 'd' >\r\n");
+        // What XML cannot hold: a control character and U+FFFF.
+        w.escaped("\x01\tz\xEF\xBF\xBF");
         w.byte('!');
         w.raw("<x/>");
     }
     EXPECT_EQ(out.view(), "<?xml version=\"1.0\"  encoding=\"none\"?>\n"
-                          "a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt;\n!<x/>");
+                          "a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt;\n\uFFFD\tz\uFFFD!<x/>");
     set_xml_encoding(XML_ENC_UTF8);
 }
 
