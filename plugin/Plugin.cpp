@@ -87,14 +87,41 @@ void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     else if (!settings->keptAside().empty())
         reportError("settings read", "message.SettingsKeptAside", settings->keptAside(), settings->damage());
     applyPreviewOptions(*settings, exporter);
+    // What the plug-in holds now is what a project without its entries stands for.
+    for (const ProjectEntry& entry : projectEntries())
+        freshForms_[entry.name] = storedForm(entry);
+    projectForms_ = freshForms_;
+    if (const char16_t* open = get_loaded_ifc_path(pluginId))
+        openAtLoad_ = open;
 }
 
 void Plugin::unload() {
+    // Asked first, while the windows that show the data are still open.
+    offerToKeepUnsavedData();
     // The dialogs first: they store their geometry into the settings written below.
     destroyDialogs();
     vcl_zk::PluginBase::unload();
     // Written here, while Pelorin can still ask the user; the write at destruction finds the same values.
     saveSettings();
+}
+
+void Plugin::offerToKeepUnsavedData() {
+    if (!modelOpen_ || !holdsUnsavedData() || !askYesNo(this, "message.KeepUnsavedData", u"", {}))
+        return;
+    // Pelorin holds the open project's entries in memory until it saves the project, also while the
+    // plug-in is away; the project now differs from its file.
+    PluginPLXWriter writer(pluginId, EntryPrefix);
+    writeProjectEntries(writer);
+    need_save_plx(pluginId, true);
+}
+
+bool Plugin::holdsUnsavedData() {
+    for (const ProjectEntry& entry : projectEntries()) {
+        auto held = projectForms_.find(entry.name);
+        if (held == projectForms_.end() || held->second != storedForm(entry))
+            return true;
+    }
+    return false;
 }
 
 void Plugin::saveSettings() {
@@ -199,18 +226,32 @@ void Plugin::modelLoaded() {
     if (path != loadedPath_)
         metrolisMap.mapMetrolis.clear();
     loadedPath_ = path;
+    // Loaded into an open model, the plug-in reads what Pelorin holds of it: an earlier load of the
+    // plug-in may have kept its entries there, also for a model that is no project file yet.
+    bool startsFromOpenModel = !openAtLoad_.empty() && path == openAtLoad_;
+    openAtLoad_.clear();
     size_t dot = path.rfind(u'.');
     UnicodeString extension = dot == UnicodeString::npos ? UnicodeString() : UnicodeString(path.substr(dot));
-    if (extension.UpperCase() == u".PLX") {
+    bool project = extension.UpperCase() == u".PLX";
+    if (project || startsFromOpenModel) {
         PluginPLXReader reader(pluginId, EntryPrefix);
         readProjectEntries(reader);
-    } else if (propertyWindow) {
-        propertyWindow->refresh(0);
+    } else {
+        projectForms_ = freshForms_;
     }
+    if (!project && propertyWindow)
+        propertyWindow->refresh(0);
+    modelOpen_ = true;
     if (reportDialog) {
         reportDialog->refresh(false);
         reportDialog->objectsChanged();
     }
+}
+
+void Plugin::modelCleared() {
+    vcl_zk::PluginBase::modelCleared();
+    // Pelorin closed the project and asked about saving it; nothing of it is left to keep.
+    modelOpen_ = false;
 }
 
 void Plugin::selectionChanged() {
@@ -279,6 +320,10 @@ std::string bytesOf(TMemoryStream& stream) {
     return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
+size_t formOf(const std::string& bytes) {
+    return std::hash<std::string>{}(bytes);
+}
+
 // What a real project's entry holds at most: a data table of over a million rows. The document of an
 // entry takes some fifty bytes for each element and attribute it holds, so a small project whose entry
 // unpacks to hundreds of megabytes of tiny elements would take gigabytes; past these bounds the entry is
@@ -334,6 +379,11 @@ std::vector<Plugin::ProjectEntry> Plugin::projectEntries() {
              }}};
 }
 
+size_t Plugin::storedForm(const ProjectEntry& entry) {
+    TMemoryStream stream;
+    return entry.save(stream) ? formOf(bytesOf(stream)) : 0;
+}
+
 void Plugin::writeProjectEntries(PLXWriter& writer) {
     for (const ProjectEntry& entry : projectEntries()) {
         for (;;) {
@@ -351,6 +401,7 @@ void Plugin::writeProjectEntries(PLXWriter& writer) {
                 else if (writer.write(bytes.data(), int32_t(bytes.size())) != int32_t(bytes.size()))
                     failure = "Pelorin took only part of it";
                 else {
+                    projectForms_[entry.name] = formOf(content);
                     // The project now holds the user's new data in place of the damaged entry.
                     if (damaged != damagedEntries_.end() && !unchanged)
                         damagedEntries_.erase(damaged);
@@ -372,8 +423,10 @@ void Plugin::readProjectEntries(PLXReader& reader) {
         TMemoryStream stream;
         bool whole = false;
         try {
-            if (!reader.open(entry.name))
+            if (!reader.open(entry.name)) {
+                projectForms_[entry.name] = freshForms_[entry.name];
                 continue;
+            }
             stream.SetSize(reader.size());
             if (stream.Size() > 0 &&
                 reader.read(stream.Memory(), int32_t(stream.Size())) != int32_t(stream.Size()))
@@ -394,6 +447,8 @@ void Plugin::readProjectEntries(PLXReader& reader) {
                 damagedEntries_[entry.name] = {bytesOf(stream), bytesOf(held)};
             }
         }
+        // A damaged entry goes back as it came while the held object keeps its form.
+        projectForms_[entry.name] = storedForm(entry);
     }
     if (!reasons.empty())
         reportError("project read", "message.CantReadMLData", u"", reasons);

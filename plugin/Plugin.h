@@ -33,6 +33,7 @@ public:
     void load(int32_t pluginId, uint8_t flag, HWND ownerWindow) override;
     void unload() override;
     void modelLoaded() override;
+    void modelCleared() override;
     void saveProject() override;
     void contextMenu() override;
     void propertyChanged() override;
@@ -64,6 +65,9 @@ public:
     // A damaged entry goes back as it was stored until the data it would hold change: a save never turns
     // an entry that could not be read into an empty or default one.
     void writeProjectEntries(PLXWriter& writer);
+    // Whether the plug-in holds data (links, the data table, the report definition) that differ from what
+    // the open project holds of it: unloading the plug-in would drop them.
+    bool holdsUnsavedData();
     // Writes the settings file now; a failure is reported, and the user may try again.
     void saveSettings();
 
@@ -123,6 +127,19 @@ private:
         std::function<void(TStream&)> load; // replaces the held object only when all of it was read
     };
     std::vector<ProjectEntry> projectEntries();
+    // What an entry's object stores now, as a hash of the bytes; 0 when it cannot store itself.
+    static size_t storedForm(const ProjectEntry& entry);
+    // The stored form of each entry as the open project holds it (by its own name): from its last read or
+    // write, else that of the plug-in's state at its load, which a project without the entry stands for.
+    std::map<std::u16string, size_t> projectForms_;
+    std::map<std::u16string, size_t> freshForms_;
+    // Asked at unload: links made since the last save go with the plug-in unless the user keeps them in
+    // the open project, where a later load of the plug-in finds them.
+    void offerToKeepUnsavedData();
+    bool modelOpen_ = false;
+    // The model that was open when the plug-in was loaded: Pelorin may hold entries an earlier load of the
+    // plug-in kept for it, also when it is no project file yet.
+    std::u16string openAtLoad_;
     // An entry of the open project that could not be read: its bytes, and the stored form of what was
     // held instead when it was met. While the held object still stores to that form, the user has changed
     // nothing of it, and the entry is written back as it came.

@@ -195,6 +195,10 @@ int32_t Host::loadPlugin(const std::string& path, std::string* error) {
     p.loaded = true;
     if (auto changed = exported<VoidFn>(handle, "on_gui_colors_change"))
         p.colorsChanged = changed;
+    // A plug-in loaded into an open model or project starts from it, as if it had been there at its load:
+    // it reads its entries of the open project, which Pelorin keeps while the plug-in is away.
+    if (modelOpen())
+        fire("on_model_load", id);
     return id;
 }
 
@@ -229,14 +233,15 @@ LoadedPlugin* Host::firstPlugin() {
     return plugins.empty() ? nullptr : &plugins.begin()->second;
 }
 
-bool Host::fire(const std::string& registration) {
+bool Host::fire(const std::string& registration, int32_t onlyPlugin) {
     bool fired = false;
     // Copy: a callback may register or unload.
     std::vector<std::pair<int32_t, void*>> targets;
     for (auto& [id, p] : plugins)
-        for (auto& [name, callback] : p.callbacks)
-            if (name == registration)
-                targets.emplace_back(id, callback);
+        if (onlyPlugin == 0 || id == onlyPlugin)
+            for (auto& [name, callback] : p.callbacks)
+                if (name == registration)
+                    targets.emplace_back(id, callback);
     for (auto& [id, callback] : targets) {
         fired = true;
         if (registration == "on_tab_sheet_placement" || registration == "on_tab_sheet_change") {

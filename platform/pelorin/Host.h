@@ -191,6 +191,8 @@ public:
     void reset();
 
     Model model;
+    // Whether a model or project is open, so that a load replaces it and a plug-in loaded now is told of it.
+    bool modelOpen() const { return !model.path.empty() || model.size(); }
 
     // Plug-ins. load() calls the exports in Pelorin's order; answers the plug-in id, 0 on failure.
     int32_t loadPlugin(const std::string& path, std::string* error = nullptr);
@@ -201,8 +203,9 @@ public:
     // Registers a plug-in that is linked into the program (tests): no library is opened.
     int32_t registerPlugin(const std::string& name);
 
-    // Events, as Pelorin fires them.
-    bool fire(const std::string& registration); // false when no plug-in registered it
+    // Events, as Pelorin fires them; to one plug-in only when its id is given. False when no plug-in
+    // registered it.
+    bool fire(const std::string& registration, int32_t onlyPlugin = 0);
     void fireModelLoaded();
     void clickButton(int32_t button);
     void openGalleryContextMenu(int32_t item);

@@ -122,7 +122,7 @@ bool loadModelFile(Host& host, const std::string& path, std::string& error,
     loaded.geometry =
         deferredShapes(std::move(opened), loaded.schema,
                        std::vector<std::string>(warnings.begin() + ptrdiff_t(before), warnings.end()));
-    if (!host.model.path.empty() || host.model.size())
+    if (host.modelOpen())
         host.fire("on_model_clear");
     host.model = std::move(loaded);
     host.projectEntries.clear();

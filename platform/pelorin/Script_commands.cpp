@@ -61,7 +61,8 @@ const CommandRegistration
 const CommandRegistration
     exitCommand("exit", "exit: ends the session (as quit does, and Ctrl+D at the prompt)", endSession);
 
-const CommandRegistration plugin("plugin", "plugin PATH: loads a plug-in library",
+const CommandRegistration plugin("plugin",
+                                 "plugin PATH: loads a plug-in library and tells it of the open model",
                                  [](ScriptRunner&, const Arguments& args, std::ostream& out) {
                                      expectCount(args, 1, 1, "plugin PATH");
                                      std::string error;

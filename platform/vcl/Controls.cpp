@@ -514,10 +514,19 @@ DWORD TWinControl::WindowStyle() const {
     return style;
 }
 
+void RegisterVclClass(const WNDCLASSW& windowClass) {
+    WNDCLASSW registered;
+    if (GetClassInfoW(nullptr, windowClass.lpszClassName, &registered)) {
+        if (registered.lpfnWndProc == windowClass.lpfnWndProc)
+            return;
+        UnregisterClassW(windowClass.lpszClassName, nullptr);
+    }
+    RegisterClassW(&windowClass);
+}
+
 void TWinControl::CreateWnd() {
     std::u16string className = UnicodeString::fromUtf8(ClassName());
-    WNDCLASSW wc{CS_DBLCLKS, StdWndProc, className.c_str()};
-    RegisterClassW(&wc); // refused when already registered, which is fine
+    RegisterVclClass(WNDCLASSW{CS_DBLCLKS, StdWndProc, className.c_str()});
     HWND parentHandle = Parent() ? Parent()->Handle() : parentWindow_;
     if (handle_)
         return; // the parent's window creation made this one with its children
@@ -1140,7 +1149,27 @@ TApplication::TApplication() {
     SetName(u"Application");
 }
 
-TApplication::~TApplication() = default;
+namespace {
+struct ApplicationFilter {
+    bool operator()(MSG& message) const;
+};
+struct ApplicationIdle {
+    void operator()() const { Application->Idle(); }
+};
+
+// Takes the hook out of the window system when it is this library's: the window system outlives a
+// plug-in unloaded and loaded again, and a hook left behind would run code that is gone.
+template <typename Ours, typename Hook> void unhook(Hook (*set)(Hook)) {
+    Hook installed = set(Hook{});
+    if (!installed.template target<Ours>())
+        set(std::move(installed));
+}
+} // namespace
+
+TApplication::~TApplication() {
+    unhook<ApplicationFilter>(&win::setMessageFilter);
+    unhook<ApplicationIdle>(&win::setIdleHandler);
+}
 
 HWND TApplication::Handle() {
     if (!handle_ || !IsWindow(handle_)) {
@@ -1156,16 +1185,10 @@ void TApplication::ProcessMessages() {
     win::processMessages();
 }
 
-namespace {
-struct ApplicationFilter {
-    bool operator()(MSG& message) const;
-};
-} // namespace
-
 void TApplication::HookMessages() {
     win::MessageFilter previous = win::setMessageFilter(ApplicationFilter{});
     (void)previous;
-    win::setIdleHandler([] { Application->Idle(); });
+    win::setIdleHandler(ApplicationIdle{});
 }
 
 void TApplication::Idle() {

@@ -76,6 +76,11 @@ inline constexpr TShiftState ssShift = 0x01, ssAlt = 0x02, ssCtrl = 0x04, ssLeft
 // The shift state of the keyboard now.
 TShiftState KeyboardShiftState();
 
+// Registers a window class of the VCL's own. Classes outlive the library that registered them: one left by
+// an earlier load of the library names a procedure that is gone, so it is registered again, as the VCL's
+// CreateWnd does when the class's procedure is not its own.
+void RegisterVclClass(const WNDCLASSW& windowClass);
+
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 using TCursor = int;
 inline constexpr TCursor crDefault = 0, crArrow = -2, crIBeam = -4, crSizeWE = -9, crHSplit = -14,

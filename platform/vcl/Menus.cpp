@@ -216,11 +216,9 @@ LRESULT menuProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void registerMenuClasses() {
-    // Registering again is refused harmlessly; the window system may have been reset since.
-    WNDCLASSW menu{0, menuProc, u"#32768"};
-    WNDCLASSW item{0, itemProc, u"MenuItem"};
-    RegisterClassW(&menu);
-    RegisterClassW(&item);
+    // Registered at every opening: the window system may have been reset since.
+    RegisterVclClass(WNDCLASSW{0, menuProc, u"#32768"});
+    RegisterVclClass(WNDCLASSW{0, itemProc, u"MenuItem"});
 }
 
 } // namespace

@@ -204,6 +204,16 @@ BOOL UnregisterClassW(const WCHAR* className, HINSTANCE) {
     return className && sys().classes.erase(className) ? TRUE : FALSE;
 }
 
+BOOL GetClassInfoW(HINSTANCE, const WCHAR* className, WNDCLASSW* windowClass) {
+    if (!className || !windowClass)
+        return FALSE;
+    auto it = sys().classes.find(className);
+    if (it == sys().classes.end())
+        return FALSE;
+    *windowClass = it->second;
+    return TRUE;
+}
+
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = find(window);
     if (!w)

@@ -142,6 +142,8 @@ struct WNDCLASSW {
 
 WIN_EXPORT WORD RegisterClassW(const WNDCLASSW* windowClass);
 WIN_EXPORT BOOL UnregisterClassW(const WCHAR* className, HINSTANCE instance);
+// The registered class of that name into *windowClass; FALSE when there is none.
+WIN_EXPORT BOOL GetClassInfoW(HINSTANCE instance, const WCHAR* className, WNDCLASSW* windowClass);
 WIN_EXPORT LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 WIN_EXPORT LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
                                    LPARAM lParam);

@@ -13,6 +13,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 extern "C" void on_plugin_load(int32_t, uint8_t, HWND);
@@ -323,6 +325,87 @@ TEST_F(PluginTest, LoadingAnotherModelEmptiesTheLinkedDataAndKeepsTheTable) {
     pelorin::host().fireModelLoaded();
     EXPECT_TRUE(plugin->metrolisMap.mapMetrolis.empty());
     EXPECT_EQ(plugin->dataSheet.vecDataRows.size(), 1u);
+}
+
+// Unloading the plug-in drops what it holds: only data the open project does not hold yet are asked
+// about, and kept in it on Yes.
+TEST_F(PluginTest, UnloadAsksToKeepOnlyDataTheProjectDoesNotHold) {
+    struct Case {
+        const char* what;
+        std::function<void(Plugin&)> before;
+        int answer;
+        bool asked, kept;
+    };
+    auto link = [](Plugin& p) {
+        p.metrolisMap = mapOf({5});
+    };
+    const Case cases[] = {
+        {"nothing changed since the project was opened", [](Plugin&) {}, IDYES, false, false},
+        {"a link, kept", link, IDYES, true, true},
+        {"a link, dropped", link, IDNO, true, false},
+        {"a table imported, kept", [](Plugin& p) { p.dataSheet = sheetOf({u"B1"}, u"/book.xlsx"); }, IDYES,
+         true, true},
+        {"a link, saved since",
+         [&](Plugin& p) {
+             link(p);
+             pelorin::host().fire("on_save_plx");
+             pelorin::host().projectNeedsSave = false;
+         },
+         IDYES, false, false},
+        {"a link, the model closed since",
+         [&](Plugin& p) {
+             link(p);
+             pelorin::host().fire("on_model_clear");
+         },
+         IDYES, false, false},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        openProject(u"/models/house.plx", sheetOf({}, u""), mapOf({}));
+        std::map<std::u16string, std::string> held = pelorin::host().projectEntries;
+        c.before(*plugin);
+        held = c.asked ? held : pelorin::host().projectEntries;
+        pelorin::host().messages.clear();
+        pelorin::host().messageAnswers = {c.answer};
+        plugin->unload();
+        EXPECT_EQ(pelorin::host().messages.size(), c.asked ? 1u : 0u) << c.what;
+        EXPECT_EQ(pelorin::host().projectNeedsSave, c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(pelorin::host().projectEntries[u"Metrolis/Metrolismap.xml"],
+                      stored(plugin->metrolisMap))
+                << c.what;
+            EXPECT_EQ(pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"], stored(plugin->dataSheet))
+                << c.what;
+        } else {
+            EXPECT_EQ(pelorin::host().projectEntries, held) << c.what;
+        }
+    }
+}
+
+// A plug-in loaded again into the open model reads what its earlier load kept there, also for a model
+// that is no project file yet; a later load of a file reads held entries only from a project.
+TEST_F(PluginTest, APluginLoadedIntoAnOpenModelStartsFromWhatWasKept) {
+    pelorin::host().model.path = u"/models/house.ifc";
+    pelorin::host().fireModelLoaded();
+    plugin->metrolisMap = mapOf({5});
+    plugin->dataSheet = sheetOf({u"B1"}, u"/book.xlsx");
+    pelorin::host().messageAnswers = {IDYES};
+    plugin->unload();
+    cpp::dllEntry(nullptr, DLL_PROCESS_DETACH);
+
+    // Loaded again, as the host loads a plug-in into an open model.
+    pelorin::host().plugin(id)->callbacks.clear();
+    plugin = new Plugin(ModuleOfAddress(reinterpret_cast<const void*>(&on_plugin_load)));
+    cpp::pluginSingleton = plugin;
+    on_plugin_load(id, 0, pelorin::host().mainWindow());
+    pelorin::host().fire("on_model_load", id);
+    EXPECT_EQ(linkedIds(plugin->metrolisMap), std::vector<uint64_t>{5});
+    EXPECT_EQ(plugin->dataSheet.vecDataRows.size(), 1u);
+
+    plugin->dataSheet = DataSheet();
+    pelorin::host().fireModelLoaded(); // the same file loaded again: no project, nothing read
+    EXPECT_TRUE(plugin->dataSheet.vecDataRows.empty());
 }
 
 TEST_F(PluginTest, DefaultReportColumnsTakeTheirCaptionsFromPelorinsTexts) {

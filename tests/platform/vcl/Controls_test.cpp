@@ -37,6 +37,25 @@ struct Form_fixture : ::testing::Test {
 
 using Focus = Form_fixture;
 
+// A class left registered by an earlier load of the library names a procedure that is gone: the control's
+// window takes the VCL's own procedure, so its messages reach the control.
+TEST_F(Form_fixture, AControlReplacesAClassLeftWithAnotherProcedure) {
+    WNDCLASSW stale{0, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, u"TButton"};
+    UnregisterClassW(u"TButton", nullptr);
+    ASSERT_TRUE(RegisterClassW(&stale));
+    auto* button = add<TButton>(10, 10, 80, 24);
+    bool clicked = false;
+    button->OnClick = [&](TObject*) {
+        clicked = true;
+    };
+    form->Show();
+    win::click(centre(button));
+    EXPECT_TRUE(clicked);
+    WNDCLASSW registered{};
+    ASSERT_TRUE(GetClassInfoW(nullptr, u"TButton", &registered));
+    EXPECT_NE(registered.lpfnWndProc, stale.lpfnWndProc);
+}
+
 TEST_F(Focus, TabOrderFlattensNestedControlsAndSkipsHiddenOrDisabledOnes) {
     auto* a = add<TEdit>(10, 10, 80, 20);
     auto* panel = add<TPanel>(10, 40, 200, 60);
