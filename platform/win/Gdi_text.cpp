@@ -120,29 +120,20 @@ char32_t codePoint(std::u16string_view character) {
     return character[0];
 }
 
-// What fontconfig offers for a character that the face lacks: the installed font nearest the face's family
-// and style that holds it, or null.
-FcPattern* fallbackPattern(const std::string& family, const LOGFONTW& font, char32_t c) {
+// The pattern of the face as fontconfig completes it: what its fonts are sorted against and prepared for.
+FcPattern* wantedPattern(const std::string& family, const LOGFONTW& font) {
     FcPattern* wanted = FcPatternCreate();
     FcPatternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(wanted, FC_WEIGHT, font.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(wanted, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcCharSet* characters = FcCharSetCreate();
-    FcCharSetAddChar(characters, c);
-    FcPatternAddCharSet(wanted, FC_CHARSET, characters);
-    FcCharSetDestroy(characters);
     FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
     FcDefaultSubstitute(wanted);
-    FcResult result = FcResultNoMatch;
-    FcPattern* found = FcFontMatch(nullptr, wanted, &result);
-    FcPatternDestroy(wanted);
+    return wanted;
+}
+
+bool holds(FcPattern* font, char32_t c) {
     FcCharSet* held = nullptr;
-    if (found &&
-        (FcPatternGetCharSet(found, FC_CHARSET, 0, &held) != FcResultMatch || !FcCharSetHasChar(held, c))) {
-        FcPatternDestroy(found);
-        found = nullptr;
-    }
-    return found;
+    return FcPatternGetCharSet(font, FC_CHARSET, 0, &held) == FcResultMatch && FcCharSetHasChar(held, c);
 }
 
 // The file and face index that tell installed fonts apart.
@@ -162,6 +153,10 @@ struct FontFace {
         cairo_scaled_font_destroy(scaled);
         for (const Fallback& fallback : fallbacks)
             cairo_scaled_font_destroy(fallback.scaled);
+        if (chain)
+            FcFontSetDestroy(chain);
+        if (wanted)
+            FcPatternDestroy(wanted);
     }
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
@@ -232,6 +227,8 @@ private:
     mutable std::mutex mutex;
     mutable std::unordered_map<char32_t, Placed> others;
     mutable std::vector<Fallback> fallbacks; // face i + 1
+    mutable FcPattern* wanted = nullptr;     // made with the chain, when a character is first missing
+    mutable FcFontSet* chain = nullptr;
 };
 
 FontFace::Placed FontFace::place(std::u16string_view character) const {
@@ -271,26 +268,38 @@ FontFace::Placed FontFace::placeFirst(std::u16string_view character) const {
     return other.index != 0 ? Placed{face, other.advance} : Placed{0, own.advance};
 }
 
+// The first font of the chain that holds the character, the chain being fontconfig's order of the
+// installed fonts from the face's family and style on, each kept where it adds characters (as it falls back
+// for a pattern): so the font that draws a character does not depend on what was drawn before.
 unsigned FontFace::fallbackFor(char32_t c) const {
-    FcPattern* pattern = fallbackPattern(familyName, logFont, c);
-    if (!pattern)
-        return 0;
-    std::string file = fontFile(pattern);
     std::lock_guard lock(mutex);
-    for (size_t i = 0; i < fallbacks.size(); ++i)
-        if (fallbacks[i].file == file) {
-            FcPatternDestroy(pattern);
-            return unsigned(i + 1);
-        }
-    if (fallbacks.size() >= MostFallbacks) {
-        FcPatternDestroy(pattern);
-        return 0;
+    if (!chain) {
+        wanted = wantedPattern(familyName, logFont);
+        FcResult result = FcResultNoMatch;
+        chain = FcFontSort(nullptr, wanted, FcTrue, nullptr, &result);
+        if (!chain)
+            chain = FcFontSetCreate();
     }
-    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
-    FcPatternDestroy(pattern);
-    fallbacks.push_back({std::move(file), scaledFont(face, em, logFont.lfQuality != NONANTIALIASED_QUALITY)});
-    cairo_font_face_destroy(face);
-    return unsigned(fallbacks.size());
+    for (int i = 0; i < chain->nfont; ++i) {
+        if (!holds(chain->fonts[i], c))
+            continue;
+        std::string file = fontFile(chain->fonts[i]);
+        for (size_t f = 0; f < fallbacks.size(); ++f)
+            if (fallbacks[f].file == file)
+                return unsigned(f + 1);
+        if (fallbacks.size() >= MostFallbacks)
+            return 0;
+        FcPattern* prepared = FcFontRenderPrepare(nullptr, wanted, chain->fonts[i]);
+        if (!prepared)
+            return 0;
+        cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(prepared);
+        FcPatternDestroy(prepared);
+        fallbacks.push_back(
+            {std::move(file), scaledFont(face, em, logFont.lfQuality != NONANTIALIASED_QUALITY)});
+        cairo_font_face_destroy(face);
+        return unsigned(fallbacks.size());
+    }
+    return 0;
 }
 
 cairo_scaled_font_t* FontFace::font(unsigned face) const {
