@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <functional>
-#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -23,12 +21,6 @@ constexpr TColor Fill = TColor(0xD08A3C); // light blue
 constexpr TColor Green = TColor(0x1E7B1E);
 constexpr TColor Red = TColor(0x2828C8);
 constexpr TColor ExcelGreen = TColor(0x457321);
-constexpr TColor LightRim = TColor(0xE8E8E8);
-constexpr TColor DarkRim = TColor(0x404040);
-// The panels a picture lies on, at their two ends: white, and the lightest panel of the dark theme.
-constexpr TColor LightPanel = clWhite;
-constexpr TColor DarkPanel = TColor(0x555555);
-constexpr double PictureContrast = 3; // what a picture keeps against the panel under it
 
 void addImage(TImageList& images, const std::function<void(TCanvas*)>& draw) {
     addIcon(images, [&draw](TCanvas* c) {
@@ -152,31 +144,7 @@ void addIcon(TImageList& images, const std::function<void(TCanvas*)>& draw) {
     c->Brush()->SetColor(Transparent);
     c->FillRect(TRect(0, 0, Size, Size));
     draw(c);
-    // Where a stroke meets the background, a rim keeps it at 3:1 on every panel: a light one beside a stroke
-    // too dark for the dark theme's panels, else a dark one beside a stroke too light for white ones. A
-    // rim disappears into the panels it is not needed on.
-    auto stroke = [c](int x, int y) {
-        return x >= 0 && y >= 0 && x < Size && y < Size && c->GetPixel(x, y) != Transparent;
-    };
-    std::vector<std::pair<TPoint, TColor>> rim;
-    for (int y = 0; y < Size; ++y)
-        for (int x = 0; x < Size; ++x) {
-            if (stroke(x, y))
-                continue;
-            bool light = false, dark = false;
-            for (TPoint p : {TPoint(x - 1, y), TPoint(x + 1, y), TPoint(x, y - 1), TPoint(x, y + 1)}) {
-                if (!stroke(p.x, p.y))
-                    continue;
-                TColor colour = c->GetPixel(p.x, p.y);
-                light = light || contrast_ratio(colour, DarkPanel) < PictureContrast;
-                dark = dark || contrast_ratio(colour, LightPanel) < PictureContrast;
-            }
-            if (light || dark)
-                rim.emplace_back(TPoint(x, y), light ? LightRim : DarkRim);
-        }
-    for (auto [p, colour] : rim)
-        c->SetPixel(p.x, p.y, colour);
-    images.AddMasked(b.get(), Transparent);
+    add_rimmed_picture(images, *b, Transparent);
 }
 
 void drawChooserImages(TImageList& images) {
