@@ -29,6 +29,7 @@
 
 using predicate::ColorWord;
 using predicate::Gradient;
+using namespace gui::gradient_images;
 
 namespace {
 
@@ -65,105 +66,6 @@ const std::vector<std::vector<ColorWord>> PresetColours = {
     {0xFFFF049E, 0xFFFF0000, 0xFFFFFF00, 0xFF00FF00, 0xFF00C800, 0xFF00FFFF, 0xFF0080FF, 0xFF0000FF,
      0xFF004080},
 };
-
-// The images of the actions, by index: insert, remove, clear, up, down, presets, from the model, sort,
-// colour the model.
-enum Glyph {
-    GlyphInsert,
-    GlyphRemove,
-    GlyphClear,
-    GlyphUp,
-    GlyphDown,
-    GlyphPresets,
-    GlyphModel,
-    GlyphSort,
-    GlyphColors
-};
-
-void drawGlyph(TCanvas* c, int glyph) {
-    auto pen = [c](TColor colour, int width) {
-        c->Pen()->SetColor(colour);
-        c->Pen()->SetWidth(width);
-    };
-    auto fill = [c](TColor colour) {
-        c->Brush()->SetColor(colour);
-        c->Brush()->SetStyle(bsSolid);
-    };
-    switch (glyph) {
-    case GlyphInsert:
-        fill(TColorOf(0x2E9E3C));
-        c->FillRect(TRect(7, 2, 10, 15));
-        c->FillRect(TRect(2, 7, 15, 10));
-        break;
-    case GlyphRemove:
-        fill(TColorOf(0x2B39C0));
-        c->FillRect(TRect(2, 7, 15, 10));
-        break;
-    case GlyphClear:
-        pen(TColorOf(0x2B39C0), 3);
-        c->MoveTo(3, 3);
-        c->LineTo(14, 14);
-        c->MoveTo(13, 3);
-        c->LineTo(2, 14);
-        break;
-    case GlyphUp:
-    case GlyphDown: {
-        pen(TColorOf(0x9C5A1E), 1);
-        fill(TColorOf(0xD9822B));
-        bool up = glyph == GlyphUp;
-        c->Polygon({TPoint(8, up ? 2 : 14), TPoint(2, up ? 8 : 8), TPoint(14, 8)});
-        c->FillRect(TRect(6, up ? 8 : 3, 11, up ? 14 : 9));
-        break;
-    }
-    case GlyphPresets: {
-        const TColor colours[] = {TColorOf(0x00FFFF), TColorOf(0x0080FF), TColorOf(0x0000FF)};
-        for (int i = 0; i < 3; ++i) {
-            fill(colours[i]);
-            c->FillRect(TRect(2 + i * 4, 3, 6 + i * 4, 13));
-        }
-        fill(TColorOf(0x606060));
-        c->FrameRect(TRect(1, 2, 15, 14));
-        break;
-    }
-    case GlyphModel:
-        // A building block with its values.
-        pen(TColorOf(0x7A4A1A), 1);
-        fill(TColorOf(0xE0B080));
-        c->Polygon({TPoint(2, 6), TPoint(8, 2), TPoint(14, 6), TPoint(14, 13), TPoint(8, 15), TPoint(2, 13)});
-        c->MoveTo(2, 6);
-        c->LineTo(8, 9);
-        c->LineTo(14, 6);
-        c->MoveTo(8, 9);
-        c->LineTo(8, 15);
-        break;
-    case GlyphSort:
-        fill(TColorOf(0x404040));
-        for (int i = 0; i < 4; ++i)
-            c->FillRect(TRect(2, 3 + i * 3, 6 + i * 3, 5 + i * 3));
-        pen(TColorOf(0x9C5A1E), 1);
-        fill(TColorOf(0xD9822B));
-        c->Polygon({TPoint(12, 14), TPoint(9, 10), TPoint(15, 10)});
-        c->FillRect(TRect(11, 2, 14, 10));
-        break;
-    case GlyphColors:
-        pen(TColorOf(0x404040), 1);
-        fill(TColorOf(0x0000FF));
-        c->Rectangle(TRect(1, 1, 9, 9));
-        fill(TColorOf(0x00C000));
-        c->Rectangle(TRect(7, 4, 15, 12));
-        fill(TColorOf(0xFF8000));
-        c->Rectangle(TRect(3, 8, 11, 15));
-        break;
-    default:
-        break;
-    }
-}
-
-void makeGlyphs(TImageList* list) {
-    list->SetSize(16, 16);
-    for (int glyph = GlyphInsert; glyph <= GlyphColors; ++glyph)
-        gui::addIcon(*list, [glyph](TCanvas* c) { drawGlyph(c, glyph); });
-}
 
 // The standard HSL conversion's channel for one third of the hue circle.
 double hueChannel(double p, double q, double t) {
@@ -252,7 +154,7 @@ TformGradient::~TformGradient() {
 void TformGradient::buildActions() {
     images = new TImageList(this);
     images->SetName(u"images");
-    makeGlyphs(images);
+    gui::drawGradientImages(*images);
     actionManager = new TActionList(this);
     actionManager->SetName(u"actionManager");
     actionManager->Images = images;

@@ -5,25 +5,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <functional>
-#include <iterator>
 #include <numbers>
 #include <vector>
 
 namespace gui {
+
+using namespace gradient_images;
 
 namespace {
 
 constexpr TColor Transparent = clFuchsia;
 constexpr TColor Ink = TColor(0x5A3A1E);  // dark blue
 constexpr TColor Fill = TColor(0xD08A3C); // light blue
-constexpr TColor Green = TColor(0x2E8B2E);
+constexpr TColor Green = TColor(0x1E7B1E);
 constexpr TColor Red = TColor(0x2828C8);
 constexpr TColor ExcelGreen = TColor(0x457321);
-constexpr TColor Rim = TColor(0xE8E8E8);
-constexpr int DarkStroke = 110;   // luminance below which a greyish stroke gets a rim
-constexpr int GreyishSpread = 64; // the largest difference of its channels that still counts as greyish
 
 void addImage(TImageList& images, const std::function<void(TCanvas*)>& draw) {
     addIcon(images, [&draw](TCanvas* c) {
@@ -45,15 +42,95 @@ void text(TCanvas* c, int x, int y, const char16_t* glyphs, int height, bool bol
     c->Brush()->SetStyle(bsSolid);
 }
 
-void arrow(TCanvas* c, bool up, TColor color) {
-    c->Pen()->SetColor(color);
-    c->Brush()->SetColor(color);
+// A block arrow in the light blue, outlined in the ink.
+void arrow(TCanvas* c, bool up) {
+    c->Pen()->SetColor(Ink);
+    c->Brush()->SetColor(Fill);
     if (up) {
         c->Polygon({TPoint(8, 2), TPoint(14, 9), TPoint(2, 9)});
         c->Rectangle(6, 9, 11, 14);
     } else {
         c->Polygon({TPoint(8, 14), TPoint(14, 7), TPoint(2, 7)});
         c->Rectangle(6, 2, 11, 7);
+    }
+}
+
+void drawGradientGlyph(TCanvas* c, int glyph) {
+    auto pen = [c](TColor colour, int width) {
+        c->Pen()->SetColor(colour);
+        c->Pen()->SetWidth(width);
+    };
+    auto fill = [c](TColor colour) {
+        c->Brush()->SetColor(colour);
+        c->Brush()->SetStyle(bsSolid);
+    };
+    switch (glyph) {
+    case GlyphInsert:
+        fill(Green);
+        c->FillRect(TRect(7, 2, 10, 15));
+        c->FillRect(TRect(2, 7, 15, 10));
+        break;
+    case GlyphRemove:
+        fill(Red);
+        c->FillRect(TRect(2, 7, 15, 10));
+        break;
+    case GlyphClear:
+        pen(Red, 3);
+        c->MoveTo(3, 3);
+        c->LineTo(14, 14);
+        c->MoveTo(13, 3);
+        c->LineTo(2, 14);
+        break;
+    case GlyphUp:
+    case GlyphDown: {
+        pen(TColorOf(0x9C5A1E), 1);
+        fill(TColorOf(0xD9822B));
+        bool up = glyph == GlyphUp;
+        c->Polygon({TPoint(8, up ? 2 : 14), TPoint(2, up ? 8 : 8), TPoint(14, 8)});
+        c->Rectangle(TRect(6, up ? 8 : 3, 11, up ? 14 : 9));
+        break;
+    }
+    case GlyphPresets: {
+        const TColor colours[] = {TColorOf(0x00FFFF), TColorOf(0x0080FF), TColorOf(0x0000FF)};
+        for (int i = 0; i < 3; ++i) {
+            fill(colours[i]);
+            c->FillRect(TRect(2 + i * 4, 3, 6 + i * 4, 13));
+        }
+        fill(TColorOf(0x606060));
+        c->FrameRect(TRect(1, 2, 15, 14));
+        break;
+    }
+    case GlyphModel:
+        // A building block with its values.
+        pen(TColorOf(0x7A4A1A), 1);
+        fill(TColorOf(0xE0B080));
+        c->Polygon({TPoint(2, 5), TPoint(8, 1), TPoint(14, 5), TPoint(14, 12), TPoint(8, 14), TPoint(2, 12)});
+        c->MoveTo(2, 5);
+        c->LineTo(8, 8);
+        c->LineTo(14, 5);
+        c->MoveTo(8, 8);
+        c->LineTo(8, 14);
+        break;
+    case GlyphSort:
+        fill(TColorOf(0x404040));
+        for (int i = 0; i < 4; ++i)
+            c->FillRect(TRect(2, 3 + i * 3, 6 + i * 3, 5 + i * 3));
+        pen(TColorOf(0x9C5A1E), 1);
+        fill(TColorOf(0xD9822B));
+        c->Polygon({TPoint(11, 14), TPoint(8, 10), TPoint(14, 10)});
+        c->Rectangle(TRect(10, 2, 13, 11));
+        break;
+    case GlyphColors:
+        pen(TColorOf(0x404040), 1);
+        fill(TColorOf(0x0000FF));
+        c->Rectangle(TRect(1, 1, 9, 9));
+        fill(TColorOf(0x00C000));
+        c->Rectangle(TRect(7, 4, 15, 12));
+        fill(TColorOf(0xFF8000));
+        c->Rectangle(TRect(3, 8, 11, 15));
+        break;
+    default:
+        break;
     }
 }
 
@@ -67,42 +144,18 @@ void addIcon(TImageList& images, const std::function<void(TCanvas*)>& draw) {
     c->Brush()->SetColor(Transparent);
     c->FillRect(TRect(0, 0, Size, Size));
     draw(c);
-    // Dark grey and ink strokes get a light rim where they meet the background, so that they read on a
-    // dark panel as well as on a light one (where the rim disappears into it); coloured ones read on both.
-    auto dark = [c](int x, int y) {
-        if (x < 0 || y < 0 || x >= Size || y >= Size)
-            return false;
-        TColor p = c->GetPixel(x, y);
-        if (p == Transparent || color_luminance(p) >= DarkStroke)
-            return false;
-        auto rgb = uint32_t(ColorToRGB(p));
-        int channels[] = {int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)};
-        auto [least, most] = std::minmax_element(std::begin(channels), std::end(channels));
-        return *most - *least <= GreyishSpread;
-    };
-    std::vector<TPoint> rim;
-    for (int y = 0; y < Size; ++y)
-        for (int x = 0; x < Size; ++x)
-            if (c->GetPixel(x, y) == Transparent &&
-                (dark(x - 1, y) || dark(x + 1, y) || dark(x, y - 1) || dark(x, y + 1)))
-                rim.emplace_back(x, y);
-    for (const TPoint& p : rim)
-        c->SetPixel(p.x, p.y, Rim);
-    images.AddMasked(b.get(), Transparent);
+    add_rimmed_picture(images, *b, Transparent);
 }
 
 void drawChooserImages(TImageList& images) {
     images.SetSize(16, 16);
-    addImage(images, [](TCanvas* c) { // clear: a red cross with a light rim, which keeps it apart from a
-                                      // dark panel too
-        for (auto [colour, width] : {std::pair{TColor(0xFFFFFF), 4}, std::pair{Red, 2}}) {
-            c->Pen()->SetColor(colour);
-            c->Pen()->SetWidth(width);
-            c->MoveTo(4, 4);
-            c->LineTo(12, 12);
-            c->MoveTo(12, 4);
-            c->LineTo(4, 12);
-        }
+    addImage(images, [](TCanvas* c) { // clear: a red cross
+        c->Pen()->SetColor(Red);
+        c->Pen()->SetWidth(2);
+        c->MoveTo(4, 4);
+        c->LineTo(12, 12);
+        c->MoveTo(12, 4);
+        c->LineTo(4, 12);
     });
     addImage(images, [](TCanvas* c) { text(c, 0, 2, u"Aa", 11); });
     addImage(images, [](TCanvas* c) {
@@ -142,14 +195,14 @@ void drawColumnsImages(TImageList& images) {
         c->Brush()->SetColor(Red);
         c->Rectangle(2, 7, 15, 10);
     });
-    addImage(images, [](TCanvas* c) { arrow(c, true, Fill); });
-    addImage(images, [](TCanvas* c) { arrow(c, false, Fill); });
+    addImage(images, [](TCanvas* c) { arrow(c, true); });
+    addImage(images, [](TCanvas* c) { arrow(c, false); });
     addImage(images, [](TCanvas* c) { // update colours: three swatches
         const TColor colors[] = {TColor(0x3030E0), TColor(0x30B030), TColor(0xE07030)};
         for (int i = 0; i < 3; ++i) {
             c->Brush()->SetColor(colors[i]);
             c->Pen()->SetColor(Ink);
-            c->Rectangle(1 + i * 5, 3 + (i % 2) * 2, 6 + i * 5, 13 + (i % 2) * 2 - 2);
+            c->Rectangle(1 + i * 4, 3 + (i % 2) * 2, 7 + i * 4, 13 + (i % 2) * 2 - 2);
         }
     });
     addImage(images, [](TCanvas* c) { // property: a tag
@@ -217,14 +270,20 @@ void drawPreviewImages(TImageList& images) {
         for (int degrees = 60; degrees <= 350; degrees += 10) {
             double a = degrees * std::numbers::pi / 180;
             arc.emplace_back(int(std::lround(7.5 + 5.5 * std::cos(a))),
-                             int(std::lround(8.5 - 5.5 * std::sin(a))));
+                             int(std::lround(7.5 - 5.5 * std::sin(a))));
         }
         c->Pen()->SetWidth(2);
         c->Polyline(arc);
         c->Pen()->SetWidth(1);
         c->Brush()->SetColor(Ink);
-        c->Polygon({TPoint(10, 9), TPoint(15, 9), TPoint(12, 5)});
+        c->Polygon({TPoint(10, 8), TPoint(15, 8), TPoint(12, 4)});
     });
+}
+
+void drawGradientImages(TImageList& images) {
+    images.SetSize(16, 16);
+    for (int glyph = GlyphInsert; glyph <= GlyphColors; ++glyph)
+        addIcon(images, [glyph](TCanvas* c) { drawGradientGlyph(c, glyph); });
 }
 
 } // namespace gui

@@ -18,11 +18,14 @@ const TcxSkinColors& cxSkinColors(const UnicodeString& skinName) {
 
 namespace {
 
-// Tabs side by side from the left, each as wide as its caption with a margin.
+// Tabs side by side from the left, each as wide as its caption with a margin, on a strip across the whole
+// control in the skin's face: the control's own colour is no part of the skin and stays light in a dark one.
 void paint_tabs(TCanvas* canvas, TControl& control, const TcxLookAndFeel& lookAndFeel,
                 const std::vector<UnicodeString>& captions, int active, int height) {
     HDC dc = canvas->Handle();
     const TcxSkinColors& skin = cxSkinColors(lookAndFeel.SkinName);
+    canvas->Brush()->SetColor(skin.face);
+    canvas->FillRect(TRect(0, 0, control.Width(), height));
     int x = 2;
     for (size_t i = 0; i < captions.size(); ++i) {
         int w = canvas->TextWidth(captions[i]) + 16;

@@ -50,9 +50,10 @@ struct Brush : Object {
     int patternWidth = 0, patternHeight = 0;
 };
 
-// What every font made from the same description shares: cairo's font at its size, its metrics, and the
-// advances of the characters measured so far. Made once per description: a grid that sets its font for
-// each cell it measures makes the same font again and again.
+// What every font made from the same description shares: cairo's font at its size, its metrics, the
+// advances of the characters measured so far, and the installed fonts that draw the characters it lacks.
+// Made once per description: a grid that sets its font for each cell it measures makes the same font
+// again and again.
 struct FontFace;
 
 struct Font : Object {

@@ -1,10 +1,15 @@
 // Fonts and text output: fontconfig faces through cairo, with whole-pixel advances so that text widths
 // are predictable, and drawn with grey antialiasing over lightly hinted outlines: glyphs forced into
 // single pixels without it lose their small parts at 8 points (the dot of a bold "i", the curve that
-// tells "S" from "5").
+// tells "S" from "5"). Characters that a face lacks (Chinese, Japanese, emoji in a DejaVu face) are drawn
+// in the installed font that fontconfig finds for them, as Windows links fonts for them, on the face's
+// baseline and with their own advances, so that measuring agrees with drawing.
 #include "platform/win/Gdi.h"
 
 #include "platform/win/Gdi_state.h"
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -12,8 +17,10 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace win::gdi {
 
@@ -70,57 +77,244 @@ cairo_scaled_font_t* scaledFont(cairo_font_face_t* face, double size, bool antia
     return scaled;
 }
 
-// The text's advance as cairo measures it, up to a NUL as its UTF-8 ends there.
-double measured(cairo_scaled_font_t* scaled, std::u16string_view text) {
-    if (text.empty())
-        return 0;
-    std::string utf8 = win::toUtf8(text);
-    cairo_text_extents_t extents;
-    cairo_scaled_font_text_extents(scaled, utf8.c_str(), &extents);
-    return extents.x_advance;
+// One character's glyph in a face (0, the box of a missing character, when the face lacks it) and its
+// advance.
+struct Shape {
+    unsigned long index = 0;
+    double advance = 0;
+};
+
+Shape shapeOf(cairo_scaled_font_t* scaled, std::u16string_view character) {
+    std::string utf8 = win::toUtf8(character);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    Shape shape;
+    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), int(utf8.size()), &glyphs, &count,
+                                         nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
+        return shape;
+    if (count > 0) {
+        cairo_text_extents_t extents;
+        cairo_scaled_font_glyph_extents(scaled, glyphs, count, &extents);
+        shape = {glyphs[0].index, extents.x_advance};
+    }
+    cairo_glyph_free(glyphs);
+    return shape;
+}
+
+// Control characters keep the face's own box: they are no text a font is made for.
+bool control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// The length of the character at the front of the text: a surrogate pair, or one unit.
+size_t characterLength(std::u16string_view text) {
+    return text.size() >= 2 && text[0] >= 0xD800 && text[0] <= 0xDBFF && text[1] >= 0xDC00 &&
+                   text[1] <= 0xDFFF
+               ? 2
+               : 1;
+}
+
+char32_t codePoint(std::u16string_view character) {
+    if (character.size() == 2)
+        return 0x10000 + ((char32_t(character[0]) - 0xD800) << 10) + (character[1] - 0xDC00);
+    return character[0];
+}
+
+// The pattern of the face as fontconfig completes it: what its fonts are sorted against and prepared for.
+FcPattern* wantedPattern(const std::string& family, const LOGFONTW& font) {
+    FcPattern* wanted = FcPatternCreate();
+    FcPatternAddString(wanted, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(wanted, FC_WEIGHT, font.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(wanted, FC_SLANT, font.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, wanted, FcMatchPattern);
+    FcDefaultSubstitute(wanted);
+    return wanted;
+}
+
+bool holds(FcPattern* font, char32_t c) {
+    FcCharSet* held = nullptr;
+    return FcPatternGetCharSet(font, FC_CHARSET, 0, &held) == FcResultMatch && FcCharSetHasChar(held, c);
+}
+
+// The file and face index that tell installed fonts apart.
+std::string fontFile(FcPattern* pattern) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcPatternGetString(pattern, FC_FILE, 0, &file);
+    FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+    return (file ? reinterpret_cast<const char*>(file) : "") + std::string(":") + std::to_string(index);
 }
 
 } // namespace
 
 struct FontFace {
     explicit FontFace(const LOGFONTW& font);
-    ~FontFace() { cairo_scaled_font_destroy(scaled); }
+    ~FontFace() {
+        cairo_scaled_font_destroy(scaled);
+        for (const Fallback& fallback : fallbacks)
+            cairo_scaled_font_destroy(fallback.scaled);
+        if (chain)
+            FcFontSetDestroy(chain);
+        if (wanted)
+            FcPatternDestroy(wanted);
+    }
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
 
-    // The same as cairo's measure of the whole text: cairo places each glyph at the sum of the advances
-    // before it, and one character's advance is what it measures alone. Characters from U+0800 on (and
-    // surrogates among them) are left to cairo.
+    // Which face draws a character (0 this one, else a fallback's number) and its advance there.
+    struct Placed {
+        unsigned face = 0;
+        double advance = 0;
+    };
+
+    // The same as cairo's measure of the text run by run: cairo places each glyph at the sum of the
+    // advances before it, and one character's advance is what it measures alone. The text ends at a NUL.
     int advance(std::u16string_view text) const {
         double x = 0;
-        for (char16_t c : text) {
-            if (c == 0)
-                break;
-            if (c >= Cached)
-                return int(std::lround(measured(scaled, text)));
-            double a = advances[c].load(std::memory_order_relaxed);
-            if (a < 0) {
-                a = measured(scaled, std::u16string_view(&c, 1));
-                advances[c].store(a, std::memory_order_relaxed);
-            }
-            x += a;
+        for (size_t i = 0; i < text.size() && text[i] != 0;) {
+            size_t length = characterLength(text.substr(i));
+            x += place(text.substr(i, length)).advance;
+            i += length;
         }
         return int(std::lround(x));
+    }
+
+    // Calls draw(scaled font, text, advance) for each stretch of the text (up to a NUL) that one face
+    // draws, from the left.
+    template <typename Draw> void runs(std::u16string_view text, Draw&& draw) const {
+        size_t start = 0, i = 0;
+        unsigned face = 0;
+        double width = 0;
+        while (i < text.size() && text[i] != 0) {
+            size_t length = characterLength(text.substr(i));
+            Placed placed = place(text.substr(i, length));
+            if (placed.face != face && i > start) {
+                draw(font(face), text.substr(start, i - start), width);
+                start = i;
+                width = 0;
+            }
+            face = placed.face;
+            width += placed.advance;
+            i += length;
+        }
+        if (i > start)
+            draw(font(face), text.substr(start, i - start), width);
     }
 
     static constexpr char16_t Cached = 0x800; // Latin, Greek, Cyrillic, Hebrew, Arabic
     cairo_scaled_font_t* scaled = nullptr;
     TEXTMETRICW metrics{};
-    mutable std::array<std::atomic<double>, Cached> advances; // -1 until measured
+
+private:
+    Placed place(std::u16string_view character) const;
+    Placed placeFirst(std::u16string_view character) const;
+    unsigned fallbackFor(char32_t c) const;
+    cairo_scaled_font_t* font(unsigned face) const;
+
+    struct Fallback {
+        std::string file;
+        cairo_scaled_font_t* scaled;
+    };
+    static constexpr size_t MostFallbacks = 32;
+
+    LOGFONTW logFont;
+    std::string familyName;
+    double em = 12;
+    // The characters placed so far: the first ones without a lock (an advance of -1 until measured, its
+    // face stored before it), the others and the fallback faces under the mutex.
+    mutable std::array<std::atomic<double>, Cached> advances;
+    mutable std::array<std::atomic<unsigned char>, Cached> faces;
+    mutable std::mutex mutex;
+    mutable std::unordered_map<char32_t, Placed> others;
+    mutable std::vector<Fallback> fallbacks; // face i + 1
+    mutable FcPattern* wanted = nullptr;     // made with the chain, when a character is first missing
+    mutable FcFontSet* chain = nullptr;
 };
 
-FontFace::FontFace(const LOGFONTW& font) {
+FontFace::Placed FontFace::place(std::u16string_view character) const {
+    char16_t c = character[0];
+    if (c < Cached) {
+        double a = advances[c].load(std::memory_order_acquire);
+        if (a >= 0)
+            return {faces[c].load(std::memory_order_relaxed), a};
+        Placed placed = placeFirst(character);
+        faces[c].store(static_cast<unsigned char>(placed.face), std::memory_order_relaxed);
+        advances[c].store(placed.advance, std::memory_order_release);
+        return placed;
+    }
+    char32_t point = codePoint(character);
+    {
+        std::lock_guard lock(mutex);
+        if (auto at = others.find(point); at != others.end())
+            return at->second;
+    }
+    Placed placed = placeFirst(character);
+    std::lock_guard lock(mutex);
+    others.emplace(point, placed);
+    return placed;
+}
+
+// A character the face lacks is drawn by the installed font that fontconfig finds for it; where none holds
+// it, the face's own box stands for it.
+FontFace::Placed FontFace::placeFirst(std::u16string_view character) const {
+    Shape own = shapeOf(scaled, character);
+    char32_t c = codePoint(character);
+    if (own.index != 0 || control(c))
+        return {0, own.advance};
+    unsigned face = fallbackFor(c);
+    if (face == 0)
+        return {0, own.advance};
+    Shape other = shapeOf(font(face), character);
+    return other.index != 0 ? Placed{face, other.advance} : Placed{0, own.advance};
+}
+
+// The first font of the chain that holds the character, the chain being fontconfig's order of the
+// installed fonts from the face's family and style on, each kept where it adds characters (as it falls back
+// for a pattern): so the font that draws a character does not depend on what was drawn before.
+unsigned FontFace::fallbackFor(char32_t c) const {
+    std::lock_guard lock(mutex);
+    if (!chain) {
+        wanted = wantedPattern(familyName, logFont);
+        FcResult result = FcResultNoMatch;
+        chain = FcFontSort(nullptr, wanted, FcTrue, nullptr, &result);
+        if (!chain)
+            chain = FcFontSetCreate();
+    }
+    for (int i = 0; i < chain->nfont; ++i) {
+        if (!holds(chain->fonts[i], c))
+            continue;
+        std::string file = fontFile(chain->fonts[i]);
+        for (size_t f = 0; f < fallbacks.size(); ++f)
+            if (fallbacks[f].file == file)
+                return unsigned(f + 1);
+        if (fallbacks.size() >= MostFallbacks)
+            return 0;
+        FcPattern* prepared = FcFontRenderPrepare(nullptr, wanted, chain->fonts[i]);
+        if (!prepared)
+            return 0;
+        cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(prepared);
+        FcPatternDestroy(prepared);
+        fallbacks.push_back(
+            {std::move(file), scaledFont(face, em, logFont.lfQuality != NONANTIALIASED_QUALITY)});
+        cairo_font_face_destroy(face);
+        return unsigned(fallbacks.size());
+    }
+    return 0;
+}
+
+cairo_scaled_font_t* FontFace::font(unsigned face) const {
+    if (face == 0)
+        return scaled;
+    std::lock_guard lock(mutex);
+    return fallbacks[face - 1].scaled;
+}
+
+FontFace::FontFace(const LOGFONTW& font) : logFont(font), familyName(family(font)) {
     for (auto& a : advances)
         a.store(-1, std::memory_order_relaxed);
     cairo_font_face_t* face = cairo_toy_font_face_create(
-        family(font).c_str(), font.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+        familyName.c_str(), font.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
         font.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    double em = 12;
     if (font.lfHeight < 0) {
         em = -double(font.lfHeight);
     } else if (font.lfHeight > 0) {
@@ -251,11 +445,14 @@ void drawGlyphs(Dc& dc, int x, int y, std::u16string_view text, const RECT* clip
     cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
     const FontFace& face = *font->face;
     const TEXTMETRICW& m = face.metrics;
-    cairo_set_scaled_font(cr, face.scaled);
     int baseline = t.sy(y) + m.tmAscent;
-    cairo_move_to(cr, t.sx(x), baseline);
-    std::string utf8 = win::toUtf8(text);
-    cairo_show_text(cr, utf8.c_str());
+    double left = t.sx(x);
+    face.runs(text, [&](cairo_scaled_font_t* scaled, std::u16string_view run, double advance) {
+        cairo_set_scaled_font(cr, scaled);
+        cairo_move_to(cr, left, baseline);
+        cairo_show_text(cr, win::toUtf8(run).c_str());
+        left += advance;
+    });
     int width = face.advance(text);
     int thickness = std::max<int>(1, int(m.tmHeight - m.tmInternalLeading) / 14);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
@@ -445,8 +642,12 @@ public:
         if (width(row.text) <= maxWidth)
             return;
         std::u16string text = row.text;
-        while (!text.empty() && width(text + u"...") > maxWidth)
-            text.pop_back();
+        while (!text.empty() && width(text + u"...") > maxWidth) {
+            // A character beyond the first plane goes whole: half of it is no character.
+            bool pair = text.size() >= 2 && text.back() >= 0xDC00 && text.back() <= 0xDFFF &&
+                        text[text.size() - 2] >= 0xD800 && text[text.size() - 2] <= 0xDBFF;
+            text.resize(text.size() - (pair ? 2 : 1));
+        }
         row.text = text + u"...";
         if (row.underline >= int(text.size()))
             row.underline = -1;

@@ -10,6 +10,8 @@
 #include "windows/Gui_property_choose.h"
 #include "zk/controls/Zk_edit.h"
 #include "zk/grid/Zk_tree_grid.h"
+#include "zk/util/Cmpt_colors.h"
+#include "zk/util/Drawhtml.h"
 #include "zk/util/Zk_captionpanel.h"
 
 namespace {
@@ -215,6 +217,41 @@ TEST_F(PropertyChooser, TheFilterLabelStaysReadableOnTheDarkPanelAndOnTheYellow)
     EXPECT_EQ(ink(), 0x000000u);
     d->actionClearFilter->Execute();
     EXPECT_EQ(ink(), 0xF0F0F0u);
+}
+
+// A hit in Chinese is marked as any other: on the mark's own colour, as wide as the character drawn in the
+// font that holds it, in white ink on it; the name's other characters in the cell's dark ink beside it.
+TEST_F(PropertyChooser, AHitInChineseIsMarkedInTheMarksColoursOverTheCharacterDrawn) {
+    addProperty(u"Metrolis", u"\u5899\u4F53\u540D\u79F0");
+    auto d = open(TformPropertyChoose::MultipleMode);
+    d->filterEdit->SetText(u"\u540D");
+    int row = rowOf(*d, u"\u5899\u4F53\u540D\u79F0");
+    ASSERT_GT(row, 0) << dump(d->root);
+    snapshot(*d, "chooser-chinese-hit");
+    EXPECT_EQ(cell(*d, row, TformPropertyChoose::ColName).text, u"\u0163\u5899\u4F53<sl>\u540D</sl>\u79F0");
+
+    TObjectPtr<TBitmap> bmp = NewObject<TBitmap>();
+    bmp->SetSize(d->Width(), d->Height());
+    d->PaintTo(bmp->Canvas()->Handle(), 0, 0);
+    const TColor mark = TColor(HTML_HIGHLIGHT_2);
+    TRect box(d->Width(), d->Height(), -1, -1);
+    for (int y = 0; y < d->Height(); ++y)
+        for (int x = 0; x < d->Width(); ++x)
+            if (bmp->Canvas()->GetPixel(x, y) == mark)
+                box = TRect(std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                            std::max(box.bottom, y + 1));
+    ASSERT_GT(box.right, box.left) << "no mark";
+    bmp->Canvas()->Font()->Assign(d->grid->Font());
+    EXPECT_EQ(box.right - box.left, bmp->Canvas()->TextWidth(u"\u540D")) << "one character wide";
+    int white = 0, inkedBefore = 0;
+    for (int y = box.top; y < box.bottom; ++y) {
+        for (int x = box.left; x < box.right; ++x)
+            white += color_luminance(bmp->Canvas()->GetPixel(x, y)) > 200;
+        for (int x = box.left - 2 * (box.right - box.left); x < box.left; ++x)
+            inkedBefore += color_luminance(bmp->Canvas()->GetPixel(x, y)) < 100;
+    }
+    EXPECT_GT(white, 10) << "the character in white on the mark";
+    EXPECT_GT(inkedBefore, 20) << "the two characters before it in dark ink";
 }
 
 TEST_F(PropertyChooser, HighlightMarksEveryHitFromLeftToRight) {

@@ -1,6 +1,7 @@
 #include "zk/grid/Zk_columns_dialog.h"
 
 #include "zk/grid/Zk_column_grid.h"
+#include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_captionpanel.h"
 #include "zk/util/Zk_custom_button.h"
 #include "zk/util/Zk_localization.h"
@@ -53,7 +54,7 @@ void drawColumnImages(TImageList& images) {
             c->Polygon({TPoint(8, 14), TPoint(14, 7), TPoint(2, 7)});
             c->Rectangle(6, 2, 11, 7);
         }
-        images.AddMasked(b.get(), clFuchsia);
+        add_rimmed_picture(images, *b, clFuchsia);
     }
 }
 

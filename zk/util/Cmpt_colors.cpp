@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -519,4 +521,44 @@ uint16_t virtual_key_to_char(WORD virtualKey) {
     if (n == 2)
         return uint16_t((buffer[0] & 0xFF) | (buffer[1] << 8));
     return 0;
+}
+
+namespace {
+
+constexpr TColor LightRim = TColor(0xE8E8E8);
+constexpr TColor DarkRim = TColor(0x404040);
+// The panels a picture lies on, at their two ends: white, and the lightest panel of a dark theme.
+constexpr TColor LightPanel = clWhite;
+constexpr TColor DarkPanel = TColor(0x555555);
+constexpr double PictureContrast = 3; // what a picture keeps against the panel under it
+
+} // namespace
+
+void add_rimmed_picture(TImageList& images, TBitmap& picture, TColor keyed) {
+    TCanvas* c = picture.Canvas();
+    const int width = picture.Width(), height = picture.Height();
+    auto stroke = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height && c->GetPixel(x, y) != keyed;
+    };
+    // A light rim beside a stroke too dark for a dark panel, else a dark one beside a stroke too light for
+    // a white one; a rim disappears into the panels it is not needed on.
+    std::vector<std::pair<TPoint, TColor>> rim;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (stroke(x, y))
+                continue;
+            bool light = false, dark = false;
+            for (TPoint p : {TPoint(x - 1, y), TPoint(x + 1, y), TPoint(x, y - 1), TPoint(x, y + 1)}) {
+                if (!stroke(p.x, p.y))
+                    continue;
+                TColor colour = c->GetPixel(p.x, p.y);
+                light = light || contrast_ratio(colour, DarkPanel) < PictureContrast;
+                dark = dark || contrast_ratio(colour, LightPanel) < PictureContrast;
+            }
+            if (light || dark)
+                rim.emplace_back(TPoint(x, y), light ? LightRim : DarkRim);
+        }
+    for (auto [p, colour] : rim)
+        c->SetPixel(p.x, p.y, colour);
+    images.AddMasked(&picture, keyed);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Graphics.h"
 
 class Smp_Node;
 
@@ -93,6 +94,10 @@ uint32_t tcolor_to_rgb(TColor color);
 int color_luminance(TColor color);
 // The contrast of two colours as accessibility checks measure it, from 1 (alike) to 21 (black on white).
 double contrast_ratio(TColor a, TColor b);
+// Adds a picture drawn on a keyed-out background to the list, with a rim where a stroke meets the
+// background and would read at less than 3:1 on a white or a dark panel: so that the picture reads at 3:1
+// on the panels of every theme (a stroke in one colour cannot on both). Leave a pixel free at its edges.
+void add_rimmed_picture(TImageList& images, TBitmap& picture, TColor keyed);
 
 void fill_gradient_v(HDC dc, const RECT& rect, TColor top, TColor bottom);
 void fill_glass_gradient(TCanvas* canvas, const RECT& rect, TColor a, TColor middle, TColor b);

@@ -166,6 +166,37 @@ TEST_F(PageControl, SheetsTakeTheFaceOfTheSkinNamed) {
     }
 }
 
+// The strip of tabs takes the skin's face across the whole control, beside the tabs too, whatever the
+// control's own colour (light by default, which a dark skin left showing); the current tab its own colour.
+TEST_F(PageControl, TheTabStripIsPaintedInTheSkinsColoursBesideTheTabsToo) {
+    pages->SetBounds(0, 0, 300, 100);
+    sheet(u"Columns");
+    sheet(u"Preview");
+    auto* tabs = new TcxTabControl(owner.get());
+    tabs->SetBounds(0, 0, 300, 100);
+    tabs->Tabs()->Add(u"Report");
+    tabs->TabIndex = 0;
+    for (const char16_t* skin : {u"Office2013White", u"Office2007Blue", u"Office2013DarkGray"}) {
+        const TcxSkinColors& skinColours = cxSkinColors(skin);
+        const TColor face = TColor(ColorToRGB(skinColours.face)),
+                     active = TColor(ColorToRGB(skinColours.activeTab));
+        std::string name = UnicodeString(skin).toUtf8();
+        pages->LookAndFeel.SkinName = skin;
+        pages->LookAndFeelChanged();
+        tabs->LookAndFeel.SkinName = skin;
+        for (TControl* control : {static_cast<TControl*>(pages), static_cast<TControl*>(tabs)}) {
+            TBitmap bitmap(300, 100);
+            control->PaintTo(bitmap.Canvas()->Handle(), 0, 0);
+            for (int y : {0, 5, TcxPageControl::TabHeight - 1}) {
+                EXPECT_EQ(pixel(bitmap, 299, y), face) << name << " beside the tabs, row " << y;
+                EXPECT_EQ(pixel(bitmap, 200, y), face) << name << " beside the tabs, row " << y;
+            }
+            EXPECT_EQ(pixel(bitmap, 0, 10), face) << name << " left of the first tab";
+            EXPECT_EQ(pixel(bitmap, 5, 4), active) << name << " the current tab";
+        }
+    }
+}
+
 // A button part's state picks its face; every state but the normal one is framed.
 TEST(RibbonSkins, ButtonStatesPaintTheirFacesAndNormalIsUnframed) {
     TdxBlueRibbonSkin skin;

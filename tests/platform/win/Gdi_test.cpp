@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -295,8 +296,8 @@ TEST(Gdi, TextUsesRealFontMetrics) {
 }
 
 // Widths are kept per character for each face, and every font made from the same description shares
-// them: a text measures what cairo measures it whole. U+4E00 lies beyond what is kept, so a text that
-// holds it is measured whole by cairo, whose advances are whole pixels.
+// them: a text measures what cairo measures it whole, whose advances are whole pixels, also where a text
+// holds characters beyond the first ones kept without a lock (U+4E00, U+1D11E).
 TEST(Gdi, TextWidthsAreWhatTheFaceMeasuresWholeForEveryFont) {
     Canvas c(20, 20);
     auto width = [&](HFONT font, std::u16string_view text) {
@@ -431,6 +432,94 @@ TEST(Gdi, SmallBoldTextKeepsTheDotOfItsI) {
             SelectObject(c.dc, previous);
             DeleteObject(font);
         }
+}
+
+// Chinese, Japanese and emoji, which the DejaVu faces lack, are drawn by installed fonts that hold them:
+// each with ink of its own, not the box that stands for a missing character, inside the width measured for
+// it; the face's own characters beside them draw as they do alone, and an ellipsis never cuts a character
+// in half.
+TEST(Gdi, CharactersTheFaceLacksAreDrawnInAFontThatHoldsThem) {
+    LOGFONTW f{};
+    f.lfHeight = -16;
+    std::u16string_view face = u"Tahoma";
+    std::copy(face.begin(), face.end(), f.lfFaceName);
+    HFONT font = CreateFontIndirectW(&f);
+    struct Drawn {
+        std::vector<COLORREF> pixels;
+        RECT ink;
+        int width = 0;
+        bool coloured = false;
+    };
+    constexpr int Left = 10, Width = 160, Height = 30;
+    auto draw = [&](std::u16string_view text, UINT format = 0, int rectWidth = 0) {
+        Canvas c(Width, Height, white);
+        HGDIOBJ previous = SelectObject(c.dc, font);
+        SetBkMode(c.dc, TRANSPARENT);
+        SetTextColor(c.dc, black);
+        Drawn d;
+        SIZE size{};
+        GetTextExtentPoint32W(c.dc, text.data(), int(text.size()), &size);
+        d.width = size.cx;
+        if (format) {
+            RECT r{Left, 5, Left + (rectWidth ? rectWidth : Width), Height};
+            DrawTextW(c.dc, text.data(), int(text.size()), &r, format);
+        } else {
+            TextOutW(c.dc, Left, 5, text.data(), int(text.size()));
+        }
+        d.ink = RECT{Width, Height, -1, -1};
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                COLORREF p = c.at(x, y);
+                d.pixels.push_back(p);
+                if (p == white)
+                    continue;
+                d.ink = RECT{std::min<LONG>(d.ink.left, x), std::min<LONG>(d.ink.top, y),
+                             std::max<LONG>(d.ink.right, x + 1), std::max<LONG>(d.ink.bottom, y + 1)};
+                auto [least, most] = std::minmax({GetRValue(p), GetGValue(p), GetBValue(p)});
+                d.coloured = d.coloured || most - least > 60;
+            }
+        SelectObject(c.dc, previous);
+        return d;
+    };
+    const Drawn box = draw(u"\U0010FFFD"); // a character no font holds
+    ASSERT_GT(box.width, 0);
+    struct Case {
+        const char* name;
+        std::u16string_view text;
+        int characters;
+        bool coloured;
+    };
+    for (const Case& k :
+         {Case{"Chinese", u"\u4E2D\u6587", 2, false}, Case{"Japanese", u"\u3072\u3089\u304C\u306A", 4, false},
+          Case{"emoji", u"\U0001F3E0\U0001F680", 2, true}}) {
+        Drawn d = draw(k.text);
+        std::u16string boxes;
+        for (int i = 0; i < k.characters; ++i)
+            boxes += u"\U0010FFFD";
+        EXPECT_NE(d.pixels, draw(boxes).pixels) << k.name;
+        EXPECT_GE(d.ink.right - d.ink.left, d.width / 2) << k.name << ": ink across the text";
+        EXPECT_GE(d.ink.left, Left) << k.name;
+        EXPECT_LE(d.ink.right, Left + d.width + 1) << k.name << ": ink within what was measured";
+        EXPECT_EQ(d.coloured, k.coloured) << k.name;
+    }
+    EXPECT_NE(draw(u"\u4E2D").pixels, draw(u"\u6587").pixels);
+
+    // Mixed text measures as its parts do, and its own characters are drawn as they are alone.
+    Drawn wall = draw(u"Wall ");
+    Drawn mixed = draw(u"Wall \u4E2D\U0001F3E0");
+    EXPECT_EQ(mixed.width, wall.width + draw(u"\u4E2D").width + draw(u"\U0001F3E0").width);
+    EXPECT_LE(mixed.ink.right, Left + mixed.width + 1);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Left + wall.width - 1; ++x)
+            ASSERT_EQ(mixed.pixels[size_t(y * Width + x)], wall.pixels[size_t(y * Width + x)])
+                << x << "," << y;
+
+    // Where half of an emoji would still fit before the ellipsis, the emoji goes whole.
+    const UINT ellipsis = DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX;
+    int room = draw(u"\U0001F3E0\U0001F3E0\uFFFD...").width;
+    EXPECT_EQ(draw(u"\U0001F3E0\U0001F3E0\U0001F3E0\U0001F3E0", ellipsis, room).pixels,
+              draw(u"\U0001F3E0\U0001F3E0...", ellipsis, room).pixels);
+    DeleteObject(font);
 }
 
 TEST(Gdi, PrefixesUnderlineTheirCharacter) {

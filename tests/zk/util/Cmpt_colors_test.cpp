@@ -182,6 +182,38 @@ TEST(CellTexts, MarkedTextsAreDrawnAsHtmlAndOthersPlain) {
     EXPECT_EQ(s.inked(RECT{0, 0, 100, 100}), 0) << "measuring draws nothing";
 }
 
+// A picture gets a rim where a stroke would read at less than 3:1 on a dark panel (a light rim) or else on a
+// white one (a dark rim), beside the stroke only: the keyed-out background stays transparent elsewhere.
+TEST(RimmedPictures, EachStrokeGetsTheRimThatKeepsItAtThreeToOne) {
+    struct Case {
+        const char* name;
+        TColor stroke;
+        TColor rim;
+    };
+    const Case cases[] = {{"dark ink", TColor(0x5A3A1E), TColor(0xE8E8E8)},
+                          {"light yellow", TColor(0x30C0FF), TColor(0x404040)},
+                          {"mid grey", TColor(0x8C8C8C), TColor(0xE8E8E8)},
+                          {"black", clBlack, TColor(0xE8E8E8)},
+                          {"white", clWhite, TColor(0x404040)}};
+    for (const Case& k : cases) {
+        TImageList images;
+        images.SetSize(8, 8);
+        TObjectPtr<TBitmap> b = NewObject<TBitmap>();
+        b->SetSize(8, 8);
+        b->Canvas()->Brush()->SetColor(clFuchsia);
+        b->Canvas()->FillRect(TRect(0, 0, 8, 8));
+        b->Canvas()->Brush()->SetColor(k.stroke);
+        b->Canvas()->FillRect(TRect(3, 3, 5, 5));
+        add_rimmed_picture(images, *b, clFuchsia);
+        ASSERT_EQ(images.Count(), 1);
+        EXPECT_EQ(b->Canvas()->GetPixel(3, 3), k.stroke) << k.name;
+        for (TPoint p : {TPoint(2, 3), TPoint(5, 4), TPoint(3, 2), TPoint(4, 5)})
+            EXPECT_EQ(b->Canvas()->GetPixel(p.x, p.y), k.rim) << k.name << " beside the stroke";
+        EXPECT_EQ(b->Canvas()->GetPixel(2, 2), clFuchsia) << k.name << " no rim across a corner";
+        EXPECT_EQ(b->Canvas()->GetPixel(0, 0), clFuchsia) << k.name;
+    }
+}
+
 TEST(Keyboard, SendKeyToControlHoldsTheShiftStateOnlyForTheKey) {
     TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
     auto* edit = new TEdit(form.get());
