@@ -143,6 +143,7 @@ void Host::reset() {
     measureKind = 0;
     measureEntries.clear();
     projectEntries.clear();
+    projectLimits = {};
     readingEntry.clear();
     writingEntry.clear();
     clearWriteFaults();

@@ -7,6 +7,7 @@
 #include "platform/pelorin/Model.h"
 #include "platform/win/Win_system.h"
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -260,6 +261,14 @@ public:
 
     // Project entries of the open project file.
     std::map<std::u16string, std::string> projectEntries;
+    // What a project file holds at most, unpacked: each entry (a plug-in counts an entry's bytes in 32
+    // bits) and all of them together. A save that would write more refuses before it writes, saying why,
+    // so that whatever a save wrote an open reads; an open refuses a file that declares more before it
+    // unpacks anything. Lowered by tests.
+    struct ProjectLimits {
+        uint64_t entryBytes = uint64_t(INT32_MAX);
+        uint64_t totalBytes = uint64_t(3) << 30;
+    } projectLimits;
     std::u16string readingEntry;
     std::u16string writingEntry;
     // Fault switch: opening these entries for writing fails (full names, "Metrolis/DataSheet.xml").
