@@ -515,7 +515,13 @@ PELORIN_EXPORT int32_t begin_write_plx(int32_t id, const char16_t* name) {
     }
     if (std::find(refused.begin(), refused.end(), host().writingEntry) == refused.end())
         refused.push_back(host().writingEntry);
-    host().projectEntries[host().writingEntry].clear();
+    auto& entries = host().projectEntries;
+    if (auto& before = host().entriesBeforeSave; before && !before->count(host().writingEntry)) {
+        auto held = entries.find(host().writingEntry);
+        (*before)[host().writingEntry] =
+            held != entries.end() ? std::optional(std::move(held->second)) : std::nullopt;
+    }
+    entries[host().writingEntry].clear();
     return 1;
 }
 

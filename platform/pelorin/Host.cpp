@@ -136,6 +136,7 @@ void Host::reset() {
     itemCommands.clear();
     projectNeedsSave = false;
     refusedEntries.clear();
+    entriesBeforeSave.reset();
     guiTheme = 0;
     touchMode = false;
     guiColors = themeColors(0);

@@ -275,6 +275,10 @@ public:
     std::set<std::u16string> failingEntries;
     // The entries a plug-in could not write during the save under way: such a save fails as a whole.
     std::vector<std::u16string> refusedEntries;
+    // During a save, the entries the plug-ins opened, as they were before (none when there was none): a
+    // failed save puts them back. Only these are kept aside, so that a save holds no second copy of the
+    // entries it does not change.
+    std::optional<std::map<std::u16string, std::optional<std::string>>> entriesBeforeSave;
     // Makes the chosen writes fail as a full disk would, until clearWriteFaults: the project file (any
     // .plx), one entry by its full name, the settings file ("settings.xml"), report workbooks (any .xlsx).
     enum class Write { Project, Entry, Settings, Workbook };

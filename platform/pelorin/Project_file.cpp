@@ -286,11 +286,18 @@ bool packProject(const Contents& contents, std::string& bytes, std::string& erro
     bool ok = true;
     for (auto& [name, data] : contents) {
         zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_int64_t index =
+            source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
             zip_source_free(source);
             ok = false;
             break;
         }
+        // The fastest level: libzip's own default, the best, took most of a large save's time, and the
+        // entries' repeated markup packs well at any level.
+        ok = zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) == 0;
+        if (!ok)
+            break;
     }
     if (!ok || zip_close(archive) != 0) {
         error = zip_strerror(archive);
@@ -347,10 +354,12 @@ bool saveProject(Host& host, const std::string& path, std::string& error) {
     // A save is all or nothing: when a plug-in could not write one of its entries, the file and the
     // entries held stay as they were, and the project still needs saving.
     std::string modelPath = win::toUtf8(host.model.sourcePath);
-    std::map<std::u16string, std::string> entriesBefore = host.projectEntries;
+    host.entriesBeforeSave.emplace();
     host.refusedEntries.clear();
     host.fire("on_save_plx");
     host.writingEntry.clear();
+    std::map<std::u16string, std::optional<std::string>> entriesBefore = std::move(*host.entriesBeforeSave);
+    host.entriesBeforeSave.reset();
     std::string archive, why;
     if (!host.refusedEntries.empty()) {
         why = "the plug-in's entry '" + win::toUtf8(host.refusedEntries.front()) + "' could not be written";
@@ -370,7 +379,11 @@ bool saveProject(Host& host, const std::string& path, std::string& error) {
         why = beyondLimits(host.projectLimits, contents);
     }
     if (!why.empty() || !packProject(contents, archive, why) || !win::writeWholeFile(target, archive, why)) {
-        host.projectEntries = std::move(entriesBefore);
+        for (auto& [name, before] : entriesBefore)
+            if (before)
+                host.projectEntries[name] = std::move(*before);
+            else
+                host.projectEntries.erase(name);
         error = path + ": cannot write: " + why + "; the project file is left as it was";
         return false;
     }

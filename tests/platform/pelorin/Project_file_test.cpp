@@ -147,7 +147,8 @@ TEST_F(ProjectFile, ASaveWithARefusedEntryFailsAsAWhole) {
 }
 
 // A save that would write more than an open reads refuses before it writes, saying why: the file, the
-// entries held and the need to save stay as they were. So does an entry a plug-in opened and left
+// entries held (those the save opened put back, or removed when new) and the need to save stay as they
+// were. So does an entry a plug-in opened and left
 // unwritten, or wrote past what one entry holds.
 TEST_F(ProjectFile, ASaveAnOpenCouldNotReadIsRefusedBeforeItWrites) {
     load(example("house.ifc"));
@@ -174,7 +175,7 @@ TEST_F(ProjectFile, ASaveAnOpenCouldNotReadIsRefusedBeforeItWrites) {
              {"all entries too large",
               {size_t(4) << 20, size_t(5) << 20},
               [] {
-                  host().projectEntries[u"Metrolis/DataSheet.xml"] = *entryBytes;
+                  host().projectEntries[u"Metrolis/exporter.xml"] = *entryBytes;
                   host().projectEntries[u"Metrolis/Metrolismap.xml"] = *entryBytes;
               },
               "the project's entries come to 6 MiB, more than a project holds (at most 5 MiB)"},
@@ -193,7 +194,7 @@ TEST_F(ProjectFile, ASaveAnOpenCouldNotReadIsRefusedBeforeItWrites) {
                   begin_write_plx(1, u"Metrolis/Metrolismap.xml");
               },
               "the plug-in's entry 'Metrolis/Metrolismap.xml' could not be written"}}) {
-        host().projectEntries.clear();
+        host().projectEntries = {{u"Metrolis/DataSheet.xml", "held"}};
         host().projectLimits = c.limits;
         host().projectNeedsSave = true;
         writeEntries = c.write;
@@ -202,6 +203,11 @@ TEST_F(ProjectFile, ASaveAnOpenCouldNotReadIsRefusedBeforeItWrites) {
             << c.name;
         EXPECT_EQ(testing_support::readFile(path), before) << c.name;
         EXPECT_TRUE(host().projectNeedsSave) << c.name;
+        // The entries the save opened are as they were: held, or none.
+        EXPECT_EQ(host().projectEntries[u"Metrolis/DataSheet.xml"], "held") << c.name;
+        if (std::string(c.name) == "an entry opened and left unwritten") {
+            EXPECT_EQ(host().projectEntries.count(u"Metrolis/Metrolismap.xml"), 0u) << c.name;
+        }
         EXPECT_EQ(
             std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
             1)
