@@ -193,9 +193,10 @@ bool readChange(Model& model, const std::array<std::string_view, 7>& fields, Sto
     return true;
 }
 
-// Replays the changes on the model; a line that does not read is passed over with a warning.
-void replayChanges(Model& model, std::string_view text, const std::string& path,
-                   std::vector<std::string>& warnings) {
+} // namespace
+
+void replayStoredChanges(Model& model, std::string_view text, const std::string& path,
+                         std::vector<std::string>& warnings) {
     size_t start = 0, line = 0, badLines = 0;
     std::optional<StoredTexts> stored;
     if (text.substr(0, text.find('\n')) == ChangesForm) {
@@ -248,6 +249,8 @@ void replayChanges(Model& model, std::string_view text, const std::string& path,
 }
 
 // The archive of the model's path and the plug-ins' entries, as bytes.
+namespace {
+
 std::string mebibytes(uint64_t bytes) {
     return std::to_string((bytes + (uint64_t(1) << 20) - 1) >> 20) + " MiB";
 }
@@ -475,7 +478,7 @@ bool openProject(Host& host, const std::string& path, std::string& error,
     return loadModelFile(host, modelPath.string(), error, warnings, [&](Host& h) {
         h.model.path = projectPath;
         h.projectEntries = std::move(entries);
-        replayChanges(h.model, changes, path, warnings);
+        replayStoredChanges(h.model, changes, path, warnings);
     });
 }
 
