@@ -479,6 +479,8 @@ bool openProject(Host& host, const std::string& path, std::string& error,
         h.model.path = projectPath;
         h.projectEntries = std::move(entries);
         replayStoredChanges(h.model, changes, path, warnings);
+        // Given back before the plug-ins read their entries, which a large project makes the peak.
+        std::string().swap(changes);
     });
 }
 
