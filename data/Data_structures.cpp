@@ -1,5 +1,7 @@
 #include "data/Data_structures.h"
 
+#include "plugin/frame/Plx.h"
+
 #include <algorithm>
 
 namespace {
@@ -27,12 +29,21 @@ TXMLDocument DataSheet::createDocument() {
     return TXMLDocument::Create(u"DataSheet");
 }
 
+// Written a row at a time, so that only one row is ever held as nodes, and given up as soon as the
+// entry passes what a project holds.
 bool DataSheet::save(TStream& stream) const {
     TXMLDocument document = createDocument();
     IXMLNode root = document.DocumentElement();
     root.SetAttribute(u"ExcelPath", ExcelPath);
     root.SetAttribute(u"vecDataRowsCount", UIntToStr(vecDataRows.size()));
+    TXMLPieceWriter out(stream);
+    out.Open(root);
     IXMLNode rows = root.AddChild(u"DataRows");
+    if (vecDataRows.empty())
+        out.Write(rows);
+    else
+        out.Open(rows);
+    EntryBudget budget(stream, u"the data table");
     for (const DataRow& row : vecDataRows) {
         IXMLNode e = rows.AddChild(u"DataRow");
         e.SetAttribute(u"ElementIFC", row.ElementIFC);
@@ -45,8 +56,14 @@ bool DataSheet::save(TStream& stream) const {
         e.SetAttribute(u"environmentalImpactH2O", FloatToStr(row.environmentalImpactH2O));
         e.SetAttribute(u"environmentalImpactEnergy", FloatToStr(row.environmentalImpactEnergy));
         e.SetAttribute(u"budget", FloatToStr(row.budget));
+        out.Write(e);
+        rows.RemoveChild(e);
+        budget.wrote();
     }
-    document.SaveToStream(stream);
+    if (!vecDataRows.empty())
+        out.Close();
+    out.Close();
+    budget.wrote();
     return true;
 }
 

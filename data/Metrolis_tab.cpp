@@ -1,6 +1,7 @@
 #include "data/Metrolis_tab.h"
 
 #include "plugin/frame/Host_api.h"
+#include "plugin/frame/Plx.h"
 
 #include <charconv>
 #include <string>
@@ -99,10 +100,19 @@ TXMLDocument MetrolisMap::createDocument() {
     return TXMLDocument::Create(u"MetrolisMap");
 }
 
+// Written a record at a time, so that only one record is ever held as nodes, and given up as soon as the
+// entry passes what a project holds.
 bool MetrolisMap::save(TStream& stream) const {
     TXMLDocument document = createDocument();
     IXMLNode root = document.DocumentElement();
     root.SetAttribute(u"mapMetroliscount", UIntToStr(mapMetrolis.size()));
+    TXMLPieceWriter out(stream);
+    if (mapMetrolis.empty()) {
+        out.Write(root);
+        return true;
+    }
+    out.Open(root);
+    EntryBudget budget(stream, u"the linked data");
     for (const auto& [id, r] : mapMetrolis) {
         IXMLNode first = root.AddChild(u"FirstParam");
         first.SetAttribute(u"OBJECT_ID", UIntToStr(id));
@@ -120,8 +130,12 @@ bool MetrolisMap::save(TStream& stream) const {
         e.SetAttribute(u"energyReference", FloatToStr(r.energyReference));
         e.SetAttribute(u"budgetReference", FloatToStr(r.budgetReference));
         e.AddChild(u"Description").SetText(r.Description);
+        out.Write(first);
+        root.RemoveChild(first);
+        budget.wrote();
     }
-    document.SaveToStream(stream);
+    out.Close();
+    budget.wrote();
     return true;
 }
 

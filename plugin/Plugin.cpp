@@ -316,32 +316,12 @@ void Plugin::propertiesChanged() {
 
 namespace {
 
-std::string bytesOf(TMemoryStream& stream) {
-    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+std::string_view bytesOf(const TMemoryStream& stream) {
+    return {reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())};
 }
 
-size_t formOf(const std::string& bytes) {
-    return std::hash<std::string>{}(bytes);
-}
-
-// What a real project's entry holds at most: a data table of over a million rows. The document of an
-// entry takes some fifty bytes for each element and attribute it holds, so a small project whose entry
-// unpacks to hundreds of megabytes of tiny elements would take gigabytes; past these bounds the entry is
-// taken for damaged, unparsed.
-constexpr int64_t MaxEntryBytes = int64_t(256) << 20;
-constexpr size_t MaxEntryMarkup = size_t(16) << 20; // elements and attributes
-
-void refuseBeyondRealEntry(TMemoryStream& stream) {
-    if (stream.Size() > MaxEntryBytes)
-        throw Exception(u"the entry is larger than any project holds (" + IntToStr(stream.Size() >> 20) +
-                        u" MiB, at most " + IntToStr(MaxEntryBytes >> 20) + u")");
-    const char* bytes = reinterpret_cast<const char*>(stream.Memory());
-    size_t markup = 0;
-    for (const char* end = bytes + stream.Size(); bytes != end; ++bytes)
-        markup += *bytes == '<' || *bytes == '=';
-    if (markup > MaxEntryMarkup)
-        throw Exception(u"the entry holds more elements and attributes than any project (" +
-                        UIntToStr(markup) + u", at most " + UIntToStr(MaxEntryMarkup) + u")");
+size_t formOf(std::string_view bytes) {
+    return std::hash<std::string_view>{}(bytes);
 }
 
 // The data tables answer true or raise; as an entry they hand back the reason as the report definition does.
@@ -389,13 +369,22 @@ void Plugin::writeProjectEntries(PLXWriter& writer) {
         for (;;) {
             TMemoryStream stream;
             std::string failure;
-            if (xml::SaveResult saved = entry.save(stream); !saved) {
+            xml::SaveResult saved = entry.save(stream);
+            std::string_view content = bytesOf(stream);
+            auto damaged = damagedEntries_.find(entry.name);
+            bool unchanged = saved && damaged != damagedEntries_.end() && damaged->second.heldForm == content;
+            // What a project could not open again is not written; a damaged entry goes back as stored.
+            if (saved && !unchanged) {
+                try {
+                    checkEntryBounds(content);
+                } catch (const std::exception& e) {
+                    saved = {false, e.what()};
+                }
+            }
+            if (!saved) {
                 failure = "its data cannot be stored: " + saved.reason;
             } else {
-                std::string content = bytesOf(stream);
-                auto damaged = damagedEntries_.find(entry.name);
-                bool unchanged = damaged != damagedEntries_.end() && damaged->second.heldForm == content;
-                const std::string& bytes = unchanged ? damaged->second.stored : content;
+                std::string_view bytes = unchanged ? std::string_view(damaged->second.stored) : content;
                 if (!writer.open(entry.name))
                     failure = "Pelorin refused to open it";
                 else if (writer.write(bytes.data(), int32_t(bytes.size())) != int32_t(bytes.size()))
@@ -410,8 +399,12 @@ void Plugin::writeProjectEntries(PLXWriter& writer) {
             }
             std::u16string fullName = std::u16string(EntryPrefix) + entry.name;
             cpp::reportFailure("project save", ("entry " + win::toUtf8(fullName) + ": " + failure).c_str());
-            if (!askYesNo(this, "message.CantWriteFile", fullName.c_str(), win::fromUtf8(failure)))
+            if (!askYesNo(this, "message.CantWriteFile", fullName.c_str(), win::fromUtf8(failure))) {
+                // Opened and left unwritten, the entry is refused: Pelorin keeps the project file as it
+                // was rather than store the entry's earlier data, or none, beside the others' new ones.
+                (void)writer.open(entry.name);
                 break;
+            }
         }
     }
 }
@@ -432,7 +425,7 @@ void Plugin::readProjectEntries(PLXReader& reader) {
                 reader.read(stream.Memory(), int32_t(stream.Size())) != int32_t(stream.Size()))
                 throw Exception(UnicodeString(u"Pelorin gave only part of the entry"));
             whole = true;
-            refuseBeyondRealEntry(stream);
+            checkEntryBounds(bytesOf(stream));
             stream.SetPosition(0);
             entry.load(stream);
         } catch (const std::exception& e) {
@@ -444,7 +437,7 @@ void Plugin::readProjectEntries(PLXReader& reader) {
                 // A held object that cannot store itself matches no stored form: its entry's write then
                 // fails before the comparison, and the damaged bytes stay in the project.
                 (void)entry.save(held);
-                damagedEntries_[entry.name] = {bytesOf(stream), bytesOf(held)};
+                damagedEntries_[entry.name] = {std::string(bytesOf(stream)), std::string(bytesOf(held))};
             }
         }
         // A damaged entry goes back as it came while the held object keeps its form.

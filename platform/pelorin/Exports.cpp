@@ -505,22 +505,43 @@ PELORIN_EXPORT int32_t begin_write_plx(int32_t id, const char16_t* name) {
     host().writingEntry = name && safeEntryName(name) ? name : u"";
     if (host().failingEntries.count(host().writingEntry))
         host().writingEntry.clear();
-    // A refused entry that the plug-in then writes on a second try is refused no more.
+    // An entry counts as refused from its opening until a write into it is taken: a plug-in that opens an
+    // entry and leaves it unwritten (it could not make its bytes) refuses it, as a write refused does. A
+    // refused entry that the plug-in then writes on a second try is refused no more.
     std::vector<std::u16string>& refused = host().refusedEntries;
     if (host().writingEntry.empty()) {
         refused.push_back(name ? name : u"");
         return 0;
     }
-    refused.erase(std::remove(refused.begin(), refused.end(), host().writingEntry), refused.end());
-    host().projectEntries[host().writingEntry].clear();
+    if (std::find(refused.begin(), refused.end(), host().writingEntry) == refused.end())
+        refused.push_back(host().writingEntry);
+    auto& entries = host().projectEntries;
+    if (auto& before = host().entriesBeforeSave; before && !before->count(host().writingEntry)) {
+        auto held = entries.find(host().writingEntry);
+        (*before)[host().writingEntry] =
+            held != entries.end() ? std::optional(std::move(held->second)) : std::nullopt;
+    }
+    entries[host().writingEntry].clear();
     return 1;
 }
 
 PELORIN_EXPORT int32_t write_plx(int32_t id, const void* data, int32_t size) {
     LOG_CALL(id, data, size);
-    if (!data || size <= 0 || host().writingEntry.empty())
+    std::u16string& name = host().writingEntry;
+    if (!data || size < 0 || name.empty())
         return 0;
-    host().projectEntries[host().writingEntry].append(static_cast<const char*>(data), size_t(size));
+    std::string& entry = host().projectEntries[name];
+    std::vector<std::u16string>& refused = host().refusedEntries;
+    // An entry past what a project holds could never be opened again: the write is refused, and with it
+    // the entry and the save.
+    if (entry.size() + uint64_t(size) > host().projectLimits.entryBytes) {
+        if (std::find(refused.begin(), refused.end(), name) == refused.end())
+            refused.push_back(name);
+        name.clear();
+        return 0;
+    }
+    refused.erase(std::remove(refused.begin(), refused.end(), name), refused.end());
+    entry.append(static_cast<const char*>(data), size_t(size));
     return size;
 }
 

@@ -136,6 +136,7 @@ void Host::reset() {
     itemCommands.clear();
     projectNeedsSave = false;
     refusedEntries.clear();
+    entriesBeforeSave.reset();
     guiTheme = 0;
     touchMode = false;
     guiColors = themeColors(0);
@@ -143,6 +144,7 @@ void Host::reset() {
     measureKind = 0;
     measureEntries.clear();
     projectEntries.clear();
+    projectLimits = {};
     readingEntry.clear();
     writingEntry.clear();
     clearWriteFaults();

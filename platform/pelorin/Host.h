@@ -7,6 +7,7 @@
 #include "platform/pelorin/Model.h"
 #include "platform/win/Win_system.h"
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -263,12 +264,24 @@ public:
 
     // Project entries of the open project file.
     std::map<std::u16string, std::string> projectEntries;
+    // What a project file holds at most, unpacked: each entry (a plug-in counts an entry's bytes in 32
+    // bits) and all of them together. A save that would write more refuses before it writes, saying why,
+    // so that whatever a save wrote an open reads; an open refuses a file that declares more before it
+    // unpacks anything. Lowered by tests.
+    struct ProjectLimits {
+        uint64_t entryBytes = uint64_t(INT32_MAX);
+        uint64_t totalBytes = uint64_t(3) << 30;
+    } projectLimits;
     std::u16string readingEntry;
     std::u16string writingEntry;
     // Fault switch: opening these entries for writing fails (full names, "Metrolis/DataSheet.xml").
     std::set<std::u16string> failingEntries;
     // The entries a plug-in could not write during the save under way: such a save fails as a whole.
     std::vector<std::u16string> refusedEntries;
+    // During a save, the entries the plug-ins opened, as they were before (none when there was none): a
+    // failed save puts them back. Only these are kept aside, so that a save holds no second copy of the
+    // entries it does not change.
+    std::optional<std::map<std::u16string, std::optional<std::string>>> entriesBeforeSave;
     // Makes the chosen writes fail as a full disk would, until clearWriteFaults: the project file (any
     // .plx), one entry by its full name, the settings file ("settings.xml"), report workbooks (any .xlsx).
     enum class Write { Project, Entry, Settings, Workbook };

@@ -6,19 +6,18 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace pelorin {
 
 namespace {
-
-// The entries of a project together unpack to no more than this: they are plug-in data, and the limit keeps
-// a forged archive (many entries, each of a plausible size) from exhausting memory.
-constexpr zip_uint64_t MaxProjectSize = 512ull << 20;
 
 std::string zipError(int code) {
     zip_error_t e;
@@ -28,8 +27,7 @@ std::string zipError(int code) {
     return text;
 }
 
-// One change a line: object, kind, number, set, name, text, unit, separated by tabs; a tab, line break or
-// backslash inside a text is written as \t, \n or \\.
+// A tab, line break or backslash inside a text is written as \t, \n or \\.
 std::string escaped(std::string_view text) {
     std::string out;
     for (char c : text)
@@ -50,72 +48,198 @@ std::string unescaped(std::string_view text) {
     return out;
 }
 
+// The first line of the stored changes. After it, each text (set, name, value or unit) comes once, on a
+// line of its own that starts with a quote, numbered from 0 in the order written; a change is a line of
+// seven fields separated by tabs (object, kind, number, then set, name, value and unit by their numbers),
+// and a field left empty holds what the line before held. The plug-ins write the same names and long texts
+// (a data row's description) to many objects: each is kept once. A file without this line holds the
+// earlier form, one change a line with its texts written out (object, kind, number, set, name, value, unit).
+constexpr std::string_view ChangesForm = "Pelorin properties 2";
+constexpr char TextLine = '"';
+
+// Numbers each distinct text as it first comes, writing its line then.
+class TextNumbers {
+public:
+    explicit TextNumbers(std::string& out) : out_(out) {}
+    uint32_t of(std::u16string_view text) {
+        return number(wide_, text, [&] { return win::toUtf8(text); });
+    }
+    uint32_t of(std::string_view unit) {
+        return number(narrow_, unit, [&] { return std::string(unit); });
+    }
+
+private:
+    template <typename Map, typename Text, typename Utf8> uint32_t number(Map& map, Text text, Utf8 utf8) {
+        auto [at, fresh] = map.try_emplace(text, next_);
+        if (fresh) {
+            out_ += TextLine;
+            out_ += escaped(utf8());
+            out_ += '\n';
+            ++next_;
+        }
+        return at->second;
+    }
+    std::string& out_;
+    uint32_t next_ = 0;
+    // Viewing the model's texts, which stay put while the changes are written.
+    std::unordered_map<std::u16string_view, uint32_t> wide_;
+    std::unordered_map<std::string_view, uint32_t> narrow_;
+};
+
 // Each changed property once, where it first came, with the value the model holds: replayed, the model
 // ends as it is now.
 std::string writeChanges(const ChangeList& changes) {
-    std::string out;
+    std::string out(ChangesForm);
+    out += '\n';
+    TextNumbers texts(out);
+    std::array<std::string, 7> before, fields;
     char number[32];
     for (const PropertyChange& c : changes) {
-        std::snprintf(number, sizeof number, "%.17g", c.number);
-        out += std::to_string(c.object) + "\t" + std::to_string(c.kind) + "\t" + number + "\t" +
-               escaped(win::toUtf8(c.setName)) + "\t" + escaped(win::toUtf8(c.name)) + "\t" +
-               escaped(win::toUtf8(c.text)) + "\t" + escaped(c.unit) + "\n";
+        uint32_t set = texts.of(c.setName), name = texts.of(c.name), text = texts.of(c.text),
+                 unit = texts.of(c.unit);
+        auto written = std::to_chars(number, number + sizeof number, c.number); // the shortest exact form
+        fields = {std::to_string(c.object), std::to_string(c.kind), std::string(number, written.ptr),
+                  std::to_string(set),      std::to_string(name),   std::to_string(text),
+                  std::to_string(unit)};
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                out += '\t';
+            if (fields[i] != before[i])
+                out += fields[i];
+        }
+        out += '\n';
+        std::swap(before, fields);
     }
     return out;
 }
 
 // Of the lines that do not read, this many are named in a warning each; the rest are counted in one.
 constexpr size_t NamedBadLines = 10;
+// The changes are replayed this many at a time, so that what a replay holds does not grow with the file.
+constexpr size_t ReplayBatch = size_t(1) << 16;
 
-// Replays the changes on the model; a line that does not read is passed over with a warning.
-void replayChanges(Model& model, const std::string& text, const std::string& path,
-                   std::vector<std::string>& warnings) {
+template <typename Number> bool readNumber(std::string_view field, Number& value) {
+    auto [end, code] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return code == std::errc() && end == field.data() + field.size() && !field.empty();
+}
+
+// The stored texts of the second form, each made the model's own once, when a change first uses it.
+class StoredTexts {
+public:
+    explicit StoredTexts(TextPool& pool) : pool_(pool) {}
+    void add(std::string_view line) { texts_.emplace_back().utf8 = unescaped(line); }
+    const char16_t* wide(std::string_view field) {
+        Text* t = find(field);
+        if (t && !t->wide && win::isUtf8(t->utf8))
+            t->wide = pool_.wide(win::fromUtf8(t->utf8));
+        return t ? t->wide : nullptr;
+    }
+    bool narrow(std::string_view field, std::string_view& unit) {
+        Text* t = find(field);
+        if (t && !t->narrowDone) {
+            const char* n = pool_.narrow(t->utf8);
+            t->narrow = n ? n : "";
+            t->narrowDone = true;
+        }
+        if (t)
+            unit = t->narrow;
+        return t != nullptr;
+    }
+
+private:
+    struct Text {
+        std::string utf8;
+        const char16_t* wide = nullptr;
+        std::string_view narrow;
+        bool narrowDone = false;
+    };
+    Text* find(std::string_view field) {
+        size_t at = 0;
+        return readNumber(field, at) && at < texts_.size() ? &texts_[at] : nullptr;
+    }
+    TextPool& pool_;
+    std::vector<Text> texts_;
+};
+
+// One change of either form; false for a line that does not read or names no object of the model.
+bool readChange(Model& model, const std::array<std::string_view, 7>& fields, StoredTexts* stored,
+                PropertyChange& c) {
+    if (!readNumber(fields[0], c.object) || !readNumber(fields[1], c.kind) || !model.find(c.object))
+        return false;
+    if (stored) {
+        const char16_t *set = stored->wide(fields[3]), *name = stored->wide(fields[4]),
+                       *text = stored->wide(fields[5]);
+        if (!readNumber(fields[2], c.number) || !set || !name || !text || !stored->narrow(fields[6], c.unit))
+            return false;
+        c.setName = set;
+        c.name = name;
+        c.text = text;
+        return true;
+    }
+    std::string number(fields[2]);
+    char* numberEnd = nullptr;
+    c.number = std::strtod(number.c_str(), &numberEnd);
+    std::string set = unescaped(fields[3]), name = unescaped(fields[4]), value = unescaped(fields[5]);
+    if (number.empty() || *numberEnd != '\0' || !win::isUtf8(set) || !win::isUtf8(name) ||
+        !win::isUtf8(value))
+        return false;
+    // The model's own texts, as the changes a plug-in makes.
+    TextPool& pool = model.texts();
+    c.setName = pool.wide(win::fromUtf8(set));
+    c.name = pool.wide(win::fromUtf8(name));
+    c.text = pool.wide(win::fromUtf8(value));
+    const char* unit = pool.narrow(unescaped(fields[6]));
+    c.unit = unit ? unit : "";
+    return true;
+}
+
+} // namespace
+
+void replayStoredChanges(Model& model, std::string_view text, const std::string& path,
+                         std::vector<std::string>& warnings) {
     size_t start = 0, line = 0, badLines = 0;
+    std::optional<StoredTexts> stored;
+    if (text.substr(0, text.find('\n')) == ChangesForm) {
+        stored.emplace(model.texts());
+        start = std::min(text.size(), ChangesForm.size() + 1);
+        line = 1;
+    }
     std::vector<PropertyChange> replayed;
+    std::array<std::string_view, 7> before{}, fields{};
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string_view row(text.data() + start, end - start);
+        std::string_view row = text.substr(start, end - start);
         start = end + 1;
         ++line;
-        std::vector<std::string_view> fields;
-        for (size_t from = 0;;) {
+        if (stored && !row.empty() && row.front() == TextLine) {
+            stored->add(row.substr(1));
+            continue;
+        }
+        size_t count = 0;
+        for (size_t from = 0;; ++count) {
             size_t tab = row.find('\t', from);
-            fields.push_back(row.substr(from, tab == std::string_view::npos ? row.npos : tab - from));
+            std::string_view field = row.substr(from, tab == std::string_view::npos ? row.npos : tab - from);
+            if (count < fields.size())
+                fields[count] = stored && field.empty() ? before[count] : field;
             if (tab == std::string_view::npos)
                 break;
             from = tab + 1;
         }
+        before = fields;
         PropertyChange c;
-        bool ok = fields.size() == 7;
-        if (ok) {
-            auto [o, oe] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), c.object);
-            auto [k, ke] = std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), c.kind);
-            std::string number(fields[2]);
-            char* numberEnd = nullptr;
-            c.number = std::strtod(number.c_str(), &numberEnd);
-            std::string set = unescaped(fields[3]), name = unescaped(fields[4]), value = unescaped(fields[5]);
-            ok = oe == std::errc() && o == fields[0].data() + fields[0].size() && ke == std::errc() &&
-                 k == fields[1].data() + fields[1].size() && !number.empty() && *numberEnd == '\0' &&
-                 win::isUtf8(set) && win::isUtf8(name) && win::isUtf8(value) && model.find(c.object);
-            if (ok) {
-                // The model's own texts, as the changes a plug-in makes.
-                TextPool& pool = model.texts();
-                c.setName = pool.wide(win::fromUtf8(set));
-                c.name = pool.wide(win::fromUtf8(name));
-                c.text = pool.wide(win::fromUtf8(value));
-                const char* unit = pool.narrow(unescaped(fields[6]));
-                c.unit = unit ? unit : "";
-            }
-        }
-        if (!ok) {
+        if (count + 1 != fields.size() || !readChange(model, fields, stored ? &*stored : nullptr, c)) {
             if (++badLines <= NamedBadLines)
                 warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ":" + std::to_string(line) +
                                    ": not a property of the model; skipped");
             continue;
         }
         replayed.push_back(c);
+        if (replayed.size() == ReplayBatch) {
+            model.setProperties(replayed, true);
+            replayed.clear();
+        }
     }
     if (badLines > NamedBadLines)
         warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ": " +
@@ -125,7 +249,32 @@ void replayChanges(Model& model, const std::string& text, const std::string& pat
 }
 
 // The archive of the model's path and the plug-ins' entries, as bytes.
-bool packProject(const Host& host, std::string& bytes, std::string& error) {
+namespace {
+
+std::string mebibytes(uint64_t bytes) {
+    return std::to_string((bytes + (uint64_t(1) << 20) - 1) >> 20) + " MiB";
+}
+
+// The model's path, the stored changes and the plug-ins' entries, by their names in the archive.
+using Contents = std::map<std::string, std::string_view>;
+
+// Why the contents are more than an open reads; empty when they are not.
+std::string beyondLimits(const Host::ProjectLimits& limits, const Contents& contents) {
+    uint64_t total = 0;
+    for (const auto& [name, data] : contents) {
+        if (data.size() > limits.entryBytes)
+            return "the entry '" + name + "' takes " + mebibytes(data.size()) +
+                   ", more than one entry of a project holds (at most " + mebibytes(limits.entryBytes) + ")";
+        total += data.size();
+    }
+    if (total > limits.totalBytes)
+        return "the project's entries come to " + mebibytes(total) + ", more than a project holds (at most " +
+               mebibytes(limits.totalBytes) + ")";
+    return {};
+}
+
+// The archive of the contents, as bytes.
+bool packProject(const Contents& contents, std::string& bytes, std::string& error) {
     zip_error_t code;
     zip_error_init(&code);
     zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &code);
@@ -137,22 +286,21 @@ bool packProject(const Host& host, std::string& bytes, std::string& error) {
         return false;
     }
     zip_source_keep(memory); // kept past the archive's close, to be read back
-    // The buffers must live until the archive is closed.
-    std::map<std::string, std::string> contents;
-    contents[win::toUtf8(ModelEntry)] = win::toUtf8(host.model.sourcePath);
-    if (!host.model.changedProperties.empty())
-        contents[win::toUtf8(PropertiesEntry)] = writeChanges(host.model.changedProperties);
-    for (auto& [name, data] : host.projectEntries)
-        if (safeEntryName(name) && name != ModelEntry && name != PropertiesEntry)
-            contents[win::toUtf8(name)] = data;
     bool ok = true;
     for (auto& [name, data] : contents) {
         zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_int64_t index =
+            source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
             zip_source_free(source);
             ok = false;
             break;
         }
+        // The fastest level: libzip's own default, the best, took most of a large save's time, and the
+        // entries' repeated markup packs well at any level.
+        ok = zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) == 0;
+        if (!ok)
+            break;
     }
     if (!ok || zip_close(archive) != 0) {
         error = zip_strerror(archive);
@@ -208,18 +356,37 @@ bool saveProject(Host& host, const std::string& path, std::string& error) {
     }
     // A save is all or nothing: when a plug-in could not write one of its entries, the file and the
     // entries held stay as they were, and the project still needs saving.
-    std::map<std::u16string, std::string> entriesBefore = host.projectEntries;
+    std::string modelPath = win::toUtf8(host.model.sourcePath);
+    host.entriesBeforeSave.emplace();
     host.refusedEntries.clear();
     host.fire("on_save_plx");
+    host.writingEntry.clear();
+    std::map<std::u16string, std::optional<std::string>> entriesBefore = std::move(*host.entriesBeforeSave);
+    host.entriesBeforeSave.reset();
     std::string archive, why;
     if (!host.refusedEntries.empty()) {
         why = "the plug-in's entry '" + win::toUtf8(host.refusedEntries.front()) + "' could not be written";
         host.refusedEntries.clear();
     }
     // The archive is built in memory (the entries are held there already), so that no writer but the
-    // one routine leaves a temporary file.
-    if (!why.empty() || !packProject(host, archive, why) || !win::writeWholeFile(target, archive, why)) {
-        host.projectEntries = std::move(entriesBefore);
+    // one routine leaves a temporary file. Its contents are checked against what an open reads first.
+    std::string changes;
+    Contents contents;
+    if (why.empty()) {
+        contents[win::toUtf8(ModelEntry)] = modelPath;
+        if (!host.model.changedProperties.empty())
+            contents[win::toUtf8(PropertiesEntry)] = changes = writeChanges(host.model.changedProperties);
+        for (auto& [name, data] : host.projectEntries)
+            if (safeEntryName(name) && name != ModelEntry && name != PropertiesEntry)
+                contents[win::toUtf8(name)] = data;
+        why = beyondLimits(host.projectLimits, contents);
+    }
+    if (!why.empty() || !packProject(contents, archive, why) || !win::writeWholeFile(target, archive, why)) {
+        for (auto& [name, before] : entriesBefore)
+            if (before)
+                host.projectEntries[name] = std::move(*before);
+            else
+                host.projectEntries.erase(name);
         error = path + ": cannot write: " + why + "; the project file is left as it was";
         return false;
     }
@@ -240,16 +407,22 @@ bool openProject(Host& host, const std::string& path, std::string& error,
     }
     std::map<std::u16string, std::string> entries;
     zip_int64_t count = zip_get_num_entries(archive, 0);
-    // The declared sizes are summed first, so that a project too large fails before anything is unpacked;
-    // the read of each entry may then take no more than it declares.
+    // The declared sizes are checked first, against what a save writes at most, so that a project too
+    // large fails before anything is unpacked; the read of each entry may then take no more than it
+    // declares.
+    const Host::ProjectLimits& limits = host.projectLimits;
     zip_uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
-        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
-            total += std::min<zip_uint64_t>(stat.size, MaxProjectSize + 1);
-        if (total > MaxProjectSize) {
-            error = path + ": the project's entries unpack to more than " +
-                    std::to_string(MaxProjectSize >> 20) + " MiB; it is not read";
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            continue;
+        if (stat.size > limits.entryBytes)
+            error = path + ": the entry '" + (stat.valid & ZIP_STAT_NAME ? stat.name : "") +
+                    "' unpacks to more than " + mebibytes(limits.entryBytes) + "; it is not read";
+        else if ((total += stat.size) > limits.totalBytes)
+            error = path + ": the project's entries unpack to more than " + mebibytes(limits.totalBytes) +
+                    "; it is not read";
+        if (!error.empty()) {
             zip_discard(archive);
             return false;
         }
@@ -305,7 +478,9 @@ bool openProject(Host& host, const std::string& path, std::string& error,
     return loadModelFile(host, modelPath.string(), error, warnings, [&](Host& h) {
         h.model.path = projectPath;
         h.projectEntries = std::move(entries);
-        replayChanges(h.model, changes, path, warnings);
+        replayStoredChanges(h.model, changes, path, warnings);
+        // Given back before the plug-ins read their entries, which a large project makes the peak.
+        std::string().swap(changes);
     });
 }
 

@@ -14,6 +14,12 @@ inline constexpr std::u16string_view ModelEntry = u"Pelorin/Model.txt";
 // The archive entry that keeps the properties the plug-ins added or changed, replayed at opening.
 inline constexpr std::u16string_view PropertiesEntry = u"Pelorin/Properties.txt";
 
+// Replays the property changes a project keeps (the entry PropertiesEntry) on the model, keeping them as
+// the plug-ins' changes; a line that does not read, or names no object of the model, is passed over with
+// a warning that names the file (path).
+PELORIN_EXPORT void replayStoredChanges(Model& model, std::string_view text, const std::string& path,
+                                        std::vector<std::string>& warnings);
+
 // A relative name of plain segments: no root, no "." or "..", no backslash or drive, no control
 // characters. Other names could leave the archive's folder when it is unpacked.
 PELORIN_EXPORT bool safeEntryName(std::u16string_view name);

@@ -5,7 +5,6 @@
 #include <pugixml.hpp>
 
 #include <charconv>
-#include <sstream>
 
 namespace {
 
@@ -33,7 +32,7 @@ bool isChildNode(const pugi::xml_node& n) {
 }
 
 // Line and column of a byte offset, for parse errors.
-void lineAndColumn(const std::string& text, size_t offset, int& line, int& column) {
+void lineAndColumn(std::string_view text, size_t offset, int& line, int& column) {
     line = 1;
     column = 1;
     for (size_t i = 0; i < offset && i < text.size(); ++i) {
@@ -45,6 +44,19 @@ void lineAndColumn(const std::string& text, size_t offset, int& line, int& colum
         }
     }
 }
+
+// Hands what pugixml writes straight to the stream.
+class StreamWriter : public pugi::xml_writer {
+public:
+    explicit StreamWriter(TStream& stream) : stream_(stream) {}
+    void write(const void* data, size_t size) override { stream_.Write(data, int64_t(size)); }
+
+private:
+    TStream& stream_;
+};
+
+constexpr std::string_view Declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+constexpr unsigned SaveFormat = pugi::format_raw | pugi::format_no_declaration;
 
 } // namespace
 
@@ -203,6 +215,10 @@ IXMLNode IXMLNode::AddChild(const UnicodeString& name) {
     return IXMLNode(document_, c.internal_object());
 }
 
+void IXMLNode::RemoveChild(const IXMLNode& child) {
+    nodeOf(node_).remove_child(nodeOf(child.node_));
+}
+
 IXMLNode IXMLNode::ParentNode() const {
     pugi::xml_node p = nodeOf(node_).parent();
     return p && p.type() == pugi::node_element ? IXMLNode(document_, p.internal_object()) : IXMLNode();
@@ -248,6 +264,12 @@ IXMLNode TXMLDocument::CreateRoot(const UnicodeString& name) {
 }
 
 void TXMLDocument::LoadFromStream(TStream& stream) {
+    // A stream in memory is parsed where it is: a project's entry can take a good part of the memory.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        LoadFromXML(
+            std::string_view(reinterpret_cast<const char*>(memory->Memory()), size_t(memory->Size())));
+        return;
+    }
     std::string text;
     text.resize(size_t(stream.Size()));
     stream.SetPosition(0);
@@ -256,7 +278,7 @@ void TXMLDocument::LoadFromStream(TStream& stream) {
     LoadFromXML(text);
 }
 
-void TXMLDocument::LoadFromXML(const std::string& text) {
+void TXMLDocument::LoadFromXML(std::string_view text) {
     auto document = std::make_shared<pugi::xml_document>();
     pugi::xml_parse_result result =
         document->load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
@@ -272,13 +294,40 @@ void TXMLDocument::LoadFromXML(const std::string& text) {
 }
 
 std::string TXMLDocument::SaveToXML() const {
-    std::ostringstream out;
-    out << R"(<?xml version="1.0" encoding="UTF-8"?>)";
-    document_->save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out.str();
+    TMemoryStream stream;
+    SaveToStream(stream);
+    return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
 }
 
 void TXMLDocument::SaveToStream(TStream& stream) const {
-    std::string text = SaveToXML();
-    stream.Write(text.data(), int64_t(text.size()));
+    stream.Write(Declaration.data(), int64_t(Declaration.size()));
+    StreamWriter writer(stream);
+    document_->save(writer, "", SaveFormat, pugi::encoding_utf8);
+}
+
+TXMLPieceWriter::TXMLPieceWriter(TStream& stream) : stream_(stream) {
+    stream_.Write(Declaration.data(), int64_t(Declaration.size()));
+}
+
+void TXMLPieceWriter::Open(const IXMLNode& element) {
+    // The element alone is written "<name ...attributes/>": the start tag is that without its "/>".
+    TMemoryStream tag;
+    StreamWriter writer(tag);
+    nodeOf(element.node_).print(writer, "", SaveFormat, pugi::encoding_utf8);
+    if (nodeOf(element.node_).first_child() || tag.Size() < 2)
+        throw Exception(u"TXMLPieceWriter: an element is opened before its children are written");
+    stream_.Write(tag.Memory(), tag.Size() - 2);
+    stream_.Write(">", 1);
+    open_.push_back(nodeOf(element.node_).name());
+}
+
+void TXMLPieceWriter::Write(const IXMLNode& element) {
+    StreamWriter writer(stream_);
+    nodeOf(element.node_).print(writer, "", SaveFormat, pugi::encoding_utf8);
+}
+
+void TXMLPieceWriter::Close() {
+    std::string end = "</" + open_.back() + ">";
+    open_.pop_back();
+    stream_.Write(end.data(), int64_t(end.size()));
 }

@@ -7,6 +7,9 @@
 #include "platform/vcl/Sysutils.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace pugi {
 class xml_document;
@@ -62,6 +65,8 @@ public:
     // The first child element of that name; a null node when there is none.
     IXMLNode FindNode(const UnicodeString& name) const;
     IXMLNode AddChild(const UnicodeString& name);
+    // Removes the child node with all it holds.
+    void RemoveChild(const IXMLNode& child);
     IXMLNode ParentNode() const;
 
     // The element's text content (its text children joined).
@@ -70,6 +75,7 @@ public:
 
 private:
     friend class TXMLDocument;
+    friend class TXMLPieceWriter;
     IXMLNode(std::shared_ptr<pugi::xml_document> document, pugi::xml_node_struct* node)
         : document_(std::move(document)), node_(node) {}
     std::shared_ptr<pugi::xml_document> document_;
@@ -88,11 +94,28 @@ public:
 
     // Parses the stream from its start (the encoding from the document itself); raises EDOMParseError.
     void LoadFromStream(TStream& stream);
-    void LoadFromXML(const std::string& text);
+    void LoadFromXML(std::string_view text);
     // Writes the declaration (version 1.0, encoding UTF-8), then the root element, without indentation.
     void SaveToStream(TStream& stream) const;
     std::string SaveToXML() const;
 
 private:
     std::shared_ptr<pugi::xml_document> document_;
+};
+
+// Writes one document into a stream piece by piece, for a document too large to hold whole as nodes: the
+// declaration first, then the start tag of an element opened with its attributes, each inner element
+// whole once it is built (and can then be removed), and the end tags. The bytes are those that
+// TXMLDocument::SaveToStream writes for the same document whole.
+class TXMLPieceWriter {
+public:
+    explicit TXMLPieceWriter(TStream& stream);
+    // Writes the element's start tag; it has no child yet. Close writes its end tag.
+    void Open(const IXMLNode& element);
+    void Write(const IXMLNode& element);
+    void Close();
+
+private:
+    TStream& stream_;
+    std::vector<std::string> open_;
 };

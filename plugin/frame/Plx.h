@@ -1,9 +1,11 @@
 // The plug-in's named entries in Pelorin's project file, read and written through Pelorin.
 #pragma once
 
+#include "platform/vcl/Streams.h"
 #include "platform/vcl/Ustring.h"
 
 #include <cstdint>
+#include <string_view>
 
 class PLXReader {
 public:
@@ -42,3 +44,34 @@ private:
     int32_t pluginId_;
     UnicodeString prefix_;
 };
+
+// What one of the plug-in's project entries holds at most, as it is written and as it is read: its bytes,
+// and its elements and attributes, each of which takes some fifty bytes more once parsed. A save refuses
+// an entry past them, saying why, before it writes anything; an open takes such an entry for damaged and
+// does not parse it, so that a small forged project cannot take gigabytes. They stand above what the
+// largest data the plug-in takes write: a table of all the rows a workbook holds, a million objects
+// linked to the example workbook's rows, a hundred thousand linked to a row of a 3,000-character
+// description. Lowered by tests.
+struct EntryBounds {
+    int64_t bytes = int64_t(1) << 30;
+    int64_t items = int64_t(24) << 20;
+};
+EntryBounds& entryBounds();
+
+// Follows an entry as a writer makes it, piece by piece: raises an Exception saying why as soon as the
+// entry passes the bound of bytes, so that data too large for a project are refused before they take more
+// memory. What is written whole then still passes checkEntryBounds before it goes to Pelorin.
+class EntryBudget {
+public:
+    // What the entry holds, for the message: "the data table".
+    EntryBudget(const TStream& stream, const char16_t* what) : stream_(stream), what_(what) {}
+    // After each piece written.
+    void wrote() const;
+
+private:
+    const TStream& stream_;
+    const char16_t* what_;
+};
+
+// Raises an Exception when the entry passes the bounds.
+void checkEntryBounds(std::string_view entry);

@@ -1,9 +1,11 @@
 // The plug-in object over the stand-in host: its catalogue lookups, context menu and project entries.
 #include "platform/pelorin/Host.h"
+#include "platform/pelorin/Project_file.h"
 #include "plugin/Plugin.h"
 #include "plugin/frame/Exports.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Localizer.h"
+#include "plugin/frame/Plx.h"
 #include "tests/support/Fresh_host.h"
 #include "tests/support/Run_host.h"
 #include "tests/support/Script_run.h"
@@ -47,6 +49,7 @@ protected:
         pelorin::host().fireModelLoaded();
     }
     void TearDown() override {
+        entryBounds() = {};
         cpp::dllEntry(nullptr, DLL_PROCESS_DETACH);
         host_api::unbind();
         pelorin::host().reset();
@@ -145,26 +148,96 @@ TEST_F(PluginTest, ADamagedEntryIsReportedAndTheOthersAreRead) {
 }
 
 // A small project whose entry unpacks to far more than a real project holds would take gigabytes to
-// parse: past the bound the entry is reported damaged, unparsed, and saved back as stored.
+// parse: past the bounds (bytes, or elements and attributes) the entry is reported damaged, unparsed, and
+// saved back as stored.
 TEST_F(PluginTest, AnEntryBeyondWhatAProjectHoldsIsDamagedAndKept) {
-    pelorin::host().fire("on_save_plx");
-    std::string forged = "<?xml version=\"1.0\"?><DataSheet vecDataRowsCount=\"0\"><DataRows>";
-    forged.reserve(forged.size() + (size_t(17) << 22));
-    for (size_t i = 0; i < (size_t(17) << 20); ++i)
-        forged += "<a/>";
-    forged += "</DataRows></DataSheet>";
-    pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] = forged;
-    plugin->dataSheet.ExcelPath = SharedText(u"/held.xlsx");
-    pelorin::host().model.path = u"/p.plx";
-    pelorin::host().fireModelLoaded();
-    EXPECT_EQ(plugin->dataSheet.ExcelPath, u"/held.xlsx");
-    ASSERT_EQ(pelorin::host().messages.size(), 1u);
-    EXPECT_NE(pelorin::host().messages[0].text.find(
-                  u"Metrolis/DataSheet.xml: the entry holds more elements and attributes than any project"),
-              std::u16string::npos)
-        << win::toUtf8(pelorin::host().messages[0].text);
-    pelorin::host().fire("on_save_plx");
-    EXPECT_TRUE(pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] == forged);
+    entryBounds() = {int64_t(1) << 20, 1000};
+    struct Case {
+        std::string body, message;
+    };
+    for (const Case& c :
+         std::vector<Case>{{[] {
+                                std::string tags;
+                                for (int i = 0; i < 1001; ++i)
+                                    tags += "<a/>";
+                                return tags;
+                            }(),
+                            "the entry holds more elements and attributes than any project (more than 1000)"},
+                           {"<a>" + std::string(size_t(1) << 20, 'x') + "</a>",
+                            "the entry is 2 MiB, larger than any project holds (more than 1 MiB)"}}) {
+        pelorin::host().messages.clear();
+        pelorin::host().fire("on_save_plx");
+        std::string forged = "<?xml version=\"1.0\"?><DataSheet vecDataRowsCount=\"0\"><DataRows>" + c.body +
+                             "</DataRows></DataSheet>";
+        pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] = forged;
+        plugin->dataSheet.ExcelPath = SharedText(u"/held.xlsx");
+        pelorin::host().model.path = u"/p.plx";
+        pelorin::host().fireModelLoaded();
+        EXPECT_EQ(plugin->dataSheet.ExcelPath, u"/held.xlsx");
+        ASSERT_EQ(pelorin::host().messages.size(), 1u);
+        EXPECT_NE(
+            pelorin::host().messages[0].text.find(u"Metrolis/DataSheet.xml: " + win::fromUtf8(c.message)),
+            std::u16string::npos)
+            << win::toUtf8(pelorin::host().messages[0].text);
+        pelorin::host().fire("on_save_plx");
+        EXPECT_TRUE(pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] == forged);
+    }
+}
+
+// What a save writes an open reads, and what an open would refuse a save refuses before it writes: at the
+// bounds, an entry of just their size saves and opens whole, one a byte or an attribute more is refused
+// with its reason and the project file stays as it was.
+TEST_F(PluginTest, ASaveWritesWhatAnOpenReadsAndRefusesTheRest) {
+    for (int i = 0; i < 50; ++i) {
+        DataRow row;
+        row.BCCA = SharedText(u"B" + std::u16string(1, char16_t(u'0' + i % 10)));
+        row.Description = SharedText(std::u16string(200, u'd') + u"=");
+        plugin->dataSheet.vecDataRows.push_back(row);
+    }
+    plugin->dataSheet.ExcelPath = SharedText(u"/data.xlsx");
+    TMemoryStream stream;
+    ASSERT_TRUE(plugin->dataSheet.save(stream));
+    std::string_view bytes(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    // Its elements and attributes; the '=' in each description counts as one more.
+    int64_t items = std::count(bytes.begin(), bytes.end(), '=');
+    for (size_t i = 0; i + 1 < bytes.size(); ++i)
+        items += bytes[i] == '<' && bytes[i + 1] != '/';
+    pelorin::host().model.sourcePath =
+        win::fromUtf8(std::string(METROLIS_SOURCE_DIR) + "/examples/house.ifc");
+    std::string path = (testing_support::scratchFolder("bounds") / "p.plx").string(), error;
+    std::vector<DataRow> saved = plugin->dataSheet.vecDataRows;
+
+    struct Case {
+        EntryBounds bounds;
+        std::string refusal; // empty: saved and opened whole
+    };
+    int64_t size = stream.Size();
+    for (const Case& c : std::vector<Case>{
+             {{size, items}, ""},
+             {{size - 1, items}, "the data table would make an entry larger than any project holds"},
+             {{size, items - 1}, "the entry holds more elements and attributes than any project"}}) {
+        entryBounds() = c.bounds;
+        std::string before = testing_support::readFile(path);
+        pelorin::host().messages.clear();
+        pelorin::host().messageAnswers = {IDNO};
+        bool written = pelorin::saveProject(pelorin::host(), path, error);
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(written) << error;
+            plugin->dataSheet.vecDataRows.clear();
+            std::vector<std::string> warnings;
+            ASSERT_TRUE(pelorin::openProject(pelorin::host(), path, error, warnings)) << error;
+            EXPECT_TRUE(pelorin::host().messages.empty()) << win::toUtf8(pelorin::host().messages[0].text);
+            EXPECT_EQ(plugin->dataSheet.vecDataRows, saved);
+            continue;
+        }
+        EXPECT_FALSE(written) << c.refusal;
+        EXPECT_EQ(error, path + ": cannot write: the plug-in's entry 'Metrolis/DataSheet.xml' could not be "
+                                "written; the project file is left as it was");
+        EXPECT_EQ(testing_support::readFile(path), before);
+        ASSERT_EQ(pelorin::host().messages.size(), 1u) << c.refusal;
+        EXPECT_NE(win::toUtf8(pelorin::host().messages[0].text).find(c.refusal), std::string::npos)
+            << win::toUtf8(pelorin::host().messages[0].text);
+    }
 }
 
 // Until the user changes what a damaged entry would hold, a save writes the stored bytes back, never an

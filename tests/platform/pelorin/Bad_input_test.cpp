@@ -211,23 +211,39 @@ TEST_F(BadInput, ADeepTreeLoadsInLinearTime) {
     EXPECT_LT(large, 8.0 * small + 0.05) << small << " s, then " << large << " s";
 }
 
-TEST_F(BadInput, AProjectTooLargeInAllFailsBeforeItIsUnpacked) {
-    // Three entries of 200 MiB each: each under any bound of one entry, together above the project's.
-    std::vector<testing_support::GeneratedEntry> large;
-    for (const char* name : {"Metrolis/a.xml", "Metrolis/b.xml", "Metrolis/c.xml"})
-        large.push_back({name, "", std::string(4096, '\0'), (200u << 20) / 4096, ""});
-    std::string path = (folder / "large.plx").string();
-    ASSERT_TRUE(
-        testing_support::writeGeneratedZip(path, {{"Pelorin/Model.txt", example("house.ifc")}}, large));
-    bool kept = testing_support::inBoundedChild(size_t(256) << 20, [&] {
-        holdHouse();
-        std::string error;
-        std::vector<std::string> warnings;
-        bool failed = !pelorin::openProject(host(), path, error, warnings) &&
-                      error.find("unpack to more than 512 MiB") != std::string::npos;
-        return failed && houseKept();
-    });
-    EXPECT_TRUE(kept);
+// A project whose entries declare more than a save writes fails before anything is unpacked: one entry
+// too large, or entries each under that bound but together above the project's.
+TEST_F(BadInput, AProjectTooLargeFailsBeforeItIsUnpacked) {
+    host().projectLimits = {size_t(256) << 20, size_t(512) << 20};
+    struct Case {
+        std::vector<const char*> names;
+        size_t mebibytes;
+        std::string message;
+    };
+    for (const Case& c :
+         std::vector<Case>{{{"Metrolis/a.xml", "Metrolis/b.xml", "Metrolis/c.xml"},
+                            200,
+                            "the project's entries unpack to "
+                            "more than 512 MiB; it is not read"},
+                           {{"Metrolis/a.xml"},
+                            257,
+                            "the entry 'Metrolis/a.xml' unpacks to more than 256 MiB; it is not read"}}) {
+        std::vector<testing_support::GeneratedEntry> large;
+        for (const char* name : c.names)
+            large.push_back({name, "", std::string(4096, '\0'), (c.mebibytes << 20) / 4096, ""});
+        std::string path = (folder / "large.plx").string();
+        ASSERT_TRUE(
+            testing_support::writeGeneratedZip(path, {{"Pelorin/Model.txt", example("house.ifc")}}, large));
+        bool kept = testing_support::inBoundedChild(size_t(256) << 20, [&] {
+            holdHouse();
+            std::string error;
+            std::vector<std::string> warnings;
+            bool failed =
+                !pelorin::openProject(host(), path, error, warnings) && error == path + ": " + c.message;
+            return failed && houseKept();
+        });
+        EXPECT_TRUE(kept) << c.message;
+    }
 }
 
 TEST_F(BadInput, SavesLeaveNoTemporaryFiles) {

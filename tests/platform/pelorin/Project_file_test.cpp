@@ -5,10 +5,13 @@
 #include "tests/support/File_modes.h"
 #include "tests/support/Generated_zip.h"
 #include "tests/support/Growth.h"
+#include "tests/support/Project_entry.h"
 
 #include <zip.h>
 
+#include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace pelorin_test;
 using pelorin::host;
@@ -141,6 +144,83 @@ TEST_F(ProjectFile, ASaveWithARefusedEntryFailsAsAWhole) {
     ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
     EXPECT_EQ(entry(u"Metrolis/DataSheet.xml"), "<sheet n=\"3\"/>");
     EXPECT_FALSE(host().projectNeedsSave);
+}
+
+// A save that would write more than an open reads refuses before it writes, saying why: the file, the
+// entries held (those the save opened put back, or removed when new) and the need to save stay as they
+// were. So does an entry a plug-in opened and left
+// unwritten, or wrote past what one entry holds.
+TEST_F(ProjectFile, ASaveAnOpenCouldNotReadIsRefusedBeforeItWrites) {
+    load(example("house.ifc"));
+    std::string path = (folder / "p.plx").string(), error;
+    ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
+    std::string before = testing_support::readFile(path);
+    struct Case {
+        const char* name;
+        pelorin::Host::ProjectLimits limits;
+        void (*write)();
+        std::string why;
+    };
+    // Just under 3 MiB, so that two with the model's path stay under 6.
+    const std::string large((size_t(3) << 20) - 4096, 'x');
+    static const std::string* entryBytes = &large;
+    static void (*writeEntries)() = nullptr;
+    on_save_plx(plugin, [] { writeEntries(); });
+    for (const Case& c : std::vector<Case>{
+             {"one entry too large",
+              {size_t(2) << 20, size_t(8) << 20},
+              [] { host().projectEntries[u"Metrolis/Metrolismap.xml"] = *entryBytes; },
+              "the entry 'Metrolis/Metrolismap.xml' takes 3 MiB, more than one entry of a project holds "
+              "(at most 2 MiB)"},
+             {"all entries too large",
+              {size_t(4) << 20, size_t(5) << 20},
+              [] {
+                  host().projectEntries[u"Metrolis/exporter.xml"] = *entryBytes;
+                  host().projectEntries[u"Metrolis/Metrolismap.xml"] = *entryBytes;
+              },
+              "the project's entries come to 6 MiB, more than a project holds (at most 5 MiB)"},
+             {"an entry written past its bound",
+              {size_t(2) << 20, size_t(8) << 20},
+              [] {
+                  begin_write_plx(1, u"Metrolis/DataSheet.xml");
+                  EXPECT_EQ(write_plx(1, entryBytes->data(), int32_t(entryBytes->size())), 0);
+              },
+              "the plug-in's entry 'Metrolis/DataSheet.xml' could not be written"},
+             {"an entry opened and left unwritten",
+              {},
+              [] {
+                  begin_write_plx(1, u"Metrolis/DataSheet.xml");
+                  write_plx(1, "<sheet/>", 8);
+                  begin_write_plx(1, u"Metrolis/Metrolismap.xml");
+              },
+              "the plug-in's entry 'Metrolis/Metrolismap.xml' could not be written"}}) {
+        host().projectEntries = {{u"Metrolis/DataSheet.xml", "held"}};
+        host().projectLimits = c.limits;
+        host().projectNeedsSave = true;
+        writeEntries = c.write;
+        EXPECT_FALSE(pelorin::saveProject(host(), path, error)) << c.name;
+        EXPECT_EQ(error, path + ": cannot write: " + c.why + "; the project file is left as it was")
+            << c.name;
+        EXPECT_EQ(testing_support::readFile(path), before) << c.name;
+        EXPECT_TRUE(host().projectNeedsSave) << c.name;
+        // The entries the save opened are as they were: held, or none.
+        EXPECT_EQ(host().projectEntries[u"Metrolis/DataSheet.xml"], "held") << c.name;
+        if (std::string(c.name) == "an entry opened and left unwritten") {
+            EXPECT_EQ(host().projectEntries.count(u"Metrolis/Metrolismap.xml"), 0u) << c.name;
+        }
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+            1)
+            << c.name << ": no temporary file is left";
+    }
+    // An empty entry is written, not refused.
+    host().projectLimits = {};
+    writeEntries = [] {
+        begin_write_plx(1, u"Metrolis/DataSheet.xml");
+        write_plx(1, "", 0);
+    };
+    ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
+    EXPECT_EQ(testing_support::projectEntry(path, "Metrolis/DataSheet.xml"), "");
 }
 
 TEST_F(ProjectFile, AFailingEntryRefusesToOpenAndKeepsWhatItHeld) {
@@ -285,6 +365,44 @@ TEST_F(ProjectFile, PropertiesThePlugInsChangedComeBackWithTheProject) {
         << warnings[0];
     EXPECT_EQ(property(id(100), u"Metrolis", u"Quantity").numberValue, 7.0);
     EXPECT_EQ(host().projectEntries.count(u"Pelorin/Properties.txt"), 0u);
+}
+
+// The stored changes hold each text once, however many objects it is written to (a data row's long
+// description linked to every object), and bring every number back exactly.
+TEST_F(ProjectFile, StoredChangesHoldEachTextOnceAndEveryNumberExactly) {
+    load(example("house.ifc"));
+    const std::u16string description = std::u16string(3000, u'd') + u"\ttab\\ and\nline";
+    const std::vector<double> numbers = {0.1 + 0.2, 1e300,   -2.5e-310,
+                                         -0.0,      1.0 / 3, std::numeric_limits<double>::infinity()};
+    std::vector<uint64_t> objects = host().model.allIds();
+    for (uint64_t object : objects) {
+        change(plugin, object, u"Description", 0, description.c_str(), 0, nullptr);
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            std::u16string name = u"N" + std::u16string(1, char16_t(u'0' + i));
+            change(plugin, object, name.c_str(), 1, nullptr, numbers[i], "m3");
+        }
+    }
+    std::string path = (folder / "once.plx").string(), error;
+    ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
+    std::string stored = testing_support::projectEntry(path, "Pelorin/Properties.txt");
+    // Some thirty bytes a change besides the one description: each copy of it would take 3 KB.
+    EXPECT_LT(stored.size(), description.size() + objects.size() * (numbers.size() + 1) * 30)
+        << stored.size();
+
+    load(example("house.ifc"));
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(pelorin::openProject(host(), path, error, warnings)) << error;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(host().model.changedProperties.size(), objects.size() * (numbers.size() + 1));
+    for (uint64_t object : {objects.front(), objects.back()}) {
+        EXPECT_EQ(std::u16string(property(object, u"Metrolis", u"Description").textValue), description);
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            std::u16string name = u"N" + std::u16string(1, char16_t(u'0' + i));
+            viewer::PropertySetData value = property(object, u"Metrolis", name);
+            EXPECT_EQ(std::memcmp(&value.numberValue, &numbers[i], sizeof(double)), 0) << i;
+            EXPECT_EQ(std::string(value.unit), "m3");
+        }
+    }
 }
 
 // Unreadable lines of the stored changes: the first few are named, the rest counted in one warning, so that

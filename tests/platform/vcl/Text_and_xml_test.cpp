@@ -135,6 +135,52 @@ TEST(XmlDocumentTest, CharactersXmlCannotHoldAreReplaced) {
               "<T>\uFFFDt\uFFFDe\nx\uFFFD</T></R>");
 }
 
+// A document written piece by piece, each inner element removed once written, has the bytes of the same
+// document written whole: outer elements with and without children, texts and values with markup.
+TEST(XmlDocumentTest, APieceWriterWritesTheBytesOfTheWholeDocument) {
+    auto fill = [](IXMLNode root, int rows) {
+        root.SetAttribute(u"Path", UnicodeString(u"<a & \"b\">"));
+        IXMLNode list = root.AddChild(u"Rows");
+        for (int i = 0; i < rows; ++i) {
+            IXMLNode row = list.AddChild(u"Row");
+            row.SetAttribute(u"N", i);
+            row.AddChild(u"Text").SetText(i ? u"ž & <x>" : u"");
+        }
+        root.AddChild(u"Empty");
+    };
+    for (int rows : {0, 1, 3}) {
+        TXMLDocument whole = TXMLDocument::Create(u"Root");
+        fill(whole.DocumentElement(), rows);
+
+        TXMLDocument parts = TXMLDocument::Create(u"Root");
+        IXMLNode root = parts.DocumentElement();
+        root.SetAttribute(u"Path", UnicodeString(u"<a & \"b\">"));
+        TMemoryStream stream;
+        TXMLPieceWriter out(stream);
+        out.Open(root);
+        IXMLNode list = root.AddChild(u"Rows");
+        if (rows == 0)
+            out.Write(list);
+        else
+            out.Open(list);
+        for (int i = 0; i < rows; ++i) {
+            IXMLNode row = list.AddChild(u"Row");
+            row.SetAttribute(u"N", i);
+            row.AddChild(u"Text").SetText(i ? u"ž & <x>" : u"");
+            out.Write(row);
+            list.RemoveChild(row);
+        }
+        if (rows > 0)
+            out.Close();
+        out.Write(root.AddChild(u"Empty"));
+        out.Close();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())),
+                  whole.SaveToXML())
+            << rows << " rows";
+        EXPECT_EQ(list.ChildCount(), 0) << "each row is removed once written";
+    }
+}
+
 TEST(XmlDocumentTest, WhiteSpaceBetweenElementsIsNoChild) {
     TXMLDocument doc;
     doc.LoadFromXML("<A>\n  <B/>\n  <C>x</C>\n</A>");

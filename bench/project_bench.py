@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""Projects as large as the job takes, saved and opened again through new pelorin processes.
+
+Each case builds its project in one process and saves it (A), then a second process opens A, tells no
+message, and saves it again (B): the plug-in's entries and the host's stored changes of B must be those
+of A byte for byte, so what the first process saved came back whole. The cases:
+
+- 1,000,000 objects linked to the example workbook's rows (a row per entity type);
+- 100,000 objects linked to a row with a 3,000-character description;
+- a data table of 1,000,000 rows, from a project that holds it (the table as the plug-in writes it);
+- 1,000,000 objects linked to the 3,000-character row, more than a project holds: the save refuses
+  before it writes, the message says why, and the file saved before stays as it was.
+
+Prints, per case, the seconds each step took (wall time, from the command to the marker echoed after
+it), each process's peak resident memory, the project's size packed and unpacked, and whether the
+round trip held.
+
+    bench/project_bench.py [--build DIR] [--scale N] [--keep DIR] [NAME...]
+
+--scale divides every count (for a quick look: --scale 100); NAME keeps the cases whose names hold it.
+"""
+
+import argparse
+import hashlib
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zipfile
+from xml.sax.saxutils import escape
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+ENTITIES = ["IfcWall", "IfcSlab", "IfcBeam", "IfcColumn", "IfcDoor"]
+
+
+def write_model(path, objects):
+    """An IFC file of that many products without shapes, the entity types in turn."""
+    with open(path, "w") as out:
+        out.write("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+                  "FILE_NAME('bench.ifc','2026-12-17T00:00:00',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\n"
+                  "ENDSEC;\nDATA;\n#1=IFCPROJECT('0000000000000000000001',$,'P',$,$,$,$,$,$);\n")
+        for i in range(objects):
+            n = 100 + i
+            out.write(f"#{n}={ENTITIES[i % len(ENTITIES)].upper()}('{n:022d}',$,'E{i}',$,$,$,$,$,$);\n")
+        out.write("ENDSEC;\nEND-ISO-10303-21;\n")
+
+
+def write_workbook(path, rows):
+    """A data workbook (title row, column titles, data) with inline strings, as common libraries write it."""
+    titles = ["Element IFC", "Class Metrolis", "BCCA code", "Uniclass code", "Unit of reference", "Description",
+              "CO2 reference", "H2O reference", "Energy reference", "Budget reference"]
+
+    def cell(column, row, value):
+        ref = f"{chr(ord('A') + column)}{row}"
+        if isinstance(value, str):
+            return f'<c r="{ref}" t="inlineStr"><is><t>{escape(value)}</t></is></c>'
+        return f'<c r="{ref}"><v>{value}</v></c>'
+
+    lines = [[None, "Metrolis data workbook"], [None] + titles] + [[None] + r for r in rows]
+    sheet = ['<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns='
+             '"http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>']
+    for n, line in enumerate(lines, start=1):
+        sheet.append(f'<row r="{n}">' + "".join(cell(c, n, v) for c, v in enumerate(line) if v is not None)
+                     + "</row>")
+    sheet.append("</sheetData></worksheet>")
+    main = "http://schemas.openxmlformats.org/"
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml",
+                   '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="' + main + 'package/2006/content-types">'
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                   '<Default Extension="xml" ContentType="application/xml"/>'
+                   '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-'
+                   'officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" '
+                   'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>')
+        z.writestr("_rels/.rels",
+                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + main + 'package/2006/'
+                   'relationships"><Relationship Id="rId1" Type="' + main + 'officeDocument/2006/relationships/'
+                   'officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        z.writestr("xl/workbook.xml",
+                   '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="' + main + 'spreadsheetml/2006/main" '
+                   'xmlns:r="' + main + 'officeDocument/2006/relationships"><sheets><sheet name="Data" '
+                   'sheetId="1" r:id="rId1"/></sheets></workbook>')
+        z.writestr("xl/_rels/workbook.xml.rels",
+                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + main + 'package/2006/'
+                   'relationships"><Relationship Id="rId1" Type="' + main + 'officeDocument/2006/relationships/'
+                   'worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+        z.writestr("xl/worksheets/sheet1.xml", "".join(sheet))
+
+
+def write_table_project(path, model, rows):
+    """A project holding a data table of that many rows, in the form the plug-in writes it."""
+    units = ["u", "m", "m2", "m3"]
+    parts = ['<?xml version="1.0" encoding="UTF-8"?><DataSheet ExcelPath="/data/large.xlsx" '
+             f'vecDataRowsCount="{rows}"><DataRows>']
+    for i in range(rows):
+        parts.append(f'<DataRow ElementIFC="{ENTITIES[i % 5]}" classMetrolis="Class {i % 40}" BCCA="B{i:07d}" '
+                     f'uniclass="Ss_{i % 90:02d}_10_{i % 70:02d}" unitOfRef="{units[i % 4]}" '
+                     f'environmentalImpactCO2="{(i % 997) / 1000}" environmentalImpactH2O="{(i % 89) / 10}" '
+                     f'environmentalImpactEnergy="{i % 3000}" budget="{(i % 5000) / 4}">'
+                     f'<Description>Element {i}, as a catalogue describes it</Description></DataRow>')
+    parts.append("</DataRows></DataSheet>")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("Pelorin/Model.txt", model)
+        z.writestr("Metrolis/DataSheet.xml", "".join(parts))
+
+
+def memory_mib(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) / 1024.0
+    except OSError:
+        pass
+    return 0.0
+
+
+def run(pelorin, steps, scratch):
+    """Runs the steps (name, command lines) in one pelorin process; answers the seconds of each, the
+    process's peak memory and what each step printed."""
+    env = dict(os.environ, XDG_DATA_HOME=scratch, XDG_CONFIG_HOME=scratch)
+    proc = subprocess.Popen([pelorin, "--keep-going", "--script", "-"], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1, env=env)
+    errors = []
+    threading.Thread(target=lambda: errors.extend(proc.stderr), daemon=True).start()
+    times, printed = {}, {}
+    for name, lines in steps:
+        marker = f"@@done {name}"
+        start = time.perf_counter()
+        proc.stdin.write("".join(line + "\n" for line in lines) + f"echo {marker}\n")
+        proc.stdin.flush()
+        out = []
+        for line in proc.stdout:
+            if line.strip() == marker:
+                break
+            out.append(line.rstrip("\n"))
+        else:
+            proc.wait()
+            sys.exit(f"pelorin ended during '{name}':\n" + "".join(errors[-20:]))
+        times[name] = time.perf_counter() - start
+        printed[name] = out
+    peak = memory_mib(proc.pid)
+    proc.stdin.close()
+    proc.wait()
+    return times, peak, printed, errors
+
+
+def entries(path):
+    with zipfile.ZipFile(path) as z:
+        return {info.filename: hashlib.sha256(z.read(info.filename)).hexdigest() for info in z.infolist()
+                if info.filename != "Pelorin/Model.txt"}, sum(info.file_size for info in z.infolist())
+
+
+def link_steps(model, workbook, by_type):
+    """Loads the model, imports the workbook and links rows: the first to every object, or with by_type
+    the n-th row to the n-th entity type's objects."""
+    steps = [("load", [f"model {model}"]), ("import", [f"answer open {workbook}", "click Import"])]
+    link = []
+    for n, entity in enumerate(ENTITIES if by_type else [None]):
+        link += [f"select type {entity}" if entity else "select all", "click Metrolis"]
+        link += ["key FormManualAdd Down"] * n + ["press FormManualAdd buttonOk"]
+    return steps + [("link", link)]
+
+
+def round_trip(pelorin, name, first_steps, scratch, report):
+    a, b = os.path.join(scratch, "a.plx"), os.path.join(scratch, "b.plx")
+    for path in (a, b):
+        if os.path.exists(path):
+            os.remove(path)
+    times1, peak1, _, errors1 = run(pelorin, first_steps + [("save", [f"save {a}", "messages"])], scratch)
+    times2, peak2, printed, errors2 = run(pelorin, [("open", [f"open {a}", "messages"]), ("save again", [f"save {b}"])],
+                                         scratch)
+    held = os.path.exists(a) and os.path.exists(b)
+    if held:
+        (stored_a, unpacked), (stored_b, _) = entries(a), entries(b)
+        held = stored_a == stored_b and not [line for line in printed["open"] if line.strip()]
+    report(name, [("first process", times1, peak1), ("second process", times2, peak2)],
+           f"{os.path.getsize(a) / 2**20:.0f} MiB packed, {unpacked / 2**20:.0f} MiB unpacked" if held else "",
+           "saved and opened whole" if held else "NOT whole: " + "; ".join((errors1 + errors2)[-3:] +
+                                                                           printed.get("open", [])[-3:]))
+
+
+def refused_save(pelorin, name, model, workbook, scratch, report):
+    a = os.path.join(scratch, "refused.plx")
+    steps = [("load", [f"model {model}"]), ("import", [f"answer open {workbook}", "click Import"]),
+             ("save before", [f"save {a}"]), ("link", ["select all", "click Metrolis", "press FormManualAdd buttonOk"]),
+             ("save", ["answer message 7", f"save {a}", "messages"])]
+    if os.path.exists(a):
+        os.remove(a)
+    times, peak, printed, errors = run(pelorin, steps, scratch)
+    # The file saved before the link, its map still empty.
+    with zipfile.ZipFile(a) as z:
+        kept = b'mapMetroliscount="0"' in z.read("Metrolis/Metrolismap.xml")
+    # The plug-in's reason, then the host's refusal.
+    said = [next((line for line in printed["save"] + errors if "more than" in line), ""),
+            next((line for line in errors if "left as it was" in line), "")]
+    ok = all(said) and kept
+    report(name, [("one process", times, peak)], "",
+           ("refused before writing, the file kept: " if ok else "NOT as it should: ") + " / ".join(s.strip() for s in said[:2]))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(SOURCE, "build-release"))
+    parser.add_argument("--scale", type=int, default=1)
+    parser.add_argument("--keep", help="keeps the generated inputs in this folder")
+    parser.add_argument("names", nargs="*")
+    args = parser.parse_args()
+    pelorin = os.path.join(args.build, "bin", "pelorin")
+    if not os.path.exists(pelorin):
+        pelorin = os.path.join(args.build, "pelorin")
+    million, hundred_thousand = 1000000 // args.scale, 100000 // args.scale
+    scratch = args.keep or tempfile.mkdtemp(prefix="project-bench-")
+    os.makedirs(scratch, exist_ok=True)
+
+    def report(name, processes, size, verdict):
+        print(name)
+        for label, times, peak in processes:
+            print(f"  {label}: " + ", ".join(f"{step} {seconds:.2f} s" for step, seconds in times.items())
+                  + f"; peak {peak:.0f} MiB")
+        if size:
+            print(f"  project: {size}")
+        print(f"  {verdict}", flush=True)
+
+    def model(objects):
+        path = os.path.join(scratch, f"walls-{objects}.ifc")
+        if not os.path.exists(path):
+            write_model(path, objects)
+        return path
+
+    example = os.path.join(SOURCE, "examples", "data.xlsx")
+    long_row = os.path.join(scratch, "long-description.xlsx")
+    if not os.path.exists(long_row):
+        write_workbook(long_row, [["IfcWall", "Walls", "EFH010", "Ss_25_10_30", "m2",
+                                   ("Brick wall, 24 cm, rendered both sides. " * 80)[:3000], 0.0512, 0.083, 612.5,
+                                   48.9]])
+    cases = [
+        (f"{million:,} objects linked to the example workbook's rows",
+         lambda: round_trip(pelorin, cases[0][0], link_steps(model(million), example, True), scratch, report)),
+        (f"{hundred_thousand:,} objects linked to a row of a 3,000-character description",
+         lambda: round_trip(pelorin, cases[1][0], link_steps(model(hundred_thousand), long_row, False), scratch,
+                            report)),
+        (f"a data table of {million:,} rows",
+         lambda: table_case()),
+        (f"{million:,} objects linked to a row of a 3,000-character description (more than a project holds)",
+         lambda: refused_save(pelorin, cases[3][0], model(million), long_row, scratch, report)),
+    ]
+
+    def table_case():
+        project = os.path.join(scratch, f"table-{million}.plx")
+        if not os.path.exists(project):
+            write_table_project(project, model(100), million)
+        round_trip(pelorin, cases[2][0], [("open generated", [f"open {project}", "messages"])], scratch, report)
+
+    for name, case in cases:
+        if not args.names or any(word in name for word in args.names):
+            case()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
