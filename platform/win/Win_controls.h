@@ -41,6 +41,8 @@ inline int scroll_target(int request, int at, int page, int count) {
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1
 #define BST_INDETERMINATE 2
+// Shows (lParam non-zero) or hides the elevation shield on a push button.
+#define BCM_SETSHIELD 0x160C
 
 // List box styles.
 #define LBS_NOTIFY 0x0001u
