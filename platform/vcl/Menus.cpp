@@ -120,9 +120,10 @@ void paintCheck(TCanvas& canvas, const TRect& room, const TMenuItem& item, bool 
     if (hasImage) {
         TRect box(room.left + 2, room.top + 1, room.right - 2, room.bottom - 1);
         canvas.Brush()->SetStyle(bsSolid);
-        canvas.Brush()->SetColor(std_paint::blend(clMenuHighlight, clMenu, 0.6));
+        canvas.Brush()->SetColor(std_paint::blend(clMenuHighlight, clMenu, 0.5));
         canvas.FillRect(box);
-        canvas.Brush()->SetColor(clMenuHighlight);
+        // On the lit row the frame takes the row's text colour, so that it stands out from the row.
+        canvas.Brush()->SetColor(hot ? clHighlightText : clMenuHighlight);
         canvas.FrameRect(box);
         return;
     }
