@@ -2,6 +2,7 @@
 
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Std_paint.h"
+#include "platform/win/Win_controls.h"
 #include "platform/win/Win_services.h"
 
 #include <algorithm>
@@ -360,9 +361,12 @@ void TPopupMenu::OpenMenu(int x, int y) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     int top = 2;
     for (const Placed& p : placed) {
-        HWND child = CreateWindowExW(0, u"MenuItem", withoutAccelerator(p.item->Caption).c_str(),
-                                     WS_CHILD | WS_VISIBLE | (p.item->Enabled ? 0 : WS_DISABLED), 2, top,
-                                     width, p.height, window_, nullptr, nullptr, nullptr);
+        // A separator has no name; its style tells readers what it is.
+        bool line = p.item->IsLine();
+        HWND child = CreateWindowExW(0, u"MenuItem", line ? u"" : withoutAccelerator(p.item->Caption).c_str(),
+                                     WS_CHILD | WS_VISIBLE | (p.item->Enabled ? 0 : WS_DISABLED) |
+                                         (line ? MFT_SEPARATOR : 0),
+                                     2, top, width, p.height, window_, nullptr, nullptr, nullptr);
         win::setWindowName(child, std::u16string(p.item->Name().c_str()));
         // Below the ones before it, so that a screen reader meets the items from the top down.
         SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -79,9 +79,12 @@ bool isClass(HWND window, std::u16string_view name) {
 
 // The role the system gives a menu window or a menu item by its class; 0 for any other window.
 int32_t menuRole(HWND window) {
-    return isClass(window, u"#32768")     ? ROLE_SYSTEM_MENUPOPUP
-           : isClass(window, u"MenuItem") ? ROLE_SYSTEM_MENUITEM
-                                          : 0;
+    if (isClass(window, u"#32768"))
+        return ROLE_SYSTEM_MENUPOPUP;
+    if (!isClass(window, u"MenuItem"))
+        return 0;
+    return (GetWindowLongPtrW(window, GWL_STYLE) & LONG_PTR(MFT_SEPARATOR)) ? ROLE_SYSTEM_SEPARATOR
+                                                                            : ROLE_SYSTEM_MENUITEM;
 }
 
 // The standard object of a window: what the system answers for a window that has no object of its own.
@@ -524,6 +527,8 @@ std::u16string roleName(const VARIANT& role) {
         return u"menu";
     case ROLE_SYSTEM_MENUITEM:
         return u"menu item";
+    case ROLE_SYSTEM_SEPARATOR:
+        return u"separator";
     case ROLE_SYSTEM_PAGETABLIST:
         return u"page tab list";
     case ROLE_SYSTEM_PAGETAB:

@@ -44,6 +44,9 @@ inline int scroll_target(int request, int at, int page, int count) {
 // Shows (lParam non-zero) or hides the elevation shield on a push button.
 #define BCM_SETSHIELD 0x160C
 
+// The style of a menu item window that is a separator line (the stand-in's menus make one window an item).
+#define MFT_SEPARATOR 0x0800u
+
 // Tab control messages: the number of tabs, the current one (-1 when none), and a tab's text (TCIF_TEXT:
 // copied into pszText, at most cchTextMax characters with the ending zero). A screen reader asks them.
 #define TCM_GETITEMCOUNT 0x1304
