@@ -63,31 +63,35 @@ void paint_tab_focus(TCanvas* canvas, TWinControl& control, const TcxLookAndFeel
                          cxSkinColors(lookAndFeel.SkinName).text);
 }
 
+bool is_tab_message(UINT message) {
+    return message == TCM_GETITEMCOUNT || message == TCM_GETCURSEL || message == TCM_GETITEMW;
+}
+
 // A screen reader's questions to a tab control: how many tabs, which is current, a tab's text.
-bool answer_tab_message(TMessage& message, const std::vector<UnicodeString>& captions, int active) {
+void answer_tab_message(TMessage& message, const std::vector<UnicodeString>& captions, int active) {
     switch (message.Msg) {
     case TCM_GETITEMCOUNT:
         message.Result = LRESULT(captions.size());
-        return true;
+        return;
     case TCM_GETCURSEL:
         message.Result = active;
-        return true;
+        return;
     case TCM_GETITEMW: {
         auto* item = reinterpret_cast<TCITEMW*>(message.LParam);
         size_t index = size_t(message.WParam);
         message.Result = FALSE;
         if (!item || index >= captions.size())
-            return true;
+            return;
         if ((item->mask & TCIF_TEXT) && item->pszText && item->cchTextMax > 0) {
             size_t n = std::min(captions[index].size(), size_t(item->cchTextMax - 1));
             std::copy_n(captions[index].c_str(), n, item->pszText);
             item->pszText[n] = 0;
         }
         message.Result = TRUE;
-        return true;
+        return;
     }
     default:
-        return false;
+        return;
     }
 }
 
@@ -260,9 +264,11 @@ void TcxPageControl::WndProc(TMessage& message) {
         message.Result = IsPageKey(key, shift) && SelectNextPage(page_key_forward(key, shift)) ? 1 : 0;
         return;
     }
-    std::vector<TcxTabSheet*> shown = shownPages();
-    if (answer_tab_message(message, captions_of(shown), index_of(shown, active_)))
+    if (is_tab_message(message.Msg)) {
+        std::vector<TcxTabSheet*> shown = shownPages();
+        answer_tab_message(message, captions_of(shown), index_of(shown, active_));
         return;
+    }
     TCustomControl::WndProc(message);
 }
 
@@ -319,7 +325,9 @@ void TcxTabControl::WndProc(TMessage& message) {
         message.Result = TabIndex != old ? 1 : 0;
         return;
     }
-    if (answer_tab_message(message, captions(), TabIndex))
+    if (is_tab_message(message.Msg)) {
+        answer_tab_message(message, captions(), TabIndex);
         return;
+    }
     TCustomControl::WndProc(message);
 }

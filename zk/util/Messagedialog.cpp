@@ -154,6 +154,7 @@ Tdlg_message::~Tdlg_message() {
     if (accessible_) {
         accessible_->detach();
         accessible_->Release();
+        accessible_ = nullptr;
     }
 }
 
