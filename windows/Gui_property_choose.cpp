@@ -423,6 +423,8 @@ void TformPropertyChoose::makeControls() {
     grid->OnDblClick = [this](TObject* s) {
         gridOnDblClick(s);
     };
+    // The tab order follows the screen: the filter, the list below it, then the bottom row.
+    grid->SetTabOrder(panelFilter->TabOrder() + 1);
     OnShow = [this](TObject* s) {
         formOnShow(s);
     };

@@ -51,15 +51,22 @@ public:
     void LookAndFeelChanged();
     TNotifyEvent OnChange;
     static constexpr int TabHeight = 22;
+    // Activates the next (or previous) page whose tab shows, wrapping round; false when there is none.
+    bool SelectNextPage(bool goForward, bool wrap = true);
     VCL_CLASS_INFO(TcxPageControl, TCustomControl)
 
 protected:
     void Paint() override;
     void AlignControls(TRect& rect) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    // The arrows turn the pages while the tabs have the focus; the page keys wherever it is inside.
+    UINT DialogCode() const override { return DLGC_WANTARROWS; }
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void WndProc(TMessage& message) override;
 
 private:
     friend class TcxTabSheet;
+    std::vector<TcxTabSheet*> shownPages() const;
     std::vector<TcxTabSheet*> pages_;
     TcxTabSheet* active_ = nullptr;
 };
@@ -75,7 +82,13 @@ public:
 
 protected:
     void Paint() override;
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    UINT DialogCode() const override { return DLGC_WANTARROWS; }
+    void KeyDown(WORD& key, TShiftState shift) override;
+    void WndProc(TMessage& message) override;
 
 private:
+    std::vector<UnicodeString> captions() const;
+    void selectTab(int index);
     std::unique_ptr<TStringList> tabs_;
 };

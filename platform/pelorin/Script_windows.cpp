@@ -259,12 +259,13 @@ const CommandRegistration snapshotCommand(
 
 const CommandRegistration accessibleCommand(
     "accessible",
-    "accessible WINDOW CONTROL: what a screen reader reads of a control: its name, role, state and value, "
-    "then its child elements (a grid's cells) in order",
+    "accessible WINDOW [CONTROL]: what a screen reader reads of a window or one of its controls: its name, "
+    "role, state and value, then its child elements (a grid's cells) in order",
     [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-        expectCount(args, 2, "accessible WINDOW CONTROL");
+        if (args.empty() || args.size() > 2)
+            throw ScriptError("usage: accessible WINDOW [CONTROL]");
         HWND window = requireWindow(args[0]);
-        HWND control = requireControl(window, args[1]);
+        HWND control = args.size() == 2 ? requireControl(window, args[1]) : window;
         for (const std::u16string& line : win::readAccessible(control)) {
             std::string text = win::toUtf8(line);
             // One line per element: a line break inside a name is shown as \n.

@@ -841,8 +841,25 @@ bool TWinControl::PopupContextMenu() {
     return false;
 }
 
+bool IsPageKey(WORD key, TShiftState shift) {
+    if ((shift & (ssCtrl | ssAlt)) != ssCtrl)
+        return false;
+    return key == VK_TAB || ((key == VK_NEXT || key == VK_PRIOR) && !(shift & ssShift));
+}
+
 bool TWinControl::KeyDownMessage(WORD& key) {
     TShiftState shift = KeyboardShiftState();
+    // The page keys turn the pages around the focus whatever the focused control does with Tab or PgDn:
+    // the controls holding it, from the outermost in, are offered the key until one takes it, as the VCL
+    // offers it to a page control wherever the focus is inside.
+    if (IsPageKey(key, shift)) {
+        std::vector<TWinControl*> chain;
+        for (TWinControl* c = this; c; c = c->Parent())
+            chain.push_back(c);
+        for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+            if ((*c)->Perform(CM_DIALOGKEY, key, LPARAM(shift)) != 0)
+                return true;
+    }
     KeyDown(key, shift);
     if (key == 0)
         return true;

@@ -75,6 +75,10 @@ inline constexpr TShiftState ssShift = 0x01, ssAlt = 0x02, ssCtrl = 0x04, ssLeft
                              ssMiddle = 0x20, ssDouble = 0x40;
 // The shift state of the keyboard now.
 TShiftState KeyboardShiftState();
+// Ctrl+Tab and Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp: the keys that turn a page control's pages. They
+// are offered (CM_DIALOGKEY) to the controls around the focus, the outermost first, before the focused
+// control sees them.
+bool IsPageKey(WORD key, TShiftState shift);
 
 // Registers a window class of the VCL's own. Classes outlive the library that registered them: one left by
 // an earlier load of the library names a procedure that is gone, so it is registered again, as the VCL's

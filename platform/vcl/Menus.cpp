@@ -1,6 +1,9 @@
 #include "platform/vcl/Menus.h"
 
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/Std_paint.h"
+#include "platform/win/Win_controls.h"
+#include "platform/win/Win_services.h"
 
 #include <algorithm>
 #include <memory>
@@ -106,6 +109,37 @@ UnicodeString itemShortCut(const TMenuItem& item) {
                                                           : UnicodeString();
 }
 
+// An item linked to an action shows the action's state, as the VCL's action link keeps it.
+bool itemChecked(const TMenuItem& item) {
+    return item.Action ? item.Action->Checked : item.Checked;
+}
+
+// The tick of a checked item in the room before its caption: a check mark, or a dot for a radio item; an
+// item with an image shows the image on a framed check background instead, as the VCL draws it.
+void paintCheck(TCanvas& canvas, const TRect& room, const TMenuItem& item, bool hasImage, bool hot) {
+    TColor ink = !item.Enabled ? clGrayText : hot ? clHighlightText : clMenuText;
+    if (hasImage) {
+        TRect box(room.left + 2, room.top + 1, room.right - 2, room.bottom - 1);
+        canvas.Brush()->SetStyle(bsSolid);
+        canvas.Brush()->SetColor(std_paint::blend(clMenuHighlight, clMenu, 0.5));
+        canvas.FillRect(box);
+        // On the lit row the frame takes the row's text colour, so that it stands out from the row.
+        canvas.Brush()->SetColor(hot ? clHighlightText : clMenuHighlight);
+        canvas.FrameRect(box);
+        return;
+    }
+    int cx = room.left + room.Width() / 2, cy = room.top + room.Height() / 2;
+    canvas.Pen()->SetColor(ink);
+    canvas.Brush()->SetColor(ink);
+    if (item.RadioItem) {
+        canvas.Ellipse(cx - 3, cy - 3, cx + 4, cy + 4);
+        return;
+    }
+    // Three strokes thick, so that the mark reads at a glance.
+    for (int d = -1; d <= 1; ++d)
+        canvas.Polyline({TPoint(cx - 4, cy + d - 1), TPoint(cx - 1, cy + d + 2), TPoint(cx + 5, cy + d - 4)});
+}
+
 void paintItem(HWND window, const MenuWindowItem& entry) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
@@ -127,7 +161,11 @@ void paintItem(HWND window, const MenuWindowItem& entry) {
         canvas.LineTo(rect.right - 2, y);
     } else {
         TCustomImageList* images = entry.menu->Images;
-        if (images && entry.item->ImageIndex >= 0 && entry.item->ImageIndex < images->Count())
+        bool hasImage = images && entry.item->ImageIndex >= 0 && entry.item->ImageIndex < images->Count();
+        if (itemChecked(*entry.item))
+            paintCheck(canvas, TRect(rect.left, rect.top, rect.left + imageRoom, rect.bottom), *entry.item,
+                       hasImage, hot);
+        if (hasImage)
             images->Draw(&canvas, rect.left + (imageRoom - images->Width()) / 2,
                          rect.top + (rect.Height() - images->Height()) / 2, entry.item->ImageIndex,
                          entry.item->Enabled);
@@ -164,8 +202,14 @@ LRESULT itemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 }
             entry->hot = true;
             InvalidateRect(window, nullptr, FALSE);
+            NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, CHILDID_SELF);
         }
         return 0;
+    case BM_GETCHECK:
+        // What a screen reader asks of an item: its tick, and whether it is the lit one.
+        return entry && itemChecked(*entry->item) ? BST_CHECKED : BST_UNCHECKED;
+    case BM_GETSTATE:
+        return entry && entry->hot ? BST_HOT : 0;
     case WM_LBUTTONUP:
         if (entry && entry->item->Enabled && !entry->item->IsLine()) {
             // The menu closes before the command runs, which may open a dialog of its own.
@@ -252,8 +296,12 @@ void TPopupMenu::MoveHighlight(bool down) {
         for (auto& e : entries_)
             e->hot = false;
         next.hot = true;
-        for (HWND child : win::descendants(window_))
+        for (HWND child : win::descendants(window_)) {
             InvalidateRect(child, nullptr, FALSE);
+            // A screen reader follows the lit item as the focus.
+            if (GetWindowLongPtrW(child, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(&next))
+                NotifyWinEvent(EVENT_OBJECT_FOCUS, child, OBJID_CLIENT, CHILDID_SELF);
+        }
         return;
     }
 }
@@ -311,10 +359,15 @@ void TPopupMenu::OpenMenu(int x, int y) {
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     int top = 2;
     for (const Placed& p : placed) {
-        HWND child = CreateWindowExW(0, u"MenuItem", withoutAccelerator(p.item->Caption).c_str(),
-                                     WS_CHILD | WS_VISIBLE | (p.item->Enabled ? 0 : WS_DISABLED), 2, top,
-                                     width, p.height, window_, nullptr, nullptr, nullptr);
+        // A separator has no name; its style tells readers what it is.
+        bool line = p.item->IsLine();
+        HWND child = CreateWindowExW(0, u"MenuItem", line ? u"" : withoutAccelerator(p.item->Caption).c_str(),
+                                     WS_CHILD | WS_VISIBLE | (p.item->Enabled ? 0 : WS_DISABLED) |
+                                         (line ? MFT_SEPARATOR : 0),
+                                     2, top, width, p.height, window_, nullptr, nullptr, nullptr);
         win::setWindowName(child, std::u16string(p.item->Name().c_str()));
+        // Below the ones before it, so that a screen reader meets the items from the top down.
+        SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         entries_.push_back(std::make_unique<MenuWindowItem>(MenuWindowItem{this, p.item}));
         SetWindowLongPtrW(child, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(entries_.back().get()));
         top += p.height;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <vector>
 
 namespace std_paint {
 
@@ -147,6 +149,47 @@ void TButton::DoExit() {
     TWinControl::DoExit();
 }
 
+void TButton::SetElevationRequired(bool required) {
+    Perform(BCM_SETSHIELD, 0, required ? 1 : 0);
+}
+
+void TButton::WndProc(TMessage& message) {
+    if (message.Msg == BCM_SETSHIELD) {
+        shield_ = message.LParam != 0;
+        Invalidate();
+        message.Result = 1;
+        return;
+    }
+    TWinControl::WndProc(message);
+}
+
+namespace {
+
+// The elevation shield, 14 x 16 from the top left: a shield quartered blue and gold, framed.
+void paintShield(HDC dc, int x, int y) {
+    auto polygon = [dc, x, y](std::initializer_list<POINT> points, TColor color) {
+        std::vector<POINT> at;
+        for (POINT p : points)
+            at.push_back(POINT{x + p.x, y + p.y});
+        HBRUSH brush = CreateSolidBrush(COLORREF(ColorToRGB(color)));
+        HPEN pen = CreatePen(PS_SOLID, 1, COLORREF(ColorToRGB(color)));
+        HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
+        Polygon(dc, at.data(), int(at.size()));
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(brush);
+        DeleteObject(pen);
+    };
+    const TColor blue = TColorOf(0xC8641E), gold = TColorOf(0x1EC4F0), rim = TColorOf(0x5A3A10);
+    polygon({{0, 2}, {7, 0}, {14, 2}, {14, 9}, {7, 16}, {0, 9}}, rim);
+    polygon({{1, 3}, {7, 1}, {7, 8}, {1, 8}}, blue);
+    polygon({{7, 1}, {13, 3}, {13, 8}, {7, 8}}, gold);
+    polygon({{1, 8}, {7, 8}, {7, 15}, {1, 9}}, gold);
+    polygon({{7, 8}, {13, 8}, {13, 9}, {7, 15}}, blue);
+}
+
+} // namespace
+
 void TButton::PaintControl(HDC dc) {
     TRect r = ClientRect();
     fill(dc, r, Color());
@@ -163,6 +206,18 @@ void TButton::PaintControl(HDC dc) {
         focusRing(dc, TRect(r.left + 3, r.top + 3, r.right - 3, r.bottom - 3), ink);
     if (Caption().empty() && buttonImage(dc, Images, ImageIndex, r, Enabled()))
         return;
+    if (shield_) {
+        // The shield and the caption are centred together.
+        RECT measured{0, 0, 0, 0};
+        HGDIOBJ old = SelectObject(dc, Font()->Handle());
+        DrawTextW(dc, Caption().c_str(), int(Caption().size()), &measured, DT_CALCRECT | DT_SINGLELINE);
+        SelectObject(dc, old);
+        int left = r.left + std::max(4, (r.Width() - ShieldRoom - int(measured.right)) / 2);
+        paintShield(dc, left, r.top + (r.Height() - 16) / 2);
+        r.left = left + ShieldRoom;
+        DrawControlText(dc, *this, Caption(), r, DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
+        return;
+    }
     DrawControlText(dc, *this, Caption(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, ink);
 }
 

@@ -30,9 +30,15 @@ public:
     UINT DialogCode() const override { return PressedByEnter() ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON; }
     // The hint shows the shortcut of the button's action.
     UnicodeString HintText() const override;
+    // Whether the button shows the elevation shield before its caption (BCM_SETSHIELD).
+    bool ElevationRequired() const { return shield_; }
+    // The room the shield takes before the caption.
+    static constexpr int ShieldRoom = 18;
+    void SetElevationRequired(bool required);
     VCL_CLASS_INFO(TButton, TWinControl)
 
 protected:
+    void WndProc(TMessage& message) override;
     void PaintControl(HDC dc) override;
     // The form's default buttons change their look with the focus of any button.
     void DoEnter() override;
@@ -40,6 +46,7 @@ protected:
 
 private:
     void repaintDefaultButtons();
+    bool shield_ = false;
 };
 
 class TLabel : public TGraphicControl {

@@ -1,8 +1,13 @@
 #include "platform/win/Win_accessibility.h"
 
+#include "platform/win/Win_controls.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <new>
+#include <string_view>
 
 BSTR SysAllocStringLen(const char16_t* text, UINT length) {
     // The length (in bytes) sits before the characters, as Windows keeps it.
@@ -68,8 +73,22 @@ std::vector<HWND> childWindows(HWND window) {
     return list;
 }
 
+bool isClass(HWND window, std::u16string_view name) {
+    return window && win::windowInfo(window).className == name;
+}
+
+// The role the system gives a menu window or a menu item by its class; 0 for any other window.
+int32_t menuRole(HWND window) {
+    if (isClass(window, u"#32768"))
+        return ROLE_SYSTEM_MENUPOPUP;
+    if (!isClass(window, u"MenuItem"))
+        return 0;
+    return (GetWindowLongPtrW(window, GWL_STYLE) & LONG_PTR(MFT_SEPARATOR)) ? ROLE_SYSTEM_SEPARATOR
+                                                                            : ROLE_SYSTEM_MENUITEM;
+}
+
 // The standard object of a window: what the system answers for a window that has no object of its own.
-class StdAccessible final : public IAccessible, public IEnumVARIANT {
+class StdAccessible : public IAccessible, public IEnumVARIANT {
 public:
     StdAccessible(HWND window, LONG objectId) : window_(window), objectId_(objectId) {}
     virtual ~StdAccessible() = default;
@@ -150,6 +169,10 @@ public:
             *role = win::variantI4(ROLE_SYSTEM_WINDOW);
             return S_OK;
         }
+        if (int32_t menu = menuRole(isSelf(child) ? window_ : childWindow(child))) {
+            *role = win::variantI4(menu);
+            return S_OK;
+        }
         UINT code = dialogCode(isSelf(child) ? window_ : childWindow(child));
         *role = win::variantI4(code & DLGC_RADIOBUTTON                              ? ROLE_SYSTEM_RADIOBUTTON
                                : code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON) ? ROLE_SYSTEM_PUSHBUTTON
@@ -171,7 +194,13 @@ public:
         if (GetFocus() == w)
             bits |= STATE_SYSTEM_FOCUSED;
         UINT code = dialogCode(w);
-        if (code & DLGC_DEFPUSHBUTTON)
+        if (menuRole(w) == ROLE_SYSTEM_MENUITEM) {
+            // The menu window keeps the keyboard; the item it lights is the focus a reader follows.
+            if (SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED)
+                bits |= STATE_SYSTEM_CHECKED;
+            if (SendMessageW(w, BM_GETSTATE, 0, 0) & BST_HOT)
+                bits |= STATE_SYSTEM_FOCUSED;
+        } else if (code & DLGC_DEFPUSHBUTTON)
             bits |= STATE_SYSTEM_DEFAULT;
         else if (code & (DLGC_BUTTON | DLGC_RADIOBUTTON) && !(code & DLGC_UNDEFPUSHBUTTON)) {
             LRESULT check = SendMessageW(w, BM_GETCHECK, 0, 0);
@@ -285,7 +314,7 @@ public:
         return S_OK;
     }
 
-private:
+protected:
     static bool isSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
     HWND childWindow(const VARIANT& child) const {
         if (child.vt != VT_I4 || child.lVal < 1)
@@ -307,6 +336,112 @@ private:
     ULONG cursor_ = 0;
 };
 
+// A tab control's object, as the system's proxy for tab controls answers: a page tab list whose children
+// are its tabs, not its child windows.
+class TabAccessible final : public StdAccessible {
+public:
+    using StdAccessible::StdAccessible;
+
+    HRESULT get_accChildCount(LONG* count) override {
+        if (!count)
+            return E_POINTER;
+        *count = tabCount();
+        return S_OK;
+    }
+    HRESULT get_accChild(VARIANT child, IDispatch** object) override {
+        if (!object)
+            return E_POINTER;
+        *object = nullptr;
+        // The tabs are simple elements.
+        return tab(child) >= 0 ? S_FALSE : E_INVALIDARG;
+    }
+    HRESULT get_accName(VARIANT child, BSTR* name) override {
+        if (!name)
+            return E_POINTER;
+        *name = nullptr;
+        if (isSelf(child))
+            return StdAccessible::get_accName(child, name);
+        int at = tab(child);
+        if (at < 0)
+            return E_INVALIDARG;
+        char16_t text[256] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = int(std::size(text));
+        SendMessageW(window_, TCM_GETITEMW, WPARAM(at), LPARAM(&item));
+        *name = SysAllocString(text);
+        return *name ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT get_accValue(VARIANT child, BSTR* value) override {
+        if (value)
+            *value = nullptr;
+        return isSelf(child) || tab(child) >= 0 ? S_FALSE : E_INVALIDARG;
+    }
+    HRESULT get_accRole(VARIANT child, VARIANT* role) override {
+        if (!role)
+            return E_POINTER;
+        if (isSelf(child))
+            *role = win::variantI4(ROLE_SYSTEM_PAGETABLIST);
+        else if (tab(child) >= 0)
+            *role = win::variantI4(ROLE_SYSTEM_PAGETAB);
+        else
+            return E_INVALIDARG;
+        return S_OK;
+    }
+    HRESULT get_accState(VARIANT child, VARIANT* state) override {
+        if (!state)
+            return E_POINTER;
+        if (isSelf(child))
+            return StdAccessible::get_accState(child, state);
+        int at = tab(child);
+        if (at < 0)
+            return E_INVALIDARG;
+        int32_t bits = STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_SELECTABLE;
+        if (at == int(SendMessageW(window_, TCM_GETCURSEL, 0, 0))) {
+            bits |= STATE_SYSTEM_SELECTED;
+            if (GetFocus() == window_)
+                bits |= STATE_SYSTEM_FOCUSED;
+        }
+        *state = win::variantI4(bits);
+        return S_OK;
+    }
+    HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override {
+        if (!items)
+            return E_INVALIDARG;
+        ULONG total = ULONG(tabCount()), n = 0;
+        while (n < count && cursor_ < total)
+            items[n++] = win::variantI4(int32_t(++cursor_));
+        if (fetched)
+            *fetched = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG count) override {
+        ULONG total = ULONG(tabCount());
+        cursor_ = std::min(total, cursor_ + count);
+        return cursor_ == total ? S_FALSE : S_OK;
+    }
+    HRESULT Clone(IEnumVARIANT** copy) override {
+        if (!copy)
+            return E_POINTER;
+        auto* c = new (std::nothrow) TabAccessible(window_, objectId_);
+        *copy = c;
+        if (!c)
+            return E_OUTOFMEMORY;
+        c->cursor_ = cursor_;
+        return S_OK;
+    }
+
+private:
+    LONG tabCount() const {
+        return LONG(std::max<LRESULT>(0, SendMessageW(window_, TCM_GETITEMCOUNT, 0, 0)));
+    }
+    // The tab (from 0) a child id names; -1 when none.
+    int tab(const VARIANT& child) const {
+        return child.vt == VT_I4 && child.lVal >= 1 && child.lVal <= tabCount() ? int(child.lVal - 1) : -1;
+    }
+};
+
 } // namespace
 
 HRESULT CreateStdAccessibleObject(HWND window, LONG objectId, REFIID iid, void** object) {
@@ -315,7 +450,11 @@ HRESULT CreateStdAccessibleObject(HWND window, LONG objectId, REFIID iid, void**
     *object = nullptr;
     if (!IsWindow(window))
         return E_INVALIDARG;
-    auto* standard = new (std::nothrow) StdAccessible(window, objectId);
+    StdAccessible* standard = nullptr;
+    if (objectId == OBJID_CLIENT && SendMessageW(window, TCM_GETITEMCOUNT, 0, 0) > 0)
+        standard = new (std::nothrow) TabAccessible(window, objectId);
+    else
+        standard = new (std::nothrow) StdAccessible(window, objectId);
     if (!standard)
         return E_OUTOFMEMORY;
     HRESULT result = standard->QueryInterface(iid, object);
@@ -384,6 +523,16 @@ std::u16string roleName(const VARIANT& role) {
         return u"window";
     case ROLE_SYSTEM_CLIENT:
         return u"client";
+    case ROLE_SYSTEM_MENUPOPUP:
+        return u"menu";
+    case ROLE_SYSTEM_MENUITEM:
+        return u"menu item";
+    case ROLE_SYSTEM_SEPARATOR:
+        return u"separator";
+    case ROLE_SYSTEM_PAGETABLIST:
+        return u"page tab list";
+    case ROLE_SYSTEM_PAGETAB:
+        return u"page tab";
     case ROLE_SYSTEM_DIALOG:
         return u"dialog";
     case ROLE_SYSTEM_TABLE:

@@ -34,10 +34,15 @@ using BSTR = char16_t*;
 
 #define ROLE_SYSTEM_WINDOW 0x09
 #define ROLE_SYSTEM_CLIENT 0x0A
+#define ROLE_SYSTEM_MENUPOPUP 0x0B
+#define ROLE_SYSTEM_MENUITEM 0x0C
 #define ROLE_SYSTEM_DIALOG 0x12
+#define ROLE_SYSTEM_SEPARATOR 0x15
 #define ROLE_SYSTEM_TABLE 0x18
 #define ROLE_SYSTEM_ROW 0x1C
 #define ROLE_SYSTEM_CELL 0x1D
+#define ROLE_SYSTEM_PAGETAB 0x25
+#define ROLE_SYSTEM_PAGETABLIST 0x3C
 #define ROLE_SYSTEM_STATICTEXT 0x29
 #define ROLE_SYSTEM_TEXT 0x2A
 #define ROLE_SYSTEM_PUSHBUTTON 0x2B
@@ -157,7 +162,11 @@ protected:
 // The window's standard accessible object: its caption as name, client (or window) role, its state from
 // visibility, enablement and focus, its child windows as children. A button (by what WM_GETDLGCODE
 // answers) is a push, check or radio button; a check or radio button tells whether it is checked
-// (BM_GETCHECK), a default push button that it is the default.
+// (BM_GETCHECK), a default push button that it is the default. A menu window (class "#32768") is a menu
+// popup and its items (class "MenuItem") menu items, checked by BM_GETCHECK and focused while lit
+// (BM_GETSTATE answers BST_HOT), or separators (style MFT_SEPARATOR). A tab control (a window that answers
+// TCM_GETITEMCOUNT with tabs) is a page tab list whose children are its tabs: named by TCM_GETITEMW, the
+// current one (TCM_GETCURSEL) selected, and focused while the control has the focus.
 WIN_EXPORT HRESULT CreateStdAccessibleObject(HWND window, LONG objectId, REFIID iid, void** object);
 // What a window answers to WM_GETOBJECT: the object handed over as a result (the process is one, so the
 // result carries the interface itself, with a reference added).

@@ -41,6 +41,27 @@ inline int scroll_target(int request, int at, int page, int count) {
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1
 #define BST_INDETERMINATE 2
+// Shows (lParam non-zero) or hides the elevation shield on a push button.
+#define BCM_SETSHIELD 0x160C
+
+// The style of a menu item window that is a separator line (the stand-in's menus make one window an item).
+#define MFT_SEPARATOR 0x0800u
+
+// Tab control messages: the number of tabs, the current one (-1 when none), and a tab's text (TCIF_TEXT:
+// copied into pszText, at most cchTextMax characters with the ending zero). A screen reader asks them.
+#define TCM_GETITEMCOUNT 0x1304
+#define TCM_GETCURSEL 0x130B
+#define TCM_GETITEMW 0x133C
+#define TCIF_TEXT 0x0001u
+struct TCITEMW {
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    char16_t* pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+};
 
 // List box styles.
 #define LBS_NOTIFY 0x0001u

@@ -47,6 +47,10 @@
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1
 #define BST_INDETERMINATE 2
+// A button's look, with BST_HOT while it is lit; the items of the stand-in's menus answer it too, and
+// BM_GETCHECK for their tick.
+#define BM_GETSTATE 0x00F2
+#define BST_HOT 0x0200
 #define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101

@@ -124,7 +124,7 @@ TEST(FocusEndToEnd, TextsAndMarksKeepTheirContrastAndDisabledLooksDisabled) {
         script += std::string("theme ") + theme + "\nclick Metrolis\nsnapshot FormManualAdd " +
                   shots.path(std::string("attribution-") + theme) +
                   "\nkey FormManualAdd Esc\nclick Report\n" +
-                  "key formExport Insert\nkey \"Add Columns\" Tab\nsnapshot \"Add Columns\" " +
+                  "key formExport Insert\nkey \"Add Columns\" Shift+Tab\nsnapshot \"Add Columns\" " +
                   shots.path(std::string("chooser-") + theme) + "\nkey \"Add Columns\" Esc\n" +
                   "key formExport Ctrl+Shift+Right\nsnapshot formExport " +
                   shots.path(std::string("preview-") + theme) + "\nkey formExport Ctrl+Shift+Left Esc\n";
@@ -233,7 +233,7 @@ TEST(FocusEndToEnd, TheUnitEditorShowsItsFocusAndGreyTextsReadInEveryTheme) {
                                "click Metrolis\nkey FormManualAdd Enter\nclick Report\n"
                                "key formExport Tab Insert\nsnapshot \"Add Columns\" " +
                                shots.path("chooser-" + t) +
-                               "\nkey \"Add Columns\" Tab Tab Tab Space Tab Tab Tab\n"
+                               "\nkey \"Add Columns\" Tab Tab Space Shift+Tab Shift+Tab\n"
                                "key \"Add Columns\" c o 2 space t o t\nkey \"Add Columns\" Enter\n"
                                "key formExport Down Down Down End\nsnapshot formColumns " +
                                shots.path("cell-" + t) + "\nkey formExport F2\nsnapshot formColumns " +

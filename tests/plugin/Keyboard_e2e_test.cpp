@@ -93,11 +93,11 @@ click Report
 # The scope is one tab stop: Right twice takes Selected, Tab goes on into the columns.
 key formExport Right Right Tab
 # Insert opens the chooser, and Esc closes it without a column. Then again: Tab to "Show only available
-# properties", Space, Tab back to the list, whose typing is the filter; Enter takes the hit.
+# properties", Space, Shift+Tab back to the list, whose typing is the filter; Enter takes the hit.
 key formExport Insert
 key "Add Columns" Esc
 key formExport Insert
-key "Add Columns" Tab Tab Tab Space Tab Tab Tab
+key "Add Columns" Tab Tab Space Shift+Tab Shift+Tab
 key "Add Columns" d e s c r i p t i o n
 key "Add Columns" Enter
 # The new fourth row: Space in its Group cell.

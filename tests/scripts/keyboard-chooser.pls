@@ -10,14 +10,14 @@ measure area
 click Measure
 click Report
 key formExport Tab Insert
-# "Show only available properties" (three Tabs away), then back to the list.
-key "Add Columns" Tab Tab Tab Space Tab Tab Tab
+# "Show only available properties" (two Tabs away, after the list), then back to the list.
+key "Add Columns" Tab Tab Space Shift+Tab Shift+Tab
 key "Add Columns" c o 2 space t o t
 accessible "Add Columns" grid
 key "Add Columns" Enter
-# Then the filter edit: Tab reaches it, a word is typed and Enter adds the hit.
+# Then the filter edit above the list: Shift+Tab reaches it, a word is typed and Enter adds the hit.
 key formExport Insert
-key "Add Columns" Tab
+key "Add Columns" Shift+Tab
 type "Add Columns" filterEdit "Description"
 key "Add Columns" Enter
 windows

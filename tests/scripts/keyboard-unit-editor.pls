@@ -10,7 +10,7 @@ click Metrolis
 key FormManualAdd Enter
 click Report
 key formExport Tab Insert
-key "Add Columns" Tab Tab Tab Space Tab Tab Tab
+key "Add Columns" Tab Tab Space Shift+Tab Shift+Tab
 key "Add Columns" c o 2 space t o t
 key "Add Columns" Enter
 key formExport Down Down Down End

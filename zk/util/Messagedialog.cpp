@@ -1,10 +1,12 @@
 #include "zk/util/Messagedialog.h"
 
 #include "platform/win/Win_dialogs.h"
+#include "zk/util/Zk_accessible.h"
 #include "zk/util/Zk_captionpanel.h"
 #include "zk/util/Zk_localization.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -82,6 +84,36 @@ void draw_message_icon(TBitmap* bitmap, unsigned icon) {
 
 } // namespace
 
+// What a screen reader reads of the dialog: one element, with no children, named by the whole message.
+class MessageBoxAccessible final : public ZK::Accessible {
+public:
+    explicit MessageBoxAccessible(Tdlg_message* dialog)
+        : Accessible(dialog && dialog->HandleAllocated() ? dialog->Handle() : nullptr), dialog_(dialog) {
+        if (dialog_ && dialog_->HandleAllocated())
+            notify_focus(dialog_->Handle());
+    }
+    // The dialog is going away: a reader still holding the object reads nothing of it.
+    void detach() {
+        dialog_ = nullptr;
+        attach(nullptr);
+    }
+    static void notify_focus(HWND window) {
+        NotifyWinEvent(EVENT_OBJECT_SELECTION, window, OBJID_CLIENT, CHILDID_SELF);
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, CHILDID_SELF);
+    }
+
+protected:
+    Accessible* clone() override { return new (std::nothrow) MessageBoxAccessible(dialog_); }
+    LONG childCount() override { return 0; }
+    BSTR childName(LONG) override { return SysAllocString(dialog_ ? dialog_->message().c_str() : u""); }
+    LONG childRole(LONG) override { return ROLE_SYSTEM_WINDOW; }
+    LONG childState(LONG) override { return 0; }
+    LONG selectedChild() override { return CHILDID_SELF; }
+
+private:
+    Tdlg_message* dialog_;
+};
+
 Tdlg_message::Tdlg_message() {
     SetName(u"dlg_message");
     SetCaption(u"dlg_message");
@@ -118,6 +150,31 @@ Tdlg_message::Tdlg_message() {
     pnl_space->SetHeight(1);
 }
 
+Tdlg_message::~Tdlg_message() {
+    if (accessible_) {
+        accessible_->detach();
+        accessible_->Release();
+        accessible_ = nullptr;
+    }
+}
+
+void Tdlg_message::WndProc(TMessage& message) {
+    if (message.Msg == WM_GETOBJECT && LONG(message.LParam) == OBJID_CLIENT) {
+        if (!accessible_)
+            accessible_ = new MessageBoxAccessible(this);
+        message.Result =
+            LresultFromObject(IID_IAccessible, message.WParam, static_cast<IAccessible*>(accessible_));
+        return;
+    }
+    TSizeForm::WndProc(message);
+}
+
+void Tdlg_message::Activate() {
+    if (HandleAllocated())
+        MessageBoxAccessible::notify_focus(Handle());
+    TSizeForm::Activate();
+}
+
 void Tdlg_message::makeButtons(unsigned set, const UnicodeString& extraButtons,
                                const UnicodeString& replacements) {
     std::vector<UnicodeString> extras =
@@ -150,8 +207,10 @@ void Tdlg_message::makeButtons(unsigned set, const UnicodeString& extraButtons,
             caption.erase(0, 1);
             default_ = button;
         }
-        if (!caption.empty() && caption[0] == u'~')
-            caption.erase(0, 1); // the elevation shield has no meaning here
+        if (!caption.empty() && caption[0] == u'~') {
+            caption.erase(0, 1);
+            button->Perform(BCM_SETSHIELD, 0, 1);
+        }
         button->SetCaption(caption);
         button->OnClick = [this, button](TObject*) {
             answer_ = button->Tag > 9 ? 9 - button->Tag : button->Tag;
@@ -171,7 +230,8 @@ void Tdlg_message::makeButtons(unsigned set, const UnicodeString& extraButtons,
         if (count > 4 && row == rows - 1 && count % perRow)
             shift = (324 - int(count % perRow) * 108) / 2;
         TButton* b = buttons_[i];
-        int width = std::max(100, int(measure_text(Font(), b->Caption()).cx) + 8);
+        int shield = b->ElevationRequired() ? TButton::ShieldRoom : 0;
+        int width = std::max(100, int(measure_text(Font(), b->Caption()).cx) + 8 + shield);
         int left = blockLeft + int(column) * 108 + shift + 8;
         if (column > 0)
             left = std::max(left, buttons_[i - 1]->Left() + buttons_[i - 1]->Width() + 8);

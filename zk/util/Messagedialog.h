@@ -9,6 +9,7 @@
 #include <vector>
 
 class ZK_Panel;
+class MessageBoxAccessible;
 
 // Answers of the standard buttons; extra buttons answer -1, -2, ...
 inline constexpr int ZK_ID_YES_OK = 6, ZK_ID_NO_CANCEL2 = 7, ZK_ID_CANCEL = 2;
@@ -16,6 +17,7 @@ inline constexpr int ZK_ID_YES_OK = 6, ZK_ID_NO_CANCEL2 = 7, ZK_ID_CANCEL = 2;
 class Tdlg_message : public TSizeForm {
 public:
     Tdlg_message();
+    ~Tdlg_message() override;
 
     // Builds the buttons and labels, runs the dialog modally and answers the pressed button's answer. The
     // flags are the system message box's: one button set (MB_OK, MB_OKCANCEL, MB_YESNOCANCEL, MB_YESNO)
@@ -37,11 +39,16 @@ public:
     TButton* cancel_button() const { return cancel_; }
     TButton* default_button() const { return default_; }
     int needed_width() const { return neededWidth_; }
+    // The whole message, as a screen reader reads it.
+    const UnicodeString& message() const { return message_; }
 
     VCL_CLASS_INFO(Tdlg_message, TSizeForm)
 
 protected:
     void DoShow() override;
+    void Activate() override;
+    // A screen reader's request for the client object is answered with the dialog's own object.
+    void WndProc(TMessage& message) override;
 
 private:
     void makeButtons(unsigned set, const UnicodeString& extraButtons, const UnicodeString& replacements);
@@ -57,6 +64,7 @@ private:
     int neededWidth_ = 0;
     int textWidth_ = 0;
     UnicodeString message_;
+    MessageBoxAccessible* accessible_ = nullptr; // made on the first request
 };
 
 // Creates, runs and deletes the dialog; with dontShowAgain, shows the check box and writes its state.

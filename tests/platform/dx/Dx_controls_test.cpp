@@ -8,6 +8,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/Win_accessibility.h"
+#include "platform/win/Win_input.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,108 @@ TEST_F(PageControl, TheTabStripIsPaintedInTheSkinsColoursBesideTheTabsToo) {
             EXPECT_EQ(pixel(bitmap, 5, 4), active) << name << " the current tab";
         }
     }
+}
+
+namespace {
+
+// A form with a page control of three pages (the middle one without a tab), an edit on each page, and on
+// the last page a page control of its own with one page.
+struct PageKeys : ::testing::Test {
+    TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+    TcxPageControl* pages = new TcxPageControl(form.get());
+    std::vector<TcxTabSheet*> sheets;
+    std::vector<TEdit*> edits;
+    TEdit* inner = nullptr;
+    void SetUp() override {
+        form->SetBounds(100, 100, 400, 300);
+        pages->SetParent(form.get());
+        pages->SetBounds(0, 0, 400, 300);
+        for (const char16_t* caption : {u"Columns", u"Objects", u"Preview"}) {
+            auto* s = new TcxTabSheet(form.get());
+            s->SetCaption(caption);
+            s->SetPageControl(pages);
+            auto* e = new TEdit(form.get());
+            e->SetParent(s);
+            e->SetBounds(10, 10, 80, 20);
+            sheets.push_back(s);
+            edits.push_back(e);
+        }
+        sheets[1]->TabVisible = false;
+        auto* options = new TcxPageControl(form.get());
+        options->SetParent(sheets[2]);
+        options->SetBounds(10, 40, 200, 100);
+        auto* only = new TcxTabSheet(form.get());
+        only->SetCaption(u"Report");
+        only->SetPageControl(options);
+        inner = new TEdit(form.get());
+        inner->SetParent(only);
+        inner->SetBounds(5, 5, 80, 20);
+        form->Show();
+    }
+};
+
+} // namespace
+
+// Ctrl+Tab and Ctrl+PgDn turn to the next page with a tab, Ctrl+Shift+Tab and Ctrl+PgUp back, round the
+// ends, from wherever the focus is inside; the focus goes to the page shown. A page control with one page
+// inside lets the key through to the one around it.
+TEST_F(PageKeys, CtrlTabAndCtrlPageKeysTurnThePagesWithTabs) {
+    edits[0]->SetFocus();
+    struct Step {
+        UINT key;
+        unsigned shift;
+        int page;
+    } steps[] = {{VK_TAB, win::Ctrl, 2},
+                 {VK_TAB, win::Ctrl, 0},
+                 {VK_NEXT, win::Ctrl, 2},
+                 {VK_PRIOR, win::Ctrl, 0},
+                 {VK_TAB, win::Ctrl | win::Shift, 2}};
+    for (const Step& s : steps) {
+        win::pressKey(s.key, s.shift);
+        EXPECT_EQ(pages->ActivePage(), sheets[size_t(s.page)]) << s.key << " " << s.shift;
+        EXPECT_TRUE(edits[size_t(s.page)]->Focused()) << s.key << " " << s.shift;
+    }
+    inner->SetFocus();
+    win::pressKey(VK_TAB, win::Ctrl);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+    EXPECT_TRUE(edits[0]->Focused());
+    // Without Ctrl, Tab still moves the focus and PgDn stays the control's.
+    win::pressKey(VK_NEXT);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
+}
+
+// With the focus on the tabs, the arrows turn the pages (stopping at the ends), the current tab shows the
+// focus mark, and a screen reader reads the tabs as page tabs, the current one selected and focused.
+TEST_F(PageKeys, TheTabsTakeTheArrowsShowTheFocusAndReadAsPageTabs) {
+    edits[0]->SetFocus();
+    TObjectPtr<TBitmap> unfocused = NewObject<TBitmap>();
+    unfocused->SetSize(pages->Width(), TcxPageControl::TabHeight);
+    pages->PaintTo(unfocused->Canvas()->Handle(), 0, 0);
+    pages->SetFocus();
+    TObjectPtr<TBitmap> focused = NewObject<TBitmap>();
+    focused->SetSize(pages->Width(), TcxPageControl::TabHeight);
+    pages->PaintTo(focused->Canvas()->Handle(), 0, 0);
+    // The dotted mark runs along the top of the current tab, inside its frame, in the caption's colour.
+    int tabWidth = pages->Canvas()->TextWidth(u"Columns") + 16, marked = 0;
+    for (int x = 5; x < 2 + tabWidth - 3; ++x) {
+        marked += pixel(*focused, x, 4) == ColorToRGB(clWindowText);
+        EXPECT_NE(pixel(*unfocused, x, 4), ColorToRGB(clWindowText)) << x;
+    }
+    EXPECT_GT(marked, tabWidth / 3);
+
+    EXPECT_EQ(win::readAccessible(pages->Handle()),
+              (std::vector<std::u16string>{u"\"\" page tab list, focused focusable",
+                                           u"1: \"Columns\" page tab, selected focused focusable selectable",
+                                           u"2: \"Preview\" page tab, focusable selectable"}));
+    win::pressKey(VK_RIGHT);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]);
+    EXPECT_TRUE(pages->Focused()) << "the tabs keep the focus";
+    win::pressKey(VK_RIGHT);
+    EXPECT_EQ(pages->ActivePage(), sheets[2]) << "the arrows stop at the last tab";
+    EXPECT_EQ(win::readAccessible(pages->Handle())[2],
+              u"2: \"Preview\" page tab, selected focused focusable selectable");
+    win::pressKey(VK_LEFT);
+    EXPECT_EQ(pages->ActivePage(), sheets[0]);
 }
 
 // A button part's state picks its face; every state but the normal one is framed.

@@ -4,11 +4,13 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/Win_accessibility.h"
 
 #include "tests/support/Scripted_input.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -180,7 +182,9 @@ TEST_F(Popup, OwnerDrawnItemsAreMeasuredPaintedAndClickedInTheMenuWindow) {
     ASSERT_NE(item, nullptr);
     win::WindowInfo itemInfo = win::windowInfo(item);
     EXPECT_EQ(pixel(window, 10, itemInfo.y + 10), 0xFF0000u) << "painted by the item (0xAARRGGBB)";
-    EXPECT_EQ(log, (std::vector<std::string>{"draw itemRandom 150x22", "draw itemPreset 150x22"}));
+    // Each item once, in whatever order the window system paints them.
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"draw itemPreset 150x22", "draw itemRandom 150x22"}));
 
     log.clear();
     win::clickWindow(win::findWindow(u"line", window), 5, 3);
@@ -209,5 +213,81 @@ TEST_F(Popup, PlainItemsShowTheirTextAndAMenuOpensOnce) {
     SetFocus(second);
     win::pressKey(VK_ESCAPE);
     EXPECT_FALSE(IsWindow(second));
+    PopupRequests().clear();
+}
+
+// A checked item shows its tick in the room before its caption: a check mark, a dot for a radio item, or
+// the framed check background behind its image; an item linked to an action shows the action's state. A
+// screen reader reads the items as menu items, checked or not, and the one the arrows light as focused.
+TEST_F(Popup, CheckedItemsShowTheirTickAndReadAsCheckedMenuItems) {
+    TImageList images(nullptr);
+    images.SetSize(16, 16);
+    TObjectPtr<TBitmap> picture = NewObject<TBitmap>();
+    picture->SetSize(16, 16);
+    picture->Canvas()->Brush()->SetColor(TColorOf(0x00FF00));
+    picture->Canvas()->FillRect(TRect(0, 0, 16, 16));
+    images.Add(picture.get());
+    menu.Images = &images;
+    add(u"Plain", u"itemPlain");
+    add(u"Case sensitive", u"itemTicked")->Checked = true;
+    TAction highlight(nullptr);
+    highlight.Checked = true;
+    TMenuItem* pictured = add(u"Highlight the hits", u"itemPictured");
+    pictured->ImageIndex = 0;
+    pictured->Action = &highlight;
+    TMenuItem* radio = add(u"One of two", u"itemRadio");
+    radio->RadioItem = true;
+    radio->Checked = true;
+
+    // The pixels of the room before the captions that are not the item's background (0xAARRGGBB).
+    auto look = [this](std::vector<int>& inked, uint32_t& frameCorner) {
+        menu.Popup(10, 10);
+        HWND window = menu.MenuWindow();
+        HBITMAP shot = win::snapshotWindow(window);
+        int w, h, stride;
+        uint32_t* bits = win::bitmapBits(shot, &w, &h, &stride);
+        inked.clear();
+        for (const char16_t* name : {u"itemPlain", u"itemTicked", u"itemPictured", u"itemRadio"}) {
+            win::WindowInfo item = win::windowInfo(win::findWindow(name, window));
+            uint32_t background = bits[(item.y + 2) * stride + item.x + item.width - 3];
+            int count = 0;
+            for (int y = item.y; y < item.y + item.height; ++y)
+                for (int x = item.x; x < item.x + 26; ++x)
+                    count += bits[y * stride + x] != background;
+            inked.push_back(count);
+            if (name == std::u16string_view(u"itemPictured"))
+                frameCorner = bits[(item.y + 1) * stride + item.x + 2] & 0xFFFFFF;
+        }
+        DeleteObject(shot);
+    };
+    std::vector<int> inked;
+    uint32_t checkedCorner = 0, plainCorner = 0;
+    look(inked, checkedCorner);
+    EXPECT_EQ(inked[0], 0) << "an unchecked item without an image";
+    EXPECT_GT(inked[1], 15) << "the check mark";
+    EXPECT_GT(inked[3], 15) << "the radio dot";
+    uint32_t highlightRgb = uint32_t(ColorToRGB(clMenuHighlight));
+    uint32_t highlightArgb = ((highlightRgb & 0xFF) << 16) | (highlightRgb & 0xFF00) | (highlightRgb >> 16);
+    EXPECT_EQ(checkedCorner, highlightArgb) << "the frame of the check background";
+
+    HWND window = menu.MenuWindow();
+    EXPECT_EQ(
+        win::readAccessible(window),
+        (std::vector<std::u16string>{u"\"\" menu, focused focusable", u"1: \"Plain\" menu item, focusable",
+                                     u"2: \"Case sensitive\" menu item, checked focusable",
+                                     u"3: \"Highlight the hits\" menu item, checked focusable",
+                                     u"4: \"One of two\" menu item, checked focusable"}));
+    win::clearWinEvents();
+    win::pressKey(VK_DOWN);
+    win::pressKey(VK_DOWN);
+    EXPECT_EQ(win::readAccessible(window)[2], u"2: \"Case sensitive\" menu item, focused checked focusable");
+    ASSERT_FALSE(win::winEvents().empty());
+    EXPECT_EQ(win::winEvents().back().event, EVENT_OBJECT_FOCUS);
+    EXPECT_EQ(win::winEvents().back().window, win::findWindow(u"itemTicked", window));
+
+    highlight.Checked = false;
+    look(inked, plainCorner);
+    EXPECT_NE(plainCorner, highlightArgb) << "unchecked, the image stands alone";
+    menu.CloseMenu();
     PopupRequests().clear();
 }

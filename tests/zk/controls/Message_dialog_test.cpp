@@ -2,10 +2,12 @@
 // caption replacements, the message's lines, the width limits and the don't-show-again box.
 #include "tests/support/Controls_fixture.h"
 
+#include "platform/win/Win_accessibility.h"
 #include "platform/win/Win_dialogs.h"
 #include "zk/util/Messagedialog.h"
 #include "zk/util/Zk_captionpanel.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -219,6 +221,126 @@ TEST(Message_dialog, AnIconFlagShowsTheIconAndAPictureCanBeTaken) {
             win::pressKey(VK_RETURN);
         },
         u"plain", MB_OK);
+}
+
+} // namespace
+
+namespace {
+
+std::u16string take(BSTR text) {
+    std::u16string copy = text ? std::u16string(text) : u"<none>";
+    SysFreeString(text);
+    return copy;
+}
+
+// A screen reader meets the dialog as one element named by the whole message, with no children; the
+// object stays safe to ask after the dialog is gone.
+TEST(Message_dialog, AScreenReaderReadsTheWholeMessageAsOneWindowElement) {
+    IAccessible* held = nullptr;
+    win::clearWinEvents();
+    answer_with(
+        [&](Tdlg_message& d) {
+            HWND window = d.Handle();
+            // Shown, the dialog tells readers where the focus is, before any of them asked.
+            auto told = [&](DWORD event) {
+                return std::any_of(win::winEvents().begin(), win::winEvents().end(),
+                                   [&](const win::WinEvent& e) {
+                                       return e.event == event && e.window == window &&
+                                              e.object == OBJID_CLIENT && e.child == CHILDID_SELF;
+                                   });
+            };
+            EXPECT_TRUE(told(EVENT_OBJECT_SELECTION));
+            EXPECT_TRUE(told(EVENT_OBJECT_FOCUS));
+
+            IAccessible* object = nullptr;
+            ASSERT_EQ(AccessibleObjectFromWindow(window, DWORD(OBJID_CLIENT), IID_IAccessible,
+                                                 reinterpret_cast<void**>(&object)),
+                      S_OK);
+            BSTR name = nullptr;
+            EXPECT_EQ(object->get_accName(win::variantI4(CHILDID_SELF), &name), S_OK);
+            EXPECT_EQ(take(name), u"First line.\nSecond line.\n\n");
+            VARIANT role;
+            EXPECT_EQ(object->get_accRole(win::variantI4(CHILDID_SELF), &role), S_OK);
+            EXPECT_EQ(role.lVal, ROLE_SYSTEM_WINDOW);
+            LONG count = -1;
+            EXPECT_EQ(object->get_accChildCount(&count), S_OK);
+            EXPECT_EQ(count, 0);
+            IDispatch* child = nullptr;
+            EXPECT_EQ(object->get_accChild(win::variantI4(1), &child), E_INVALIDARG);
+            EXPECT_EQ(object->get_accName(win::variantI4(1), &name), E_INVALIDARG);
+            // The state is the window's own, from its standard object.
+            VARIANT state;
+            EXPECT_EQ(object->get_accState(win::variantI4(CHILDID_SELF), &state), S_OK);
+            EXPECT_EQ(state.lVal & STATE_SYSTEM_INVISIBLE, 0);
+
+            // One object per dialog: asked again, the same one answers; a clone is another, for the same
+            // dialog.
+            IAccessible* again = nullptr;
+            AccessibleObjectFromWindow(window, DWORD(OBJID_CLIENT), IID_IAccessible,
+                                       reinterpret_cast<void**>(&again));
+            EXPECT_EQ(again, object);
+            again->Release();
+            IEnumVARIANT* children = nullptr;
+            ASSERT_EQ(object->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&children)), S_OK);
+            IEnumVARIANT* copy = nullptr;
+            ASSERT_EQ(children->Clone(&copy), S_OK);
+            IAccessible* twin = nullptr;
+            ASSERT_EQ(copy->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&twin)), S_OK);
+            EXPECT_NE(twin, object);
+            twin->get_accName(win::variantI4(CHILDID_SELF), &name);
+            EXPECT_EQ(take(name), u"First line.\nSecond line.\n\n");
+            VARIANT item;
+            ULONG fetched = 9;
+            EXPECT_EQ(children->Next(1, &item, &fetched), S_FALSE);
+            EXPECT_EQ(fetched, 0u);
+            twin->Release();
+            copy->Release();
+            children->Release();
+
+            EXPECT_EQ(win::readAccessible(window),
+                      std::vector<std::u16string>{u"\"First line.\nSecond line.\n\n\" window, focusable"});
+            held = object;
+            win::pressKey(VK_RETURN);
+        },
+        u"First line.\nSecond line.\n\n", MB_OK);
+    ASSERT_NE(held, nullptr);
+    BSTR name = nullptr;
+    EXPECT_EQ(held->get_accName(win::variantI4(CHILDID_SELF), &name), S_OK);
+    EXPECT_EQ(take(name), u"");
+    held->Release();
+}
+
+// A caption starting with "~" loses the marker and shows the elevation shield before its text, in a button
+// wide enough for both.
+TEST(Message_dialog, TheTildeMarkerShowsTheElevationShield) {
+    answer_with(
+        [](Tdlg_message& d) {
+            ASSERT_EQ(d.buttons().size(), 3u);
+            TButton* elevated = d.buttons()[2];
+            EXPECT_EQ(elevated->Caption(), u"Install for all users of this computer");
+            EXPECT_TRUE(elevated->ElevationRequired());
+            EXPECT_FALSE(d.buttons()[1]->ElevationRequired());
+            TObjectPtr<TBitmap> shown = painted(elevated);
+            TObjectPtr<TBitmap> plain = painted(d.buttons()[1]);
+            // The shield's blue and gold quarters, left of the caption; none on a plain button.
+            auto shieldPixels = [](TBitmap& b, int right) {
+                int found = 0;
+                for (int x = 0; x < right; ++x)
+                    for (int y = 0; y < b.Height(); ++y) {
+                        auto rgb = uint32_t(ColorToRGB(b.Canvas()->Pixels[x][y]));
+                        found += rgb == 0xC8641E || rgb == 0x1EC4F0;
+                    }
+                return found;
+            };
+            EXPECT_GT(shieldPixels(*shown, shown->Width()), 40);
+            EXPECT_EQ(shieldPixels(*plain, plain->Width()), 0);
+            std::string error;
+            EXPECT_TRUE(d.SaveToPng(UnicodeString::fromUtf8(METROLIS_BINARY_DIR "/message_dialog_shield.png"),
+                                    &error))
+                << error;
+            win::pressKey(VK_ESCAPE);
+        },
+        u"Install the add-in?", MB_OK, u"Later|~Install for all users of this computer");
 }
 
 } // namespace
