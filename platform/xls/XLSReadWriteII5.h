@@ -332,6 +332,8 @@ public:
     static constexpr int64_t MaxEntryBytes = int64_t(256) << 20;
     static constexpr int64_t MaxTotalBytes = int64_t(1) << 30;
     static constexpr int64_t MaxHeldBytes = int64_t(4) << 30;
+    // The bound on what a read keeps: MaxHeldBytes, or less for a caller that wants less.
+    int64_t HeldLimit = MaxHeldBytes;
 
 private:
     class Reader;

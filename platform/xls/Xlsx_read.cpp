@@ -124,7 +124,8 @@ bool parseReference(const char* text, uint32_t& col, uint32_t& row) {
 
 class TXLSReadWriteII5::Reader {
 public:
-    Reader(zip_t* zip, const UnicodeString& source) : zip_(zip), source_(source) {}
+    Reader(zip_t* zip, const UnicodeString& source, int64_t heldLimit)
+        : zip_(zip), source_(source), keeping_(heldLimit) {}
 
     [[noreturn]] void fail(const std::string& reason) const {
         throw Exception(u"The workbook \"" + source_ + u"\" cannot be read: " +
@@ -287,6 +288,7 @@ public:
     // What the workbook keeps of its streamed parts, cells and texts, within MaxHeldBytes.
     class Keeping {
     public:
+        explicit Keeping(int64_t limit) : limit_(uint64_t(std::max<int64_t>(limit, 0))) {}
         // Counts `bytes` more kept; false, counting nothing, when they would pass the bound.
         bool add(uint64_t bytes) {
             if (bytes > room())
@@ -298,13 +300,14 @@ public:
         bool fits(uint64_t gathering) const { return gathering <= room(); }
         // A text costs its bytes and where it ends.
         static uint64_t textCost(size_t bytes) { return bytes + sizeof(uint32_t); }
-        static std::string refusal() {
-            return "the sheets hold more cells and text than the reader keeps (" +
-                   std::to_string(MaxHeldBytes >> 30) + " GiB)";
+        std::string refusal() const {
+            return "the sheets hold more cells and text than the reader keeps (" + std::to_string(limit_ >> 20) +
+                   " MiB)";
         }
 
     private:
-        uint64_t room() const { return uint64_t(MaxHeldBytes) - held_; }
+        uint64_t room() const { return limit_ - held_; }
+        uint64_t limit_;
         uint64_t held_ = 0;
     };
 
@@ -374,7 +377,7 @@ public:
                 if (keeping_.add(Keeping::textCost(item_.value().size())))
                     book_.addText(item_.value());
                 else
-                    failure = Keeping::refusal();
+                    failure = keeping_.refusal();
             }
             stack_.pop_back();
         }
@@ -383,7 +386,7 @@ public:
                 return;
             item_.add(stack_.back(), piece);
             if (!keeping_.fits(item_.gathered()))
-                failure = Keeping::refusal();
+                failure = keeping_.refusal();
         }
 
     private:
@@ -443,7 +446,7 @@ public:
             else
                 inline_.add(stack_.back(), piece);
             if (!keeping_.fits(value_.size() + inline_.gathered()))
-                failure = Keeping::refusal();
+                failure = keeping_.refusal();
         }
 
     private:
@@ -503,7 +506,7 @@ public:
         bool keep(size_t textBytes) {
             if (keeping_.add(sizeof(TXLSWorksheet::Cell) + textBytes))
                 return true;
-            failure = Keeping::refusal();
+            failure = keeping_.refusal();
             return false;
         }
 
@@ -659,7 +662,7 @@ void TXLSReadWriteII5::readArchive(void* archive, const UnicodeString& source) {
     zip_t* zip = static_cast<zip_t*>(archive);
     clear();
     try {
-        Reader(zip, source).read(*this);
+        Reader(zip, source, HeldLimit).read(*this);
     } catch (...) {
         zip_discard(zip);
         clear();
