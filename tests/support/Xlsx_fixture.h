@@ -18,19 +18,23 @@ namespace testing_support {
 using XlsxCell = std::variant<std::monostate, std::string, double, bool>;
 using XlsxRows = std::vector<std::vector<XlsxCell>>;
 
+inline void writeRow(lxw_worksheet* sheet, size_t r, const std::vector<XlsxCell>& cells) {
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const XlsxCell& cell = cells[c];
+        auto row = lxw_row_t(r);
+        auto col = lxw_col_t(c);
+        if (auto* text = std::get_if<std::string>(&cell))
+            worksheet_write_string(sheet, row, col, text->c_str(), nullptr);
+        else if (auto* number = std::get_if<double>(&cell))
+            worksheet_write_number(sheet, row, col, *number, nullptr);
+        else if (auto* flag = std::get_if<bool>(&cell))
+            worksheet_write_boolean(sheet, row, col, *flag, nullptr);
+    }
+}
+
 inline void writeCells(lxw_worksheet* sheet, const XlsxRows& rows) {
     for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-            const XlsxCell& cell = rows[r][c];
-            auto row = lxw_row_t(r);
-            auto col = lxw_col_t(c);
-            if (auto* text = std::get_if<std::string>(&cell))
-                worksheet_write_string(sheet, row, col, text->c_str(), nullptr);
-            else if (auto* number = std::get_if<double>(&cell))
-                worksheet_write_number(sheet, row, col, *number, nullptr);
-            else if (auto* flag = std::get_if<bool>(&cell))
-                worksheet_write_boolean(sheet, row, col, *flag, nullptr);
-        }
+        writeRow(sheet, r, rows[r]);
 }
 
 // One sheet per entry, in order; constant memory makes libxlsxwriter write inline strings.
