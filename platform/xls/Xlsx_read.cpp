@@ -248,8 +248,9 @@ public:
             XML_Status status = XML_Parse(p, data, int(length), last);
             // Expat hands text on in pieces but holds a tag whole until its end: what it holds unparsed
             // must stay small, or one endless tag would take the memory that streaming saves.
-            int offset = 0, held = 0;
-            if (status != XML_STATUS_ERROR && XML_GetInputContext(p, &offset, &held) && held > MaxTagBytes)
+            int offset = 0, unparsed = 0;
+            if (status != XML_STATUS_ERROR && XML_GetInputContext(p, &offset, &unparsed) &&
+                unparsed > MaxTagBytes)
                 fail(name + ": a tag at line " + std::to_string(XML_GetCurrentLineNumber(p)) +
                      " is longer than the reader accepts (" + std::to_string(MaxTagBytes >> 20) + " MiB)");
             if (handler.failure.empty() && status != XML_STATUS_ERROR)
@@ -285,7 +286,7 @@ public:
         return true;
     }
 
-    // What the workbook keeps of its streamed parts, cells and texts, within MaxHeldBytes.
+    // What the workbook keeps of its streamed parts, cells and texts, within the caller's HeldLimit.
     class Keeping {
     public:
         explicit Keeping(int64_t limit) : limit_(uint64_t(std::max<int64_t>(limit, 0))) {}
@@ -301,8 +302,8 @@ public:
         // A text costs its bytes and where it ends.
         static uint64_t textCost(size_t bytes) { return bytes + sizeof(uint32_t); }
         std::string refusal() const {
-            return "the sheets hold more cells and text than the reader keeps (" + std::to_string(limit_ >> 20) +
-                   " MiB)";
+            return "the sheets hold more cells and text than the reader keeps (" +
+                   std::to_string(limit_ >> 20) + " MiB)";
         }
 
     private:
