@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         TXLSReadWriteII5 workbook;
         // Low enough that a small input, inflated, reaches the bound on what a read keeps.
-        workbook.HeldLimit = int64_t(1) << 20;
+        workbook.HeldLimit = int64_t(256) << 10;
         workbook.LoadFromStream(stream);
         for (int i = 0; i < workbook.SheetCount(); ++i) {
             const TXLSWorksheet* sheet = workbook.Sheets(i);

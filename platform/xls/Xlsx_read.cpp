@@ -204,8 +204,9 @@ public:
         std::string failure;
     };
 
-    // The most of one tag (with its attributes) that the parser may hold; workbooks write tags of bytes.
-    static constexpr int MaxTagBytes = 16 << 20;
+    // The most of one tag (with its attributes) that the parser may hold: workbooks write tags of some
+    // bytes, a long list of ranges in an attribute some kilobytes.
+    static constexpr int MaxTagBytes = 4 << 20;
 
     // Unpacks the part in pieces and feeds each to expat; false when the package lacks it. Each piece is
     // parsed only once the next one was read, so that a damaged entry of one piece (its checksum is checked
@@ -302,8 +303,12 @@ public:
         // A text costs its bytes and where it ends.
         static uint64_t textCost(size_t bytes) { return bytes + sizeof(uint32_t); }
         std::string refusal() const {
+            int shift = limit_ >= (uint64_t(1) << 30) ? 30 : limit_ >= (1u << 20) ? 20 : 10;
             return "the sheets hold more cells and text than the reader keeps (" +
-                   std::to_string(limit_ >> 20) + " MiB)";
+                   std::to_string(limit_ >> shift) +
+                   (shift == 30   ? " GiB)"
+                    : shift == 20 ? " MiB)"
+                                  : " KiB)");
         }
 
     private:
