@@ -1,6 +1,8 @@
 // The workbook import of a generated 100,000-row data workbook, against the floor: libzip and pugixml
-// alone unpacking and parsing the same sheet and shared strings and visiting every cell value. Prints
-// the import's peak heap bytes per row, then the comparisons.
+// alone unpacking and parsing the same sheet and shared strings and visiting every cell value. Then the
+// import of 1,000,000 rows against 100,000, with shared strings and with inline strings (as a streaming
+// writer writes them: a worksheet part of about 500 MB): time and peak memory should grow with the rows,
+// ten times. Prints the import's peak heap bytes per row for each workbook, then the comparisons.
 #include "data/Import.h"
 #include "platform/pelorin/Host.h"
 #include "plugin/frame/Host_api.h"
@@ -15,21 +17,29 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 
 namespace {
 
 constexpr int Rows = 100000;
+constexpr int ManyRows = 1000000;
 
-std::string workbookPath() {
-    static const std::string path = [] {
-        // Made once per machine; the name changes with the generator.
-        std::string file = (std::filesystem::temp_directory_path() / "metrolis-bench-import-1.xlsx").string();
-        if (std::filesystem::exists(file))
-            return file;
-        bench::writeDataWorkbook(file, Rows);
-        return file;
-    }();
+// A generated data workbook, made once per machine; the name changes with the generator.
+std::string workbookPath(int rows = Rows, bool inlineStrings = false) {
+    static std::map<std::pair<int, bool>, std::string> made;
+    std::string& path = made[{rows, inlineStrings}];
+    if (!path.empty())
+        return path;
+    std::string name = rows == Rows && !inlineStrings ? "metrolis-bench-import-1.xlsx"
+                                                      : "metrolis-bench-import-1-" + std::to_string(rows) +
+                                                            (inlineStrings ? "-inline.xlsx" : "-shared.xlsx");
+    path = (std::filesystem::temp_directory_path() / name).string();
+    if (!std::filesystem::exists(path)) {
+        std::string partial = path + ".partial";
+        bench::writeDataWorkbook(partial, rows, inlineStrings);
+        std::filesystem::rename(partial, path);
+    }
     return path;
 }
 
@@ -47,10 +57,29 @@ Plugin& plugin() {
     return p;
 }
 
-void importOnce(DataSheet& sheet) {
-    if (!WorkbookImporter(plugin().base, sheet).read(UnicodeString::fromUtf8(workbookPath())) ||
-        sheet.vecDataRows.size() != size_t(Rows))
+void importOnce(DataSheet& sheet, int rows = Rows, bool inlineStrings = false) {
+    if (!WorkbookImporter(plugin().base, sheet)
+             .read(UnicodeString::fromUtf8(workbookPath(rows, inlineStrings))) ||
+        sheet.vecDataRows.size() != size_t(rows))
         throw std::runtime_error("the import did not read every row");
+}
+
+void importRows(int rows, bool inlineStrings) {
+    DataSheet sheet;
+    importOnce(sheet, rows, inlineStrings);
+    benchmark::DoNotOptimize(sheet.vecDataRows.data());
+}
+
+// Many rows against few of the same form: linear is ten times the time and the memory.
+bench::Comparison growth(bool inlineStrings) {
+    const char* form = inlineStrings ? "inline strings" : "shared strings";
+    return {.name = std::string("workbook import: 1,000,000 rows, ") + form,
+            .floorName = std::string("100,000 rows, ") + form,
+            .floor = [=] { importRows(Rows, inlineStrings); },
+            .work = [=] { importRows(ManyRows, inlineStrings); },
+            .coldGoal = 12,
+            .warmGoal = 12,
+            .peakRatioGoal = 12};
 }
 
 // The spreadsheet pack's read alone, to tell its share of the import.
@@ -95,16 +124,20 @@ void floorRead() {
 
 int main(int argc, char** argv) {
     pugi::set_memory_management_functions(heap::allocate, heap::release);
-    workbookPath();
     plugin();
-    {
-        DataSheet sheet;
-        size_t before = heap::now;
-        heap::peak = heap::now;
-        importOnce(sheet);
-        std::printf("import: peak heap %.0f bytes per row, the table keeps %.0f bytes per row\n",
-                    double(heap::peak - before) / Rows, double(heap::now - before) / Rows);
-    }
+    for (int rows : {Rows, ManyRows})
+        for (bool inlineStrings : {false, true}) {
+            workbookPath(rows, inlineStrings);
+            DataSheet sheet;
+            size_t before = heap::now;
+            heap::peak = heap::now;
+            importOnce(sheet, rows, inlineStrings);
+            std::printf(
+                "import of %d rows, %s strings: peak heap %.0f bytes per row, the table keeps %.0f bytes "
+                "per row\n",
+                rows, inlineStrings ? "inline" : "shared", double(heap::peak - before) / rows,
+                double(heap::now - before) / rows);
+        }
     auto import = [] {
         DataSheet sheet;
         importOnce(sheet);
@@ -120,5 +153,7 @@ int main(int argc, char** argv) {
                        {.name = "workbook import: the spreadsheet pack's read alone",
                         .floorName = "libzip + pugixml visiting every cell",
                         .floor = floorRead,
-                        .work = packRead}});
+                        .work = packRead},
+                       growth(false),
+                       growth(true)});
 }

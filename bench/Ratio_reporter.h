@@ -50,6 +50,8 @@ struct Comparison {
     double peakGoalMb = 0;
     // The same as a multiple of the bytes one run reads (0: no goal).
     double peakGoalPerByte = 0;
+    // The most the work's peak may be, as a multiple of the floor's (0: no goal).
+    double peakRatioGoal = 0;
 };
 
 namespace detail {
@@ -210,6 +212,12 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
         if (c.peakGoalMb > 0)
             std::printf("  peak added by the work: %.0f MiB (goal: at most %.0f MiB, %s)\n", work.peakMb,
                         c.peakGoalMb, work.peakMb <= c.peakGoalMb ? "met" : "NOT met");
+        if (c.peakRatioGoal > 0) {
+            double times = work.peakMb / std::max(floor.peakMb, 1.0);
+            std::printf("  peak, work / floor: %.0f / %.0f MiB, %.2f times (goal: at most %.2f, %s)\n",
+                        work.peakMb, floor.peakMb, times, c.peakRatioGoal,
+                        times <= c.peakRatioGoal ? "met" : "NOT met");
+        }
         if (c.bytes > 0) {
             double coldWork = detail::summarise(work.cold).median,
                    warmWork = detail::summarise(work.warm).median;

@@ -1,6 +1,7 @@
 // The workbook reader takes whatever a user's file holds. The first byte chooses what the rest is: a
 // whole file, or the sheet part or the shared strings of an otherwise sound package (the zip checksum
-// would stop most changes to a whole file before they reach the parts).
+// would stop most changes to a whole file before they reach the parts). Whole files in the corpus
+// deflate parts past the pieces the reader unpacks, past its bound on one tag and on what it keeps.
 #include "platform/xls/XLSReadWriteII5.h"
 #include "tests/support/Xlsx_fixture.h"
 
@@ -36,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.Write(bytes.data(), int64_t(bytes.size()));
     try {
         TXLSReadWriteII5 workbook;
+        // Low enough that a small input, inflated, reaches the bound on what a read keeps.
+        workbook.HeldLimit = int64_t(256) << 10;
         workbook.LoadFromStream(stream);
         for (int i = 0; i < workbook.SheetCount(); ++i) {
             const TXLSWorksheet* sheet = workbook.Sheets(i);

@@ -323,9 +323,18 @@ public:
     // The text of a string or error cell, shared by every sheet.
     UnicodeString text(uint32_t index) const;
 
-    // The largest entry the reader unpacks, and the sum over all entries: a bound against zip bombs.
+    // Bounds against zip bombs. The parts held whole to be parsed (the package's relationships, the
+    // workbook's list of sheets: a few kilobytes each) may unpack to at most MaxEntryBytes each and
+    // MaxTotalBytes together. The sheets and shared strings are streamed, so their markup costs no
+    // memory and has no bound of its own; what stays in memory, every sheet's cells (16 bytes each) and
+    // texts, may take at most MaxHeldBytes: a sheet's 1,048,576 rows of a dozen columns with texts of
+    // thousands of characters. Parts are stored or deflated, as every workbook's are: deflate unpacks to
+    // at most about a thousand times its size, so a read works in time bounded by the file's size.
     static constexpr int64_t MaxEntryBytes = int64_t(256) << 20;
     static constexpr int64_t MaxTotalBytes = int64_t(1) << 30;
+    static constexpr int64_t MaxHeldBytes = int64_t(4) << 30;
+    // The bound on what a read keeps: MaxHeldBytes, or less for a caller that wants less.
+    int64_t HeldLimit = MaxHeldBytes;
 
 private:
     class Reader;

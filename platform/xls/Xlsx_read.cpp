@@ -80,6 +80,18 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// A value quoted in a message: its start alone when it is long (a hostile one may take megabytes), cut
+// at a character's boundary.
+std::string excerpt(std::string_view value) {
+    constexpr size_t Shown = 40;
+    if (value.size() <= Shown)
+        return "\"" + std::string(value) + "\"";
+    size_t cut = Shown;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)
+        --cut;
+    return "\"" + std::string(value.substr(0, cut)) + "...\" (" + std::to_string(value.size()) + " bytes)";
+}
+
 constexpr uint32_t MaxRows = 1048576;
 constexpr uint32_t MaxCols = 16384;
 
@@ -112,15 +124,17 @@ bool parseReference(const char* text, uint32_t& col, uint32_t& row) {
 
 class TXLSReadWriteII5::Reader {
 public:
-    Reader(zip_t* zip, const UnicodeString& source) : zip_(zip), source_(source) {}
+    Reader(zip_t* zip, const UnicodeString& source, int64_t heldLimit)
+        : zip_(zip), source_(source), keeping_(heldLimit) {}
 
     [[noreturn]] void fail(const std::string& reason) const {
         throw Exception(u"The workbook \"" + source_ + u"\" cannot be read: " +
                         UnicodeString::fromUtf8(reason));
     }
 
-    // The index of a part and its unpacked size, within the size bounds; false when the package lacks it.
-    bool locate(const std::string& name, zip_uint64_t& index, zip_uint64_t& size,
+    // The index of a part and its unpacked size; false when the package lacks it. A part to be held
+    // whole must keep within the size bounds; a streamed one may be of any size.
+    bool locate(const std::string& name, bool held, zip_uint64_t& index, zip_uint64_t& size,
                 zip_uint64_t* packed = nullptr) {
         zip_int64_t found = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
         if (found < 0)
@@ -129,7 +143,11 @@ public:
         zip_stat_init(&st);
         if (zip_stat_index(zip_, zip_uint64_t(found), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
             fail(name + ": damaged entry");
-        if (st.size > zip_uint64_t(MaxEntryBytes) || int64_t(st.size) + total_ > MaxTotalBytes)
+        // Other methods unpack to far more than deflate's thousandfold, and no workbook uses them.
+        if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE &&
+            st.comp_method != ZIP_CM_DEFLATE)
+            fail(name + ": the entry is packed by a method that workbooks do not use");
+        if (held && (st.size > zip_uint64_t(MaxEntryBytes) || int64_t(st.size) + total_ > MaxTotalBytes))
             fail(name + ": the entry unpacks to more than the reader accepts");
         index = zip_uint64_t(found);
         size = st.size;
@@ -150,7 +168,7 @@ public:
         zip_uint64_t index = 0;
         zip_stat_t st;
         zip_stat_init(&st);
-        if (!locate(name, index, st.size))
+        if (!locate(name, true, index, st.size))
             return false;
         zip_file_t* file = open(name, index);
         data.resize(size_t(st.size));
@@ -186,12 +204,16 @@ public:
         std::string failure;
     };
 
+    // The most of one tag (with its attributes) that the parser may hold: workbooks write tags of some
+    // bytes, a long list of ranges in an attribute some kilobytes.
+    static constexpr int MaxTagBytes = 4 << 20;
+
     // Unpacks the part in pieces and feeds each to expat; false when the package lacks it. Each piece is
     // parsed only once the next one was read, so that a damaged entry of one piece (its checksum is checked
     // at its end) is told as damage rather than as whatever its broken markup makes of it.
     bool stream(const std::string& name, Handler& handler) {
         zip_uint64_t index = 0, size = 0, packed = 0;
-        if (!locate(name, index, size, &packed))
+        if (!locate(name, false, index, size, &packed))
             return false;
         handler.sized(size, packed);
         std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(open(name, index), zip_fclose);
@@ -225,6 +247,13 @@ public:
             });
         auto feed = [&](const char* data, size_t length, bool last) {
             XML_Status status = XML_Parse(p, data, int(length), last);
+            // Expat hands text on in pieces but holds a tag whole until its end: what it holds unparsed
+            // must stay small, or one endless tag would take the memory that streaming saves.
+            int offset = 0, unparsed = 0;
+            if (status != XML_STATUS_ERROR && XML_GetInputContext(p, &offset, &unparsed) &&
+                unparsed > MaxTagBytes)
+                fail(name + ": a tag at line " + std::to_string(XML_GetCurrentLineNumber(p)) +
+                     " is longer than the reader accepts (" + std::to_string(MaxTagBytes >> 20) + " MiB)");
             if (handler.failure.empty() && status != XML_STATUS_ERROR)
                 return;
             if (!handler.failure.empty())
@@ -255,9 +284,38 @@ public:
         if (got != size)
             fail(name + ": the entry's size differs from the one it declares");
         feed(held.data(), heldLength, true);
-        total_ += int64_t(size);
         return true;
     }
+
+    // What the workbook keeps of its streamed parts, cells and texts, within the caller's HeldLimit.
+    class Keeping {
+    public:
+        explicit Keeping(int64_t limit) : limit_(uint64_t(std::max<int64_t>(limit, 0))) {}
+        // Counts `bytes` more kept; false, counting nothing, when they would pass the bound.
+        bool add(uint64_t bytes) {
+            if (bytes > room())
+                return false;
+            held_ += bytes;
+            return true;
+        }
+        // Whether a text being gathered, not yet kept, still fits.
+        bool fits(uint64_t gathering) const { return gathering <= room(); }
+        // A text costs its bytes and where it ends.
+        static uint64_t textCost(size_t bytes) { return bytes + sizeof(uint32_t); }
+        std::string refusal() const {
+            int shift = limit_ >= (uint64_t(1) << 30) ? 30 : limit_ >= (1u << 20) ? 20 : 10;
+            return "the sheets hold more cells and text than the reader keeps (" +
+                   std::to_string(limit_ >> shift) +
+                   (shift == 30   ? " GiB)"
+                    : shift == 20 ? " MiB)"
+                                  : " KiB)");
+        }
+
+    private:
+        uint64_t room() const { return limit_ - held_; }
+        uint64_t limit_;
+        uint64_t held_ = 0;
+    };
 
     // Elements of the kinds that a streamed part reads, by where they stand.
     enum class Kind { Other, Worksheet, SheetData, Row, Cell, Value, Strings, Item, ItemText, Run, RunText };
@@ -294,11 +352,12 @@ public:
                 joined += piece;
         }
         std::string_view value() const { return hasText ? text : joined; }
+        size_t gathered() const { return text.size() + joined.size(); }
     };
 
     class SharedStrings : public Handler {
     public:
-        explicit SharedStrings(TXLSReadWriteII5& book) : book_(book) {}
+        SharedStrings(TXLSReadWriteII5& book, Keeping& keeping) : book_(book), keeping_(keeping) {}
         void sized(uint64_t unpacked, uint64_t packed) override {
             book_.textBytes_.reserve(size_t(std::min(unpacked / 2, packed * 4)));
         }
@@ -320,25 +379,33 @@ public:
             stack_.push_back(kind);
         }
         void end() override {
-            if (stack_.back() == Kind::Item)
-                book_.addText(item_.value());
+            if (stack_.back() == Kind::Item) {
+                if (keeping_.add(Keeping::textCost(item_.value().size())))
+                    book_.addText(item_.value());
+                else
+                    failure = keeping_.refusal();
+            }
             stack_.pop_back();
         }
         void text(std::string_view piece) override {
-            if (!stack_.empty())
-                item_.add(stack_.back(), piece);
+            if (stack_.empty())
+                return;
+            item_.add(stack_.back(), piece);
+            if (!keeping_.fits(item_.gathered()))
+                failure = keeping_.refusal();
         }
 
     private:
         TXLSReadWriteII5& book_;
+        Keeping& keeping_;
         std::vector<Kind> stack_;
         StringItem item_;
     };
 
     class SheetCells : public Handler {
     public:
-        SheetCells(TXLSWorksheet& sheet, TXLSReadWriteII5& book, size_t sharedCount)
-            : sheet_(sheet), book_(book), sharedCount_(sharedCount) {}
+        SheetCells(TXLSWorksheet& sheet, TXLSReadWriteII5& book, Keeping& keeping, size_t sharedCount)
+            : sheet_(sheet), book_(book), keeping_(keeping), sharedCount_(sharedCount) {}
 
         // About the smallest a cell with a value takes in the part, and more than a packed cell takes.
         void sized(uint64_t unpacked, uint64_t packed) override {
@@ -384,6 +451,8 @@ public:
                 value_ += piece;
             else
                 inline_.add(stack_.back(), piece);
+            if (!keeping_.fits(value_.size() + inline_.gathered()))
+                failure = keeping_.refusal();
         }
 
     private:
@@ -397,10 +466,14 @@ public:
                 uint32_t number = 0;
                 auto [ptr, ec] = std::from_chars(text, end, number);
                 if (ec != std::errc() || ptr != end || number == 0 || number > MaxRows) {
-                    failure = "the row number \"" + std::string(text) + "\" is invalid";
+                    failure = "the row number " + excerpt(text) + " is invalid";
                     return;
                 }
                 rowIndex = number - 1;
+            }
+            if (rowIndex >= MaxRows) {
+                failure = "the sheet holds more rows than a sheet can (" + std::to_string(MaxRows) + ")";
+                return;
             }
             row_ = rowIndex;
             nextRow_ = rowIndex + 1;
@@ -419,7 +492,7 @@ public:
                     type_ = a[1];
             }
             if (reference && !parseReference(reference, col, cellRow)) {
-                failure = "the cell reference \"" + std::string(reference) + "\" is invalid";
+                failure = "the cell reference " + excerpt(reference) + " is invalid";
                 return;
             }
             if (col >= MaxCols) {
@@ -435,41 +508,50 @@ public:
             inline_.clear();
         }
 
+        // Counts the cell and its text as kept; false, with the failure set, past the bound.
+        bool keep(size_t textBytes) {
+            if (keeping_.add(sizeof(TXLSWorksheet::Cell) + textBytes))
+                return true;
+            failure = keeping_.refusal();
+            return false;
+        }
+
         // Fills the cell's value and keeps the cell; a cell without a value is left out.
         void endCell() {
-            if (type_ == "inlineStr") {
-                if (!hasInline_)
-                    return;
-                cell_.type = TXLSCellType::String;
-                cell_.text = book_.addText(inline_.value());
-            } else if (!hasValue_) {
+            bool inlineText = type_ == "inlineStr";
+            if (inlineText ? !hasInline_ : !hasValue_)
                 return;
-            } else if (type_ == "s") {
+            if (inlineText || type_ == "str" || type_ == "d" || type_ == "e") {
+                std::string_view text = inlineText ? inline_.value() : std::string_view(value_);
+                if (!keep(Keeping::textCost(text.size())))
+                    return;
+                cell_.type = type_ == "e" ? TXLSCellType::Error : TXLSCellType::String;
+                cell_.text = book_.addText(text);
+                sheet_.addCell(cell_);
+                return;
+            }
+            if (!keep(0))
+                return;
+            if (type_ == "s") {
                 uint32_t index = 0;
                 const char* end = value_.data() + value_.size();
                 auto [ptr, ec] = std::from_chars(value_.data(), end, index);
                 if (ec != std::errc() || ptr != end || index >= sharedCount_) {
-                    failure = "a cell names the shared string \"" + value_ + "\", which does not exist";
+                    failure = "a cell names the shared string " + excerpt(value_) + ", which does not exist";
                     return;
                 }
                 cell_.type = TXLSCellType::String;
                 cell_.text = index;
-            } else if (type_ == "str" || type_ == "d") {
-                cell_.type = TXLSCellType::String;
-                cell_.text = book_.addText(value_);
             } else if (type_ == "b") {
                 cell_.type = TXLSCellType::Boolean;
                 cell_.number = value_ == "0" ? 0.0 : 1.0;
-            } else if (type_ == "e") {
-                cell_.type = TXLSCellType::Error;
-                cell_.text = book_.addText(value_);
             } else {
                 const char* begin = value_.data();
                 const char* end = begin + value_.size();
                 auto [ptr, ec] = std::from_chars(begin, end, cell_.number);
                 if (ptr != end || begin == end ||
                     (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-                    failure = "the cell value \"" + value_ + "\" is no number";
+                    failure = "the cell value " + excerpt(value_) + " is no number";
                     return;
                 }
                 cell_.type = TXLSCellType::Number;
@@ -479,6 +561,7 @@ public:
 
         TXLSWorksheet& sheet_;
         TXLSReadWriteII5& book_;
+        Keeping& keeping_;
         size_t sharedCount_;
         std::vector<Kind> stack_;
         bool sheetDataSeen_ = false;
@@ -558,7 +641,7 @@ public:
                 fail("the sheet \"" + name + "\" names no part");
             auto sheet = std::make_unique<TXLSWorksheet>(book);
             sheet->Name = UnicodeString::fromUtf8(name);
-            SheetCells cells(*sheet, book, sharedCount_);
+            SheetCells cells(*sheet, book, keeping_, sharedCount_);
             if (!stream(target->second, cells))
                 fail("the sheet \"" + name + "\" is missing (" + target->second + ")");
             sheet->seal();
@@ -569,14 +652,15 @@ public:
 private:
     void readSharedStrings(const std::string& name, TXLSReadWriteII5& book) {
         // A package that names no shared strings, or lacks their part, simply has none.
-        SharedStrings strings(book);
+        SharedStrings strings(book, keeping_);
         stream(name, strings);
         sharedCount_ = book.textEnds_.size();
     }
 
     zip_t* zip_;
     UnicodeString source_;
-    int64_t total_ = 0;
+    int64_t total_ = 0; // bytes of the parts held whole
+    Keeping keeping_;
     size_t sharedCount_ = 0;
 };
 
@@ -584,7 +668,7 @@ void TXLSReadWriteII5::readArchive(void* archive, const UnicodeString& source) {
     zip_t* zip = static_cast<zip_t*>(archive);
     clear();
     try {
-        Reader(zip, source).read(*this);
+        Reader(zip, source, HeldLimit).read(*this);
     } catch (...) {
         zip_discard(zip);
         clear();

@@ -5,6 +5,7 @@
 #include "tests/support/Example_workbook.h"
 #include "tests/support/Run_host.h"
 
+#include <algorithm>
 #include <fstream>
 
 using namespace testing_support;
@@ -207,6 +208,81 @@ TEST_F(ImportTest, AFileThatIsNoWorkbookKeepsThePreviousTable) {
     EXPECT_EQ(m.flags, 16u);
     EXPECT_EQ(m.text.find(text("import.cant_read")), 0u);
     EXPECT_NE(m.text.find(u"broken.xlsx"), std::u16string::npos);
+}
+
+// The parts of a package, each unpacked whole.
+std::vector<std::pair<std::string, std::string>> partsOf(const std::filesystem::path& file) {
+    zip_t* zip = zip_open(file.string().c_str(), ZIP_RDONLY, nullptr);
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (zip_int64_t i = 0; zip && i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(zip, zip_uint64_t(i), 0, &st);
+        std::string bytes(size_t(st.size), '\0');
+        zip_file_t* entry = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        zip_fread(entry, bytes.data(), st.size);
+        zip_fclose(entry);
+        parts.emplace_back(st.name, bytes);
+    }
+    zip_discard(zip);
+    return parts;
+}
+
+TEST_F(ImportTest, InlineAndSharedStringsImportAlikeWithTextsAsLongAsACellHolds) {
+    // A description of a whole cell's 32,767 characters, two bytes each: it spans the pieces the sheet
+    // and the shared strings are unpacked in.
+    std::string longText;
+    for (int i = 0; i < 32767; ++i)
+        longText += "\xC3\xA9";
+    XlsxRows data;
+    for (int i = 0; i < 2000; ++i)
+        data.push_back(dataRow(i % 7 == 0 ? "IfcWall" : "", "Class " + std::to_string(i % 3),
+                               "B" + std::to_string(i), "U", "m2",
+                               i == 1000 ? longText : "Row " + std::to_string(i), i, 0.5, 2, 3));
+    std::vector<DataRow> tables[2];
+    for (bool inlineStrings : {false, true}) {
+        std::filesystem::path file = folder / (inlineStrings ? "inline.xlsx" : "shared.xlsx");
+        writeWorkbook(file, {{"Data", dataWorkbook(data)}}, /*constantMemory=*/inlineStrings);
+        auto parts = partsOf(file);
+        ASSERT_EQ(std::any_of(parts.begin(), parts.end(),
+                              [](const auto& p) { return p.first == "xl/sharedStrings.xml"; }),
+                  !inlineStrings);
+        runImport({UnicodeString::fromUtf8(file.string())});
+        EXPECT_TRUE(pelorin::host().messages.empty());
+        tables[inlineStrings] = sheet.vecDataRows;
+    }
+    ASSERT_EQ(tables[0].size(), 2000u);
+    EXPECT_EQ(tables[0], tables[1]);
+    EXPECT_EQ(tables[1][1000].Description, std::u16string(32767, u'\u00E9'));
+    EXPECT_EQ(tables[1][1999].ElementIFC, u"IfcWall");
+    EXPECT_EQ(tables[1][1999].environmentalImpactCO2, 1999.0);
+}
+
+TEST_F(ImportTest, ASheetDamagedFarIntoItsMarkupIsToldWhereAndKeepsThePreviousTable) {
+    XlsxRows data;
+    for (int i = 0; i < 5000; ++i)
+        data.push_back(dataRow("IfcWall", "", "B" + std::to_string(i), "", "", "", 0, 0, 0, 0));
+    writeWorkbook(folder / "sound.xlsx", {{"Data", dataWorkbook(data)}}, /*constantMemory=*/true);
+    auto parts = partsOf(folder / "sound.xlsx");
+    auto sheetPart = std::find_if(parts.begin(), parts.end(),
+                                  [](const auto& p) { return p.first == "xl/worksheets/sheet1.xml"; });
+    ASSERT_NE(sheetPart, parts.end());
+    // A row's closing tag misspelt past the first pieces; the writer puts the whole sheet on line 2.
+    std::string& xml = sheetPart->second;
+    size_t at = xml.find("</row>", xml.size() * 3 / 4);
+    size_t column = at - xml.rfind('\n', at) + 2; // expat points past "</"
+    xml.replace(at, 6, "</rox>");
+    std::ofstream(folder / "damaged.xlsx", std::ios::binary) << zipPackage(parts);
+    runImport({UnicodeString::fromUtf8((folder / "damaged.xlsx").string())});
+    expectPreviousTable();
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    const std::u16string& message = pelorin::host().messages[0].text;
+    EXPECT_EQ(message.find(text("import.cant_read")), 0u);
+    EXPECT_NE(
+        message.find(u"damaged.xlsx\" cannot be read: xl/worksheets/sheet1.xml: mismatched tag at line 2, "
+                     u"column " +
+                     IntToStr(int(column))),
+        std::u16string::npos)
+        << UnicodeString(message).toUtf8();
 }
 
 TEST_F(ImportTest, AWorkbookWithoutElementTitleIsRefusedAndMayBeReplaced) {

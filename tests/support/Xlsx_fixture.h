@@ -18,19 +18,23 @@ namespace testing_support {
 using XlsxCell = std::variant<std::monostate, std::string, double, bool>;
 using XlsxRows = std::vector<std::vector<XlsxCell>>;
 
+inline void writeRow(lxw_worksheet* sheet, size_t r, const std::vector<XlsxCell>& cells) {
+    for (size_t c = 0; c < cells.size(); ++c) {
+        const XlsxCell& cell = cells[c];
+        auto row = lxw_row_t(r);
+        auto col = lxw_col_t(c);
+        if (auto* text = std::get_if<std::string>(&cell))
+            worksheet_write_string(sheet, row, col, text->c_str(), nullptr);
+        else if (auto* number = std::get_if<double>(&cell))
+            worksheet_write_number(sheet, row, col, *number, nullptr);
+        else if (auto* flag = std::get_if<bool>(&cell))
+            worksheet_write_boolean(sheet, row, col, *flag, nullptr);
+    }
+}
+
 inline void writeCells(lxw_worksheet* sheet, const XlsxRows& rows) {
     for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-            const XlsxCell& cell = rows[r][c];
-            auto row = lxw_row_t(r);
-            auto col = lxw_col_t(c);
-            if (auto* text = std::get_if<std::string>(&cell))
-                worksheet_write_string(sheet, row, col, text->c_str(), nullptr);
-            else if (auto* number = std::get_if<double>(&cell))
-                worksheet_write_number(sheet, row, col, *number, nullptr);
-            else if (auto* flag = std::get_if<bool>(&cell))
-                worksheet_write_boolean(sheet, row, col, *flag, nullptr);
-        }
+        writeRow(sheet, r, rows[r]);
 }
 
 // One sheet per entry, in order; constant memory makes libxlsxwriter write inline strings.
@@ -52,9 +56,9 @@ inline void writeWorkbook(const std::filesystem::path& path, const XlsxRows& row
     writeWorkbook(path, {{"Data", rows}});
 }
 
-// A zip package of the given parts, each stored (uncompressed) or deflated; answers its bytes.
-inline std::string zipPackage(const std::vector<std::pair<std::string, std::string>>& parts,
-                              bool stored = false) {
+// A zip package of the given parts, each packed by the method (ZIP_CM_DEFAULT deflates); answers its bytes.
+inline std::string zipPackageBy(const std::vector<std::pair<std::string, std::string>>& parts,
+                                zip_int32_t method) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -63,8 +67,7 @@ inline std::string zipPackage(const std::vector<std::pair<std::string, std::stri
     for (const auto& [name, content] : parts) {
         zip_source_t* source = zip_source_buffer(zip, content.data(), content.size(), 0);
         zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_OVERWRITE);
-        if (stored)
-            zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        zip_set_file_compression(zip, zip_uint64_t(index), method, 0);
     }
     zip_close(zip);
     zip_source_open(target);
@@ -76,6 +79,12 @@ inline std::string zipPackage(const std::vector<std::pair<std::string, std::stri
     zip_source_close(target);
     zip_source_free(target);
     return bytes;
+}
+
+// A zip package of the given parts, each stored (uncompressed) or deflated; answers its bytes.
+inline std::string zipPackage(const std::vector<std::pair<std::string, std::string>>& parts,
+                              bool stored = false) {
+    return zipPackageBy(parts, stored ? ZIP_CM_STORE : ZIP_CM_DEFAULT);
 }
 
 // The parts of a minimal package with one sheet "S" whose sheet part and shared strings are given.

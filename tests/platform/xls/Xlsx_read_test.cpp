@@ -172,6 +172,13 @@ TEST_F(XlsxReadTest, BadFilesRaiseAClearErrorAndLeaveNoSheets) {
     std::string stored = zipPackage(minimalPackage(goodSheet), /*stored=*/true);
     std::string damaged = stored;
     damaged[damaged.find("<sheetData>") + 1] = 'X'; // the stored bytes no longer match their checksum
+    // 20,000 rows of a line each, about 600 KB: what goes wrong is found pieces into the part.
+    std::string manyRows = "<worksheet><sheetData>\n";
+    for (int r = 0; r < 20000; ++r)
+        manyRows += "<row><c><v>1</v></c></row>\n";
+    manyRows += "</sheetData></worksheet>";
+    std::string damagedLate = zipPackage(minimalPackage(manyRows), /*stored=*/true);
+    damagedLate[damagedLate.find("<v>1</v>", damagedLate.size() / 2) + 3] = '2'; // still sound markup
     auto noWorkbook = minimalPackage(goodSheet);
     noWorkbook.erase(noWorkbook.begin() + 2);
     auto noSheet = minimalPackage(goodSheet);
@@ -209,6 +216,16 @@ TEST_F(XlsxReadTest, BadFilesRaiseAClearErrorAndLeaveNoSheets) {
         {"bad row number",
          zipPackage(minimalPackage("<worksheet><sheetData><row r=\"0\"/></sheetData></worksheet>")),
          "row number"},
+        {"row past the last",
+         zipPackage(minimalPackage("<worksheet><sheetData><row r=\"1048576\"/><row><c><v>1</v></c></row>"
+                                   "</sheetData></worksheet>")),
+         "more rows than a sheet can (1048576)"},
+        {"packed by bzip2", zipPackageBy(minimalPackage(goodSheet), ZIP_CM_BZIP2),
+         "the entry is packed by a method that workbooks do not use"},
+        {"malformed xml past the first piece",
+         zipPackage(minimalPackage(manyRows.substr(0, manyRows.rfind("</sheetData>")) + "<row></rox>")),
+         "sheet1.xml: mismatched tag at line 20002, column 8"},
+        {"damaged past the first piece", damagedLate, "sheet1.xml: damaged entry"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,14 +248,16 @@ TEST_F(XlsxReadTest, BadFilesRaiseAClearErrorAndLeaveNoSheets) {
 }
 
 TEST_F(XlsxReadTest, SheetsAndSharedStringsAreReadInMemoryOfTheCellsNotTheMarkup) {
-    // 64 MiB of empty elements around one cell in the sheet, 32 MiB in the shared strings, in 32 MiB of
-    // memory: a reader that holds the markup takes about seventeen times its size.
+    // Empty elements around one cell: in the sheet past the size of any part held whole, 32 MiB in the
+    // shared strings, in 32 MiB of memory: a reader that holds the markup takes about seventeen times its
+    // size.
     auto parts = testing_support::minimalPackage("");
     parts.pop_back();
     std::vector<testing_support::GeneratedEntry> large = {
         {"xl/worksheets/sheet1.xml",
-         "<worksheet><sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>1</v></c></row>", "<x/>",
-         size_t(64) << 18, "</sheetData></worksheet>"},
+         "<worksheet><sheetData><row r=\"2\"><c r=\"B2\" t=\"s\"><v>1</v></c></row>",
+         "<x/>" + std::string(60, ' '), size_t(TXLSReadWriteII5::MaxEntryBytes / 64) + (size_t(1) << 16),
+         "</sheetData></worksheet>"},
         {"xl/sharedStrings.xml", "<sst><si><t>first</t></si><si><r><t>sec</t></r><r><t>ond</t></r></si>",
          "<x/>", size_t(32) << 18, "</sst>"}};
     std::string file = (folder / "markup.xlsx").string();
