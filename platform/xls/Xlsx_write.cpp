@@ -859,7 +859,9 @@ void TXLSReadWriteII5::render(const std::string& path, Filling* filling) const {
         };
         bool filled = filling && sheet.get() == &filling->sheet;
         if (filled) {
-            for (size_t first = sheet->written_.size(); r < first;)
+            // writeRow moves r on.
+            const size_t first = sheet->written_.size();
+            while (r < first)
                 writeRow(sheet->rowOut(r));
             if (filling->start()) {
                 while (const Filling::Batch* batch = filling->next()) {
@@ -873,8 +875,9 @@ void TXLSReadWriteII5::render(const std::string& path, Filling* filling) const {
                 learn(formats_.begin() + std::ptrdiff_t(known.size()), formats_.end());
             }
         }
-        for (size_t rows = sheet->rowsOut(); r < rows;) {
-            writeRow(sheet->rowOut(r));
+        const size_t rows = sheet->rowsOut();
+        while (r < rows) {
+            writeRow(sheet->rowOut(r)); // moves r on
             if (filled && r % Filling::batchRows == 0)
                 tell();
         }
