@@ -1,6 +1,7 @@
 // What a user waits for on each hostile shape file: its load with the shapes, and the first picture of the
 // default view (800 x 600). Each run is a process of its own, as each opening of a file is: the median wall
-// time of the runs, and the largest peak resident size of a run's process. The goal: under a second each.
+// time of the runs, and the largest peak resident size of a run's process. The goal: under a second and
+// 512 MiB each; a shape past its budget is left out early, with the rest of the model drawn.
 // Options: --repetitions=N (5 by default) and words that keep only the cases whose names hold them.
 #include "platform/pelorin/Host.h"
 #include "platform/pelorin/Model_loader.h"
@@ -28,7 +29,10 @@ struct Case {
 
 std::vector<Case> cases() {
     std::vector<Case> out;
-    for (const testing_support::HostileShape& c : testing_support::hostileShapes()) {
+    std::vector<testing_support::HostileShape> hostile = testing_support::hostileShapes();
+    for (testing_support::HostileShape& c : testing_support::budgetShapes())
+        hostile.push_back(std::move(c));
+    for (const testing_support::HostileShape& c : hostile) {
         testing_support::StepLines lines;
         c.make(lines);
         out.push_back({c.name, testing_support::ifcText(testing_support::Origin + lines.text)});
@@ -127,9 +131,10 @@ int main(int argc, char** argv) {
         }
         std::sort(seconds.begin(), seconds.end());
         double median = seconds[seconds.size() / 2];
-        std::printf(
-            "  load and first picture: median %.3f s (%.3f-%.3f); peak %.0f MiB (goal: under 1 s, %s)\n",
-            median, seconds.front(), seconds.back(), peak, median < 1 ? "met" : "NOT met");
+        std::printf("  load and first picture: median %.3f s (%.3f-%.3f); peak %.0f MiB (goal: under 1 s and "
+                    "512 MiB, %s)\n",
+                    median, seconds.front(), seconds.back(), peak,
+                    median < 1 && peak < 512 ? "met" : "NOT met");
         std::fflush(stdout);
     }
     std::filesystem::remove(path);

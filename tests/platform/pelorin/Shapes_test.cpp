@@ -267,12 +267,12 @@ TEST_F(Shapes, ProfilesOfTrimmedPolylines) {
         // The half, and the triangle to the point beyond its cut.
         EXPECT_NEAR(areaAt(100, 100), 1000. * 2000 + 2000. * 500 / 2, 1e-3);
     }
-    // A curve trimmed from itself gives no points: the product stands at its place.
+    // A curve trimmed from itself gives no points: the product is not drawn.
     loadText(Start + "#51=IFCTRIMMEDCURVE(#51," + at(0.5) + "," + at(2.5) +
              ",.T.,.PARAMETER.);\n#56=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#51);\n"
              "#57=IFCEXTRUDEDAREASOLID(#56,#3,#5,100.);\n" +
              product(100, "IFCBUILDINGELEMENTPROXY", "#57"));
-    EXPECT_TRUE(shape(100).point);
+    EXPECT_EQ(host().model.geometry->find(id(100)), nullptr);
 }
 
 // Sections: the area of each profile's face (within the chords that draw its arcs), the box it stands in,
@@ -631,10 +631,10 @@ TEST_F(Shapes, AnOpeningsPlanesAreBudgetedAndKeptOnce) {
     } cases[] = {
         {"within the budgets", budget(1002, 1002), ""},
         {"past the shape's", budget(1001, 1 << 22),
-         "#120: its shape needs more than 1048576 triangles or 1001 cutting planes, and is left out"},
+         "shapes past the budgets: 1 needs more than 1048576 triangles or 1001 cutting planes"},
         {"past the model's", budget(65536, 1001),
-         "#120: the model's shapes need more than 33554432 triangles or 1001 cutting planes: its shape is "
-         "left out"},
+         "shapes past the budgets: the model's need more than 33554432 triangles or 1001 cutting planes from "
+         "#120 on, 1 product left out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -950,14 +950,10 @@ TEST_F(Shapes, ShapesThatExplodeEndPastTheBudget) {
         budget.shapeTriangles = 20000;
         std::vector<std::string> warnings;
         auto geometry = pelorin::readGeometry(file, pelorin::ifc::Schema::Ifc4, 1, &warnings, budget);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0],
-                  "#100: its shape needs more than 20000 triangles or 65536 cutting planes, and is "
-                  "left out");
+        EXPECT_EQ(warnings, std::vector<std::string>{"shapes past the budgets: 1 needs more than 20000 "
+                                                     "triangles or 65536 cutting planes"});
         EXPECT_LE(geometry->triangles(), 20000u);
-        const pelorin::ObjectShape* left = geometry->find(id(100));
-        ASSERT_NE(left, nullptr);
-        EXPECT_TRUE(left->point);
+        EXPECT_EQ(geometry->find(id(100)), nullptr);
         EXPECT_EQ(geometry->find(id(110))->indices, 36u);
     }
 }
