@@ -295,7 +295,8 @@ class BodyReader {
 public:
     // angleUnit: the radians of the file's plane angle unit, in which arcs are trimmed.
     BodyReader(const step::File& file, const ShapeBudget& budget, double angleUnit)
-        : f_(file), budget_(budget), angleUnit_(angleUnit) {}
+        : f_(file), angleUnit_(angleUnit), triangleLimit_(budget.shapeTriangles),
+          planeLimit_(budget.shapeCutPlanes) {}
 
     // The product's shape; false when it has none to draw: no placement, a body past the budget or one
     // that draws nothing. Without a body at all, it is drawn as a point when pointWithoutBody.
@@ -304,6 +305,12 @@ public:
                  Transform& placement);
     // Whether the last product's shape went past the budget.
     bool ended() const { return over_; }
+    // What the next shapes may take at most: their own budget, or what is left of the model's when that is
+    // less. Never raised: what was read past a limit before stays past it.
+    void limit(size_t triangles, size_t planes) {
+        triangleLimit_ = std::min(triangleLimit_, triangles);
+        planeLimit_ = std::min(planeLimit_, planes);
+    }
     // The construct of the last product's body that was not read (empty when it was, or it had none).
     const std::string& unread() const { return unread_; }
 
@@ -370,7 +377,7 @@ private:
     // Counts what a shape takes; false, and the shape ended, once it is past its budget.
     bool spend(size_t triangles) {
         spent_ += triangles;
-        over_ = over_ || spent_ > budget_.shapeTriangles;
+        over_ = over_ || spent_ > triangleLimit_;
         return !over_;
     }
     // Reads what is kept for later uses on a budget of its own, whatever this shape spent before: each use
@@ -386,7 +393,7 @@ private:
         size_t planes = usePlanes_;
         for (const auto& v : mesh.cuts)
             planes += v.size();
-        over_ = over_ || planes > budget_.shapeCutPlanes;
+        over_ = over_ || planes > planeLimit_;
     }
 
     Transform placement3(const step::Instance* a) const;
@@ -465,8 +472,8 @@ private:
     std::vector<const step::Instance*> distinctItems(const Value& items) const;
 
     const step::File& f_;
-    ShapeBudget budget_;
     double angleUnit_;
+    size_t triangleLimit_, planeLimit_;
     size_t spent_ = 0;
     size_t usePlanes_ = 0; // the planes of the cuts of the maps' meshes that the shape uses
     bool over_ = false;
@@ -1619,7 +1626,7 @@ void BodyReader::halfSpaceVolumes(const step::Instance& h, HalfSpace& out) {
     // The planes it will cut with, asked of the budget before the polygon is cut into pieces: its sides and
     // base when it is convex, else a triangle's three sides and the base for each corner.
     bool convex = convexLoop(polygon);
-    if ((convex ? polygon.size() + 1 : 4 * (polygon.size() - 2)) > budget_.shapeCutPlanes) {
+    if ((convex ? polygon.size() + 1 : 4 * (polygon.size() - 2)) > planeLimit_) {
         over_ = true;
         return;
     }
@@ -1763,6 +1770,12 @@ const Mesh* BodyReader::mapped(const step::Instance& i, const Transform& t, int 
             }
         });
         own.unread = std::exchange(unread_, std::move(before));
+        if (own.ended) { // nothing of it is drawn: its memory goes back at once
+            Mesh none;
+            none.ended = true;
+            none.unread = std::move(own.unread);
+            own = std::move(none);
+        }
         for (Vec3 p : own.vertices)
             own.box.add(p);
         cached = mappedShapes_.emplace(source, std::move(own)).first;
@@ -2261,6 +2274,62 @@ struct ProductCost {
     bool shape = false;
 };
 
+// The products read so far from the file's start, one after the other, and what they left of the model's
+// budget; and where that budget ends: at the first product that would take it past it. A product past its
+// own budget costs nothing, unless what is left of the model's is less than that: read under a lower limit
+// it would have ended as well, so that it ends the model's budget whatever limit it was read under.
+class ReadPrefix {
+public:
+    ReadPrefix(const std::vector<ProductCost>& costs, const ShapeBudget& budget)
+        : costs_(costs), budget_(budget), done_(costs.size()), ends_(costs.size()) {}
+    // What is left of the model's budget after the products read from the start, or nothing once it has
+    // ended.
+    std::pair<size_t, size_t> left() {
+        std::lock_guard hold(lock_);
+        if (ends_ < costs_.size())
+            return {0, 0};
+        return {budget_.triangles - triangles_, budget_.cutPlanes - planes_};
+    }
+    void done(size_t k) {
+        std::lock_guard hold(lock_);
+        done_[k] = true;
+        while (next_ < costs_.size() && ends_ == costs_.size() && done_[next_])
+            take(next_++);
+    }
+    // Where the model's budget ended, or the count of products when it did not; every product up to there
+    // must be done.
+    size_t ends() {
+        std::lock_guard hold(lock_);
+        while (next_ < costs_.size() && ends_ == costs_.size()) {
+            if (costs_[next_].state == ProductCost::Unread)
+                ends_ = next_; // not reached: the budget ended before it
+            else
+                take(next_++);
+        }
+        return ends_;
+    }
+
+private:
+    void take(size_t k) {
+        const ProductCost& cost = costs_[k];
+        size_t triangles = budget_.triangles - triangles_, planes = budget_.cutPlanes - planes_;
+        bool past = cost.state == ProductCost::PastOwnBudget;
+        if (past ? triangles <= budget_.shapeTriangles || planes <= budget_.shapeCutPlanes
+                 : cost.triangles > triangles || cost.planes > planes) {
+            ends_ = k;
+            return;
+        }
+        if (!past)
+            triangles_ += cost.triangles, planes_ += cost.planes;
+    }
+
+    const std::vector<ProductCost>& costs_;
+    ShapeBudget budget_;
+    std::mutex lock_;
+    std::vector<bool> done_;
+    size_t next_ = 0, ends_, triangles_ = 0, planes_ = 0;
+};
+
 std::string counted(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -2579,6 +2648,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
     // alone, whichever thread read what; and what lies past it is never read or kept.
     std::vector<ProductCost> costs(productAt.size());
     std::atomic<size_t> heldTriangles{0}, heldPlanes{0};
+    ReadPrefix prefix(costs, budget);
     size_t threads = win::usableProcessors();
     std::vector<Part> parts(threads);
     std::vector<std::unique_ptr<BodyReader>> readers(threads);
@@ -2594,6 +2664,15 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
         const step::Instance& p = file.instances()[productAt[k]];
         ProductCost& cost = costs[k];
         cost.state = ProductCost::Read;
+        // What the products before it left of the model's budget is at most what those read so far left.
+        auto [leftTriangles, leftPlanes] = prefix.left();
+        reader.limit(leftTriangles, leftPlanes);
+        // The cost is known to the others once this product is done, however it ends.
+        struct Done {
+            ReadPrefix& prefix;
+            size_t k;
+            ~Done() { prefix.done(k); }
+        } done{prefix, k};
         mesh.clear();
         Transform placement;
         bool read = reader.product(p, points[p.typeId], !openings[p.typeId], mesh, placement);
@@ -2652,12 +2731,14 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             if (openings[p.typeId]) {
                 std::vector<std::vector<Plane>>& volumes = part.volumes[number];
                 convexVolumes(mesh, volumes);
-                // Within the shape's budget of planes: what is past it cuts nothing.
+                // Within the shape's budget of planes, or it cuts nothing.
                 size_t kept = 0, planes = 0;
                 while (kept < volumes.size() && planes + volumes[kept].size() <= budget.shapeCutPlanes)
                     planes += volumes[kept++].size();
-                if (kept < volumes.size())
+                if (kept < volumes.size()) {
                     cost.state = ProductCost::PastOwnBudget;
+                    kept = planes = 0;
+                }
                 volumes.resize(kept);
                 cost.planes += planes;
             }
@@ -2669,18 +2750,9 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
         heldTriangles += cost.triangles;
         heldPlanes += cost.planes;
     });
-    // The model's budget ends at the first product, in the file's order, that would take it past it.
-    size_t ends = productAt.size(), triangles = 0, planes = 0, pastOwn = 0;
-    for (size_t k = 0; k < productAt.size(); ++k) {
-        const ProductCost& cost = costs[k];
-        triangles += cost.triangles;
-        planes += cost.planes;
-        if (cost.state == ProductCost::Unread || triangles > budget.triangles || planes > budget.cutPlanes) {
-            ends = k;
-            break;
-        }
-        pastOwn += cost.state == ProductCost::PastOwnBudget;
-    }
+    size_t ends = prefix.ends(), pastOwn = 0;
+    for (size_t k = 0; k < ends; ++k)
+        pastOwn += costs[k].state == ProductCost::PastOwnBudget;
 
     auto geometry = std::make_shared<ModelGeometry>();
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes;
@@ -2694,7 +2766,8 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
     }
     geometry->shapes.reserve(shapes);
     geometry->chunks.reserve(chunks);
-    for (Part& part : parts) {
+    for (size_t worker = 0; worker < parts.size(); ++worker) {
+        Part& part = parts[worker];
         auto first = uint32_t(geometry->chunks.size()), firstPart = uint32_t(geometry->parts.size()),
              firstCut = uint32_t(geometry->cuts.size()), firstPlane = uint32_t(geometry->planes.size()),
              firstPlacement = uint32_t(geometry->placements.size());
@@ -2745,6 +2818,9 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             if (k < ends)
                 unread.push_back(std::move(construct));
         part = {};
+        // The maps' meshes its part used are copied: what its reader kept goes back before the next is
+        // merged.
+        readers[worker].reset();
     }
     std::sort(geometry->shapes.begin(), geometry->shapes.end(),
               [](const ObjectShape& a, const ObjectShape& b) { return a.id < b.id; });

@@ -150,7 +150,7 @@ public:
 // picture take minutes or gigabytes.
 struct ShapeBudget {
     size_t shapeTriangles = size_t(1) << 20; // triangles and curve points read for one shape
-    size_t triangles = size_t(1) << 23;      // the whole model's
+    size_t triangles = size_t(1) << 22;      // the whole model's
     size_t shapeCutPlanes = size_t(1) << 16;
     size_t cutPlanes = size_t(1) << 22;
 };

@@ -633,7 +633,7 @@ TEST_F(Shapes, AnOpeningsPlanesAreBudgetedAndKeptOnce) {
         {"past the shape's", budget(1001, 1 << 22),
          "shapes past the budgets: 1 needs more than 1048576 triangles or 1001 cutting planes"},
         {"past the model's", budget(65536, 1001),
-         "shapes past the budgets: the model's need more than 33554432 triangles or 1001 cutting planes from "
+         "shapes past the budgets: the model's need more than 4194304 triangles or 1001 cutting planes from "
          "#120 on, 1 product left out"},
     };
     for (const Case& c : cases) {
@@ -864,8 +864,8 @@ TEST_F(Shapes, AClippingCutsOnlyItsOwnItem) {
     }
 }
 
-// 3,000 windows map one type's mesh of 10,000 triangles: the mesh is kept once, and each window draws all
-// of it where its own placement puts it.
+// 400 windows map one type's mesh of 10,000 triangles (all the model's budget draws): the mesh is kept
+// once, and each window draws all of it where its own placement puts it.
 TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
     const int Columns = 101, Rows = 51; // points of a grid 1000 by 500, two triangles a square
     std::string data = Start + "#400=IFCCARTESIANPOINTLIST3D((";
@@ -883,7 +883,7 @@ TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
         }
     data += "),$);\n#402=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#401));\n"
             "#403=IFCREPRESENTATIONMAP(#3,#402);\n#404=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,1.,$);\n";
-    const int Uses = 3000;
+    const int Uses = 400;
     auto number = [](int use) {
         return 10000 + 10 * use;
     };
@@ -912,7 +912,7 @@ TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
     EXPECT_EQ(g.triangles(), 10000u);
     for (int k = 0; k < Uses; ++k)
         ASSERT_EQ(g.triangles(shape(number(k))), 10000u) << k;
-    for (int k : {0, 61, 1234, Uses - 1}) {
+    for (int k : {0, 61, 234, Uses - 1}) {
         SCOPED_TRACE(k);
         Extent e = extent(number(k));
         EXPECT_NEAR(e.lo[0], (k % 60) * 2000, 1e-3);
