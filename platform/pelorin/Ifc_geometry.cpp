@@ -2452,6 +2452,64 @@ void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& agg
 
 } // namespace
 
+namespace {
+
+// The part of a convex polygon on one side of a plane (outside: where it is more than the tolerance out), or
+// nothing; a polygon that lies in the plane is inside it, as the view cuts.
+void clipped(const std::vector<Vec3>& polygon, const Plane& p, double tolerance, bool outside,
+             std::vector<Vec3>& out) {
+    out.clear();
+    auto side = [&](Vec3 x) {
+        double d = p.nx * x.x + p.ny * x.y + p.nz * x.z + p.d;
+        return std::fabs(d) <= tolerance ? 0.0 : outside ? d : -d;
+    };
+    bool any = false;
+    for (size_t k = 0, n = polygon.size(); k < n; ++k)
+        any = any || side(polygon[k]) > 0 || (!outside && side(polygon[k]) == 0);
+    if (!any)
+        return;
+    for (size_t k = 0, n = polygon.size(); k < n; ++k) {
+        Vec3 a = polygon[k], b = polygon[(k + 1) % n];
+        double sa = side(a), sb = side(b);
+        if (sa >= 0)
+            out.push_back(a);
+        if ((sa > 0 && sb < 0) || (sa < 0 && sb > 0))
+            out.push_back(a + (b - a) * (sa / (sa - sb)));
+    }
+    if (out.size() < 3)
+        out.clear();
+}
+
+// What is left of a triangle once the cuts are taken away, as convex pieces; false when that is too many.
+bool keptPieces(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
+                const std::vector<Plane>& planes, double tolerance, std::vector<std::vector<Vec3>>& pieces) {
+    // A triangle cut by very many volumes at once breaks into as many pieces: its points are then taken as
+    // the corners and crossings alone.
+    constexpr size_t MostPieces = 256;
+    pieces.assign(1, std::vector<Vec3>(corners, corners + 3));
+    std::vector<std::vector<Vec3>> next;
+    std::vector<Vec3> rest, outside, inside;
+    for (const Cut* cut : cuts) {
+        next.clear();
+        for (const auto& piece : pieces) {
+            rest = piece;
+            for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes && !rest.empty(); ++q) {
+                clipped(rest, planes[q], tolerance, true, outside);
+                if (!outside.empty())
+                    next.push_back(outside);
+                clipped(rest, planes[q], tolerance, false, inside);
+                rest.swap(inside);
+            }
+        }
+        pieces.swap(next);
+        if (pieces.size() > MostPieces)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(const Point3f&)>& visit) const {
     const Point3f* v = vertices(s);
     bool cut = s.cuts > 0;
@@ -2485,6 +2543,7 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
     };
     std::vector<const Cut*> near;
     std::vector<Vec3> candidates;
+    std::vector<std::vector<Vec3>> pieces;
     around(s.firstCut, s.cuts);
     const size_t elementCuts = volumes.size(), elementPlanes = planes.size();
     const ShapePart* current = nullptr;
@@ -2500,14 +2559,14 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
             c[k] = {corner[k].x, corner[k].y, corner[k].z};
         double size = std::max({length(c[1] - c[0]), length(c[2] - c[1]), length(c[0] - c[2])});
         double tolerance = 1e-6 * std::max(1.0, size);
-        // The cuts that reach into the triangle: none of their planes has it wholly outside.
+        // The cuts that reach the triangle, as the view cuts: none of their planes has it wholly outside.
         near.clear();
         bool gone = false;
         for (const Cut& cut : volumes) {
             bool reaches = true, holds = true;
             for (uint32_t q = cut.firstPlane; reaches && q < cut.firstPlane + cut.planes; ++q) {
                 double a = side(planes[q], c[0]), b = side(planes[q], c[1]), d = side(planes[q], c[2]);
-                reaches = std::min({a, b, d}) < -tolerance;
+                reaches = std::min({a, b, d}) <= tolerance;
                 holds = holds && std::max({a, b, d}) <= tolerance;
             }
             if (reaches && holds)
@@ -2525,12 +2584,29 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
                 return true;
             });
         };
-        // Corners that no cut holds give the kept part's extent: what the cuts take lies between them. Only
-        // a cut over a corner brings points of its own, which for a cut of many planes would cost their
-        // pairs.
-        if (std::none_of(c, c + 3, held)) {
+        // Corners that no cut holds, as the view cuts (a point on a cut's face is cut), give the kept part's
+        // extent: what the cuts take lies between them. Only a cut over a corner brings points of its own,
+        // which for a cut of many planes would cost their pairs.
+        auto cutAway = [&](Vec3 x) {
+            return std::any_of(near.begin(), near.end(), [&](const Cut* cut) {
+                for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q)
+                    if (side(planes[q], x) > tolerance)
+                        return false;
+                return true;
+            });
+        };
+        if (std::none_of(c, c + 3, cutAway)) {
             for (const Vec3& p : c)
                 visit({float(p.x), float(p.y), float(p.z)});
+            return;
+        }
+        // The triangle less each cut in turn, in convex pieces: what is left where a cut's face meets the
+        // triangle's (a wall's face on a bounded half space's side) or where two cuts meet (the pieces of one
+        // polygon) is cut as the view cuts it.
+        if (keptPieces(c, near, planes, tolerance, pieces)) {
+            for (const auto& piece : pieces)
+                for (const Vec3& p : piece)
+                    visit({float(p.x), float(p.y), float(p.z)});
             return;
         }
         // The kept part's corners: the triangle's corners, where its edges pass through a cut's planes, and

@@ -154,6 +154,45 @@ TEST_F(Shapes, TheViewFitsTheBodiesAfterTheirCuts) {
     EXPECT_TRUE(shape(53).point); // still an object with a place, drawn as a dot there: just not fitted
 }
 
+// A tall wall (x 0..1000, y 0..200) cut above 2000 by half spaces bounded by polygons that meet its faces:
+// its own outline, and an L whose pieces meet along seams across the wall's top. The view fits what is
+// left, as it does for a half space that is not bounded.
+TEST_F(Shapes, TheViewFitsWallsClippedByBoundedHalfSpaces) {
+    auto polyline = [](std::initializer_list<std::pair<int, int>> points) {
+        std::string s, refs;
+        int n = 40;
+        for (auto [x, y] : points) {
+            s += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" + std::to_string(x) + ".," +
+                 std::to_string(y) + ".));\n";
+            refs += (refs.empty() ? "#" : ",#") + std::to_string(n++);
+        }
+        return s + "#39=IFCPOLYLINE((" + refs + ",#40));\n";
+    };
+    const std::string bounded =
+        "#24=IFCAXIS2PLACEMENT3D(#2,#5,$);\n#30=IFCPOLYGONALBOUNDEDHALFSPACE(#23,.F.,#24,#39);\n";
+    struct Case {
+        const char* name;
+        std::string halfSpace;
+    } cases[] = {
+        {"not bounded", "#30=IFCHALFSPACESOLID(#23,.F.);\n"},
+        {"bounded by the wall's outline", bounded + polyline({{0, 0}, {1000, 0}, {1000, 200}, {0, 200}})},
+        {"bounded by an L around it",
+         bounded + polyline({{0, 0}, {1000, 0}, {1000, 200}, {500, 200}, {500, 1000}, {0, 1000}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + box(10, 500, 100, 1000, 200, 0, 10000) +
+                 "#20=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#10,#30);\n"
+                 "#21=IFCCARTESIANPOINT((0.,0.,2000.));\n#22=IFCAXIS2PLACEMENT3D(#21,#5,$);\n#23=IFCPLANE(#"
+                 "22);\n" +
+                 c.halfSpace + product(100, "IFCWALL", "#20"));
+        Picture front = render(Front);
+        double top = where(front, {500, 0, 2000})[1], bottom = where(front, {500, 0, 0})[1];
+        EXPECT_GT(bottom - top, 0.8 * H);
+        EXPECT_LT(bottom - top, 0.95 * H);
+    }
+}
+
 // Arched profiles: a square of 2000 whose top is a half circle of radius 1000 about (0, 1000), its arc
 // trimmed by points or by parameters in the file's angle unit, run either way, in composite curves of
 // both schemas.
