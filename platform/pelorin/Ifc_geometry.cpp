@@ -1889,6 +1889,13 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, b
         const Value* items = rep ? param(*rep, at::IfcRepresentation::Items) : nullptr;
         if (!items)
             continue;
+        // Items of a kind that is not read are not even parsed: they are named by their entity alone.
+        for (const Value& v : step::File::items(*items))
+            if (int64_t at = v.kind == Kind::Ref ? f_.position(v.ref) : -1; at >= 0 && !deref(&v)) {
+                const step::Instance& other = f_.instances()[size_t(at)];
+                first = first ? first : &other;
+                notRead(constructName(type(other)));
+            }
         for (const step::Instance* i : distinctItems(*items)) {
             first = first ? first : i;
             mesh.item();

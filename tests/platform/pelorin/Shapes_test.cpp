@@ -976,6 +976,91 @@ TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
     EXPECT_EQ(render(Top).rgb, one.rgb);
 }
 
+// Past the model's budget, the same products are left out at every load, however many threads read them
+// (enough products for several):
+// those from the first, in the file's order, that the budget does not hold. A shape past its own budget is
+// left out and costs the model nothing. One line says so, with counts.
+TEST_F(Shapes, TheModelsBudgetEndsAtTheSameProductEveryLoad) {
+    testing_support::StepLines lines;
+    std::vector<uint64_t> walls;
+    for (int k = 0; k < 600; ++k) {
+        if (k == 5) { // ten boxes, 120 triangles
+            std::vector<std::string> boxes;
+            for (int b = 0; b < 10; ++b)
+                boxes.push_back(lines.box(100, 100, 100 + b));
+            lines.product("IFCBUILDINGELEMENTPROXY", boxes);
+        }
+        walls.push_back(lines.product("IFCWALL", {lines.box(1000, 200, 3000 + k)}));
+    }
+    pelorin::step::File file;
+    ASSERT_TRUE(file.parse(ifcText(testing_support::Origin + lines.text)));
+    pelorin::ShapeBudget budget;
+    budget.shapeTriangles = 100;
+    budget.triangles = 300 * 12 + 5; // three hundred walls
+    const std::string expected =
+        "shapes past the budgets: 1 needs more than 100 triangles or 65536 cutting planes; "
+        "the model's need more than 3605 triangles or 4194304 cutting planes from #" +
+        std::to_string(walls[300]) + " on, 300 products left out";
+    for (unsigned processors : {1u, 0u, 0u, 0u, 3u}) {
+        SCOPED_TRACE(processors);
+        win::capUsableProcessors(processors);
+        std::vector<std::string> warnings;
+        auto geometry = pelorin::readGeometry(file, pelorin::ifc::Schema::Ifc4, 1, &warnings, budget);
+        win::capUsableProcessors(0);
+        EXPECT_EQ(warnings, std::vector<std::string>{expected});
+        ASSERT_EQ(geometry->shapes.size(), 300u);
+        for (size_t k = 0; k < 300; ++k)
+            EXPECT_EQ(geometry->shapes[k].id, id(walls[k])) << k;
+    }
+}
+
+// Bodies of constructs the host does not read are left out of the picture, not drawn as a dot at their
+// placement, and one line names them with their counts; a model whose bodies are all read says nothing.
+TEST_F(Shapes, BodiesNotReadAreNamedInOneLine) {
+    auto curved = [](testing_support::StepLines& lines) {
+        std::string face = lines.add(
+            "IFCADVANCEDFACE((" + lines.add("IFCFACEOUTERBOUND(" + lines.add("IFCEDGELOOP(())") + ",.T.)") +
+            ")," + lines.add("IFCCYLINDRICALSURFACE(#3,100.)") + ",.T.)");
+        return lines.add("IFCADVANCEDBREP(" + lines.add("IFCCLOSEDSHELL((" + face + "))") + ")");
+    };
+    auto swept = [](testing_support::StepLines& lines) {
+        return lines.add(
+            "IFCSURFACECURVESWEPTAREASOLID(" + lines.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,$,100.,100.)") +
+            ",#3," +
+            lines.add("IFCPOLYLINE((" + lines.point(0, 0, 0) + "," + lines.point(1000, 0, 0) + "))") +
+            ",$,$," + lines.add("IFCPLANE(#3)") + ")");
+    };
+    struct Case {
+        const char* name;
+        int curved, swept;
+        std::string warning;
+    } cases[] = {
+        {"none", 0, 0, ""},
+        {"one kind", 3, 0, "3 products not drawn: IfcAdvancedBrep with curved faces"},
+        {"two kinds", 1, 2,
+         "3 products not drawn: 2 IfcSurfaceCurveSweptAreaSolid, 1 IfcAdvancedBrep with curved faces"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::StepLines lines;
+        std::vector<uint64_t> left;
+        for (int k = 0; k < c.curved; ++k)
+            left.push_back(lines.product("IFCMEMBER", {curved(lines)}));
+        for (int k = 0; k < c.swept; ++k)
+            left.push_back(lines.product("IFCBEAM", {swept(lines)}));
+        uint64_t wall = lines.product("IFCWALL", {lines.box(1000, 200, 3000)});
+        pelorin::step::File file;
+        ASSERT_TRUE(file.parse(ifcText(testing_support::Origin + lines.text)));
+        std::vector<std::string> warnings;
+        auto geometry = pelorin::readGeometry(file, pelorin::ifc::Schema::Ifc4, 1, &warnings);
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
+        for (uint64_t number : left)
+            EXPECT_EQ(geometry->find(id(number)), nullptr) << number;
+        ASSERT_NE(geometry->find(id(wall)), nullptr);
+        EXPECT_EQ(geometry->find(id(wall))->indices, 36u);
+    }
+}
+
 // Files of a few lines whose shapes each use the next one twice, twenty deep: maps, unions, composite
 // curves and the paths of swept disks, even of no points. Each ends past the shape's budget with a warning,
 // what was read bounded by it; the rest of the model is drawn.
