@@ -8,6 +8,7 @@
 
 #include "tests/support/Generated_ifc.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,13 +19,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
+// A case's file is made only when it runs, and its text freed before the runs fork: a child process counts
+// what its parent holds in its peak size.
 struct Case {
-    std::string name, text;
+    std::string name;
+    std::function<std::string()> text;
 };
 
 std::vector<Case> cases() {
@@ -32,14 +37,16 @@ std::vector<Case> cases() {
     std::vector<testing_support::HostileShape> hostile = testing_support::hostileShapes();
     for (testing_support::HostileShape& c : testing_support::budgetShapes())
         hostile.push_back(std::move(c));
-    for (const testing_support::HostileShape& c : hostile) {
-        testing_support::StepLines lines;
-        c.make(lines);
-        out.push_back({c.name, testing_support::ifcText(testing_support::Origin + lines.text)});
-    }
+    for (const testing_support::HostileShape& c : hostile)
+        out.push_back({c.name, [make = c.make] {
+                           testing_support::StepLines lines;
+                           make(lines);
+                           return testing_support::ifcText(testing_support::Origin + lines.text);
+                       }});
     for (const testing_support::NestedShape& c : testing_support::nestedShapes())
-        out.push_back({std::string("20-deep nested ") + c.name + ", each using the next twice",
-                       testing_support::ifcText(testing_support::nestedModel(c))});
+        out.push_back({std::string("20-deep nested ") + c.name + ", each using the next twice", [c] {
+                           return testing_support::ifcText(testing_support::nestedModel(c));
+                       }});
     return out;
 }
 
@@ -113,7 +120,13 @@ int main(int argc, char** argv) {
                 return c.name.find(w) != std::string::npos;
             }))
             continue;
-        std::ofstream(path, std::ios::binary) << c.text;
+        size_t bytes = 0;
+        {
+            std::string text = c.text();
+            bytes = text.size();
+            std::ofstream(path, std::ios::binary) << text;
+        }
+        malloc_trim(0);
         std::vector<double> seconds;
         double peak = 0;
         for (int r = 0; r < repetitions; ++r) {
@@ -123,7 +136,7 @@ int main(int argc, char** argv) {
             seconds.push_back(run.seconds);
             peak = std::max(peak, run.peakMib);
         }
-        std::printf("%s (%.1f MB)\n", c.name.c_str(), double(c.text.size()) / 1e6);
+        std::printf("%s (%.1f MB)\n", c.name.c_str(), double(bytes) / 1e6);
         if (seconds.size() < size_t(repetitions)) {
             std::printf("  failed: the file did not load or the picture was not drawn\n");
             ++failed;

@@ -1619,6 +1619,13 @@ void BodyReader::halfSpaceVolumes(const step::Instance& h, HalfSpace& out) {
     // convex pieces, the polygon's triangles when it is not convex itself.
     const step::Instance* boundary = ref(h, at::IfcPolygonalBoundedHalfSpace::PolygonalBoundary);
     std::vector<P2> polygon;
+    // A polyline of more corners than the budget has planes is past it whatever its shape: it is not read.
+    const Value* corners =
+        boundary && type(*boundary) == "IFCPOLYLINE" ? param(*boundary, at::IfcPolyline::Points) : nullptr;
+    if (corners && step::File::items(*corners).size() > planeLimit_ + 2) {
+        over_ = true;
+        return;
+    }
     if (boundary)
         curve(*boundary, polygon, 1);
     if (polygon.size() < 3)
