@@ -1,12 +1,14 @@
 // What a user waits for on each hostile shape file: its load with the shapes, and the first picture of the
 // default view (800 x 600). Each run is a process of its own, as each opening of a file is: the median wall
-// time of the runs, and the largest peak resident size of a run's process. The goal: under a second each.
+// time of the runs, and the largest peak resident size of a run's process. The goal: under a second and
+// 512 MiB each; a shape past its budget is left out early, with the rest of the model drawn.
 // Options: --repetitions=N (5 by default) and words that keep only the cases whose names hold them.
 #include "platform/pelorin/Host.h"
 #include "platform/pelorin/Model_loader.h"
 
 #include "tests/support/Generated_ifc.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,25 +19,34 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
+// A case's file is made only when it runs, and its text freed before the runs fork: a child process counts
+// what its parent holds in its peak size.
 struct Case {
-    std::string name, text;
+    std::string name;
+    std::function<std::string()> text;
 };
 
 std::vector<Case> cases() {
     std::vector<Case> out;
-    for (const testing_support::HostileShape& c : testing_support::hostileShapes()) {
-        testing_support::StepLines lines;
-        c.make(lines);
-        out.push_back({c.name, testing_support::ifcText(testing_support::Origin + lines.text)});
-    }
+    std::vector<testing_support::HostileShape> hostile = testing_support::hostileShapes();
+    for (testing_support::HostileShape& c : testing_support::budgetShapes())
+        hostile.push_back(std::move(c));
+    for (const testing_support::HostileShape& c : hostile)
+        out.push_back({c.name, [make = c.make] {
+                           testing_support::StepLines lines;
+                           make(lines);
+                           return testing_support::ifcText(testing_support::Origin + lines.text);
+                       }});
     for (const testing_support::NestedShape& c : testing_support::nestedShapes())
-        out.push_back({std::string("20-deep nested ") + c.name + ", each using the next twice",
-                       testing_support::ifcText(testing_support::nestedModel(c))});
+        out.push_back({std::string("20-deep nested ") + c.name + ", each using the next twice", [c] {
+                           return testing_support::ifcText(testing_support::nestedModel(c));
+                       }});
     return out;
 }
 
@@ -109,7 +120,13 @@ int main(int argc, char** argv) {
                 return c.name.find(w) != std::string::npos;
             }))
             continue;
-        std::ofstream(path, std::ios::binary) << c.text;
+        size_t bytes = 0;
+        {
+            std::string text = c.text();
+            bytes = text.size();
+            std::ofstream(path, std::ios::binary) << text;
+        }
+        malloc_trim(0);
         std::vector<double> seconds;
         double peak = 0;
         for (int r = 0; r < repetitions; ++r) {
@@ -119,7 +136,7 @@ int main(int argc, char** argv) {
             seconds.push_back(run.seconds);
             peak = std::max(peak, run.peakMib);
         }
-        std::printf("%s (%.1f MB)\n", c.name.c_str(), double(c.text.size()) / 1e6);
+        std::printf("%s (%.1f MB)\n", c.name.c_str(), double(bytes) / 1e6);
         if (seconds.size() < size_t(repetitions)) {
             std::printf("  failed: the file did not load or the picture was not drawn\n");
             ++failed;
@@ -127,9 +144,10 @@ int main(int argc, char** argv) {
         }
         std::sort(seconds.begin(), seconds.end());
         double median = seconds[seconds.size() / 2];
-        std::printf(
-            "  load and first picture: median %.3f s (%.3f-%.3f); peak %.0f MiB (goal: under 1 s, %s)\n",
-            median, seconds.front(), seconds.back(), peak, median < 1 ? "met" : "NOT met");
+        std::printf("  load and first picture: median %.3f s (%.3f-%.3f); peak %.0f MiB (goal: under 1 s and "
+                    "512 MiB, %s)\n",
+                    median, seconds.front(), seconds.back(), peak,
+                    median < 1 && peak < 512 ? "met" : "NOT met");
         std::fflush(stdout);
     }
     std::filesystem::remove(path);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -16,6 +17,7 @@
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace pelorin {
 
@@ -92,6 +94,7 @@ struct Mesh {
     std::vector<MeshUse> uses;
     Box3 box;           // of a map's vertices
     bool ended = false; // read past the budget: the shape is left out
+    std::string unread; // of a map's mesh: the first construct in it that is not drawn
     // Begins an item: what comes now is its own.
     void item() {
         itemStarts.push_back(indices.size());
@@ -242,6 +245,46 @@ void prismSides(const std::vector<P2>& polygon, const Transform& frame, Vec3 alo
 
 void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes);
 
+// A construct's name as the schema spells it, for the messages about what is not drawn; a name this table
+// does not hold is given as the file writes it.
+std::string_view constructName(std::string_view entity) {
+    static constexpr std::string_view Names[] = {"IfcAdvancedBrep",
+                                                 "IfcAdvancedBrepWithVoids",
+                                                 "IfcBooleanClippingResult",
+                                                 "IfcBooleanResult",
+                                                 "IfcBoundingBox",
+                                                 "IfcCsgSolid",
+                                                 "IfcDirectrixCurveSweptAreaSolid",
+                                                 "IfcExtrudedAreaSolid",
+                                                 "IfcExtrudedAreaSolidTapered",
+                                                 "IfcFaceBasedSurfaceModel",
+                                                 "IfcFacetedBrep",
+                                                 "IfcFacetedBrepWithVoids",
+                                                 "IfcFixedReferenceSweptAreaSolid",
+                                                 "IfcGeometricCurveSet",
+                                                 "IfcGeometricSet",
+                                                 "IfcMappedItem",
+                                                 "IfcPolygonalFaceSet",
+                                                 "IfcRevolvedAreaSolid",
+                                                 "IfcRevolvedAreaSolidTapered",
+                                                 "IfcSectionedSolid",
+                                                 "IfcSectionedSolidHorizontal",
+                                                 "IfcSectionedSpine",
+                                                 "IfcShellBasedSurfaceModel",
+                                                 "IfcSurfaceCurveSweptAreaSolid",
+                                                 "IfcSweptDiskSolid",
+                                                 "IfcSweptDiskSolidPolygonal",
+                                                 "IfcTriangulatedFaceSet",
+                                                 "IfcTriangulatedIrregularNetwork"};
+    for (std::string_view name : Names)
+        if (name.size() == entity.size() &&
+            std::equal(name.begin(), name.end(), entity.begin(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+            }))
+            return name;
+    return entity;
+}
+
 // The parameter at that place, or null when the instance has fewer.
 const Value* parameter(std::span<const Value> parameters, size_t n) {
     return n < parameters.size() ? &parameters[n] : nullptr;
@@ -252,14 +295,24 @@ class BodyReader {
 public:
     // angleUnit: the radians of the file's plane angle unit, in which arcs are trimmed.
     BodyReader(const step::File& file, const ShapeBudget& budget, double angleUnit)
-        : f_(file), budget_(budget), angleUnit_(angleUnit) {}
+        : f_(file), angleUnit_(angleUnit), triangleLimit_(budget.shapeTriangles),
+          planeLimit_(budget.shapeCutPlanes) {}
 
-    // The product's shape; false when it has no placement.
+    // The product's shape; false when it has none to draw: no placement, a body past the budget or one
+    // that draws nothing. Without a body at all, it is drawn as a point when pointWithoutBody.
     // share: mapped items are used where they are placed, not copied into the mesh.
     bool product(const step::Instance& product, bool pointWithoutBody, bool share, Mesh& mesh,
                  Transform& placement);
-    // Whether the last product's shape went past the budget: it is then read as having none.
+    // Whether the last product's shape went past the budget.
     bool ended() const { return over_; }
+    // What the next shapes may take at most: their own budget, or what is left of the model's when that is
+    // less. Never raised: what was read past a limit before stays past it.
+    void limit(size_t triangles, size_t planes) {
+        triangleLimit_ = std::min(triangleLimit_, triangles);
+        planeLimit_ = std::min(planeLimit_, planes);
+    }
+    // The construct of the last product's body that was not read (empty when it was, or it had none).
+    const std::string& unread() const { return unread_; }
 
 private:
     // A profile as read once, with the triangles of its face.
@@ -324,7 +377,7 @@ private:
     // Counts what a shape takes; false, and the shape ended, once it is past its budget.
     bool spend(size_t triangles) {
         spent_ += triangles;
-        over_ = over_ || spent_ > budget_.shapeTriangles;
+        over_ = over_ || spent_ > triangleLimit_;
         return !over_;
     }
     // Reads what is kept for later uses on a budget of its own, whatever this shape spent before: each use
@@ -340,7 +393,7 @@ private:
         size_t planes = usePlanes_;
         for (const auto& v : mesh.cuts)
             planes += v.size();
-        over_ = over_ || planes > budget_.shapeCutPlanes;
+        over_ = over_ || planes > planeLimit_;
     }
 
     Transform placement3(const step::Instance* a) const;
@@ -401,9 +454,17 @@ private:
     // The solid that an outline of (radius, height) points turns about the z axis sweeps, from a point on
     // the axis at its bottom to one at its top.
     void lathe(const std::vector<P2>& outline, const Transform& t, Mesh& mesh);
-    // A half space taken away: its plane, whose normal points out of what is taken away, and for a bounded
-    // one the sides of the prism of its polygon.
-    void halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh);
+    // A half space taken away, in its own coordinates, as its convex volumes: read once, however many
+    // elements it clips.
+    struct HalfSpace {
+        std::vector<std::vector<Plane>> volumes;
+        size_t pieces = 0;  // of its polygon
+        bool ended = false; // past the budget
+    };
+    void halfSpace(const step::Instance& h, Mesh& mesh);
+    // Its plane, whose normal points out of what is taken away, and for a bounded one the sides of the prism
+    // of its polygon (of each convex piece of it).
+    void halfSpaceVolumes(const step::Instance& h, HalfSpace& out);
     // The representation of that identifier (a Body also by a solid's type when it has none), or null.
     const step::Instance* representation(const step::Instance& shape, std::string_view identifier) const;
 
@@ -411,14 +472,21 @@ private:
     std::vector<const step::Instance*> distinctItems(const Value& items) const;
 
     const step::File& f_;
-    ShapeBudget budget_;
     double angleUnit_;
+    size_t triangleLimit_, planeLimit_;
     size_t spent_ = 0;
     size_t usePlanes_ = 0; // the planes of the cuts of the maps' meshes that the shape uses
     bool over_ = false;
+    std::string unread_; // the first construct of the shape that the reader does not draw
+    // Notes a construct not drawn, unless one was noted before.
+    void notRead(std::string_view construct) {
+        if (unread_.empty())
+            unread_ = construct;
+    }
     std::unordered_map<const step::Instance*, Transform> placements_;
     std::unordered_map<const step::Instance*, Mesh> mappedShapes_; // by representation map
     std::unordered_map<const step::Instance*, Profile> profiles_;
+    std::unordered_map<const step::Instance*, HalfSpace> halfSpaces_;
     // Read once per shape: a file can make each use the next one twice, over and over.
     std::unordered_map<const step::Instance*, Mesh> booleans_;
     std::unordered_map<const step::Instance*, std::vector<P2>> curves_;
@@ -1248,6 +1316,9 @@ bool BodyReader::edgeLoop(const step::Instance& loop, const Transform& t, std::v
                                 ? param(*geometry, at::IfcPolyline::Points)
                                 : nullptr;
         if (list && step::File::items(*list).size() > 2) {
+            // Counted before they are copied: one long polyline named by every edge of a loop.
+            if (!spend(step::File::items(*list).size()))
+                return false;
             std::vector<Vec3> along;
             for (const Value& p : step::File::items(*list))
                 along.push_back(t.apply(point(deref(&p))));
@@ -1281,29 +1352,40 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
             continue;
         if (planarOnly) {
             const step::Instance* surface = ref(*face, at::IfcFaceSurface::FaceSurface);
-            if (!surface || type(*surface) != "IFCPLANE")
+            if (!surface || type(*surface) != "IFCPLANE") {
+                notRead("IfcAdvancedBrep with curved faces");
                 return unread();
+            }
         }
         loops.clear();
         outlines.clear();
         bool outerSeen = false;
         LoopSet seen;
+        // A loop that the face names again bounds nothing more: it is read once.
+        std::unordered_set<const step::Instance*> named;
         const Value* bounds = param(*face, at::IfcFace::Bounds);
         if (!bounds)
             continue;
         for (const Value& b : step::File::items(*bounds)) {
             const step::Instance* bound = deref(&b);
             const step::Instance* loop = bound ? ref(*bound, at::IfcFaceBound::Bound) : nullptr;
-            if (!loop)
+            if (!loop || !named.insert(loop).second)
                 continue;
             std::vector<Vec3> points;
             if (type(*loop) == "IFCPOLYLOOP") {
-                if (const Value* polygon = param(*loop, at::IfcPolyLoop::Polygon))
+                // Counted as they are read, before the face is built of them.
+                const Value* polygon = param(*loop, at::IfcPolyLoop::Polygon);
+                if (polygon && !spend(step::File::items(*polygon).size()))
+                    return;
+                if (polygon)
                     for (const Value& p : step::File::items(*polygon))
                         points.push_back(t.apply(point(deref(&p))));
             } else if (type(*loop) == "IFCEDGELOOP") {
-                if (!edgeLoop(*loop, t, points))
+                if (!edgeLoop(*loop, t, points)) {
+                    if (over_)
+                        return;
                     continue;
+                }
             }
             if (points.empty())
                 continue;
@@ -1320,13 +1402,6 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
                 std::swap(loops.front(), loops.back());
             outerSeen = outerSeen || outer;
         }
-        size_t points = 0;
-        for (const auto& loop : loops)
-            points += loop.size();
-        for (const auto& loop : outlines)
-            points += loop.size();
-        if (!spend(points))
-            return;
         addFace(mesh, loops);
         for (auto& outline : outlines) {
             loops.assign(1, std::move(outline));
@@ -1508,11 +1583,26 @@ void BodyReader::lathe(const std::vector<P2>& outline, const Transform& t, Mesh&
     }
 }
 
-void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& mesh) {
+void BodyReader::halfSpace(const step::Instance& h, Mesh& mesh) {
+    auto known = halfSpaces_.find(&h);
+    if (known == halfSpaces_.end()) {
+        HalfSpace read;
+        read.ended = readApart([&] { halfSpaceVolumes(h, read); });
+        known = halfSpaces_.emplace(&h, std::move(read)).first;
+    }
+    const HalfSpace& volumes = known->second;
+    over_ = over_ || volumes.ended;
+    if (over_ || !spend(volumes.pieces))
+        return;
+    mesh.cuts.insert(mesh.cuts.end(), volumes.volumes.begin(), volumes.volumes.end());
+    spendCuts(mesh);
+}
+
+void BodyReader::halfSpaceVolumes(const step::Instance& h, HalfSpace& out) {
     const step::Instance* plane = ref(h, at::IfcHalfSpaceSolid::BaseSurface);
     if (!plane || type(*plane) != "IFCPLANE")
         return;
-    Transform frame = t * placement3(ref(*plane, at::IfcPlane::Position));
+    Transform frame = placement3(ref(*plane, at::IfcPlane::Position));
     Vec3 normal = unit(frame.z, {0, 0, 0});
     if (length(normal) == 0)
         return;
@@ -1522,20 +1612,34 @@ void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& me
     Plane base{normal.x, normal.y, normal.z, -dot(normal, frame.o)};
     // A boxed half space's box only bounds the computing: it takes away the whole half space.
     if (type(h) != "IFCPOLYGONALBOUNDEDHALFSPACE") {
-        mesh.cuts.push_back({base});
+        out.volumes.push_back({base});
         return;
     }
     // A bounded one takes away only what lies in the prism of its polygon, along its position's z: in
     // convex pieces, the polygon's triangles when it is not convex itself.
     const step::Instance* boundary = ref(h, at::IfcPolygonalBoundedHalfSpace::PolygonalBoundary);
     std::vector<P2> polygon;
+    // A polyline of more corners than the budget has planes is past it whatever its shape: it is not read.
+    const Value* corners =
+        boundary && type(*boundary) == "IFCPOLYLINE" ? param(*boundary, at::IfcPolyline::Points) : nullptr;
+    if (corners && step::File::items(*corners).size() > planeLimit_ + 2) {
+        over_ = true;
+        return;
+    }
     if (boundary)
         curve(*boundary, polygon, 1);
     if (polygon.size() < 3)
         return;
-    Transform prism = t * placement3(ref(h, at::IfcPolygonalBoundedHalfSpace::Position));
+    // The planes it will cut with, asked of the budget before the polygon is cut into pieces: its sides and
+    // base when it is convex, else a triangle's three sides and the base for each corner.
+    bool convex = convexLoop(polygon);
+    if ((convex ? polygon.size() + 1 : 4 * (polygon.size() - 2)) > planeLimit_) {
+        over_ = true;
+        return;
+    }
+    Transform prism = placement3(ref(h, at::IfcPolygonalBoundedHalfSpace::Position));
     std::vector<std::vector<P2>> pieces;
-    if (convexLoop(polygon)) {
+    if (convex) {
         pieces.push_back(std::move(polygon));
     } else {
         std::vector<uint32_t> corners;
@@ -1544,14 +1648,12 @@ void BodyReader::halfSpace(const step::Instance& h, const Transform& t, Mesh& me
         for (size_t k = 0; k + 2 < corners.size(); k += 3)
             pieces.push_back({loops[0][corners[k]], loops[0][corners[k + 1]], loops[0][corners[k + 2]]});
     }
-    if (!spend(pieces.size()))
-        return;
+    out.pieces = pieces.size();
     for (const auto& piece : pieces) {
         std::vector<Plane> volume{base};
         prismSides(piece, prism, prism.z, volume);
-        mesh.cuts.push_back(std::move(volume));
+        out.volumes.push_back(std::move(volume));
     }
-    spendCuts(mesh);
 }
 
 void BodyReader::append(Mesh& mesh, const Mesh& own, const Transform& t) {
@@ -1611,7 +1713,7 @@ const Mesh& BodyReader::boolean(const step::Instance& i, int depth) {
 void BodyReader::subtract(const step::Instance& operand, Mesh& mesh, int depth) {
     std::string_view k = type(operand);
     if (isName(k, {"IFCHALFSPACESOLID", "IFCBOXEDHALFSPACE", "IFCPOLYGONALBOUNDEDHALFSPACE"})) {
-        halfSpace(operand, Transform{}, mesh);
+        halfSpace(operand, mesh);
         return;
     }
     // A solid is cut out as an opening is: a convex one whole; an extrusion that is not convex as the prisms
@@ -1667,16 +1769,25 @@ const Mesh* BodyReader::mapped(const step::Instance& i, const Transform& t, int 
     auto cached = mappedShapes_.find(source);
     if (cached == mappedShapes_.end()) {
         Mesh own;
+        std::string before = std::exchange(unread_, std::string());
         own.ended = readApart([&] {
             for (const step::Instance* inner : distinctItems(*items)) {
                 own.item();
                 item(*inner, Transform{}, own, depth + 1);
             }
         });
+        own.unread = std::exchange(unread_, std::move(before));
+        if (own.ended) { // nothing of it is drawn: its memory goes back at once
+            Mesh none;
+            none.ended = true;
+            none.unread = std::move(own.unread);
+            own = std::move(none);
+        }
         for (Vec3 p : own.vertices)
             own.box.add(p);
         cached = mappedShapes_.emplace(source, std::move(own)).first;
     }
+    notRead(cached->second.unread);
     return &cached->second;
 }
 
@@ -1737,6 +1848,8 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
         using Bounds = at::IfcBoundingBox;
         box(point(ref(i, Bounds::Corner)),
             {number(i, Bounds::XDim, 0), number(i, Bounds::YDim, 0), number(i, Bounds::ZDim, 0)}, t, mesh);
+    } else {
+        notRead(constructName(k));
     }
 }
 const step::Instance* BodyReader::representation(const step::Instance& shape,
@@ -1773,15 +1886,25 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, b
     spent_ = 0;
     usePlanes_ = 0;
     over_ = false;
+    unread_.clear();
     booleans_.clear();
     curves_.clear();
     const step::Instance* shape = ref(product, at::IfcProduct::Representation);
+    const step::Instance* first = nullptr; // the first item of a body
     for (std::string_view identifier : {"Body", "Box"}) {
         const step::Instance* rep = shape ? representation(*shape, identifier) : nullptr;
         const Value* items = rep ? param(*rep, at::IfcRepresentation::Items) : nullptr;
         if (!items)
             continue;
+        // Items of a kind that is not read are not even parsed: they are named by their entity alone.
+        for (const Value& v : step::File::items(*items))
+            if (int64_t at = v.kind == Kind::Ref ? f_.position(v.ref) : -1; at >= 0 && !deref(&v)) {
+                const step::Instance& other = f_.instances()[size_t(at)];
+                first = first ? first : &other;
+                notRead(constructName(type(other)));
+            }
         for (const step::Instance* i : distinctItems(*items)) {
+            first = first ? first : i;
             mesh.item();
             if (share && type(*i) == "IFCMAPPEDITEM")
                 use(*i, placement, mesh);
@@ -1790,10 +1913,21 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, b
         }
         if (over_)
             break;
-        if (!mesh.indices.empty() || !mesh.uses.empty())
+        if (!mesh.indices.empty() || !mesh.uses.empty()) {
+            unread_.clear();
             return true;
+        }
     }
     mesh.clear();
+    // A body that draws nothing is left out, as one past the budget: its placement's point would stand
+    // away from the model and draw the view's eye to it.
+    if (over_ || first) {
+        if (over_)
+            unread_.clear();
+        else
+            notRead(constructName(type(*first)));
+        return false;
+    }
     return pointWithoutBody;
 }
 
@@ -2018,7 +2152,8 @@ struct Part {
         return chunks.back();
     }
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes; // by opening instance number
-    std::vector<std::pair<uint64_t, std::string>> warnings;                // by instance number
+    std::vector<uint32_t> products; // of each shape: its product's place in the file's order
+    std::vector<std::pair<size_t, std::string>> unread; // by the product's place: what is not drawn
     // The shapes' parts, their cuts and the maps' meshes they use, all numbered within the part.
     std::vector<ShapePart> shapeParts;
     std::vector<Placement> placements;
@@ -2145,15 +2280,103 @@ void Part::addPart(uint32_t meshNumber, size_t first, size_t end, std::span<cons
     lastKey_ = key_;
 }
 
-// The warnings of a shape past its own budget and past the model's.
-std::string pastShapeBudget(const ShapeBudget& budget) {
-    return "its shape needs more than " + std::to_string(budget.shapeTriangles) + " triangles or " +
-           std::to_string(budget.shapeCutPlanes) + " cutting planes, and is left out";
+// What a product's shape costs the model's budget, and whether it was read.
+struct ProductCost {
+    enum State : uint8_t { Unread, Read, PastOwnBudget };
+    size_t triangles = 0, planes = 0;
+    State state = Unread;
+    bool shape = false;
+};
+
+// The products read so far from the file's start, one after the other, and what they left of the model's
+// budget; and where that budget ends: at the first product that would take it past it. A product past its
+// own budget costs nothing, unless what is left of the model's is less than that: read under a lower limit
+// it would have ended as well, so that it ends the model's budget whatever limit it was read under.
+class ReadPrefix {
+public:
+    ReadPrefix(const std::vector<ProductCost>& costs, const ShapeBudget& budget)
+        : costs_(costs), budget_(budget), done_(costs.size()), ends_(costs.size()) {}
+    // What is left of the model's budget after the products read from the start, or nothing once it has
+    // ended.
+    std::pair<size_t, size_t> left() {
+        std::lock_guard hold(lock_);
+        if (ends_ < costs_.size())
+            return {0, 0};
+        return {budget_.triangles - triangles_, budget_.cutPlanes - planes_};
+    }
+    void done(size_t k) {
+        std::lock_guard hold(lock_);
+        done_[k] = true;
+        while (next_ < costs_.size() && ends_ == costs_.size() && done_[next_])
+            take(next_++);
+    }
+    // Where the model's budget ended, or the count of products when it did not; every product up to there
+    // must be done.
+    size_t ends() {
+        std::lock_guard hold(lock_);
+        while (next_ < costs_.size() && ends_ == costs_.size()) {
+            if (costs_[next_].state == ProductCost::Unread)
+                ends_ = next_; // not reached: the budget ended before it
+            else
+                take(next_++);
+        }
+        return ends_;
+    }
+
+private:
+    void take(size_t k) {
+        const ProductCost& cost = costs_[k];
+        size_t triangles = budget_.triangles - triangles_, planes = budget_.cutPlanes - planes_;
+        bool past = cost.state == ProductCost::PastOwnBudget;
+        if (past ? triangles <= budget_.shapeTriangles || planes <= budget_.shapeCutPlanes
+                 : cost.triangles > triangles || cost.planes > planes) {
+            ends_ = k;
+            return;
+        }
+        if (!past)
+            triangles_ += cost.triangles, planes_ += cost.planes;
+    }
+
+    const std::vector<ProductCost>& costs_;
+    ShapeBudget budget_;
+    std::mutex lock_;
+    std::vector<bool> done_;
+    size_t next_ = 0, ends_, triangles_ = 0, planes_ = 0;
+};
+
+std::string counted(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string pastModelBudget(const ShapeBudget& budget) {
-    return "the model's shapes need more than " + std::to_string(budget.triangles) + " triangles or " +
-           std::to_string(budget.cutPlanes) + " cutting planes: its shape is left out";
+// The one line that says how many shapes the budgets left out: those past their own, each, and from which
+// product on the model's took no more.
+std::string pastBudgets(const ShapeBudget& budget, size_t pastOwn, size_t pastModel, uint64_t firstPast) {
+    std::string line = "shapes past the budgets:";
+    if (pastOwn)
+        line += " " + std::to_string(pastOwn) + (pastOwn == 1 ? " needs" : " need") + " more than " +
+                std::to_string(budget.shapeTriangles) + " triangles or " +
+                std::to_string(budget.shapeCutPlanes) + " cutting planes" + (pastModel ? ";" : "");
+    if (pastModel)
+        line += " the model's need more than " + std::to_string(budget.triangles) + " triangles or " +
+                std::to_string(budget.cutPlanes) + " cutting planes from #" + std::to_string(firstPast) +
+                " on, " + counted(pastModel, "product", "products") + " left out";
+    return line;
+}
+
+// The one line that says which bodies are not drawn, by construct, the most frequent first.
+std::string notDrawn(const std::vector<std::string>& constructs) {
+    std::unordered_map<std::string, size_t> counts;
+    for (const std::string& c : constructs)
+        ++counts[c];
+    std::vector<std::pair<std::string, size_t>> sorted(counts.begin(), counts.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    std::string line = counted(constructs.size(), "product", "products") + " not drawn: ";
+    for (size_t k = 0; k < sorted.size(); ++k)
+        line += (k ? ", " : "") + (sorted.size() > 1 ? std::to_string(sorted[k].second) + " " : "") +
+                sorted[k].first;
+    return line;
 }
 
 // The radians of the file's plane angle unit: a unit converted from radians (degrees, most often), else
@@ -2243,6 +2466,64 @@ void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& agg
 
 } // namespace
 
+namespace {
+
+// The part of a convex polygon on one side of a plane (outside: where it is more than the tolerance out), or
+// nothing; a polygon that lies in the plane is inside it, as the view cuts.
+void clipped(const std::vector<Vec3>& polygon, const Plane& p, double tolerance, bool outside,
+             std::vector<Vec3>& out) {
+    out.clear();
+    auto side = [&](Vec3 x) {
+        double d = p.nx * x.x + p.ny * x.y + p.nz * x.z + p.d;
+        return std::fabs(d) <= tolerance ? 0.0 : outside ? d : -d;
+    };
+    bool any = false;
+    for (size_t k = 0, n = polygon.size(); k < n; ++k)
+        any = any || side(polygon[k]) > 0 || (!outside && side(polygon[k]) == 0);
+    if (!any)
+        return;
+    for (size_t k = 0, n = polygon.size(); k < n; ++k) {
+        Vec3 a = polygon[k], b = polygon[(k + 1) % n];
+        double sa = side(a), sb = side(b);
+        if (sa >= 0)
+            out.push_back(a);
+        if ((sa > 0 && sb < 0) || (sa < 0 && sb > 0))
+            out.push_back(a + (b - a) * (sa / (sa - sb)));
+    }
+    if (out.size() < 3)
+        out.clear();
+}
+
+// What is left of a triangle once the cuts are taken away, as convex pieces; false when that is too many.
+bool keptPieces(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
+                const std::vector<Plane>& planes, double tolerance, std::vector<std::vector<Vec3>>& pieces) {
+    // A triangle cut by very many volumes at once breaks into as many pieces: its points are then taken as
+    // the corners and crossings alone.
+    constexpr size_t MostPieces = 256;
+    pieces.assign(1, std::vector<Vec3>(corners, corners + 3));
+    std::vector<std::vector<Vec3>> next;
+    std::vector<Vec3> rest, outside, inside;
+    for (const Cut* cut : cuts) {
+        next.clear();
+        for (const auto& piece : pieces) {
+            rest = piece;
+            for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes && !rest.empty(); ++q) {
+                clipped(rest, planes[q], tolerance, true, outside);
+                if (!outside.empty())
+                    next.push_back(outside);
+                clipped(rest, planes[q], tolerance, false, inside);
+                rest.swap(inside);
+            }
+        }
+        pieces.swap(next);
+        if (pieces.size() > MostPieces)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(const Point3f&)>& visit) const {
     const Point3f* v = vertices(s);
     bool cut = s.cuts > 0;
@@ -2276,6 +2557,7 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
     };
     std::vector<const Cut*> near;
     std::vector<Vec3> candidates;
+    std::vector<std::vector<Vec3>> pieces;
     around(s.firstCut, s.cuts);
     const size_t elementCuts = volumes.size(), elementPlanes = planes.size();
     const ShapePart* current = nullptr;
@@ -2291,14 +2573,14 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
             c[k] = {corner[k].x, corner[k].y, corner[k].z};
         double size = std::max({length(c[1] - c[0]), length(c[2] - c[1]), length(c[0] - c[2])});
         double tolerance = 1e-6 * std::max(1.0, size);
-        // The cuts that reach into the triangle: none of their planes has it wholly outside.
+        // The cuts that reach the triangle, as the view cuts: none of their planes has it wholly outside.
         near.clear();
         bool gone = false;
         for (const Cut& cut : volumes) {
             bool reaches = true, holds = true;
             for (uint32_t q = cut.firstPlane; reaches && q < cut.firstPlane + cut.planes; ++q) {
                 double a = side(planes[q], c[0]), b = side(planes[q], c[1]), d = side(planes[q], c[2]);
-                reaches = std::min({a, b, d}) < -tolerance;
+                reaches = std::min({a, b, d}) <= tolerance;
                 holds = holds && std::max({a, b, d}) <= tolerance;
             }
             if (reaches && holds)
@@ -2316,12 +2598,29 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
                 return true;
             });
         };
-        // Corners that no cut holds give the kept part's extent: what the cuts take lies between them. Only
-        // a cut over a corner brings points of its own, which for a cut of many planes would cost their
-        // pairs.
-        if (std::none_of(c, c + 3, held)) {
+        // Corners that no cut holds, as the view cuts (a point on a cut's face is cut), give the kept part's
+        // extent: what the cuts take lies between them. Only a cut over a corner brings points of its own,
+        // which for a cut of many planes would cost their pairs.
+        auto cutAway = [&](Vec3 x) {
+            return std::any_of(near.begin(), near.end(), [&](const Cut* cut) {
+                for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q)
+                    if (side(planes[q], x) > tolerance)
+                        return false;
+                return true;
+            });
+        };
+        if (std::none_of(c, c + 3, cutAway)) {
             for (const Vec3& p : c)
                 visit({float(p.x), float(p.y), float(p.z)});
+            return;
+        }
+        // The triangle less each cut in turn, in convex pieces: what is left where a cut's face meets the
+        // triangle's (a wall's face on a bounded half space's side) or where two cuts meet (the pieces of one
+        // polygon) is cut as the view cuts it.
+        if (keptPieces(c, near, planes, tolerance, pieces)) {
+            for (const auto& piece : pieces)
+                for (const Vec3& p : piece)
+                    visit({float(p.x), float(p.y), float(p.z)});
             return;
         }
         // The kept part's corners: the triangle's corners, where its edges pass through a cut's planes, and
@@ -2434,113 +2733,122 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             .push_back(at);
     }
     double angles = angleUnit(file, units);
-    std::atomic<size_t> modelTriangles{0}, modelPlanes{0};
-
+    // Products are handed out one by one in the file's order, and none is begun once what was read passes
+    // the model's budget: those read are the file's first, so that where the budget ends is known from them
+    // alone, whichever thread read what; and what lies past it is never read or kept.
+    std::vector<ProductCost> costs(productAt.size());
+    std::atomic<size_t> heldTriangles{0}, heldPlanes{0};
+    ReadPrefix prefix(costs, budget);
     size_t threads = win::usableProcessors();
-    size_t tasks = std::max<size_t>(1, std::min<size_t>(productAt.size() / 256, threads * 8));
-    std::vector<Part> parts(tasks);
+    std::vector<Part> parts(threads);
     std::vector<std::unique_ptr<BodyReader>> readers(threads);
-    win::forEachTask(tasks, threads, [&](size_t task, size_t worker) {
+    std::vector<Mesh> meshes(threads);
+    win::forEachTask(productAt.size(), threads, [&](size_t k, size_t worker) {
+        if (heldTriangles > budget.triangles || heldPlanes > budget.cutPlanes)
+            return;
         if (!readers[worker])
             readers[worker] = std::make_unique<BodyReader>(file, budget, angles);
         BodyReader& reader = *readers[worker];
-        Part& part = parts[task];
-        Mesh mesh;
-        for (size_t k = productAt.size() * task / tasks, end = productAt.size() * (task + 1) / tasks; k < end;
-             ++k) {
-            const step::Instance& p = file.instances()[productAt[k]];
-            mesh.clear();
-            Transform placement;
-            bool read = reader.product(p, points[p.typeId], !openings[p.typeId], mesh, placement);
-            uint64_t number = file.number(p);
-            if (reader.ended())
-                part.warnings.emplace_back(number, pastShapeBudget(budget));
-            if (!read || number > UINT32_MAX || !finite(placement.o))
-                continue;
-            // The model's budget: a shape past it is left out, as one past its own.
-            size_t triangles = mesh.indices.size() / 3, planes = 0;
-            for (const auto& v : mesh.cuts)
-                planes += v.size();
-            for (const MeshUse& use : mesh.uses) {
-                triangles += use.mesh->indices.size() / 3;
-                for (const auto& v : use.mesh->cuts)
-                    planes += v.size();
-            }
-            if (modelTriangles.fetch_add(triangles) + triangles > budget.triangles ||
-                modelPlanes.fetch_add(planes) + planes > budget.cutPlanes) {
-                modelTriangles -= triangles;
-                modelPlanes -= planes;
-                part.warnings.emplace_back(number, pastModelBudget(budget));
-                if (!points[p.typeId])
-                    continue;
-                mesh.clear();
-            }
-            // A body beyond what floats hold around its placement (a damaged number) is taken as none. A
-            // map's mesh lies in its box, and a placed box within the corners of the box placed.
-            auto near = [&](Vec3 v) {
-                return finite(v) && length(v - placement.o) < 1e30;
-            };
-            if (!std::all_of(mesh.vertices.begin(), mesh.vertices.end(), near) ||
-                !std::all_of(mesh.uses.begin(), mesh.uses.end(), [&](const MeshUse& use) {
-                    for (int c = 0; c < 8; ++c)
-                        if (!near(use.at.apply(use.mesh->box.corner(c))))
-                            return false;
-                    return true;
-                })) {
-                if (!points[p.typeId])
-                    continue;
-                mesh.clear();
-            }
-            ObjectShape shape;
-            shape.id = uint64_t(fileIndex) << 32 | number;
-            shape.origin = {placement.o.x, placement.o.y, placement.o.z};
-            const Value* kind =
-                slabs[p.typeId] ? parameter(file.parameters(p), at::IfcSlab::PredefinedType) : nullptr;
-            shape.roof = kind && kind->kind == Kind::Enum && kind->view() == "ROOF";
-            bool point = mesh.indices.empty() && mesh.uses.empty();
-            ModelGeometry::Chunk& chunk = part.roomFor(point ? 1 : mesh.vertices.size(), mesh.indices.size());
-            shape.chunk = uint32_t(part.chunks.size() - 1);
-            shape.firstVertex = uint32_t(chunk.vertices.size());
-            shape.firstIndex = uint32_t(chunk.indices.size());
-            if (point) {
-                shape.point = true;
-                shape.vertices = 1;
-                chunk.vertices.push_back({});
-            } else {
-                shape.vertices = uint32_t(mesh.vertices.size());
-                shape.indices = uint32_t(mesh.indices.size());
-                for (const Vec3& v : mesh.vertices)
-                    chunk.vertices.push_back(
-                        {float(v.x - placement.o.x), float(v.y - placement.o.y), float(v.z - placement.o.z)});
-                chunk.indices.insert(chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
-                if (openings[p.typeId]) {
-                    std::vector<std::vector<Plane>>& volumes = part.volumes[number];
-                    convexVolumes(mesh, volumes);
-                    // Within the shape's budget of planes, and then the model's: what is past them cuts
-                    // nothing.
-                    size_t kept = 0, planes = 0;
-                    while (kept < volumes.size() && planes + volumes[kept].size() <= budget.shapeCutPlanes)
-                        planes += volumes[kept++].size();
-                    if (kept < volumes.size())
-                        part.warnings.emplace_back(number, pastShapeBudget(budget));
-                    if (modelPlanes.fetch_add(planes) + planes > budget.cutPlanes) {
-                        modelPlanes -= planes;
-                        kept = 0;
-                        part.warnings.emplace_back(number, pastModelBudget(budget));
-                    }
-                    volumes.resize(kept);
-                }
-                part.addParts(mesh, shape);
-            }
-            part.shapes.push_back(shape);
+        Part& part = parts[worker];
+        Mesh& mesh = meshes[worker];
+        const step::Instance& p = file.instances()[productAt[k]];
+        ProductCost& cost = costs[k];
+        cost.state = ProductCost::Read;
+        // What the products before it left of the model's budget is at most what those read so far left.
+        auto [leftTriangles, leftPlanes] = prefix.left();
+        reader.limit(leftTriangles, leftPlanes);
+        // The cost is known to the others once this product is done, however it ends.
+        struct Done {
+            ReadPrefix& prefix;
+            size_t k;
+            ~Done() { prefix.done(k); }
+        } done{prefix, k};
+        mesh.clear();
+        Transform placement;
+        bool read = reader.product(p, points[p.typeId], !openings[p.typeId], mesh, placement);
+        uint64_t number = file.number(p);
+        if (reader.ended())
+            cost.state = ProductCost::PastOwnBudget;
+        else if (!reader.unread().empty())
+            part.unread.emplace_back(k, reader.unread());
+        if (!read || number > UINT32_MAX || !finite(placement.o))
+            return;
+        // A body beyond what floats hold around its placement (a damaged number) is not drawn. A map's
+        // mesh lies in its box, and a placed box within the corners of the box placed.
+        auto near = [&](Vec3 v) {
+            return finite(v) && length(v - placement.o) < 1e30;
+        };
+        if (!std::all_of(mesh.vertices.begin(), mesh.vertices.end(), near) ||
+            !std::all_of(mesh.uses.begin(), mesh.uses.end(), [&](const MeshUse& use) {
+                for (int c = 0; c < 8; ++c)
+                    if (!near(use.at.apply(use.mesh->box.corner(c))))
+                        return false;
+                return true;
+            })) {
+            part.unread.emplace_back(k, "bodies beyond the numbers a view can place");
+            return;
         }
+        for (const auto& v : mesh.cuts)
+            cost.planes += v.size();
+        cost.triangles = mesh.indices.size() / 3;
+        for (const MeshUse& use : mesh.uses) {
+            cost.triangles += use.mesh->indices.size() / 3;
+            for (const auto& v : use.mesh->cuts)
+                cost.planes += v.size();
+        }
+        ObjectShape shape;
+        shape.id = uint64_t(fileIndex) << 32 | number;
+        shape.origin = {placement.o.x, placement.o.y, placement.o.z};
+        const Value* kind =
+            slabs[p.typeId] ? parameter(file.parameters(p), at::IfcSlab::PredefinedType) : nullptr;
+        shape.roof = kind && kind->kind == Kind::Enum && kind->view() == "ROOF";
+        bool point = mesh.indices.empty() && mesh.uses.empty();
+        ModelGeometry::Chunk& chunk = part.roomFor(point ? 1 : mesh.vertices.size(), mesh.indices.size());
+        shape.chunk = uint32_t(part.chunks.size() - 1);
+        shape.firstVertex = uint32_t(chunk.vertices.size());
+        shape.firstIndex = uint32_t(chunk.indices.size());
+        if (point) {
+            shape.point = true;
+            shape.vertices = 1;
+            chunk.vertices.push_back({});
+        } else {
+            shape.vertices = uint32_t(mesh.vertices.size());
+            shape.indices = uint32_t(mesh.indices.size());
+            for (const Vec3& v : mesh.vertices)
+                chunk.vertices.push_back(
+                    {float(v.x - placement.o.x), float(v.y - placement.o.y), float(v.z - placement.o.z)});
+            chunk.indices.insert(chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
+            if (openings[p.typeId]) {
+                std::vector<std::vector<Plane>>& volumes = part.volumes[number];
+                convexVolumes(mesh, volumes);
+                // Within the shape's budget of planes, or it cuts nothing.
+                size_t kept = 0, planes = 0;
+                while (kept < volumes.size() && planes + volumes[kept].size() <= budget.shapeCutPlanes)
+                    planes += volumes[kept++].size();
+                if (kept < volumes.size()) {
+                    cost.state = ProductCost::PastOwnBudget;
+                    kept = planes = 0;
+                }
+                volumes.resize(kept);
+                cost.planes += planes;
+            }
+            part.addParts(mesh, shape);
+        }
+        cost.shape = true;
+        part.shapes.push_back(shape);
+        part.products.push_back(uint32_t(k));
+        heldTriangles += cost.triangles;
+        heldPlanes += cost.planes;
     });
+    size_t ends = prefix.ends(), pastOwn = 0;
+    for (size_t k = 0; k < ends; ++k)
+        pastOwn += costs[k].state == ProductCost::PastOwnBudget;
 
     auto geometry = std::make_shared<ModelGeometry>();
     std::unordered_map<uint64_t, std::vector<std::vector<Plane>>> volumes;
     // A map's mesh that several parts read is kept once.
     std::unordered_map<const step::Instance*, uint32_t> meshOf;
-    std::vector<std::pair<uint64_t, std::string>> ended;
+    std::vector<std::string> unread;
     size_t shapes = 0, chunks = 0;
     for (const Part& part : parts) {
         shapes += part.shapes.size();
@@ -2548,7 +2856,8 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
     }
     geometry->shapes.reserve(shapes);
     geometry->chunks.reserve(chunks);
-    for (Part& part : parts) {
+    for (size_t worker = 0; worker < parts.size(); ++worker) {
+        Part& part = parts[worker];
         auto first = uint32_t(geometry->chunks.size()), firstPart = uint32_t(geometry->parts.size()),
              firstCut = uint32_t(geometry->cuts.size()), firstPlane = uint32_t(geometry->planes.size()),
              firstPlacement = uint32_t(geometry->placements.size());
@@ -2556,6 +2865,14 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             shape.chunk += first;
             shape.firstPart += firstPart;
         }
+        // What lies past the model's budget is left out: its triangles stay unused in their chunks.
+        size_t kept = 0;
+        for (size_t k = 0; k < part.shapes.size(); ++k)
+            if (part.products[k] < ends)
+                part.shapes[kept++] = part.shapes[k];
+            else
+                part.volumes.erase(part.shapes[k].id & 0xFFFFFFFFu);
+        part.shapes.resize(kept);
         std::vector<uint32_t> meshes;
         for (size_t m = 0; m < part.meshes.size(); ++m) {
             auto [known, added] = meshOf.try_emplace(part.sources[m], uint32_t(geometry->meshes.size()));
@@ -2587,8 +2904,13 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             geometry->chunks.push_back(std::move(chunk));
         for (auto& [number, v] : part.volumes)
             volumes.emplace(number, std::move(v));
-        ended.insert(ended.end(), part.warnings.begin(), part.warnings.end());
+        for (auto& [k, construct] : part.unread)
+            if (k < ends)
+                unread.push_back(std::move(construct));
         part = {};
+        // The maps' meshes its part used are copied: what its reader kept goes back before the next is
+        // merged.
+        readers[worker].reset();
     }
     std::sort(geometry->shapes.begin(), geometry->shapes.end(),
               [](const ObjectShape& a, const ObjectShape& b) { return a.id < b.id; });
@@ -2625,11 +2947,12 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
         s.cuts = uint32_t(geometry->cuts.size()) - s.firstCut;
     }
     drawPartsForWholes(file, aggregates, fileIndex, points, *geometry);
-    if (warnings) {
-        std::sort(ended.begin(), ended.end());
-        for (const auto& [number, message] : ended)
-            warnings->push_back("#" + std::to_string(number) + ": " + message);
-    }
+    if (warnings && (pastOwn || ends < productAt.size()))
+        warnings->push_back(
+            pastBudgets(budget, pastOwn, productAt.size() - ends,
+                        ends < productAt.size() ? file.number(file.instances()[productAt[ends]]) : 0));
+    if (warnings && !unread.empty())
+        warnings->push_back(notDrawn(unread));
     return geometry;
 }
 

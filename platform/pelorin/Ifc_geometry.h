@@ -3,7 +3,8 @@
 // read from extrusions of rectangles, circles, ellipses, I, L, T, U, C and Z sections and closed curves
 // (polylines, composite curves of lines and trimmed arcs, with voids), faceted breps, advanced breps of
 // planar faces, polygonal and triangulated face sets, mapped items and booleans. A body of any other kind
-// falls back to the product's bounding box representation, else to its placement's point. The openings that
+// falls back to the product's bounding box representation, else it is not drawn; an element without any
+// body is its placement's point. The openings that
 // void an element, and what its booleans take away (half spaces, bounded or not, and solids), are kept as
 // convex volumes that the renderer cuts out of it: an opening out of all of it, a boolean out of its own item
 // only. A type's mesh that products map is kept once and drawn where each of them places it.
@@ -147,10 +148,11 @@ public:
 };
 
 // What one model's shapes may take: a shape past it is left out with a warning, so that no file can make a
-// picture take minutes or gigabytes.
+// picture take minutes or gigabytes. The model's is asked in the file's order: it ends at the first product
+// it does not hold, and what follows is neither read nor kept.
 struct ShapeBudget {
     size_t shapeTriangles = size_t(1) << 20; // triangles and curve points read for one shape
-    size_t triangles = size_t(1) << 25;      // the whole model's
+    size_t triangles = size_t(1) << 22;      // the whole model's
     size_t shapeCutPlanes = size_t(1) << 16;
     size_t cutPlanes = size_t(1) << 22;
 };
@@ -182,8 +184,8 @@ private:
 
 // Reads the shapes of every product of the file, on several threads; objects get the ids the mapping gives
 // them ((fileIndex << 32) | instance number). Parses the file's geometry on the way; what is damaged or of
-// an unknown kind is passed over without a problem noted, as a viewer draws what it can. A shape past the
-// budget is noted in warnings (by its instance, in the file's order).
+// an unknown kind is passed over without a problem noted, as a viewer draws what it can. Warnings get one
+// line counting the shapes past the budgets, and one counting the bodies not drawn by construct.
 std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::Schema schema,
                                                   uint32_t fileIndex,
                                                   std::vector<std::string>* warnings = nullptr,

@@ -202,6 +202,7 @@ inline std::vector<HostileShape> hostileShapes() {
              std::string profile = lines.add("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$," + curve + ")");
              for (int k = 0; k < 20; ++k)
                  lines.product("IFCWALL", {lines.add("IFCEXTRUDEDAREASOLID(" + profile + ",$,#5,3000.)")});
+             lines.product("IFCWALL", {lines.box(1000, 200, 3000)}); // drawn, where those are not read
          }},
         {"a convex opening of 40,000 triangles",
          [](StepLines& lines) {
@@ -281,6 +282,118 @@ inline std::vector<HostileShape> hostileShapes() {
                  lines.product("IFCSLAB",
                                {lines.add("IFCTRIANGULATEDFACESET(" + list + ",$,$," + triangles + "),$)")});
              }
+         }},
+    };
+}
+
+// Files whose shapes go past the budgets, each beside a plain wall that must still be drawn: what a shape
+// or the model may take is asked as points, loops and planes are read, before a mesh is built or kept.
+inline std::vector<HostileShape> budgetShapes() {
+    // A star of that many corners round the origin, between radii of 1000 and 2000: no convex piece of it
+    // is larger than a triangle.
+    auto star = [](StepLines& lines, int corners) {
+        std::vector<std::string> points;
+        for (int k = 0; k < corners; ++k) {
+            double a = 2 * std::numbers::pi * k / corners, r = k % 2 ? 1000 : 2000;
+            points.push_back(lines.point(r * std::cos(a), r * std::sin(a)));
+        }
+        points.push_back(points.front());
+        return lines.add("IFCPOLYLINE(" + StepLines::list(points) + ")");
+    };
+    // A wall clipped above 2000 within that boundary.
+    auto clipped = [](StepLines& lines, const std::string& boundary, const std::string& placement) {
+        std::string plane = lines.add(
+            "IFCPLANE(" + lines.add("IFCAXIS2PLACEMENT3D(" + lines.point(0, 0, 2000) + ",$,$)") + ")");
+        std::string half = lines.add("IFCPOLYGONALBOUNDEDHALFSPACE(" + plane + ",.F.,#3," + boundary + ")");
+        return lines.product("IFCWALL",
+                             {lines.add("IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.," +
+                                        lines.box(4000, 200, 3000) + "," + half + ")")},
+                             placement);
+    };
+    auto wall = [](StepLines& lines) {
+        lines.product("IFCWALL", {lines.box(1000, 200, 3000)});
+    };
+    return {
+        {"300 maps of 786,432 triangles each",
+         [wall](StepLines& lines) {
+             // Each map places the one below four times: eight levels above a box.
+             std::vector<std::string> ops;
+             for (int k = 0; k < 4; ++k)
+                 ops.push_back(lines.add("IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$," +
+                                         lines.point(k % 2 * 3000.0, k / 2 * 3000.0, 0) + ",0.5,$)"));
+             auto map = [&](const std::vector<std::string>& items) {
+                 return lines.add("IFCREPRESENTATIONMAP(#3," +
+                                  lines.add("IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation'," +
+                                            StepLines::list(items) + ")") +
+                                  ")");
+             };
+             auto fourOf = [&](const std::string& below) {
+                 std::vector<std::string> items;
+                 for (const std::string& op : ops)
+                     items.push_back(lines.add("IFCMAPPEDITEM(" + below + "," + op + ")"));
+                 return items;
+             };
+             std::string level = map({lines.box(1000, 1000, 1000)});
+             for (int k = 0; k < 7; ++k)
+                 level = map(fourOf(level));
+             for (int k = 0; k < 300; ++k)
+                 lines.product("IFCBUILDINGELEMENTPROXY",
+                               {lines.add("IFCMAPPEDITEM(" + map(fourOf(level)) + "," + ops[0] + ")")});
+             wall(lines);
+         }},
+        {"an edge loop of 5,000 edges along one 20,000-point polyline",
+         [wall](StepLines& lines) {
+             std::vector<std::string> points;
+             for (int k = 0; k < 20000; ++k)
+                 points.push_back(lines.point(k % 2 * 10.0, k, 0));
+             std::string curve = lines.add("IFCPOLYLINE(" + StepLines::list(points) + ")");
+             std::string ends = lines.add("IFCVERTEXPOINT(" + points.front() + ")");
+             std::string edge = lines.add("IFCEDGECURVE(" + ends + "," + ends + "," + curve + ",.T.)");
+             std::string oriented = lines.add("IFCORIENTEDEDGE(*,*," + edge + ",.T.)");
+             std::string loop =
+                 lines.add("IFCEDGELOOP(" + StepLines::list(std::vector<std::string>(5000, oriented)) + ")");
+             std::string face =
+                 lines.add("IFCADVANCEDFACE((" + lines.add("IFCFACEOUTERBOUND(" + loop + ",.T.)") + ")," +
+                           lines.add("IFCPLANE(#3)") + ",.T.)");
+             lines.product("IFCSLAB", {lines.add("IFCADVANCEDBREP(" +
+                                                 lines.add("IFCCLOSEDSHELL((" + face + "))") + ")")});
+             wall(lines);
+         }},
+        {"one face of 5,000 inner bounds naming one loop",
+         [wall](StepLines& lines) {
+             std::vector<std::string> round;
+             for (int k = 0; k < 100; ++k) {
+                 double a = 2 * std::numbers::pi * k / 100;
+                 round.push_back(lines.point(500 + 100 * std::cos(a), 0, 500 + 100 * std::sin(a)));
+             }
+             std::string hole = lines.add("IFCPOLYLOOP(" + StepLines::list(round) + ")");
+             std::string outline =
+                 lines.add("IFCPOLYLOOP((" + lines.point(0, 0, 0) + "," + lines.point(1000, 0, 0) + "," +
+                           lines.point(1000, 0, 1000) + "," + lines.point(0, 0, 1000) + "))");
+             std::vector<std::string> bounds{lines.add("IFCFACEOUTERBOUND(" + outline + ",.T.)")};
+             std::string inner = lines.add("IFCFACEBOUND(" + hole + ",.T.)");
+             for (int k = 0; k < 5000; ++k)
+                 bounds.push_back(k % 2 ? inner : lines.add("IFCFACEBOUND(" + hole + ",.T.)"));
+             std::string face = lines.add("IFCFACE(" + StepLines::list(bounds) + ")");
+             lines.product("IFCSLAB", {lines.add("IFCFACETEDBREP(" +
+                                                 lines.add("IFCCLOSEDSHELL((" + face + "))") + ")")});
+             wall(lines);
+         }},
+        {"a polygonal bounded half space of 1,000,000 corners",
+         [star, clipped, wall](StepLines& lines) {
+             clipped(lines, star(lines, 1000000), "#4");
+             wall(lines);
+         }},
+        {"1,000 walls clipped by one 20,000-corner boundary",
+         [star, clipped, wall](StepLines& lines) {
+             std::string boundary = star(lines, 20000);
+             for (int k = 0; k < 1000; ++k)
+                 clipped(lines, boundary,
+                         lines.add("IFCLOCALPLACEMENT(#4," +
+                                   lines.add("IFCAXIS2PLACEMENT3D(" +
+                                             lines.point(k % 40 * 5000.0, k / 40 * 5000.0, 0) + ",$,$)") +
+                                   ")"));
+             wall(lines);
          }},
     };
 }

@@ -236,9 +236,10 @@ TEST_F(ModelView, FacesAtOneDepthShowTheFirstDrawnOnAnyNumberOfThreads) {
 }
 
 // Points that floats cannot hold (a profile with voids scaled by 1E308, a face with a hole placed beyond
-// what doubles hold) are refused before they are triangulated: the element falls back to its placement's
-// point, as any unreadable shape does, and the others draw.
-TEST_F(ModelView, ShapesBeyondWhatNumbersHoldFallBackToTheirPlacement) {
+// what doubles hold) are refused before they are triangulated: the element is left out of the picture and
+// its fit, as any body that is not read (no dot at its placement, far from the model), and the others draw
+// as they do alone.
+TEST_F(ModelView, ShapesBeyondWhatNumbersHoldAreLeftOut) {
     StepLines lines;
     std::string outer = lines.add("IFCPOLYLINE((" + lines.point(0, 0) + "," + lines.point(1000, 0) + "," +
                                   lines.point(1000, 1000) + "," + lines.point(0, 1000) + "))");
@@ -265,14 +266,15 @@ TEST_F(ModelView, ShapesBeyondWhatNumbersHoldFallBackToTheirPlacement) {
     uint64_t fine = lines.product("IFCWALL", {lines.box(1000, 200, 3000)});
     loadText(Origin + lines.text);
     const pelorin::ModelGeometry& g = *host().model.geometry.get();
-    for (uint64_t number : {huge, far}) {
-        const pelorin::ObjectShape* s = g.find(id(number));
-        ASSERT_NE(s, nullptr) << number;
-        EXPECT_TRUE(s->point) << number;
-    }
+    for (uint64_t number : {huge, far})
+        EXPECT_EQ(g.find(id(number)), nullptr) << number;
     ASSERT_NE(g.find(id(fine)), nullptr);
     EXPECT_GT(g.find(id(fine))->indices, 0u);
-    EXPECT_GT(drawnPixels(render(Front)), 0u);
+    Picture all = render(Front);
+    StepLines alone;
+    alone.product("IFCWALL", {alone.box(1000, 200, 3000)});
+    loadText(Origin + alone.text);
+    EXPECT_EQ(all.rgb, render(Front).rgb);
 }
 
 // Files of a few MB that took minutes to draw: each draws within a generous bound of time (ten times more

@@ -154,6 +154,45 @@ TEST_F(Shapes, TheViewFitsTheBodiesAfterTheirCuts) {
     EXPECT_TRUE(shape(53).point); // still an object with a place, drawn as a dot there: just not fitted
 }
 
+// A tall wall (x 0..1000, y 0..200) cut above 2000 by half spaces bounded by polygons that meet its faces:
+// its own outline, and an L whose pieces meet along seams across the wall's top. The view fits what is
+// left, as it does for a half space that is not bounded.
+TEST_F(Shapes, TheViewFitsWallsClippedByBoundedHalfSpaces) {
+    auto polyline = [](std::initializer_list<std::pair<int, int>> points) {
+        std::string s, refs;
+        int n = 40;
+        for (auto [x, y] : points) {
+            s += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" + std::to_string(x) + ".," +
+                 std::to_string(y) + ".));\n";
+            refs += (refs.empty() ? "#" : ",#") + std::to_string(n++);
+        }
+        return s + "#39=IFCPOLYLINE((" + refs + ",#40));\n";
+    };
+    const std::string bounded =
+        "#24=IFCAXIS2PLACEMENT3D(#2,#5,$);\n#30=IFCPOLYGONALBOUNDEDHALFSPACE(#23,.F.,#24,#39);\n";
+    struct Case {
+        const char* name;
+        std::string halfSpace;
+    } cases[] = {
+        {"not bounded", "#30=IFCHALFSPACESOLID(#23,.F.);\n"},
+        {"bounded by the wall's outline", bounded + polyline({{0, 0}, {1000, 0}, {1000, 200}, {0, 200}})},
+        {"bounded by an L around it",
+         bounded + polyline({{0, 0}, {1000, 0}, {1000, 200}, {500, 200}, {500, 1000}, {0, 1000}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadText(Start + box(10, 500, 100, 1000, 200, 0, 10000) +
+                 "#20=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#10,#30);\n"
+                 "#21=IFCCARTESIANPOINT((0.,0.,2000.));\n#22=IFCAXIS2PLACEMENT3D(#21,#5,$);\n#23=IFCPLANE(#"
+                 "22);\n" +
+                 c.halfSpace + product(100, "IFCWALL", "#20"));
+        Picture front = render(Front);
+        double top = where(front, {500, 0, 2000})[1], bottom = where(front, {500, 0, 0})[1];
+        EXPECT_GT(bottom - top, 0.8 * H);
+        EXPECT_LT(bottom - top, 0.95 * H);
+    }
+}
+
 // Arched profiles: a square of 2000 whose top is a half circle of radius 1000 about (0, 1000), its arc
 // trimmed by points or by parameters in the file's angle unit, run either way, in composite curves of
 // both schemas.
@@ -267,12 +306,12 @@ TEST_F(Shapes, ProfilesOfTrimmedPolylines) {
         // The half, and the triangle to the point beyond its cut.
         EXPECT_NEAR(areaAt(100, 100), 1000. * 2000 + 2000. * 500 / 2, 1e-3);
     }
-    // A curve trimmed from itself gives no points: the product stands at its place.
+    // A curve trimmed from itself gives no points: the product is not drawn.
     loadText(Start + "#51=IFCTRIMMEDCURVE(#51," + at(0.5) + "," + at(2.5) +
              ",.T.,.PARAMETER.);\n#56=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#51);\n"
              "#57=IFCEXTRUDEDAREASOLID(#56,#3,#5,100.);\n" +
              product(100, "IFCBUILDINGELEMENTPROXY", "#57"));
-    EXPECT_TRUE(shape(100).point);
+    EXPECT_EQ(host().model.geometry->find(id(100)), nullptr);
 }
 
 // Sections: the area of each profile's face (within the chords that draw its arcs), the box it stands in,
@@ -631,10 +670,10 @@ TEST_F(Shapes, AnOpeningsPlanesAreBudgetedAndKeptOnce) {
     } cases[] = {
         {"within the budgets", budget(1002, 1002), ""},
         {"past the shape's", budget(1001, 1 << 22),
-         "#120: its shape needs more than 1048576 triangles or 1001 cutting planes, and is left out"},
+         "shapes past the budgets: 1 needs more than 1048576 triangles or 1001 cutting planes"},
         {"past the model's", budget(65536, 1001),
-         "#120: the model's shapes need more than 33554432 triangles or 1001 cutting planes: its shape is "
-         "left out"},
+         "shapes past the budgets: the model's need more than 4194304 triangles or 1001 cutting planes from "
+         "#120 on, 1 product left out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -864,8 +903,8 @@ TEST_F(Shapes, AClippingCutsOnlyItsOwnItem) {
     }
 }
 
-// 3,000 windows map one type's mesh of 10,000 triangles: the mesh is kept once, and each window draws all
-// of it where its own placement puts it.
+// 400 windows map one type's mesh of 10,000 triangles (all the model's budget draws): the mesh is kept
+// once, and each window draws all of it where its own placement puts it.
 TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
     const int Columns = 101, Rows = 51; // points of a grid 1000 by 500, two triangles a square
     std::string data = Start + "#400=IFCCARTESIANPOINTLIST3D((";
@@ -883,7 +922,7 @@ TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
         }
     data += "),$);\n#402=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#401));\n"
             "#403=IFCREPRESENTATIONMAP(#3,#402);\n#404=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2,1.,$);\n";
-    const int Uses = 3000;
+    const int Uses = 400;
     auto number = [](int use) {
         return 10000 + 10 * use;
     };
@@ -912,7 +951,7 @@ TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
     EXPECT_EQ(g.triangles(), 10000u);
     for (int k = 0; k < Uses; ++k)
         ASSERT_EQ(g.triangles(shape(number(k))), 10000u) << k;
-    for (int k : {0, 61, 1234, Uses - 1}) {
+    for (int k : {0, 61, 234, Uses - 1}) {
         SCOPED_TRACE(k);
         Extent e = extent(number(k));
         EXPECT_NEAR(e.lo[0], (k % 60) * 2000, 1e-3);
@@ -937,6 +976,91 @@ TEST_F(Shapes, AMapsMeshIsKeptOnceAndDrawnByEachUse) {
     EXPECT_EQ(render(Top).rgb, one.rgb);
 }
 
+// Past the model's budget, the same products are left out at every load, however many threads read them
+// (enough products for several):
+// those from the first, in the file's order, that the budget does not hold. A shape past its own budget is
+// left out and costs the model nothing. One line says so, with counts.
+TEST_F(Shapes, TheModelsBudgetEndsAtTheSameProductEveryLoad) {
+    testing_support::StepLines lines;
+    std::vector<uint64_t> walls;
+    for (int k = 0; k < 600; ++k) {
+        if (k == 5) { // ten boxes, 120 triangles
+            std::vector<std::string> boxes;
+            for (int b = 0; b < 10; ++b)
+                boxes.push_back(lines.box(100, 100, 100 + b));
+            lines.product("IFCBUILDINGELEMENTPROXY", boxes);
+        }
+        walls.push_back(lines.product("IFCWALL", {lines.box(1000, 200, 3000 + k)}));
+    }
+    pelorin::step::File file;
+    ASSERT_TRUE(file.parse(ifcText(testing_support::Origin + lines.text)));
+    pelorin::ShapeBudget budget;
+    budget.shapeTriangles = 100;
+    budget.triangles = 300 * 12 + 5; // three hundred walls
+    const std::string expected =
+        "shapes past the budgets: 1 needs more than 100 triangles or 65536 cutting planes; "
+        "the model's need more than 3605 triangles or 4194304 cutting planes from #" +
+        std::to_string(walls[300]) + " on, 300 products left out";
+    for (unsigned processors : {1u, 0u, 0u, 0u, 3u}) {
+        SCOPED_TRACE(processors);
+        win::capUsableProcessors(processors);
+        std::vector<std::string> warnings;
+        auto geometry = pelorin::readGeometry(file, pelorin::ifc::Schema::Ifc4, 1, &warnings, budget);
+        win::capUsableProcessors(0);
+        EXPECT_EQ(warnings, std::vector<std::string>{expected});
+        ASSERT_EQ(geometry->shapes.size(), 300u);
+        for (size_t k = 0; k < 300; ++k)
+            EXPECT_EQ(geometry->shapes[k].id, id(walls[k])) << k;
+    }
+}
+
+// Bodies of constructs the host does not read are left out of the picture, not drawn as a dot at their
+// placement, and one line names them with their counts; a model whose bodies are all read says nothing.
+TEST_F(Shapes, BodiesNotReadAreNamedInOneLine) {
+    auto curved = [](testing_support::StepLines& lines) {
+        std::string face = lines.add(
+            "IFCADVANCEDFACE((" + lines.add("IFCFACEOUTERBOUND(" + lines.add("IFCEDGELOOP(())") + ",.T.)") +
+            ")," + lines.add("IFCCYLINDRICALSURFACE(#3,100.)") + ",.T.)");
+        return lines.add("IFCADVANCEDBREP(" + lines.add("IFCCLOSEDSHELL((" + face + "))") + ")");
+    };
+    auto swept = [](testing_support::StepLines& lines) {
+        return lines.add(
+            "IFCSURFACECURVESWEPTAREASOLID(" + lines.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,$,100.,100.)") +
+            ",#3," +
+            lines.add("IFCPOLYLINE((" + lines.point(0, 0, 0) + "," + lines.point(1000, 0, 0) + "))") +
+            ",$,$," + lines.add("IFCPLANE(#3)") + ")");
+    };
+    struct Case {
+        const char* name;
+        int curved, swept;
+        std::string warning;
+    } cases[] = {
+        {"none", 0, 0, ""},
+        {"one kind", 3, 0, "3 products not drawn: IfcAdvancedBrep with curved faces"},
+        {"two kinds", 1, 2,
+         "3 products not drawn: 2 IfcSurfaceCurveSweptAreaSolid, 1 IfcAdvancedBrep with curved faces"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::StepLines lines;
+        std::vector<uint64_t> left;
+        for (int k = 0; k < c.curved; ++k)
+            left.push_back(lines.product("IFCMEMBER", {curved(lines)}));
+        for (int k = 0; k < c.swept; ++k)
+            left.push_back(lines.product("IFCBEAM", {swept(lines)}));
+        uint64_t wall = lines.product("IFCWALL", {lines.box(1000, 200, 3000)});
+        pelorin::step::File file;
+        ASSERT_TRUE(file.parse(ifcText(testing_support::Origin + lines.text)));
+        std::vector<std::string> warnings;
+        auto geometry = pelorin::readGeometry(file, pelorin::ifc::Schema::Ifc4, 1, &warnings);
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector{c.warning});
+        for (uint64_t number : left)
+            EXPECT_EQ(geometry->find(id(number)), nullptr) << number;
+        ASSERT_NE(geometry->find(id(wall)), nullptr);
+        EXPECT_EQ(geometry->find(id(wall))->indices, 36u);
+    }
+}
+
 // Files of a few lines whose shapes each use the next one twice, twenty deep: maps, unions, composite
 // curves and the paths of swept disks, even of no points. Each ends past the shape's budget with a warning,
 // what was read bounded by it; the rest of the model is drawn.
@@ -950,14 +1074,10 @@ TEST_F(Shapes, ShapesThatExplodeEndPastTheBudget) {
         budget.shapeTriangles = 20000;
         std::vector<std::string> warnings;
         auto geometry = pelorin::readGeometry(file, pelorin::ifc::Schema::Ifc4, 1, &warnings, budget);
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0],
-                  "#100: its shape needs more than 20000 triangles or 65536 cutting planes, and is "
-                  "left out");
+        EXPECT_EQ(warnings, std::vector<std::string>{"shapes past the budgets: 1 needs more than 20000 "
+                                                     "triangles or 65536 cutting planes"});
         EXPECT_LE(geometry->triangles(), 20000u);
-        const pelorin::ObjectShape* left = geometry->find(id(100));
-        ASSERT_NE(left, nullptr);
-        EXPECT_TRUE(left->point);
+        EXPECT_EQ(geometry->find(id(100)), nullptr);
         EXPECT_EQ(geometry->find(id(110))->indices, 36u);
     }
 }
