@@ -238,7 +238,7 @@ private:
             if (auto* windowed = dynamic_cast<const TWinControl*>(child)) {
                 if (windowed->HandleAllocated())
                     list.emplace_back(const_cast<TWinControl*>(windowed)->Handle());
-            } else if (child->AccessibleElement()) {
+            } else if (child->AccessibleElement() && child->Visible()) {
                 list.emplace_back(child);
             }
         }

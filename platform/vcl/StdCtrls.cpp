@@ -1,6 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Std_paint.h"
 #include "platform/win/Win_accessibility.h"
@@ -199,7 +200,16 @@ void TLabel::Notification(TComponent* component, TOperation operation) {
 
 namespace {
 
-const TLabel* labelOfField(const TWinControl& field) {
+// A control that shows a text naming what is beside it: a label, or a panel that holds nothing but its
+// caption (the in-house windows place such captions before their fields).
+bool isLabel(const TControl* c) {
+    if (dynamic_cast<const TLabel*>(c))
+        return true;
+    auto* panel = dynamic_cast<const TPanel*>(c);
+    return panel && panel->ShowCaption && panel->ControlCount() == 0;
+}
+
+const TControl* labelOfField(const TWinControl& field) {
     // The label that says whom it names, among the owner's components or the field's neighbours.
     auto names = [&field](const TComponent* c) {
         auto* label = dynamic_cast<const TLabel*>(c);
@@ -216,11 +226,11 @@ const TLabel* labelOfField(const TWinControl& field) {
         if (const TLabel* label = names(parent->Controls(i)))
             return label;
     // Else the nearest shown label before it: close on its left on the same line, or just above it.
-    const TLabel *left = nullptr, *above = nullptr;
+    const TControl *left = nullptr, *above = nullptr;
     TRect f = field.BoundsRect();
     for (int i = 0; i < parent->ControlCount(); ++i) {
-        auto* label = dynamic_cast<const TLabel*>(parent->Controls(i));
-        if (!label || !label->Visible() || label->Caption().empty())
+        const TControl* label = parent->Controls(i);
+        if (!isLabel(label) || !label->Visible() || label->Caption().empty())
             continue;
         TRect l = label->BoundsRect();
         int middle = (l.top + l.bottom) / 2;
@@ -238,7 +248,7 @@ const TLabel* labelOfField(const TWinControl& field) {
 } // namespace
 
 UnicodeString FieldLabelText(const TWinControl& field) {
-    const TLabel* label = labelOfField(field);
+    const TControl* label = labelOfField(field);
     if (!label)
         return UnicodeString();
     UnicodeString text = StripHotkey(label->Caption());

@@ -66,8 +66,9 @@ private:
 };
 
 // The name a screen reader gives a field whose text is its value (an edit, a combo box), as Windows
-// takes it from the label before the field: the label whose FocusControl it is, else the label on its
-// left on the same line, else the one just above it; without the accelerator mark and the closing colon.
+// takes it from the label before the field: the label whose FocusControl it is, else the label (or a
+// panel showing only its caption) close on its left on the same line, else the one just above it;
+// without the accelerator mark and the closing colon.
 UnicodeString FieldLabelText(const TWinControl& field);
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
