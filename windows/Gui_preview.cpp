@@ -236,18 +236,54 @@ void TformPreview::buildControls() {
         };
         return b;
     };
+    // The drop-down buttons' menus run the same actions as the grid's context menu.
+    auto menu = [this](const char16_t* name, std::initializer_list<TAction*> items) {
+        auto* m = new TPopupMenu(this);
+        m->SetName(name);
+        for (TAction* a : items) {
+            // Owned by the frame, so that the dialog's translation walk finds them.
+            auto* item = new TMenuItem(this);
+            item->Caption = a ? a->Caption : u"-";
+            item->Action = a;
+            m->Items()->Add(item);
+        }
+        return m;
+    };
+    popupUpdateColors = menu(u"popupUpdateColors", {actionRestoreDefaultColors});
+    popupGrid = menu(u"popupGrid", {actionAdjustColWidths, actionSingleLine, actionExpand, actionCollapse});
+    popupGrid->OnPopup = [this](TObject*) {
+        popupGridOnPopup();
+    };
+    auto dropDownButton = [this](const char16_t* name, TcxButtonKind kind, TPopupMenu* dropDown) {
+        auto* b = new TcxButton(panelTop);
+        b->SetName(name);
+        b->SetParent(panelTop);
+        b->Kind = kind;
+        b->DropDownMenu = dropDown;
+        return b;
+    };
     buttonRegenerate = button(u"buttonRegenerate", actionRegenerate);
-    buttonUpdateColors = button(u"buttonUpdateColors", actionUpdateColors);
+    buttonUpdateColors = dropDownButton(u"buttonUpdateColors", cxbkDropDownButton, popupUpdateColors);
+    buttonUpdateColors->Action = actionUpdateColors;
+    buttonUpdateColors->SetCaption(actionUpdateColors->Caption);
+    buttonUpdateColors->Hint = actionUpdateColors->Hint;
     buttonAutoSelect = toggle(u"buttonAutoSelect", actionAutoSelect, 2);
     buttonSave = button(u"buttonSave", actionSave);
+    buttonGridOptions = dropDownButton(u"buttonGridOptions", cxbkDropDown, popupGrid);
+    buttonGridOptions->Hint = u"text.GridOptions";
     labelExpandToLevel = makeLabel(panelTop, u"labelExpandToLevel", u"text.ExpandToLevelColon", 0, 10, 90);
-    spinExpandLevel = new TComboBox(panelTop);
+    spinExpandLevel = new TcxSpinEdit(panelTop);
     spinExpandLevel->SetName(u"spinExpandLevel");
     spinExpandLevel->SetParent(panelTop);
-    spinExpandLevel->Style = csDropDownList;
-    spinExpandLevel->OnChange = [this](TObject*) {
+    spinExpandLevel->Properties.MinValue = 1;
+    spinExpandLevel->Properties.MaxValue = ExpandLevels;
+    // The stored level may lie above the spin edit's range (all levels by default): the edit shows its
+    // maximum, and the setting changes only when the user changes the level.
+    spinExpandLevel->SetValue(settings.expandLevel + 1);
+    spinExpandLevel->Properties.OnChange = [this](TObject*) {
         guarded("expand level", [this] { changeExpandLevel(); });
     };
+    labelExpandToLevel->SetFocusControl(spinExpandLevel);
     buttonOptions = toggle(u"buttonOptions", actionOptions, 3);
     buttonDefault = button(u"buttonDefault", actionRestoreDefault);
     images = new TImageList(this);
@@ -259,6 +295,8 @@ void TformPreview::buildControls() {
     buttonDefault->ImageIndex = RestoreDefaultImage;
     buttonSave->Images = images;
     buttonSave->ImageIndex = SaveImage;
+    buttonGridOptions->Images = images;
+    buttonGridOptions->ImageIndex = GridOptionsImage;
 
     panelOptions = make_panel(this, this, u"panelOptions", alRight);
     panelOptions->SetWidth(255);
@@ -285,16 +323,9 @@ void TformPreview::buildControls() {
     grid->SetAlign(alClient);
     grid->SetTabOrder(0); // the page's content: the keys reach it first when the page is shown
 
-    popupMenu = new TPopupMenu(this);
-    popupMenu->SetName(u"popupMenu");
-    for (TAction* a : {actionRegenerate, actionSave, static_cast<TAction*>(nullptr), actionAdjustColWidths,
-                       actionSingleLine, actionExpand, actionCollapse, static_cast<TAction*>(nullptr),
-                       actionUpdateColors, actionRestoreDefaultColors}) {
-        auto* item = new TMenuItem(popupMenu);
-        item->Caption = a ? a->Caption : u"-";
-        item->Action = a;
-        popupMenu->Items()->Add(item);
-    }
+    popupMenu = menu(u"popupMenu",
+                     {actionRegenerate, actionSave, nullptr, actionAdjustColWidths, actionSingleLine,
+                      actionExpand, actionCollapse, nullptr, actionUpdateColors, actionRestoreDefaultColors});
     grid->PopupMenu = popupMenu;
 }
 
@@ -344,10 +375,6 @@ void TformPreview::buildOptionsPanel() {
 }
 
 void TformPreview::fillLists() {
-    spinExpandLevel->Items()->Clear();
-    for (int level = 1; level <= ExpandLevels; ++level)
-        spinExpandLevel->Items()->Add(IntToStr(level));
-    spinExpandLevel->SetItemIndex(std::clamp(settings.expandLevel, 0, ExpandLevels - 1));
     int view = comboView->ItemIndex(), theme = comboTheme->ItemIndex();
     comboView->Items()->Clear();
     for (const ViewItem& v : Views)
@@ -643,17 +670,27 @@ void TformPreview::showOptionsPanel() {
 void TformPreview::fitOptionsPanel() {
     // The top bar: each button as wide as its caption; the save, options and defaults buttons show only
     // their image, with their text as hint.
-    for (TControl* c : std::initializer_list<TControl*>{buttonSave, buttonOptions, buttonDefault})
+    for (TControl* c :
+         std::initializer_list<TControl*>{buttonSave, buttonGridOptions, buttonOptions, buttonDefault})
         c->SetCaption(u"");
     int left = 3;
-    for (TControl* c : std::initializer_list<TControl*>{buttonRegenerate, buttonUpdateColors,
-                                                        buttonAutoSelect, buttonSave}) {
-        int width = std::max(44, int(c->Caption().size()) * 6 + 20);
+    auto place = [&left](TControl* c, int width) {
         c->SetBounds(left, 5, width, 25);
         left += width + 4;
-    }
-    labelExpandToLevel->SetBounds(left + 8, 10, int(labelExpandToLevel->Caption().size()) * 6, 16);
-    spinExpandLevel->SetBounds(labelExpandToLevel->Left() + labelExpandToLevel->Width() + 4, 6, 44, 22);
+    };
+    auto captionWidth = [](TControl* c) {
+        return std::max(44, int(c->Caption().size()) * 6 + 20);
+    };
+    place(buttonRegenerate, captionWidth(buttonRegenerate));
+    place(buttonUpdateColors, captionWidth(buttonUpdateColors) + TcxButton::ArrowWidth);
+    place(buttonAutoSelect, captionWidth(buttonAutoSelect));
+    left += 6; // the groups of the bar stand apart
+    place(buttonSave, 32);
+    left += 6;
+    place(buttonGridOptions, 30 + TcxButton::ArrowWidth);
+    labelExpandToLevel->SetBounds(left + 6, 10, 0, 16);
+    labelExpandToLevel->SetAutoSize(true); // as wide as its translated text
+    spinExpandLevel->SetBounds(labelExpandToLevel->Left() + labelExpandToLevel->Width() + 6, 6, 48, 22);
     int right = panelTop->ClientWidth() - 3;
     buttonDefault->SetBounds(right - 28, 5, 28, 25);
     buttonOptions->SetBounds(buttonDefault->Left() - 32, 5, 28, 25);
@@ -698,10 +735,12 @@ void TformPreview::adjustColumnWidths() {
     grid->AdjustAllColSizes(0);
 }
 
+void TformPreview::popupGridOnPopup() {
+    buttonGridOptions->Invalidate();
+}
+
 void TformPreview::changeExpandLevel() {
-    if (spinExpandLevel->ItemIndex() < 0)
-        return;
-    settings.expandLevel = spinExpandLevel->ItemIndex();
+    settings.expandLevel = spinExpandLevel->Value() - 1;
     expandToLevel(settings.expandLevel);
     grid->ForceRedraw();
 }

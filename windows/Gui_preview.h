@@ -5,7 +5,9 @@
 // definition says that it needs it.
 #pragma once
 
+#include "platform/dx/cxButtons.h"
 #include "platform/dx/cxPC.h"
+#include "platform/dx/cxSpinEdit.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
@@ -77,6 +79,7 @@ public:
     void toggleSingleLine();
     void adjustColumnWidths();
     void changeExpandLevel();
+    void popupGridOnPopup();
 
     // The grid (Gui_preview_grid.cpp).
     void setupGrid();
@@ -110,16 +113,17 @@ public:
 
     ZK_Panel* panelTop;
     TButton* buttonRegenerate;
-    TButton* buttonUpdateColors;
+    TcxButton* buttonUpdateColors; // its arrow drops down popupUpdateColors
     TSpeedButton* buttonAutoSelect;
     TButton* buttonSave;
+    TcxButton* buttonGridOptions; // drops down popupGrid as a whole
     TLabel* labelExpandToLevel;
-    TComboBox* spinExpandLevel; // levels 1 to 8
+    TcxSpinEdit* spinExpandLevel; // levels 1 to 8
     TSpeedButton* buttonOptions;
     TButton* buttonDefault;
     // The pictures of the buttons that show no caption.
     TImageList* images;
-    enum { OptionsImage, SaveImage, RestoreDefaultImage };
+    enum { OptionsImage, SaveImage, RestoreDefaultImage, GridOptionsImage };
     ZK_tree_grid* grid;
     ZK_splitter* splitter;
     ZK_Panel* panelOptions;
@@ -143,7 +147,9 @@ public:
     TComboBox* comboView;
     TCheckBox* checkViewsOnSeparateSheet;
     TButton* buttonSaveToFile;
-    TPopupMenu* popupMenu;
+    TPopupMenu* popupMenu;         // the grid's context menu
+    TPopupMenu* popupUpdateColors; // restore default colours
+    TPopupMenu* popupGrid;         // the grid's options: widths, single line, expand and collapse all
 
     TActionList* actions;
     TAction* actionRegenerate;

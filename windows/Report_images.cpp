@@ -278,6 +278,16 @@ void drawPreviewImages(TImageList& images) {
         c->Brush()->SetColor(Ink);
         c->Polygon({TPoint(10, 8), TPoint(15, 8), TPoint(12, 4)});
     });
+    addImage(images, [](TCanvas* c) { // the grid's options: a table with its heading row and a tree
+        c->Brush()->SetColor(clWhite);
+        c->Rectangle(1, 2, 15, 14);
+        c->Brush()->SetColor(Fill);
+        c->Rectangle(1, 2, 15, 6);
+        c->MoveTo(6, 6);
+        c->LineTo(6, 14);
+        c->MoveTo(1, 10);
+        c->LineTo(15, 10);
+    });
 }
 
 void drawGradientImages(TImageList& images) {

@@ -18,7 +18,7 @@ void drawChooserImages(TImageList& images);
 // Add, remove, move up, move down, update colours, then the sources: property, material,
 // classification, volume.
 void drawColumnsImages(TImageList& images);
-// The preview's options panel, save-to-workbook and restore-defaults buttons.
+// The preview's options panel, save-to-workbook, restore-defaults and grid options buttons.
 void drawPreviewImages(TImageList& images);
 // The gradient editor's actions, in the order of GradientGlyph.
 void drawGradientImages(TImageList& images);

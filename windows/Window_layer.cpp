@@ -2,6 +2,7 @@
 
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Localizer.h"
 #include "plugin/frame/Plugin_base.h"
@@ -70,7 +71,8 @@ void Window::translateChildren(TWinControl* container) {
 void Window::translateControl(TControl* control) {
     if (!control)
         return;
-    if (!control->Caption().empty())
+    // An edit's text is what the user typed or the window put there (a number), not a key.
+    if (!control->Caption().empty() && !dynamic_cast<TCustomEdit*>(control))
         control->SetCaption(hostText(control->Caption()));
     if (!control->Hint.empty())
         control->Hint = hostText(control->Hint);

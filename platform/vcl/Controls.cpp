@@ -1,5 +1,6 @@
 #include "platform/vcl/Controls.h"
 
+#include "platform/vcl/Control_accessible.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 
@@ -419,6 +420,20 @@ void TControl::MouseLeave() {
 void TControl::Resize() {
     if (OnResize)
         OnResize(this);
+}
+
+UnicodeString StripHotkey(const UnicodeString& caption) {
+    UnicodeString text;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        text.push_back(caption[i]);
+    }
+    return text;
+}
+
+UnicodeString TControl::AccessibleName() const {
+    return StripHotkey(Caption());
 }
 
 TCustomForm* TControl::ParentForm() const {
@@ -1020,6 +1035,16 @@ void TWinControl::WndProc(TMessage& message) {
     case WM_GETDLGCODE:
         message.Result = DialogCode();
         return;
+    case WM_GETOBJECT:
+        // The control's own names and roles, over what the window system reads of any window.
+        if (LONG(message.LParam) == OBJID_CLIENT) {
+            if (IAccessible* object = vcl_accessible::create(*this)) {
+                message.Result = LresultFromObject(IID_IAccessible, message.WParam, object);
+                object->Release();
+                return;
+            }
+        }
+        break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:

@@ -43,6 +43,8 @@ class TCustomForm;
 // A shortcut (modifiers in the high bits, the virtual key in the low byte) as menus and hints show it:
 // "Ctrl+Shift+U", "Del", "Alt+1".
 UnicodeString ShortCutToText(uint16_t shortCut);
+// A caption without its accelerator mark ("&Save" reads "Save"; "&&" stays one "&").
+UnicodeString StripHotkey(const UnicodeString& caption);
 class TPopupMenu;
 
 // An operation the control cannot do in its state (focusing a hidden control).
@@ -223,6 +225,19 @@ public:
 
     // The form that holds the control (through its parents); null when there is none.
     TCustomForm* ParentForm() const;
+
+    // What a screen reader reads of the control: its window's accessible object answers with these, and
+    // so does its parent's for a control without a window that is one of its elements (a speed button).
+    // The name: the caption without its accelerator mark.
+    virtual UnicodeString AccessibleName() const;
+    // The role (ROLE_SYSTEM_*); 0: the one the window system gives the window.
+    virtual int32_t AccessibleRole() const { return 0; }
+    // State bits (STATE_SYSTEM_*) beyond those the window system reads of the window.
+    virtual int32_t AccessibleState() const { return 0; }
+    // The value, for a control that holds one (an edit's text, a combo box's item); false when none.
+    virtual bool AccessibleValue(UnicodeString& value) const { return false; }
+    // Whether a control without a window is read as an element of its parent's object.
+    virtual bool AccessibleElement() const { return false; }
     virtual bool IsWindowed() const { return false; }
 
     VCL_CLASS_INFO(TControl, TComponent)

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Std_paint.h"
+#include "platform/win/Win_accessibility.h"
 
 #include <map>
 
@@ -71,6 +72,18 @@ void TSpeedButton::SetDown(bool down) {
                 other && other != this && other->GroupIndex == GroupIndex)
                 other->down_ = false, other->Invalidate();
     Invalidate();
+}
+
+UnicodeString TSpeedButton::AccessibleName() const {
+    return Caption().empty() ? Hint : TGraphicControl::AccessibleName();
+}
+
+int32_t TSpeedButton::AccessibleRole() const {
+    return ROLE_SYSTEM_PUSHBUTTON;
+}
+
+int32_t TSpeedButton::AccessibleState() const {
+    return GroupIndex != 0 && down_ ? STATE_SYSTEM_PRESSED : 0;
 }
 
 void TSpeedButton::Click() {

@@ -34,6 +34,12 @@ public:
     TCustomImageList* Images = nullptr;
     int ImageIndex = -1;
     void Click() override;
+    // Read as a push button of its parent, named by its caption or else its hint; a toggle reads
+    // pressed while it is down.
+    bool AccessibleElement() const override { return true; }
+    UnicodeString AccessibleName() const override;
+    int32_t AccessibleRole() const override;
+    int32_t AccessibleState() const override;
     VCL_CLASS_INFO(TSpeedButton, TGraphicControl)
 
 protected:

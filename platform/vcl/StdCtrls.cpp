@@ -1,8 +1,10 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Std_paint.h"
+#include "platform/win/Win_accessibility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +129,14 @@ UnicodeString TButton::HintText() const {
     return Hint + u" (" + ShortCutToText(Action->ShortCut) + u")";
 }
 
+UnicodeString TButton::AccessibleName() const {
+    if (!Caption().empty())
+        return TWinControl::AccessibleName();
+    if (!Hint.empty())
+        return Hint;
+    return Action ? StripHotkey(Action->Caption) : UnicodeString();
+}
+
 void TButton::repaintDefaultButtons() {
     Invalidate();
     TCustomForm* form = ParentForm();
@@ -204,7 +214,8 @@ void TButton::PaintControl(HDC dc) {
     TColor ink = Enabled() ? Font()->Color() : clGrayText;
     if (Focused())
         focusRing(dc, TRect(r.left + 3, r.top + 3, r.right - 3, r.bottom - 3), ink);
-    if (Caption().empty() && buttonImage(dc, Images, ImageIndex, r, Enabled()))
+    TRect content = ContentRect();
+    if (Caption().empty() && buttonImage(dc, Images, ImageIndex, content, Enabled()))
         return;
     if (shield_) {
         // The shield and the caption are centred together.
@@ -212,13 +223,13 @@ void TButton::PaintControl(HDC dc) {
         HGDIOBJ old = SelectObject(dc, Font()->Handle());
         DrawTextW(dc, Caption().c_str(), int(Caption().size()), &measured, DT_CALCRECT | DT_SINGLELINE);
         SelectObject(dc, old);
-        int left = r.left + std::max(4, (r.Width() - ShieldRoom - int(measured.right)) / 2);
-        paintShield(dc, left, r.top + (r.Height() - 16) / 2);
-        r.left = left + ShieldRoom;
-        DrawControlText(dc, *this, Caption(), r, DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
+        int left = content.left + std::max(4, (content.Width() - ShieldRoom - int(measured.right)) / 2);
+        paintShield(dc, left, content.top + (content.Height() - 16) / 2);
+        content.left = left + ShieldRoom;
+        DrawControlText(dc, *this, Caption(), content, DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
         return;
     }
-    DrawControlText(dc, *this, Caption(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, ink);
+    DrawControlText(dc, *this, Caption(), content, DT_CENTER | DT_VCENTER | DT_SINGLELINE, ink);
 }
 
 // ---- TLabel
@@ -226,6 +237,79 @@ void TButton::PaintControl(HDC dc) {
 TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
     SetBounds(0, 0, 65, 13);
     SetAutoSize(true);
+}
+
+void TLabel::SetFocusControl(TWinControl* control) {
+    if (focusControl_)
+        focusControl_->RemoveFreeNotification(this);
+    focusControl_ = control;
+    if (control)
+        control->FreeNotification(this);
+}
+
+void TLabel::Notification(TComponent* component, TOperation operation) {
+    TGraphicControl::Notification(component, operation);
+    if (operation == opRemove && component == focusControl_)
+        focusControl_ = nullptr;
+}
+
+namespace {
+
+// A control that shows a text naming what is beside it: a label, or a panel that holds nothing but its
+// caption (the in-house windows place such captions before their fields).
+bool isLabel(const TControl* c) {
+    if (dynamic_cast<const TLabel*>(c))
+        return true;
+    auto* panel = dynamic_cast<const TPanel*>(c);
+    return panel && panel->ShowCaption && panel->ControlCount() == 0;
+}
+
+const TControl* labelOfField(const TWinControl& field) {
+    // The label that says whom it names, among the owner's components or the field's neighbours.
+    auto names = [&field](const TComponent* c) {
+        auto* label = dynamic_cast<const TLabel*>(c);
+        return label && label->FocusControl() == &field ? label : nullptr;
+    };
+    if (const TComponent* owner = field.Owner())
+        for (int i = 0; i < owner->ComponentCount(); ++i)
+            if (const TLabel* label = names(owner->Components(i)))
+                return label;
+    const TWinControl* parent = field.Parent();
+    if (!parent)
+        return nullptr;
+    for (int i = 0; i < parent->ControlCount(); ++i)
+        if (const TLabel* label = names(parent->Controls(i)))
+            return label;
+    // Else the nearest shown label before it: close on its left on the same line, or just above it.
+    const TControl *left = nullptr, *above = nullptr;
+    TRect f = field.BoundsRect();
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        const TControl* label = parent->Controls(i);
+        if (!isLabel(label) || !label->Visible() || label->Caption().empty())
+            continue;
+        TRect l = label->BoundsRect();
+        int middle = (l.top + l.bottom) / 2;
+        if (middle >= f.top && middle < f.bottom && l.right <= f.left + 2 && f.left - l.right < 40) {
+            if (!left || l.right > left->BoundsRect().right)
+                left = label;
+        } else if (l.bottom <= f.top + 2 && f.top - l.bottom < 24 && l.left < f.right && l.right > f.left) {
+            if (!above || l.bottom > above->BoundsRect().bottom)
+                above = label;
+        }
+    }
+    return left ? left : above;
+}
+
+} // namespace
+
+UnicodeString FieldLabelText(const TWinControl& field) {
+    const TControl* label = labelOfField(field);
+    if (!label)
+        return UnicodeString();
+    UnicodeString text = StripHotkey(label->Caption());
+    while (!text.empty() && (text.back() == u':' || text.back() == u' '))
+        text.pop_back();
+    return text;
 }
 
 bool TLabel::CanAutoSize(int& width, int& height) {
@@ -528,6 +612,17 @@ void TCustomEdit::TypeText(const UnicodeString& text) {
     Replace(text);
     Modified = true;
     Change();
+}
+
+int32_t TCustomEdit::AccessibleRole() const {
+    return ROLE_SYSTEM_TEXT;
+}
+
+bool TCustomEdit::AccessibleValue(UnicodeString& value) const {
+    if (PasswordChar)
+        return false;
+    value = Text();
+    return true;
 }
 
 void TCustomEdit::DoEnter() {
@@ -855,6 +950,15 @@ TComboBox::TComboBox(TComponent* owner)
 }
 
 TComboBox::~TComboBox() = default;
+
+int32_t TComboBox::AccessibleRole() const {
+    return ROLE_SYSTEM_COMBOBOX;
+}
+
+bool TComboBox::AccessibleValue(UnicodeString& value) const {
+    value = Text();
+    return true;
+}
 
 void TComboBox::SetItemIndex(int index) {
     if (index < -1 || index >= items_->Count())

@@ -35,11 +35,15 @@ public:
     // The room the shield takes before the caption.
     static constexpr int ShieldRoom = 18;
     void SetElevationRequired(bool required);
+    // A button that shows only its image is named by its hint, else by its action's caption.
+    UnicodeString AccessibleName() const override;
     VCL_CLASS_INFO(TButton, TWinControl)
 
 protected:
     void WndProc(TMessage& message) override;
     void PaintControl(HDC dc) override;
+    // Where the caption or image goes: the whole button, less what a subclass draws beside it.
+    virtual TRect ContentRect() const { return ClientRect(); }
     // The form's default buttons change their look with the focus of any button.
     void DoEnter() override;
     void DoExit() override;
@@ -54,12 +58,25 @@ public:
     explicit TLabel(TComponent* owner = nullptr);
     bool Transparent = true;
     bool WordWrap = false;
+    // The control the label names (its accelerator focuses it too); null when none.
+    TWinControl* FocusControl() const { return focusControl_; }
+    void SetFocusControl(TWinControl* control);
     VCL_CLASS_INFO(TLabel, TGraphicControl)
 
 protected:
+    void Notification(TComponent* component, TOperation operation) override;
     void Paint() override;
     bool CanAutoSize(int& width, int& height) override;
+
+private:
+    TWinControl* focusControl_ = nullptr;
 };
+
+// The name a screen reader gives a field whose text is its value (an edit, a combo box), as Windows
+// takes it from the label before the field: the label whose FocusControl it is, else the label (or a
+// panel showing only its caption) close on its left on the same line, else the one just above it;
+// without the accelerator mark and the closing colon.
+UnicodeString FieldLabelText(const TWinControl& field);
 
 enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
@@ -143,6 +160,10 @@ public:
     UINT DialogCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
     void DefaultKeyDown(WORD key, TShiftState shift) override;
     void DefaultKeyPress(char16_t key) override;
+    // Read as editable text named by its label, its text the value (none for a password).
+    UnicodeString AccessibleName() const override { return FieldLabelText(*this); }
+    int32_t AccessibleRole() const override;
+    bool AccessibleValue(UnicodeString& value) const override;
     VCL_CLASS_INFO(TCustomEdit, TWinControl)
 
 protected:
@@ -254,6 +275,10 @@ public:
     void DefaultKeyPress(char16_t key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void WndProc(TMessage& message) override;
+    // Read as a combo box named by its label, its text the value.
+    UnicodeString AccessibleName() const override { return FieldLabelText(*this); }
+    int32_t AccessibleRole() const override;
+    bool AccessibleValue(UnicodeString& value) const override;
     VCL_CLASS_INFO(TComboBox, TWinControl)
 
 protected:

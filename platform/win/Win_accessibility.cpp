@@ -66,6 +66,34 @@ UINT dialogCode(HWND window) {
     return window ? UINT(SendMessageW(window, WM_GETDLGCODE, 0, 0)) : 0;
 }
 
+// The system's own control classes that hold a value: their text is the value, and their name is the
+// label before them.
+bool isField(HWND window) {
+    std::u16string name = win::windowInfo(window).className;
+    return name == u"Edit" || name == u"ComboBox";
+}
+
+// The name of a field, as the system takes it: the text of the static label that comes just before it
+// among its shown siblings in the order of creation (children are listed topmost first, so the one made
+// before is the next below it), without the accelerator mark and the closing colon.
+std::u16string fieldLabel(HWND field) {
+    HWND before = GetWindow(field, GW_HWNDNEXT);
+    while (before && !IsWindowVisible(before))
+        before = GetWindow(before, GW_HWNDNEXT);
+    if (!before || win::windowInfo(before).className != u"Static")
+        return {};
+    std::u16string text;
+    std::u16string label = caption(before);
+    for (size_t i = 0; i < label.size(); ++i) {
+        if (label[i] == u'&' && i + 1 < label.size())
+            ++i;
+        text.push_back(label[i]);
+    }
+    while (!text.empty() && (text.back() == u':' || text.back() == u' '))
+        text.pop_back();
+    return text;
+}
+
 std::vector<HWND> childWindows(HWND window) {
     std::vector<HWND> list;
     for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -149,16 +177,23 @@ public:
         *name = nullptr;
         if (!isSelf(child))
             return childText(child, name);
-        *name = SysAllocString(caption(window_).c_str());
+        *name = SysAllocString((isField(window_) ? fieldLabel(window_) : caption(window_)).c_str());
         return *name ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT get_accValue(VARIANT child, BSTR* value) override {
-        if (value)
-            *value = nullptr;
+        if (!value)
+            return E_POINTER;
+        *value = nullptr;
+        if (isSelf(child) && isField(window_)) {
+            *value = SysAllocString(caption(window_).c_str());
+            return *value ? S_OK : E_OUTOFMEMORY;
+        }
         return isSelf(child) || childWindow(child) ? S_FALSE : E_INVALIDARG;
     }
     HRESULT get_accDescription(VARIANT child, BSTR* description) override {
-        return get_accValue(child, description);
+        if (description)
+            *description = nullptr;
+        return isSelf(child) || childWindow(child) ? S_FALSE : E_INVALIDARG;
     }
     HRESULT get_accRole(VARIANT child, VARIANT* role) override {
         if (!role)
@@ -169,11 +204,19 @@ public:
             *role = win::variantI4(ROLE_SYSTEM_WINDOW);
             return S_OK;
         }
-        if (int32_t menu = menuRole(isSelf(child) ? window_ : childWindow(child))) {
+        HWND w = isSelf(child) ? window_ : childWindow(child);
+        if (int32_t menu = menuRole(w)) {
             *role = win::variantI4(menu);
             return S_OK;
         }
-        UINT code = dialogCode(isSelf(child) ? window_ : childWindow(child));
+        if (std::u16string name = win::windowInfo(w).className; name == u"Edit" || name == u"Static") {
+            *role = win::variantI4(name == u"Edit" ? ROLE_SYSTEM_TEXT : ROLE_SYSTEM_STATICTEXT);
+            return S_OK;
+        } else if (name == u"ComboBox") {
+            *role = win::variantI4(ROLE_SYSTEM_COMBOBOX);
+            return S_OK;
+        }
+        UINT code = dialogCode(w);
         *role = win::variantI4(code & DLGC_RADIOBUTTON                              ? ROLE_SYSTEM_RADIOBUTTON
                                : code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON) ? ROLE_SYSTEM_PUSHBUTTON
                                : code & DLGC_BUTTON                                 ? ROLE_SYSTEM_CHECKBUTTON
@@ -551,6 +594,10 @@ std::u16string roleName(const VARIANT& role) {
         return u"check box";
     case ROLE_SYSTEM_RADIOBUTTON:
         return u"radio button";
+    case ROLE_SYSTEM_COMBOBOX:
+        return u"combo box";
+    case ROLE_SYSTEM_SPINBUTTON:
+        return u"spin button";
     default:
         return fromUtf8(std::to_string(role.lVal));
     }
@@ -559,15 +606,12 @@ std::u16string roleName(const VARIANT& role) {
 std::u16string stateText(const VARIANT& state) {
     if (state.vt != VT_I4)
         return u"none";
-    static const std::pair<int32_t, const char16_t*> names[] = {{STATE_SYSTEM_UNAVAILABLE, u"unavailable"},
-                                                                {STATE_SYSTEM_SELECTED, u"selected"},
-                                                                {STATE_SYSTEM_FOCUSED, u"focused"},
-                                                                {STATE_SYSTEM_CHECKED, u"checked"},
-                                                                {STATE_SYSTEM_MIXED, u"mixed"},
-                                                                {STATE_SYSTEM_DEFAULT, u"default"},
-                                                                {STATE_SYSTEM_INVISIBLE, u"invisible"},
-                                                                {STATE_SYSTEM_FOCUSABLE, u"focusable"},
-                                                                {STATE_SYSTEM_SELECTABLE, u"selectable"}};
+    static const std::pair<int32_t, const char16_t*> names[] = {
+        {STATE_SYSTEM_UNAVAILABLE, u"unavailable"}, {STATE_SYSTEM_SELECTED, u"selected"},
+        {STATE_SYSTEM_FOCUSED, u"focused"},         {STATE_SYSTEM_PRESSED, u"pressed"},
+        {STATE_SYSTEM_CHECKED, u"checked"},         {STATE_SYSTEM_MIXED, u"mixed"},
+        {STATE_SYSTEM_DEFAULT, u"default"},         {STATE_SYSTEM_INVISIBLE, u"invisible"},
+        {STATE_SYSTEM_FOCUSABLE, u"focusable"},     {STATE_SYSTEM_SELECTABLE, u"selectable"}};
     std::u16string text;
     for (auto [bit, name] : names)
         if (state.lVal & bit)

@@ -174,7 +174,7 @@ TEST(FocusEndToEnd, ScrollBarsAndFieldsTakeTheThemeFromTheFirstPaint) {
         // The vertical bar of the grid, right of its cells: the thumb near its top, the track near its end.
         EXPECT_GE(contrast(preview.at(387, 150), preview.at(387, 480)), 3.0) << theme;
         if (std::string(theme) == "2") {
-            EXPECT_LT(preview.luminance(505, 31), 100) << "the Expand to level box";
+            EXPECT_LT(preview.luminance(556, 46), 100) << "the Expand to level box";
         }
     }
 }

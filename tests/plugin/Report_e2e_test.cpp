@@ -85,7 +85,7 @@ TEST(ReportEndToEnd, TheSavedWorkbookHoldsTheGroupedReportWithItsPicture) {
     auto run = runHost(script, {}, {"XDG_DATA_HOME=" + (folder / "home").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     // The gradient editor names the gradient's kind in the user's language.
-    EXPECT_NE(run.out.find("\"Continuous\" "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("value \"Continuous\""), std::string::npos) << run.out;
     // The written workbook went to the shell as a file to open, nothing else.
     EXPECT_NE(run.out.find("open " + workbook + "\n"), std::string::npos) << run.out;
     ASSERT_TRUE(fs::exists(workbook)) << run.out << run.err;

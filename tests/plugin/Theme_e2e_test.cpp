@@ -143,7 +143,7 @@ TEST(ThemeEndToEnd, TheReportPagesAndThePropertyWindowInBothThemes) {
         // The save, options and defaults buttons show their pictures (a green sheet, a blue side panel, a
         // dark blue arrow), not signs in the text colour.
         for (auto [left, ink] :
-             {std::pair{326, 0x217345u}, std::pair{597, 0x3C8AD0u}, std::pair{629, 0x1E3A5Au}}) {
+             {std::pair{349, 0x217345u}, std::pair{597, 0x3C8AD0u}, std::pair{629, 0x1E3A5Au}}) {
             bool found = false;
             for (int y = 27; y < 53; ++y)
                 for (int x = left; x < left + 28; ++x)

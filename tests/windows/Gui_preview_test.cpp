@@ -13,6 +13,7 @@
 #include "zk/util/Cmpt_colors.h"
 #include "zk/util/Zk_captionpanel.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -453,6 +454,52 @@ TEST_F(Gui_preview_test, UpdateModelInSelectedModeColoursThenShowsOnlyTheScope) 
     // Restoring the colours leaves the hidden objects hidden.
     preview->restoreDefaultColors();
     EXPECT_FALSE(model().find(wallA)->visible);
+}
+
+TEST_F(Gui_preview_test, TheDropDownMenusRunTheGridContextMenusCommands) {
+    auto preview = makePreview();
+    // Every item of the two drop-downs is an item of the grid's context menu, with the same action.
+    auto actionsOf = [](TPopupMenu* menu) {
+        std::vector<TAction*> list;
+        for (int i = 0; i < menu->Items()->Count(); ++i)
+            if (TAction* a = menu->Items()->Items(i)->Action)
+                list.push_back(a);
+        return list;
+    };
+    std::vector<TAction*> context = actionsOf(preview->popupMenu);
+    EXPECT_EQ(actionsOf(preview->popupGrid),
+              (std::vector<TAction*>{preview->actionAdjustColWidths, preview->actionSingleLine,
+                                     preview->actionExpand, preview->actionCollapse}));
+    EXPECT_EQ(actionsOf(preview->popupUpdateColors),
+              (std::vector<TAction*>{preview->actionRestoreDefaultColors}));
+    for (TPopupMenu* menu : {preview->popupGrid, preview->popupUpdateColors})
+        for (TAction* a : actionsOf(menu))
+            EXPECT_NE(std::find(context.begin(), context.end(), a), context.end()) << a->Name().toUtf8();
+
+    pelorin::host().takeCalls();
+    preview->popupUpdateColors->Items()->Items(0)->Click();
+    std::string id = std::to_string(pluginId), all = std::to_string(pelorin::AllObjectsId);
+    EXPECT_EQ(calls({"set_object_default_color"}),
+              (std::vector<std::string>{"set_object_default_color(" + id + ", " + all + ", false)"}));
+    bool singleLine = settings.singleLine;
+    preview->popupGrid->Items()->Items(1)->Click();
+    EXPECT_NE(settings.singleLine, singleLine);
+}
+
+TEST_F(Gui_preview_test, TheSpinEditSetsTheExpandLevelWithinOneToEight) {
+    auto preview = makePreview();
+    preview->regenerate();
+    // The stored level (all levels) lies above the range: the edit shows 8 and the setting is kept.
+    EXPECT_EQ(preview->spinExpandLevel->Value(), 8);
+    EXPECT_EQ(settings.expandLevel, 8);
+    int all = preview->grid->RowCount();
+    preview->spinExpandLevel->SetValue(1);
+    EXPECT_EQ(settings.expandLevel, 0);
+    EXPECT_EQ(preview->grid->RowCount(), 2) << "the head and the root row";
+    preview->spinExpandLevel->SetValue(20);
+    EXPECT_EQ(preview->spinExpandLevel->Value(), 8);
+    EXPECT_EQ(settings.expandLevel, 7);
+    EXPECT_EQ(preview->grid->RowCount(), all);
 }
 
 TEST_F(Gui_preview_test, TheProposedWorkbookNameIsTheModelsName) {

@@ -57,6 +57,8 @@ public:
     static void forget_routines(const void* installer);
     static ZK_button_routine m_draw_normal, m_draw_hover, m_draw_down;
 
+    // A separator is no element a screen reader reads.
+    bool AccessibleElement() const override { return !separator_; }
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseEnter() override;

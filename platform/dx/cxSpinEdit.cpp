@@ -1,0 +1,149 @@
+#include "platform/dx/cxSpinEdit.h"
+
+#include "platform/vcl/Std_paint.h"
+#include "platform/vcl/Sysutils.h"
+#include "platform/win/Win_accessibility.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string>
+
+using namespace std_paint;
+
+namespace {
+
+// The whole text as a number; false when it is not one (empty, a lone sign, other characters).
+bool parseNumber(const UnicodeString& text, int& number) {
+    std::string digits;
+    for (char16_t c : text) {
+        if (c > 0x7F)
+            return false;
+        digits.push_back(char(c));
+    }
+    const char* end = digits.data() + digits.size();
+    auto [at, error] = std::from_chars(digits.data(), end, number);
+    return error == std::errc() && at == end && !digits.empty();
+}
+
+} // namespace
+
+TcxSpinEdit::TcxSpinEdit(TComponent* owner) : TCustomEdit(owner) {
+    SetText(u"0");
+}
+
+int32_t TcxSpinEdit::AccessibleRole() const {
+    return ROLE_SYSTEM_SPINBUTTON;
+}
+
+int TcxSpinEdit::clamped(int value) const {
+    if (Properties.MaxValue <= Properties.MinValue)
+        return value;
+    return std::clamp(value, Properties.MinValue, Properties.MaxValue);
+}
+
+void TcxSpinEdit::SetValue(int value) {
+    setValue(clamped(value), true);
+}
+
+void TcxSpinEdit::setValue(int value, bool showText) {
+    bool changed = value != value_;
+    value_ = value;
+    if (showText) {
+        showing_ = true;
+        SetText(IntToStr(value_));
+        showing_ = false;
+        SelectAll();
+    }
+    if (changed && Properties.OnChange)
+        Properties.OnChange(this);
+}
+
+void TcxSpinEdit::step(int by) {
+    if (ReadOnly)
+        return;
+    // Saturating, so that a step near the integer's ends does not wrap.
+    long long next = static_cast<long long>(value_) + by;
+    next = std::clamp<long long>(next, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    SetValue(int(next));
+}
+
+void TcxSpinEdit::validate() {
+    int typed = 0;
+    setValue(parseNumber(Text(), typed) ? clamped(typed) : value_, true);
+}
+
+void TcxSpinEdit::Change() {
+    int typed = 0;
+    // Typing counts at once when it gives a number within the bounds; the rest waits for validation.
+    if (!showing_ && parseNumber(Text(), typed) && typed == clamped(typed))
+        setValue(typed, false);
+    TCustomEdit::Change();
+}
+
+void TcxSpinEdit::DoExit() {
+    validate();
+    TCustomEdit::DoExit();
+}
+
+void TcxSpinEdit::KeyDown(WORD& key, TShiftState shift) {
+    TCustomEdit::KeyDown(key, shift);
+    // Enter takes the typed number before it goes on to the form (its default button).
+    if (key == VK_RETURN)
+        validate();
+}
+
+void TcxSpinEdit::DefaultKeyDown(WORD key, TShiftState shift) {
+    switch (key) {
+    case VK_UP:
+        step(Properties.Increment);
+        break;
+    case VK_DOWN:
+        step(-Properties.Increment);
+        break;
+    case VK_PRIOR:
+        step(Properties.LargeIncrement);
+        break;
+    case VK_NEXT:
+        step(-Properties.LargeIncrement);
+        break;
+    default:
+        TCustomEdit::DefaultKeyDown(key, shift);
+        break;
+    }
+}
+
+void TcxSpinEdit::DefaultKeyPress(char16_t key) {
+    // Digits, a minus where the bounds allow one, and the edit's control characters; nothing else.
+    bool digit = key >= u'0' && key <= u'9';
+    bool minus = key == u'-' && (Properties.MaxValue <= Properties.MinValue || Properties.MinValue < 0);
+    if (digit || minus || key < 32)
+        TCustomEdit::DefaultKeyPress(key);
+}
+
+void TcxSpinEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    TCustomEdit::MouseDown(button, shift, x, y);
+    if (button != mbLeft || x < Width() - ButtonWidth)
+        return;
+    validate();
+    step(y < Height() / 2 ? Properties.Increment : -Properties.Increment);
+}
+
+void TcxSpinEdit::PaintControl(HDC dc) {
+    TCustomEdit::PaintControl(dc);
+    // The two arrow buttons take the field's colours, as the combo box's drop-down button does, so that
+    // they follow the theme; the arrows in the text's ink.
+    TRect r = ClientRect();
+    TColor ink = Enabled() ? Font()->Color() : DisabledTextColor(Color());
+    TRect buttons(r.right - ButtonWidth, r.top + 1, r.right - 1, r.bottom - 1);
+    fill(dc, buttons, Enabled() ? blend(Color(), Font()->Color(), 0.12) : Color());
+    fill(dc, TRect(buttons.left, buttons.top, buttons.left + 1, buttons.bottom), TColorOf(0x7A7A7A));
+    int middle = (buttons.top + buttons.bottom) / 2;
+    fill(dc, TRect(buttons.left, middle, buttons.right, middle + 1), TColorOf(0x7A7A7A));
+    int cx = (buttons.left + buttons.right) / 2;
+    int upTip = (buttons.top + middle) / 2 - 1, downTip = (middle + 1 + buttons.bottom) / 2 + 1;
+    for (int i = 0; i < 3; ++i) {
+        fill(dc, TRect(cx - i, upTip + i, cx + i + 1, upTip + i + 1), ink);
+        fill(dc, TRect(cx - i, downTip - i, cx + i + 1, downTip - i + 1), ink);
+    }
+}
