@@ -83,7 +83,7 @@ class ScriptDriver(unittest.TestCase):
     def test_checks_pass_when_the_output_holds_them(self):
         cases = [
             ('in order, with what is between', ['CHECK: first', 'CHECK: last', 'CHECK-ERR: settings save failed',
-                                                'CHECK-ERR: unknown command', 'CHECK-STATUS: 1']),
+                                                'CHECK-ERR: unknown \t  command', 'CHECK-STATUS: 1']),
             ('next lines and absent ones', ['CHECK: first', 'CHECK-NEXT: last', 'CHECK-NOT: first',
                                             'CHECK-ERR-NOT: line 4', 'CHECK-ERR: line 5', 'CHECK-STATUS: 1']),
         ]

@@ -34,6 +34,9 @@ NO_NEWLINE = '--- no newline at the end\n'
 DIRECTIVE = re.compile(r'\s*#\s*CHECK(-ERR)?(-NEXT|-NOT|-STATUS)?:(.*)$')
 # What looks like a directive, so that a misspelt one fails instead of checking nothing.
 LIKE_DIRECTIVE = re.compile(r'\s*#\s*CHECK[\w-]*:')
+# Runs of spaces and tabs count as one space in a directive's text and in the output, as FileCheck has it,
+# so that a tab-separated listing can be stated with spaces.
+SPACES = re.compile(r'[ \t]+')
 # Lines of output shown before and after the place where a directive failed.
 CONTEXT = 4
 
@@ -104,7 +107,7 @@ class Directive:
     """One `# CHECK` line: its place in the script, its kind as written and the text it looks for."""
 
     def __init__(self, number, stream, kind, text):
-        self.number, self.stream, self.kind, self.text = number, stream, kind, text.strip()
+        self.number, self.stream, self.kind, self.text = number, stream, kind, SPACES.sub(' ', text.strip())
         self.name = 'CHECK' + ('-ERR' if stream == 'stderr' else '') + kind
 
     def __str__(self):
@@ -141,13 +144,14 @@ def shown(lines, first, last, mark=None):
 
 def check_stream(lines, stream_directives):
     """Checks one stream's lines against its directives in order; gives the failure's message or None."""
+    spaced = [SPACES.sub(' ', line) for line in lines]
     position = 0  # the first line the next directive may look at
     pending = []  # CHECK-NOTs waiting for the next match to close their range
 
     def hit_of(nots, end):
         for directive in nots:
             for index in range(position, end):
-                if directive.text in lines[index]:
+                if directive.text in spaced[index]:
                     return '%s\nfound on output line %d:\n%s' % (
                         directive, index + 1, shown(lines, index - CONTEXT, index + CONTEXT + 1, index))
         return None
@@ -157,12 +161,12 @@ def check_stream(lines, stream_directives):
             pending.append(directive)
             continue
         if directive.kind == '-NEXT':
-            found = position if position < len(lines) and directive.text in lines[position] else None
+            found = position if position < len(lines) and directive.text in spaced[position] else None
             if found is None:
                 return '%s\nnot on the next line, output line %d:\n%s' % (
                     directive, position + 1, shown(lines, position - CONTEXT, position + CONTEXT + 1, position))
         else:
-            found = next((index for index in range(position, len(lines)) if directive.text in lines[index]), None)
+            found = next((index for index in range(position, len(lines)) if directive.text in spaced[index]), None)
             if found is None:
                 where = 'after output line %d (marked)' % position if position else 'in the output'
                 return '%s\nnot found %s:\n%s' % (
