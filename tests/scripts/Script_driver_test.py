@@ -84,6 +84,7 @@ class ScriptDriver(unittest.TestCase):
         cases = [
             ('in order, with what is between', ['CHECK: first', 'CHECK: last', 'CHECK-ERR: settings save failed',
                                                 'CHECK-ERR: unknown \t  command', 'CHECK-STATUS: 1']),
+            ('patterns', ['CHECK: f{{i+}}rst', 'CHECK-ERR: {{^line [0-9]+:}} unknown', 'CHECK-STATUS: 1']),
             ('next lines and absent ones', ['CHECK: first', 'CHECK-NEXT: last', 'CHECK-NOT: first',
                                             'CHECK-ERR-NOT: line 4', 'CHECK-ERR: line 5', 'CHECK-STATUS: 1']),
         ]
@@ -115,6 +116,9 @@ class ScriptDriver(unittest.TestCase):
              ['driver-check.pls: exit status 0 (no CHECK-STATUS line)\nthe exit status is 1\n']),
             ('a misspelt directive', ['CHECK-NXT: last'], ['driver-check.pls:7: CHECK-NXT: no such directive']),
             ('an empty directive', ['CHECK:'], ['driver-check.pls:7: CHECK: nothing to look for']),
+            ('a pattern not matched', ['CHECK: {{^l}}ast{{$}}', 'CHECK: {{^f}}'] + status,
+             [':8: CHECK: {{^f}}\nnot found after output line 2']),
+            ('a broken pattern', ['CHECK: f{{(}}'], ['driver-check.pls:7: CHECK: f{{(}}: missing )']),
         ]
         for name, lines, messages in cases:
             with self.subTest(name):

@@ -37,6 +37,8 @@ LIKE_DIRECTIVE = re.compile(r'\s*#\s*CHECK[\w-]*:')
 # Runs of spaces and tabs count as one space in a directive's text and in the output, as FileCheck has it,
 # so that a tab-separated listing can be stated with spaces.
 SPACES = re.compile(r'[ \t]+')
+# A regular expression within a directive's text, as FileCheck writes it.
+PATTERN = re.compile(r'\{\{(.*?)\}\}')
 # Lines of output shown before and after the place where a directive failed.
 CONTEXT = 4
 
@@ -109,6 +111,14 @@ class Directive:
     def __init__(self, number, stream, kind, text):
         self.number, self.stream, self.kind, self.text = number, stream, kind, SPACES.sub(' ', text.strip())
         self.name = 'CHECK' + ('-ERR' if stream == 'stderr' else '') + kind
+        # Text as it stands, but for {{regular expressions}} in it, which stand for what varies (a place,
+        # a size) between the parts the test is about.
+        parts = PATTERN.split(self.text)
+        self.pattern = re.compile(''.join(part if odd else re.escape(part)
+                                          for odd, part in zip([False, True] * len(parts), parts)))
+
+    def matches(self, line):
+        return self.pattern.search(line) is not None
 
     def __str__(self):
         return '%d: %s: %s' % (self.number, self.name, self.text)
@@ -124,7 +134,10 @@ def directives(script_text):
                 raise ValueError('%d: %s: no such directive' % (number, line.split(':')[0].lstrip('# \t')))
             continue
         stream, kind, text = 'stderr' if match.group(1) else 'stdout', match.group(2) or '', match.group(3)
-        directive = Directive(number, stream, kind, text)
+        try:
+            directive = Directive(number, stream, kind, text)
+        except re.error as error:
+            raise ValueError('%d: %s: %s: %s' % (number, line.split(':')[0].lstrip('# \t'), text.strip(), error))
         if not directive.text:
             raise ValueError('%d: %s: nothing to look for' % (number, directive.name))
         if kind == '-STATUS' and (stream == 'stderr' or not re.fullmatch(r'-?\d+', directive.text)):
@@ -151,7 +164,7 @@ def check_stream(lines, stream_directives):
     def hit_of(nots, end):
         for directive in nots:
             for index in range(position, end):
-                if directive.text in spaced[index]:
+                if directive.matches(spaced[index]):
                     return '%s\nfound on output line %d:\n%s' % (
                         directive, index + 1, shown(lines, index - CONTEXT, index + CONTEXT + 1, index))
         return None
@@ -161,12 +174,12 @@ def check_stream(lines, stream_directives):
             pending.append(directive)
             continue
         if directive.kind == '-NEXT':
-            found = position if position < len(lines) and directive.text in spaced[position] else None
+            found = position if position < len(lines) and directive.matches(spaced[position]) else None
             if found is None:
                 return '%s\nnot on the next line, output line %d:\n%s' % (
                     directive, position + 1, shown(lines, position - CONTEXT, position + CONTEXT + 1, position))
         else:
-            found = next((index for index in range(position, len(lines)) if directive.text in spaced[index]), None)
+            found = next((index for index in range(position, len(lines)) if directive.matches(spaced[index])), None)
             if found is None:
                 where = 'after output line %d (marked)' % position if position else 'in the output'
                 return '%s\nnot found %s:\n%s' % (
