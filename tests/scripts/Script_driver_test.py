@@ -98,7 +98,8 @@ class ScriptDriver(unittest.TestCase):
         cases = [
             ('out of order', ['CHECK: last', 'CHECK: first'] + status,
              ['driver-check.pls:8: CHECK: first\nnot found after output line 2 (marked):\n', '>    2  last\n']),
-            ('a missing line', ['CHECK: middle'] + status, ['driver-check.pls:7: CHECK: middle\nnot found in the output:\n', '     1  first\n']),
+            ('a missing line', ['CHECK: middle'] + status,
+             ['driver-check.pls:7: CHECK: middle\nnot found in the output:\n', '     1  first\n']),
             ('not the next line', ['CHECK: first', 'CHECK-NEXT: first'] + status,
              [':8: CHECK-NEXT: first\nnot on the next line, output line 2:\n', '>    2  last\n']),
             ('an absent line present', ['CHECK-NOT: firs', 'CHECK: last'] + status,

@@ -124,6 +124,11 @@ class Directive:
         return '%d: %s: %s' % (self.number, self.name, self.text)
 
 
+def spelling(line):
+    """A directive's name as the script spells it."""
+    return line.split(':')[0].lstrip('# \t')
+
+
 def directives(script_text):
     """The script's `# CHECK` lines, in order; raises ValueError on one that cannot be checked."""
     found = []
@@ -131,13 +136,13 @@ def directives(script_text):
         match = DIRECTIVE.match(line)
         if not match:
             if LIKE_DIRECTIVE.match(line):
-                raise ValueError('%d: %s: no such directive' % (number, line.split(':')[0].lstrip('# \t')))
+                raise ValueError('%d: %s: no such directive' % (number, spelling(line)))
             continue
         stream, kind, text = 'stderr' if match.group(1) else 'stdout', match.group(2) or '', match.group(3)
         try:
             directive = Directive(number, stream, kind, text)
         except re.error as error:
-            raise ValueError('%d: %s: %s: %s' % (number, line.split(':')[0].lstrip('# \t'), text.strip(), error))
+            raise ValueError('%d: %s: %s: %s' % (number, spelling(line), text.strip(), error))
         if not directive.text:
             raise ValueError('%d: %s: nothing to look for' % (number, directive.name))
         if kind == '-STATUS' and (stream == 'stderr' or not re.fullmatch(r'-?\d+', directive.text)):
@@ -179,7 +184,8 @@ def check_stream(lines, stream_directives):
                 return '%s\nnot on the next line, output line %d:\n%s' % (
                     directive, position + 1, shown(lines, position - CONTEXT, position + CONTEXT + 1, position))
         else:
-            found = next((index for index in range(position, len(lines)) if directive.matches(spaced[index])), None)
+            found = next((index for index in range(position, len(lines)) if directive.matches(spaced[index])),
+                         None)
             if found is None:
                 where = 'after output line %d (marked)' % position if position else 'in the output'
                 return '%s\nnot found %s:\n%s' % (
