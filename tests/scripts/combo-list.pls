@@ -6,6 +6,8 @@ key formExport Ctrl+Shift+Right
 click comboTheme 100 10
 click comboThemeList 40 30
 controls panelTheme
+# CHECK-NEXT: name="comboTheme" caption="Blue"{{.*}} focused
 # Opened by keys, the list keeps Esc for itself: the theme goes back to Blue and the dialog stays open.
 key formExport Alt+Down Down Esc
 controls panelTheme
+# CHECK-NEXT: name="comboTheme" caption="Blue"{{.*}} focused

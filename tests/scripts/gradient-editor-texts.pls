@@ -6,5 +6,11 @@ click Report
 click formExport 585 121
 key formExport F2
 accessible formGradient grid
+# CHECK: "GridGradient" table
+# CHECK-NEXT: 1: ""
+# CHECK-NEXT: 2: "Value"
+# CHECK-NEXT: 3: "Colour"
+# CHECK: "+ Add"
 accessible formGradient comboType
+# CHECK-NEXT: "List" client, focusable
 press formGradient buttonCancel

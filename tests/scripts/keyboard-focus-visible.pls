@@ -8,11 +8,14 @@ select type IfcWall
 theme 0
 click Metrolis
 accessible FormManualAdd buttonOk
+# CHECK-NEXT: "OK" push button, default focusable
 key FormManualAdd Tab
 snapshot FormManualAdd build/focus-ok-light.png
 key FormManualAdd Tab
 accessible FormManualAdd buttonOk
+# CHECK-NEXT: "OK" push button, focusable
 accessible FormManualAdd buttonCancel
+# CHECK-NEXT: "Cancel" push button, focused default focusable
 snapshot FormManualAdd build/focus-cancel-light.png
 key FormManualAdd Enter
 theme 1
@@ -27,3 +30,5 @@ snapshot FormManualAdd build/focus-cancel-dark.png
 key FormManualAdd Enter
 # Cancelled each time: nothing was linked.
 properties 4294967396
+# CHECK-NEXT: IfcEntity IfcWall
+# CHECK-NOT: Metrolis

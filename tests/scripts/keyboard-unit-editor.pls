@@ -17,31 +17,46 @@ key formExport Down Down Down End
 echo F2
 key formExport F2
 controls formColumns
+# CHECK: F2
+# CHECK-NEXT: name="comboUnit" caption="t"{{.*}} focused
 key formExport Esc
 key formExport Up End
 echo Enter
 key formExport Enter
 controls formColumns
+# CHECK: Enter
+# CHECK-NEXT: name="comboUnit" caption="t"{{.*}} focused
 key formExport Esc
 key formExport Up End
 echo Alt+Down
 key formExport Alt+Down
 controls formColumns
+# CHECK: Alt+Down
+# CHECK-NEXT: name="comboUnit" caption="t"{{.*}} focused
 key formExport Esc
 key formExport Up End
 echo F4
 key formExport F4
 controls formColumns
+# CHECK: F4
+# CHECK-NEXT: name="comboUnit" caption="t"{{.*}} focused
 key formExport Esc
 key formExport Up End
 echo double click
 dblclick grid 630 87
 controls formColumns
+# CHECK: double click
+# CHECK-NEXT: name="comboUnit" caption="t"{{.*}} focused
 key formExport Esc
 key formExport Up End
 # Typing picks the unit that starts with the letter; Enter keeps it and leaves the editor.
 echo typing
 key formExport k
 controls formColumns
+# CHECK: typing
+# CHECK-NEXT: name="comboUnit" caption="kg"{{.*}} focused
 key formExport Enter
 accessible formColumns grid
+# CHECK: 4003: "CO2 Total"
+# CHECK: 4009: "kg"
+# CHECK: 5003: {{.*}} focused
