@@ -155,8 +155,8 @@ def count_instructions(pelorin, inputs, sizes, steps):
         if len(sizes) == 2:
             row += f" | {counts[sizes[1]][step] / counts[sizes[0]][step]:.1f}"
         print(row + " |")
-    print_line("instructions of each step", millions={f"{size}": {step: counts[size][step] / 1e6 for step in counts[size]}
-                                                     for size in sizes})
+    millions = {str(size): {step: count / 1e6 for step, count in counts[size].items()} for size in sizes}
+    print_line("instructions of each step", millions=millions)
 
 
 def drop_page_cache():
