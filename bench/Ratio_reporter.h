@@ -9,8 +9,11 @@
 //
 // A program lists its comparisons and hands them to run(); `--repetitions=N` changes the count (default
 // 5), `--pause=S` waits S seconds before each cold run (see measure()), and any other argument keeps only
-// the comparisons whose name contains it.
+// the comparisons whose name contains it. Each comparison prints its lines for people and one JSON line
+// (bench/Json_line.h) that bench/run-table reads.
 #pragma once
+
+#include "bench/Json_line.h"
 
 #include "platform/win/Windows.h"
 
@@ -150,14 +153,21 @@ inline std::vector<double> pairedRatios(const std::vector<double>& work, const s
     return ratios;
 }
 
+// Prints the ratio of one state (cold or warm) and adds it, with its goal, to the comparison's line.
 inline void printRatio(const char* when, const std::vector<double>& work, const std::vector<double>& floor,
-                       double goal) {
+                       double goal, Json& line, std::vector<Json>& goals) {
     double ofMedians = summarise(work).median / summarise(floor).median;
     Summary each = summarise(pairedRatios(work, floor));
     std::printf("  ratio %s: %.2f of the medians; each repetition's %.2f (%.2f-%.2f)", when, ofMedians,
                 each.median, each.min, each.max);
-    if (goal > 0)
-        std::printf(" (goal: at most %.2f, %s)", goal, each.median <= goal ? "met" : "NOT met");
+    line.add(when, spread(each.median, each.min, each.max).add("of_medians", ofMedians));
+    if (goal > 0) {
+        bool met = each.median <= goal;
+        std::printf(" (goal: at most %.2f, %s)", goal, met ? "met" : "NOT met");
+        char what[64];
+        std::snprintf(what, sizeof what, "%s <= %.2f", when, goal);
+        goals.push_back(bench::goal(what, met));
+    }
     std::printf("\n");
 }
 
@@ -198,8 +208,12 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
         std::printf("%s\n", c.name.c_str());
         detail::printRow("work", "", work);
         detail::printRow("floor", c.floorName, floor);
-        detail::printRatio("cold", work.cold, floor.cold, c.coldGoal);
-        detail::printRatio("warm", work.warm, floor.warm, c.warmGoal);
+        Json line = bench::line(argv[0], c.name);
+        line.add("floor", c.floorName);
+        std::vector<Json> goals;
+        detail::printRatio("cold", work.cold, floor.cold, c.coldGoal, line, goals);
+        detail::printRatio("warm", work.warm, floor.warm, c.warmGoal, line, goals);
+        line.add("peak_mib", Json().add("work", work.peakMb).add("floor", floor.peakMb));
         std::printf("  CPU time medians (all threads), work / floor: cold %.0f / %.0f ms (%.2f), warm %.0f / "
                     "%.0f ms (%.2f)\n",
                     detail::summarise(work.coldCpu).median, detail::summarise(floor.coldCpu).median,
@@ -209,28 +223,42 @@ inline int run(int argc, char** argv, const std::vector<Comparison>& comparisons
         std::printf("  page faults medians, work / floor: cold %.0f / %.0f, warm %.0f / %.0f\n",
                     detail::summarise(work.coldFaults).median, detail::summarise(floor.coldFaults).median,
                     detail::summarise(work.warmFaults).median, detail::summarise(floor.warmFaults).median);
-        if (c.peakGoalMb > 0)
+        char what[64];
+        if (c.peakGoalMb > 0) {
+            bool met = work.peakMb <= c.peakGoalMb;
             std::printf("  peak added by the work: %.0f MiB (goal: at most %.0f MiB, %s)\n", work.peakMb,
-                        c.peakGoalMb, work.peakMb <= c.peakGoalMb ? "met" : "NOT met");
+                        c.peakGoalMb, met ? "met" : "NOT met");
+            std::snprintf(what, sizeof what, "peak <= %.0f MiB", c.peakGoalMb);
+            goals.push_back(bench::goal(what, met));
+        }
         if (c.peakRatioGoal > 0) {
             double times = work.peakMb / std::max(floor.peakMb, 1.0);
+            bool met = times <= c.peakRatioGoal;
             std::printf("  peak, work / floor: %.0f / %.0f MiB, %.2f times (goal: at most %.2f, %s)\n",
-                        work.peakMb, floor.peakMb, times, c.peakRatioGoal,
-                        times <= c.peakRatioGoal ? "met" : "NOT met");
+                        work.peakMb, floor.peakMb, times, c.peakRatioGoal, met ? "met" : "NOT met");
+            std::snprintf(what, sizeof what, "peak <= %.2f times the floor's", c.peakRatioGoal);
+            goals.push_back(bench::goal(what, met));
         }
         if (c.bytes > 0) {
             double coldWork = detail::summarise(work.cold).median,
                    warmWork = detail::summarise(work.warm).median;
-            std::printf("  throughput: %.0f MB/s cold, %.0f MB/s warm (floor %.0f MB/s warm)\n",
-                        c.bytes / 1e3 / coldWork, c.bytes / 1e3 / warmWork,
-                        c.bytes / 1e3 / detail::summarise(floor.warm).median);
+            double coldRate = c.bytes / 1e3 / coldWork, warmRate = c.bytes / 1e3 / warmWork,
+                   floorRate = c.bytes / 1e3 / detail::summarise(floor.warm).median;
+            std::printf("  throughput: %.0f MB/s cold, %.0f MB/s warm (floor %.0f MB/s warm)\n", coldRate,
+                        warmRate, floorRate);
+            line.add("throughput_mb_s",
+                     Json().add("cold", coldRate).add("warm", warmRate).add("floor_warm", floorRate));
             if (c.peakGoalPerByte > 0) {
                 double times = work.peakMb * 1048576.0 / c.bytes;
+                bool met = times <= c.peakGoalPerByte;
                 std::printf("  peak added by the work: %.2f times the bytes read (goal: at most %.2f, %s)\n",
-                            times, c.peakGoalPerByte, times <= c.peakGoalPerByte ? "met" : "NOT met");
+                            times, c.peakGoalPerByte, met ? "met" : "NOT met");
+                line.add("peak_per_byte", times);
+                std::snprintf(what, sizeof what, "peak <= %.2f times the bytes read", c.peakGoalPerByte);
+                goals.push_back(bench::goal(what, met));
             }
         }
-        std::fflush(stdout);
+        line.add("goals", goals).print();
     }
     std::printf("process peak: %.0f MiB\n",
                 double(std::max(detail::processPeakKb, detail::statusKb("VmHWM"))) / 1024.0);

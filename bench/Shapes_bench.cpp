@@ -3,6 +3,7 @@
 // time of the runs, and the largest peak resident size of a run's process. The goal: under a second and
 // 512 MiB each; a shape past its budget is left out early, with the rest of the model drawn.
 // Options: --repetitions=N (5 by default) and words that keep only the cases whose names hold them.
+#include "bench/Json_line.h"
 #include "platform/pelorin/Host.h"
 #include "platform/pelorin/Model_loader.h"
 
@@ -137,18 +138,25 @@ int main(int argc, char** argv) {
             peak = std::max(peak, run.peakMib);
         }
         std::printf("%s (%.1f MB)\n", c.name.c_str(), double(bytes) / 1e6);
+        bench::Json line = bench::line(argv[0], c.name);
+        line.add("megabytes", double(bytes) / 1e6);
         if (seconds.size() < size_t(repetitions)) {
-            std::printf("  failed: the file did not load or the picture was not drawn\n");
+            const char* why = "the file did not load or the picture was not drawn";
+            std::printf("  failed: %s\n", why);
+            line.add("failed", why).print();
             ++failed;
             continue;
         }
         std::sort(seconds.begin(), seconds.end());
         double median = seconds[seconds.size() / 2];
+        bool met = median < 1 && peak < 512;
         std::printf("  load and first picture: median %.3f s (%.3f-%.3f); peak %.0f MiB (goal: under 1 s and "
                     "512 MiB, %s)\n",
-                    median, seconds.front(), seconds.back(), peak,
-                    median < 1 && peak < 512 ? "met" : "NOT met");
-        std::fflush(stdout);
+                    median, seconds.front(), seconds.back(), peak, met ? "met" : "NOT met");
+        line.add("cold", bench::spread(median, seconds.front(), seconds.back(), "s"))
+            .add("peak_mib", bench::Json().add("process", peak))
+            .add("goals", std::vector{bench::goal("under 1 s and 512 MiB", met)})
+            .print();
     }
     std::filesystem::remove(path);
     return failed ? 1 : 0;

@@ -39,6 +39,8 @@ import tempfile
 import threading
 import time
 
+from json_line import goal, print_line
+
 STEPS = ["load", "import", "select all", "dialog", "link", "report", "preview", "regenerate", "save"]
 GRID_STEPS = ["dialog", "link", "preview", "regenerate"]
 FILE_STEPS = ["load", "import", "save"]
@@ -153,6 +155,8 @@ def count_instructions(pelorin, inputs, sizes, steps):
         if len(sizes) == 2:
             row += f" | {counts[sizes[1]][step] / counts[sizes[0]][step]:.1f}"
         print(row + " |")
+    millions = {str(size): {step: count / 1e6 for step, count in counts[size].items()} for size in sizes}
+    print_line("instructions of each step", millions=millions)
 
 
 def drop_page_cache():
@@ -198,9 +202,14 @@ def load_comparison(pelorin, model, repetitions, scratch):
     for name in sides:
         print(f"| {name} | {med[name]['cold']:.2f} | {med[name]['warm']:.2f} |")
     plug, alone, scan = (med["pelorin with the plug-in"], med["pelorin alone"], med["wc -l"])
-    print(f"with the plug-in against wc -l, warm: {plug['warm'] / scan['warm']:.2f} times (goal: at most 4); "
-          f"against the host alone: {plug['warm'] / alone['warm']:.2f} warm, {plug['cold'] / alone['cold']:.2f} "
+    over_scan, over_host = plug["warm"] / scan["warm"], plug["warm"] / alone["warm"]
+    print(f"with the plug-in against wc -l, warm: {over_scan:.2f} times (goal: at most 4); "
+          f"against the host alone: {over_host:.2f} warm, {plug['cold'] / alone['cold']:.2f} "
           f"cold (goal: at most 1.25)")
+    print_line("model load, whole processes: with the plug-in, the host alone, wc -l",
+               megabytes=os.path.getsize(model) / 1e6, cache_dropped=dropped, sides=med,
+               goals=[goal("with the plug-in <= 4 times wc -l, warm", over_scan <= 4),
+                      goal("with the plug-in <= 1.25 times the host alone, warm", over_host <= 1.25)])
 
 
 def main():
@@ -275,16 +284,26 @@ def main():
     print("| " + " | ".join(
         f"{statistics.median(r[step][0] for r in residents[largest]):.0f} / "
         f"{statistics.median(r[step][1] for r in residents[largest]):.0f}" for step in STEPS) + " |")
+    for size in sizes:
+        print_line(f"whole job at {size:,} objects",
+                   processes=[{"label": f"medians of {args.repetitions}", "steps": med[size],
+                               "peak_mib": statistics.median(peaks[size])}])
     grid = sum(med[largest][s] for s in GRID_STEPS)
     files = sum(med[largest][s] for s in FILE_STEPS)
     print()
     print(f"grid-bound steps at {largest:,}: {grid:.2f} s against load + import + save {files:.2f} s: "
           f"{grid / files:.2f} times (goal: at most 2)")
+    print_line(f"grid-bound steps at {largest:,} objects against load + import + save",
+               cold={"median": grid / files, "unit": "times"}, seconds={"grid": grid, "files": files},
+               goals=[goal("at most 2 times", grid / files <= 2)])
     if len(sizes) == 2:
         worst = max(STEPS, key=lambda s: med[sizes[1]][s] / max(med[sizes[0]][s], 1e-9))
         ratio = med[sizes[1]][worst] / max(med[sizes[0]][worst], 1e-9)
         print(f"largest growth: {worst}, {ratio:.1f} times for {sizes[1] / sizes[0]:.0f} times the objects "
               f"(goal: at most 12)")
+        print_line(f"growth of each step, {sizes[0]:,} to {sizes[1]:,} objects",
+                   cold={"median": ratio, "unit": "times"}, note=f"largest: {worst}",
+                   goals=[goal("every step at most 12 times", ratio <= 12)])
     with tempfile.TemporaryDirectory() as scratch:
         load_comparison(pelorin, inputs[largest][0], args.repetitions, scratch)
 

@@ -31,6 +31,8 @@ import time
 import zipfile
 from xml.sax.saxutils import escape
 
+from json_line import goal, print_line
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 ENTITIES = ["IfcWall", "IfcSlab", "IfcBeam", "IfcColumn", "IfcDoor"]
@@ -178,9 +180,9 @@ def round_trip(pelorin, name, first_steps, scratch, report):
         (stored_a, unpacked), (stored_b, _) = entries(a), entries(b)
         held = stored_a == stored_b and not [line for line in printed["open"] if line.strip()]
     report(name, [("first process", times1, peak1), ("second process", times2, peak2)],
-           f"{os.path.getsize(a) / 2**20:.0f} MiB packed, {unpacked / 2**20:.0f} MiB unpacked" if held else "",
-           "saved and opened whole" if held else "NOT whole: " + "; ".join((errors1 + errors2)[-3:] +
-                                                                           printed.get("open", [])[-3:]))
+           (os.path.getsize(a) / 2**20, unpacked / 2**20) if held else None,
+           "saved and opened whole", held,
+           "" if held else "; ".join((errors1 + errors2)[-3:] + printed.get("open", [])[-3:]))
 
 
 def refused_save(pelorin, name, model, workbook, scratch, report):
@@ -198,8 +200,8 @@ def refused_save(pelorin, name, model, workbook, scratch, report):
     said = [next((line for line in printed["save"] + errors if "more than" in line), ""),
             next((line for line in errors if "left as it was" in line), "")]
     ok = all(said) and kept
-    report(name, [("one process", times, peak)], "",
-           ("refused before writing, the file kept: " if ok else "NOT as it should: ") + " / ".join(s.strip() for s in said[:2]))
+    report(name, [("one process", times, peak)], None, "refused before writing, the file kept", ok,
+           " / ".join(s.strip() for s in said[:2]))
 
 
 def main():
@@ -216,14 +218,20 @@ def main():
     scratch = args.keep or tempfile.mkdtemp(prefix="project-bench-")
     os.makedirs(scratch, exist_ok=True)
 
-    def report(name, processes, size, verdict):
+    def report(name, processes, project, verdict, met, detail):
+        """Prints a case for people and as its JSON line; project: its size packed and unpacked, MiB."""
         print(name)
         for label, times, peak in processes:
             print(f"  {label}: " + ", ".join(f"{step} {seconds:.2f} s" for step, seconds in times.items())
                   + f"; peak {peak:.0f} MiB")
-        if size:
-            print(f"  project: {size}")
-        print(f"  {verdict}", flush=True)
+        if project:
+            print(f"  project: {project[0]:.0f} MiB packed, {project[1]:.0f} MiB unpacked")
+        print(f"  {'' if met else 'NOT '}{verdict}" + (f": {detail}" if detail else ""), flush=True)
+        fields = {"processes": [{"label": label, "steps": times, "peak_mib": peak} for label, times, peak in processes],
+                  "goals": [goal(verdict, met, detail)]}
+        if project:
+            fields["project_mib"] = {"packed": project[0], "unpacked": project[1]}
+        print_line(name, **fields)
 
     def model(objects):
         path = os.path.join(scratch, f"walls-{objects}.ifc")
