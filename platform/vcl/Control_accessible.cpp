@@ -1,6 +1,7 @@
 #include "platform/vcl/Control_accessible.h"
 
 #include "platform/vcl/Controls.h"
+#include "platform/win/Win_controls.h"
 
 #include <atomic>
 #include <new>
@@ -281,6 +282,9 @@ private:
 } // namespace
 
 IAccessible* create(TWinControl& control) {
+    // A control of tabs is read by the window system's own object, its tabs as page tabs.
+    if (SendMessageW(control.Handle(), TCM_GETITEMCOUNT, 0, 0) > 0)
+        return nullptr;
     auto* object = new (std::nothrow) ControlAccessible(control.Handle());
     if (object && !object->valid()) {
         object->Release();
