@@ -12,5 +12,5 @@ accessible formGradient grid
 # CHECK-NEXT: 3: "Colour"
 # CHECK: "+ Add"
 accessible formGradient comboType
-# CHECK-NEXT: "List" client, focusable
+# CHECK-NEXT: "Gradient type" combo box, focusable, value "List"
 press formGradient buttonCancel

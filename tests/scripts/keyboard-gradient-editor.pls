@@ -12,7 +12,7 @@ controls formGradient
 key formGradient Down
 accessible formGradient comboType
 # Down moved within the stops: the kind is still a list.
-# CHECK: "List" client, focusable
+# CHECK: "Gradient type" combo box, focusable, value "List"
 key formGradient Tab
 controls formGradient
 # CHECK: name="panelMiddle"
