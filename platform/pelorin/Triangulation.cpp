@@ -496,8 +496,32 @@ bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uin
             place[order[k]] = uint32_t(where.size() - 1);
         }
     }
-    Grid reflexGrid(lo_, hi_, where.size());
-    std::vector<uint32_t> reflexList, reflexAt(where.size());
+    // The grid spans the places reflex at the start, which may crowd a small part of the polygon (the
+    // inner corners of a star): over the whole polygon, they would fill few cells, each with many. A place
+    // that turns reflex later outside it (only cuts made where no ear is left turn places back) is kept in
+    // a list of its own, looked at by every ear.
+    auto reflexNow = [&](uint32_t k) {
+        return cross2(at(before[k]), at(k), at(after[k])) <= 0;
+    };
+    P2 reflexLo{INFINITY, INFINITY}, reflexHi{-INFINITY, -INFINITY};
+    size_t startReflex = 0;
+    for (uint32_t k = start_;; k = after[k]) {
+        if (reflexNow(k)) {
+            ++startReflex;
+            P2 q = at(k);
+            reflexLo = {std::min(reflexLo.x, q.x), std::min(reflexLo.y, q.y)};
+            reflexHi = {std::max(reflexHi.x, q.x), std::max(reflexHi.y, q.y)};
+        }
+        if (after[k] == start_)
+            break;
+    }
+    if (startReflex == 0)
+        reflexLo = reflexHi = lo_;
+    auto inGrid = [&](P2 q) {
+        return q.x >= reflexLo.x && q.x <= reflexHi.x && q.y >= reflexLo.y && q.y <= reflexHi.y;
+    };
+    Grid reflexGrid(reflexLo, reflexHi, std::min(where.size(), startReflex));
+    std::vector<uint32_t> reflexList, reflexAt(where.size()), outside;
     std::vector<char> reflex(n), removed(n), gridded(where.size()), listed(where.size());
     size_t reflexCount = 0;
     auto unreflex = [&](uint32_t k) {
@@ -506,7 +530,7 @@ bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uin
         --reflexAt[place[k]];
     };
     auto update = [&](uint32_t k) {
-        bool now = cross2(at(before[k]), at(k), at(after[k])) <= 0;
+        bool now = reflexNow(k);
         if (now == bool(reflex[k]))
             return;
         if (!now)
@@ -515,8 +539,10 @@ bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uin
         ++reflexCount;
         uint32_t p = place[k];
         ++reflexAt[p];
-        if (!gridded[p])
-            gridded[p] = true, reflexGrid.add(p, where[p]);
+        if (!gridded[p]) {
+            gridded[p] = true;
+            inGrid(where[p]) ? reflexGrid.add(p, where[p]) : outside.push_back(p);
+        }
         if (!listed[p])
             listed[p] = true, reflexList.push_back(p);
     };
@@ -545,7 +571,8 @@ bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uin
                 std::erase_if(reflexList, [&](uint32_t p) { return !reflexAt[p] && !(listed[p] = false); });
             return std::none_of(reflexList.begin(), reflexList.end(), hides);
         }
-        return reflexGrid.each(a, b, c, [&](uint32_t k) { return !hides(k); });
+        return std::none_of(outside.begin(), outside.end(), hides) &&
+               reflexGrid.each(a, b, c, [&](uint32_t k) { return !hides(k); });
     };
 
     // The ears waiting, in the order found; an entry is stale once its node's triangle changed. Ears are

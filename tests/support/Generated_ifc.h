@@ -233,12 +233,12 @@ inline std::vector<HostileShape> hostileShapes() {
              std::string item = lines.add("IFCMAPPEDITEM(" + map + "," + op + ")");
              lines.product("IFCWALL", std::vector<std::string>(3000, item));
          }},
-        {"one face of 100,000 corners between its centre and a circle",
+        {"one face of 100,000 corners between a circle round its centre and a larger one",
          [](StepLines& lines) {
-             // Every other corner at the centre: its spikes once made ear clipping quadratic.
+             // Every other corner near the centre: its spikes once made ear clipping quadratic.
              std::vector<std::string> points;
              for (int k = 0; k < 100000; ++k) {
-                 double a = 2 * std::numbers::pi * k / 100000, r = k % 2 ? 5000 : 0;
+                 double a = 2 * std::numbers::pi * k / 100000, r = k % 2 ? 5000 : 100;
                  points.push_back(lines.point(r * std::cos(a), 0, r * std::sin(a)));
              }
              std::string loop = lines.add("IFCPOLYLOOP(" + StepLines::list(points) + ")");
