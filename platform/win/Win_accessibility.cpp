@@ -330,7 +330,7 @@ public:
     HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override {
         if (!items)
             return E_INVALIDARG;
-        ULONG total = ULONG(childWindows(window_).size()), n = 0;
+        ULONG total = elementCount(), n = 0;
         while (n < count && cursor_ < total)
             items[n++] = win::variantI4(int32_t(++cursor_));
         if (fetched)
@@ -338,7 +338,7 @@ public:
         return n == count ? S_OK : S_FALSE;
     }
     HRESULT Skip(ULONG count) override {
-        ULONG total = ULONG(childWindows(window_).size());
+        ULONG total = elementCount();
         cursor_ = std::min(total, cursor_ + count);
         return cursor_ == total ? S_FALSE : S_OK;
     }
@@ -349,7 +349,7 @@ public:
     HRESULT Clone(IEnumVARIANT** copy) override {
         if (!copy)
             return E_POINTER;
-        auto* c = new (std::nothrow) StdAccessible(window_, objectId_);
+        StdAccessible* c = copied();
         *copy = c;
         if (!c)
             return E_OUTOFMEMORY;
@@ -358,6 +358,10 @@ public:
     }
 
 protected:
+    // The elements the enumeration walks: the child windows, or the elements a subclass reads.
+    virtual ULONG elementCount() const { return ULONG(childWindows(window_).size()); }
+    // A new object of the same kind over the same window, for Clone.
+    virtual StdAccessible* copied() const { return new (std::nothrow) StdAccessible(window_, objectId_); }
     static bool isSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
     HWND childWindow(const VARIANT& child) const {
         if (child.vt != VT_I4 || child.lVal < 1)
@@ -449,31 +453,10 @@ public:
         *state = win::variantI4(bits);
         return S_OK;
     }
-    HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override {
-        if (!items)
-            return E_INVALIDARG;
-        ULONG total = ULONG(tabCount()), n = 0;
-        while (n < count && cursor_ < total)
-            items[n++] = win::variantI4(int32_t(++cursor_));
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG count) override {
-        ULONG total = ULONG(tabCount());
-        cursor_ = std::min(total, cursor_ + count);
-        return cursor_ == total ? S_FALSE : S_OK;
-    }
-    HRESULT Clone(IEnumVARIANT** copy) override {
-        if (!copy)
-            return E_POINTER;
-        auto* c = new (std::nothrow) TabAccessible(window_, objectId_);
-        *copy = c;
-        if (!c)
-            return E_OUTOFMEMORY;
-        c->cursor_ = cursor_;
-        return S_OK;
-    }
+
+protected:
+    ULONG elementCount() const override { return ULONG(tabCount()); }
+    StdAccessible* copied() const override { return new (std::nothrow) TabAccessible(window_, objectId_); }
 
 private:
     LONG tabCount() const {
