@@ -432,6 +432,9 @@ TEST_F(PluginTest, UnloadAsksToKeepOnlyDataTheProjectDoesNotHold) {
          },
          IDYES, false, false},
     };
+    // Each case starts from a plug-in loaded afresh; the fixture's own load is unloaded first, as each
+    // case's is at its end, so that no load's design outlives it.
+    plugin->unload();
     for (const Case& c : cases) {
         TearDown();
         SetUp();
