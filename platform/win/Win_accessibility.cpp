@@ -158,7 +158,7 @@ public:
     HRESULT get_accChildCount(LONG* count) override {
         if (!count)
             return E_POINTER;
-        *count = LONG(childWindows(window_).size());
+        *count = LONG(elementCount());
         return S_OK;
     }
     HRESULT get_accChild(VARIANT child, IDispatch** object) override {
@@ -389,12 +389,6 @@ class TabAccessible final : public StdAccessible {
 public:
     using StdAccessible::StdAccessible;
 
-    HRESULT get_accChildCount(LONG* count) override {
-        if (!count)
-            return E_POINTER;
-        *count = tabCount();
-        return S_OK;
-    }
     HRESULT get_accChild(VARIANT child, IDispatch** object) override {
         if (!object)
             return E_POINTER;
