@@ -344,7 +344,8 @@ public:
         uint8_t b = in_.byte();
         return b < 224 ? b % 12 : size_t(b - 223) * most / 32;
     }
-    const char* logical() { return in_.byte() % 2 ? ".T." : ".F."; }
+    bool flag() { return in_.byte() % 2; }
+    const char* logical() { return flag() ? ".T." : ".F."; }
     // An index into a list of `size` items: mostly in it, now and then 0, past it or anything at all.
     std::string index(size_t size) {
         uint8_t b = in_.byte();
@@ -355,6 +356,14 @@ public:
         for (int k = 0; k < count; ++k)
             out += (k ? "," : "") + index(size);
         return out;
+    }
+    // A list of `count` parenthesised items, each made by `item` in turn: a list of coordinates or of
+    // indices as a point list or a face set writes it.
+    template <class Item> static std::string tuples(size_t count, Item item) {
+        std::string out = "(";
+        for (size_t k = 0; k < count; ++k)
+            out += std::string(k ? ",(" : "(") + item() + ")";
+        return out + ")";
     }
     static std::string list(const std::vector<std::string>& items) {
         std::string out = "(";
@@ -442,14 +451,12 @@ void clippedWalls(StepText& f, const std::string& up) {
 // An indexed curve of lines and arcs, its indices anywhere, as a profile extruded and turned, and as the
 // path of a swept disk.
 void indexedCurves(StepText& f) {
-    std::string coords;
     size_t listed = 1 + f.count(2000);
-    for (size_t k = 0; k < listed; ++k)
-        coords += std::string(k ? ",(" : "(") + f.numbers(2) + ")";
-    std::string list = f.add("IFCCARTESIANPOINTLIST2D((" + coords + "),$)");
+    std::string coords = StepText::tuples(listed, [&] { return f.numbers(2); });
+    std::string list = f.add("IFCCARTESIANPOINTLIST2D(" + coords + ",$)");
     std::string segments;
     for (size_t k = 0, n = f.count(500); k < n; ++k) {
-        bool line = std::string(f.logical()) == ".T.";
+        bool line = f.flag();
         segments += std::string(k ? "," : "") + (line ? "IFCLINEINDEX((" : "IFCARCINDEX((") +
                     f.indices(line ? 2 : 3, listed) + "))";
     }
@@ -468,15 +475,11 @@ void indexedCurves(StepText& f) {
 // A triangulated and a polygonal face set, faces with many holes (one named again), their indices
 // anywhere, shared by many slabs.
 void faceSets(StepText& f, Input& in) {
-    std::string coords;
     size_t points = 1 + f.count(4000);
-    for (size_t k = 0; k < points; ++k)
-        coords += std::string(k ? ",(" : "(") + f.numbers(3) + ")";
-    std::string list = f.add("IFCCARTESIANPOINTLIST3D((" + coords + "),$)");
-    std::string triangles;
-    for (size_t k = 0, n = 1 + f.count(4000); k < n; ++k)
-        triangles += std::string(k ? ",(" : "(") + f.indices(3, points) + ")";
-    std::string triangulated = f.add("IFCTRIANGULATEDFACESET(" + list + ",$,$,(" + triangles + "),$)");
+    std::string coords = StepText::tuples(points, [&] { return f.numbers(3); });
+    std::string list = f.add("IFCCARTESIANPOINTLIST3D(" + coords + ",$)");
+    std::string triangles = StepText::tuples(1 + f.count(4000), [&] { return f.indices(3, points); });
+    std::string triangulated = f.add("IFCTRIANGULATEDFACESET(" + list + ",$,$," + triangles + ",$)");
     std::vector<std::string> polygons;
     for (size_t k = 0, n = 1 + f.count(256); k < n; ++k) {
         auto loop = [&] {
