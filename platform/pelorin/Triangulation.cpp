@@ -694,6 +694,14 @@ void insertSplits(std::vector<std::vector<Point>>& loops, const std::vector<Spli
         out[k] = renumbered[out[k]];
 }
 
+// The first point of each loop, counted through the loops in order, and the count of all after the last.
+template <class Point> std::vector<uint32_t> loopFirsts(const std::vector<std::vector<Point>>& loops) {
+    std::vector<uint32_t> firsts{0};
+    for (const auto& loop : loops)
+        firsts.push_back(firsts.back() + uint32_t(loop.size()));
+    return firsts;
+}
+
 bool triangulateDistinct(std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out,
                          std::vector<Split>& splits) {
     std::vector<P2> at;
@@ -713,9 +721,7 @@ bool triangulateDistinct(std::vector<std::vector<P2>>& loops, std::vector<uint32
     if (loops[0].size() < 3)
         return true;
     // The outline runs counter-clockwise, the holes clockwise: a loop the other way round is linked reversed.
-    std::vector<uint32_t> firsts{0};
-    for (const auto& loop : loops)
-        firsts.push_back(firsts.back() + uint32_t(loop.size()));
+    const std::vector<uint32_t> firsts = loopFirsts(loops);
     auto reversed = [&](size_t l) {
         return (l == 0) != (signedArea(loops[l]) > 0);
     };
@@ -745,14 +751,6 @@ bool triangulateDistinct(std::vector<std::vector<P2>>& loops, std::vector<uint32
     insertSplits(
         loops, splits, [&](uint32_t k) { return at[originals + k]; }, out, from);
     return true;
-}
-
-// The first point of each loop, counted through the loops in order, and the count of all after the last.
-std::vector<uint32_t> loopFirsts(const std::vector<std::vector<P2>>& loops) {
-    std::vector<uint32_t> firsts{0};
-    for (const auto& loop : loops)
-        firsts.push_back(firsts.back() + uint32_t(loop.size()));
-    return firsts;
 }
 
 // A hole given twice takes nothing more away: the copies are left out before anything is built of their
@@ -836,10 +834,7 @@ bool triangulateFace(std::vector<std::vector<Vec3>>& loops, std::vector<uint32_t
         return true;
     // The triangles are numbered for the flat loops already: the loops in space take the same points, each
     // the same share of the way along its edge.
-    std::vector<uint32_t> firsts;
-    uint32_t count = 0;
-    for (const auto& loop : loops)
-        firsts.push_back(count), count += uint32_t(loop.size());
+    const std::vector<uint32_t> firsts = loopFirsts(loops);
     std::vector<uint32_t> renumbered;
     insertSplits(
         loops, splits,
