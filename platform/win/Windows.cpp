@@ -158,53 +158,54 @@ int32_t SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, WCHAR* path) {
 
 namespace win {
 
+char32_t decodeUtf8(std::string_view text, size_t i, size_t& length) {
+    auto c = static_cast<unsigned char>(text[i]);
+    length = 1;
+    if (c < 0x80)
+        return c;
+    char32_t cp;
+    size_t n;
+    if ((c & 0xE0) == 0xC0) {
+        cp = c & 0x1F;
+        n = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+        cp = c & 0x0F;
+        n = 3;
+    } else if ((c & 0xF8) == 0xF0) {
+        cp = c & 0x07;
+        n = 4;
+    } else {
+        return InvalidUtf8;
+    }
+    if (i + n > text.size())
+        return InvalidUtf8;
+    for (size_t k = 1; k < n; ++k) {
+        auto cc = static_cast<unsigned char>(text[i + k]);
+        if ((cc & 0xC0) != 0x80)
+            return InvalidUtf8;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return InvalidUtf8;
+    length = n;
+    return cp;
+}
+
 std::u16string fromUtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        char32_t cp;
-        size_t len;
-        if (c < 0x80) {
-            cp = c;
-            len = 1;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            len = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            len = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            len = 4;
-        } else {
+    for (size_t i = 0, length = 0; i < text.size(); i += length) {
+        char32_t cp = decodeUtf8(text, i, length);
+        if (cp == InvalidUtf8) {
             out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        bool ok = i + len <= text.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                ok = false;
-            else
-                cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
+        } else if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(char16_t(0xD800 + (cp >> 10)));
             out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
         } else {
             out.push_back(char16_t(cp));
         }
-        i += len;
     }
     return out;
 }

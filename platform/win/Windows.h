@@ -146,6 +146,11 @@ WIN_EXPORT void setShellLaunching(bool launch);
 // UTF-8 and UTF-16 for file names and texts crossing to the Linux side; invalid input becomes U+FFFD.
 WIN_EXPORT std::u16string fromUtf8(std::string_view text);
 WIN_EXPORT std::string toUtf8(std::u16string_view text);
+// What decodeUtf8 answers for a byte that starts no well-formed UTF-8 character.
+constexpr char32_t InvalidUtf8 = 0xFFFFFFFF;
+// The character that starts at text[i] and its length in bytes; InvalidUtf8 (length 1) for a byte that
+// starts no well-formed character (overlong, a surrogate, past U+10FFFF, cut short).
+WIN_EXPORT char32_t decodeUtf8(std::string_view text, size_t i, size_t& length);
 // Whether the bytes are valid UTF-8: whether they survive the way through UTF-16 and back. A file name that
 // does not would be named by another one once converted.
 WIN_EXPORT bool isUtf8(std::string_view text);

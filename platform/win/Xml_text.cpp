@@ -6,44 +6,7 @@ namespace win {
 
 namespace {
 
-constexpr char32_t Invalid = 0xFFFFFFFF;
 constexpr std::string_view Replacement = "\xEF\xBF\xBD";
-
-// The character that starts at text[i] and its length in bytes; Invalid (length 1) for a byte that starts
-// no well-formed UTF-8 character.
-char32_t decode(std::string_view text, size_t i, size_t& length) {
-    auto c = static_cast<unsigned char>(text[i]);
-    length = 1;
-    if (c < 0x80)
-        return c;
-    char32_t cp;
-    size_t n;
-    if ((c & 0xE0) == 0xC0) {
-        cp = c & 0x1F;
-        n = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-        cp = c & 0x0F;
-        n = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-        cp = c & 0x07;
-        n = 4;
-    } else {
-        return Invalid;
-    }
-    if (i + n > text.size())
-        return Invalid;
-    for (size_t k = 1; k < n; ++k) {
-        auto cc = static_cast<unsigned char>(text[i + k]);
-        if ((cc & 0xC0) != 0x80)
-            return Invalid;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    static constexpr char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return Invalid;
-    length = n;
-    return cp;
-}
 
 // Whether the byte may start a character that needs a look: all but the printable ASCII ones.
 bool mayNeedLook(unsigned char c) {
@@ -56,7 +19,7 @@ bool isHex(char c) {
 
 // The character a cell writes as an escape: one XML cannot hold, or a carriage return.
 bool escapedInCell(char32_t c) {
-    return c == Invalid ? false : c == 0xD || !isXmlChar(c);
+    return c == InvalidUtf8 ? false : c == 0xD || !isXmlChar(c);
 }
 
 // Whether the "_" at text[i] starts what a reader would take for an escape once the text is written: "_x",
@@ -70,7 +33,7 @@ bool startsEscapeLike(std::string_view text, size_t i) {
     if (text[i + 6] == '_')
         return true;
     size_t length;
-    return escapedInCell(decode(text, i + 6, length));
+    return escapedInCell(decodeUtf8(text, i + 6, length));
 }
 
 } // namespace
@@ -81,8 +44,8 @@ bool xmlText(std::string_view utf8, std::string& out) {
         if (!mayNeedLook(static_cast<unsigned char>(utf8[i])))
             continue;
         size_t length;
-        char32_t c = decode(utf8, i, length);
-        if (c == Invalid || !isXmlChar(c))
+        char32_t c = decodeUtf8(utf8, i, length);
+        if (c == InvalidUtf8 || !isXmlChar(c))
             break;
         i += length - 1;
     }
@@ -91,8 +54,8 @@ bool xmlText(std::string_view utf8, std::string& out) {
     out.assign(utf8.substr(0, i));
     while (i < utf8.size()) {
         size_t length;
-        char32_t c = decode(utf8, i, length);
-        if (c == Invalid || !isXmlChar(c))
+        char32_t c = decodeUtf8(utf8, i, length);
+        if (c == InvalidUtf8 || !isXmlChar(c))
             out += Replacement;
         else
             out.append(utf8.substr(i, length));
@@ -116,8 +79,8 @@ bool workbookText(std::string_view utf8, std::string& out, size_t maxCharacters)
         if (b == '_')
             change = startsEscapeLike(utf8, i);
         else if (mayNeedLook(b)) {
-            char32_t c = decode(utf8, i, length);
-            change = c == Invalid || escapedInCell(c);
+            char32_t c = decodeUtf8(utf8, i, length);
+            change = c == InvalidUtf8 || escapedInCell(c);
         }
         i += length;
     }
@@ -134,11 +97,11 @@ bool workbookText(std::string_view utf8, std::string& out, size_t maxCharacters)
     };
     for (size_t i = 0; i < utf8.size();) {
         size_t length;
-        char32_t c = decode(utf8, i, length);
+        char32_t c = decodeUtf8(utf8, i, length);
         bool added;
         if (c == '_' && startsEscapeLike(utf8, i)) {
             added = add("_x005F_", 7);
-        } else if (c == Invalid) {
+        } else if (c == InvalidUtf8) {
             added = add(Replacement, 1);
         } else if (escapedInCell(c)) {
             char escape[16];
