@@ -1,8 +1,8 @@
 // Loading a generated IFC file of about 100 MB (a building of many storeys) into the host's model,
 // against a plain line scan of the same file: wall times, MB/s, their ratio and the load's peak memory.
 // `METROLIS_BENCH_STOREYS` changes the tower's height (280 storeys make about 110 MB; 1000 about 400 MB).
-#include "platform/pelorin/Ifc_reader.h"
-#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/ifc/Ifc_reader.h"
+#include "platform/pelorin/step/Step_reader.h"
 
 #include "bench/Ratio_reporter.h"
 #include "bench/Tower_model.h"

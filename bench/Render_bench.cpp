@@ -3,9 +3,9 @@
 // draws); and that load against the load of the objects alone, which is what reading the shapes adds.
 // `METROLIS_BENCH_STOREYS` changes the tower's height (1000 storeys of 100 elements by default).
 #include "platform/pelorin/Host.h"
-#include "platform/pelorin/Ifc_geometry.h"
-#include "platform/pelorin/Ifc_reader.h"
 #include "platform/pelorin/Model_loader.h"
+#include "platform/pelorin/ifc/Ifc_geometry.h"
+#include "platform/pelorin/ifc/Ifc_reader.h"
 
 #include "bench/Ratio_reporter.h"
 

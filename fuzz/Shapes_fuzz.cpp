@@ -1,11 +1,11 @@
 // The shapes a model view draws take whatever numbers a model file holds: the triangulator gets loops of any
 // points (not finite, huge, repeated, crossing), the renderer bodies and cuts of any floats and planes, and
 // the shape reader a file whose profiles, faces, openings and clippings carry the input's numbers.
-#include "platform/pelorin/Ifc_geometry.h"
-#include "platform/pelorin/Ifc_reader.h"
 #include "platform/pelorin/Model_view.h"
-#include "platform/pelorin/Step_reader.h"
-#include "platform/pelorin/Triangulation.h"
+#include "platform/pelorin/geometry/Triangulation.h"
+#include "platform/pelorin/ifc/Ifc_geometry.h"
+#include "platform/pelorin/ifc/Ifc_reader.h"
+#include "platform/pelorin/step/Step_reader.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,10 +1,10 @@
 // An IFC file is outside input: the STEP reader (indexing, and parsing at once or on demand), the string
 // decoder, the mapping to the model, the shapes the view draws and their drawing take whatever bytes a file
 // holds.
-#include "platform/pelorin/Ifc_geometry.h"
-#include "platform/pelorin/Ifc_reader.h"
 #include "platform/pelorin/Model_view.h"
-#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/ifc/Ifc_geometry.h"
+#include "platform/pelorin/ifc/Ifc_reader.h"
+#include "platform/pelorin/step/Step_reader.h"
 
 #include <cstddef>
 #include <cstdint>

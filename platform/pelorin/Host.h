@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/pelorin/Main_view.h"
-#include "platform/pelorin/Model.h"
+#include "platform/pelorin/ifc/Model.h"
 #include "platform/win/Win_system.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "platform/pelorin/Model_loader.h"
 
-#include "platform/pelorin/Ifc_geometry.h"
-#include "platform/pelorin/Ifc_reader.h"
-#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/ifc/Ifc_geometry.h"
+#include "platform/pelorin/ifc/Ifc_reader.h"
+#include "platform/pelorin/step/Step_reader.h"
 
 #include <algorithm>
 #include <filesystem>

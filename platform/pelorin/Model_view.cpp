@@ -1,5 +1,5 @@
 #include "platform/pelorin/Model_view.h"
-#include "platform/pelorin/Vec3.h"
+#include "platform/pelorin/geometry/Vec3.h"
 
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"

@@ -4,7 +4,7 @@
 // zoomed to).
 #pragma once
 
-#include "platform/pelorin/Model.h"
+#include "platform/pelorin/ifc/Model.h"
 
 #include <cstdint>
 #include <string_view>

@@ -5,7 +5,7 @@
 
 #include "platform/pelorin/Project_file.h"
 #include "platform/pelorin/Script.h"
-#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/step/Step_reader.h"
 #include "tests/support/Bounded_child.h"
 #include "tests/support/Generated_zip.h"
 

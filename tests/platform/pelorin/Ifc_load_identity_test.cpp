@@ -3,7 +3,7 @@
 // model as the single-threaded load made it, so that a faster load cannot change it unnoticed.
 #include "Host_fixture.h"
 
-#include "platform/pelorin/Model.h"
+#include "platform/pelorin/ifc/Model.h"
 
 #include <cstdio>
 #include <sstream>

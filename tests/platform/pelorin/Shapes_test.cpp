@@ -3,7 +3,7 @@
 // of slabs; and files that nest their shapes to explode them end past the budget with a warning.
 #include "View_fixture.h"
 
-#include "platform/pelorin/Ifc_geometry.h"
+#include "platform/pelorin/ifc/Ifc_geometry.h"
 #include "tests/support/Generated_ifc.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // reader.
 #pragma once
 
-#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/step/Step_reader.h"
 
 #include <memory>
 #include <mutex>

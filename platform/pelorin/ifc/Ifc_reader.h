@@ -2,8 +2,8 @@
 // every product with their tree, property and quantity sets, materials and classifications.
 #pragma once
 
-#include "platform/pelorin/Model.h"
-#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/ifc/Model.h"
+#include "platform/pelorin/step/Step_reader.h"
 
 #include <string>
 #include <vector>

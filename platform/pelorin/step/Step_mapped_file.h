@@ -2,7 +2,7 @@
 // of its own; and the file held open, so that it can be read again as it was.
 #pragma once
 
-#include "platform/pelorin/Step_pages.h"
+#include "platform/pelorin/step/Step_pages.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The triangulator of faces and profiles: every hole stays open however many points and holes a face has,
 // points that cannot be compared are refused, and a polygon that crosses itself is refused in bounded time.
-#include "platform/pelorin/Triangulation.h"
+#include "platform/pelorin/geometry/Triangulation.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // The memory of its tables is in Step_pages.h, the file's text held in Step_mapped_file.h.
 #pragma once
 
-#include "platform/pelorin/Step_mapped_file.h"
-#include "platform/pelorin/Step_pages.h"
+#include "platform/pelorin/step/Step_mapped_file.h"
+#include "platform/pelorin/step/Step_pages.h"
 
 #include <algorithm>
 #include <atomic>

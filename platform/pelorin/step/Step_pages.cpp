@@ -1,4 +1,4 @@
-#include "platform/pelorin/Step_pages.h"
+#include "platform/pelorin/step/Step_pages.h"
 
 #include <fstream>
 #include <string>

@@ -2,7 +2,7 @@
 // or in space.
 #pragma once
 
-#include "platform/pelorin/Vec3.h"
+#include "platform/pelorin/geometry/Vec3.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // The STEP reader: parameter kinds, string escapes, the header, and damaged input.
-#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/step/Step_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 // only. A type's mesh that products map is kept once and drawn where each of them places it.
 #pragma once
 
-#include "platform/pelorin/Ifc_schema.h"
-#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/ifc/Ifc_schema.h"
+#include "platform/pelorin/step/Step_reader.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,8 @@
 // the data section, on several threads where the section is large. Not for use outside the reader.
 #pragma once
 
-#include "platform/pelorin/Step_common.h"
-#include "platform/pelorin/Step_store.h"
+#include "platform/pelorin/step/Step_common.h"
+#include "platform/pelorin/step/Step_store.h"
 
 #include <functional>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "platform/pelorin/Model.h"
+#include "platform/pelorin/ifc/Model.h"
 
-#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/step/Step_reader.h"
 
 #include <algorithm>
 #include <bit>

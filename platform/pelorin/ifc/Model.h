@@ -2,9 +2,9 @@
 // references, quantities and display state. Built in code by tests or loaded from IFC files.
 #pragma once
 
-#include "platform/pelorin/Ifc_geometry.h"
-#include "platform/pelorin/Ifc_schema.h"
-#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/ifc/Ifc_geometry.h"
+#include "platform/pelorin/ifc/Ifc_schema.h"
+#include "platform/pelorin/step/Step_reader.h"
 #include "platform/pelorin_api/Pelorin_api.h"
 
 #include <initializer_list>

@@ -1,6 +1,6 @@
-#include "platform/pelorin/Ifc_schema.h"
+#include "platform/pelorin/ifc/Ifc_schema.h"
 
-#include "platform/pelorin/Ifc_schema_tables.h"
+#include "platform/pelorin/ifc/Ifc_schema_tables.h"
 
 #include <span>
 #include <unordered_map>

@@ -1,6 +1,6 @@
-#include "platform/pelorin/Step_mapped_file.h"
+#include "platform/pelorin/step/Step_mapped_file.h"
 
-#include "platform/pelorin/Step_common.h"
+#include "platform/pelorin/step/Step_common.h"
 #include "platform/win/Win_tasks.h"
 
 #include <atomic>

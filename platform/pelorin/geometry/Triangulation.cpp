@@ -1,4 +1,4 @@
-#include "platform/pelorin/Triangulation.h"
+#include "platform/pelorin/geometry/Triangulation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "platform/pelorin/Step_reader.h"
+#include "platform/pelorin/step/Step_reader.h"
 
-#include "platform/pelorin/Step_common.h"
-#include "platform/pelorin/Step_indexer.h"
-#include "platform/pelorin/Step_store.h"
+#include "platform/pelorin/step/Step_common.h"
+#include "platform/pelorin/step/Step_indexer.h"
+#include "platform/pelorin/step/Step_store.h"
 #include "platform/win/Win_tasks.h"
 
 #include <algorithm>

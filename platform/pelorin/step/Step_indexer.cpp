@@ -1,4 +1,4 @@
-#include "platform/pelorin/Step_indexer.h"
+#include "platform/pelorin/step/Step_indexer.h"
 
 #include "platform/win/Win_tasks.h"
 
