@@ -283,6 +283,7 @@ public:
     bool clip(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out);
 
 private:
+    class Ears;
     static constexpr uint32_t None = UINT32_MAX;
     // Answers of bridgeFrom from here up name the node whose edge a bridge meets.
     static constexpr uint32_t Hit = UINT32_MAX / 2;
@@ -469,186 +470,231 @@ uint32_t EarClipper::hiddenBehind(P2 M, P2 hit, uint32_t bridge) const {
     return bridge;
 }
 
-bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out) {
-    const size_t appended = out.size();
-    const std::vector<uint32_t>& point = ring_.point;
-    const std::vector<uint32_t>& before = ring_.before;
-    const std::vector<uint32_t>& after = ring_.after;
-    size_t n = point.size();
+// One clipping of the ring: which places of the polygon are reflex and where, and the ears waiting.
+class EarClipper::Ears {
+public:
+    Ears(EarClipper& clipper, std::vector<uint32_t>& out)
+        : clipper_(clipper), point_(clipper.ring_.point), before_(clipper.ring_.before),
+          after_(clipper.ring_.after), out_(out), appended_(out.size()), place_(point_.size()),
+          where_(placesOf(place_)), bounds_(reflexBounds()),
+          reflexGrid_(bounds_.lo, bounds_.hi, std::min(where_.size(), bounds_.count)),
+          reflexAt_(where_.size()), reflex_(point_.size()), removed_(point_.size()), gridded_(where_.size()),
+          listed_(where_.size()), version_(point_.size()) {}
+
+    bool clip(const std::vector<std::vector<P2>>& loops);
+
+private:
+    struct Bounds {
+        P2 lo, hi;
+        size_t count; // the reflex nodes at the start
+    };
+
+    P2 at(uint32_t node) const { return clipper_.at(node); }
     // The nodes where the polygon turns back: only these can lie in an ear (a point where it turns on that
     // lies on the ear's side leaves it whole). Cutting an ear only sharpens its neighbours' turns, but a
     // cut made where no ear is left may turn them back.
     // The grid and the list hold places, not nodes: the nodes at one place (a star's centre, passed by
     // every spike) hide the same ears, and are looked at once, with the count of those still reflex.
-    std::vector<uint32_t> place(n);
-    std::vector<P2> where;
-    {
-        std::vector<uint32_t> order(n);
-        for (uint32_t k = 0; k < n; ++k)
-            order[k] = k;
-        std::sort(order.begin(), order.end(), [&](uint32_t u, uint32_t v) {
-            P2 p = at(u), q = at(v);
-            return p.x != q.x ? p.x < q.x : p.y < q.y;
-        });
-        for (size_t k = 0; k < n; ++k) {
-            if (k == 0 || !same(at(order[k]), where.back()))
-                where.push_back(at(order[k]));
-            place[order[k]] = uint32_t(where.size() - 1);
-        }
-    }
+    std::vector<P2> placesOf(std::vector<uint32_t>& place) const;
     // The grid spans the places reflex at the start, which may crowd a small part of the polygon (the
     // inner corners of a star): over the whole polygon, they would fill few cells, each with many. A place
     // that turns reflex later outside it (only cuts made where no ear is left turn places back) is kept in
     // a list of its own, looked at by every ear.
-    auto reflexNow = [&](uint32_t k) {
-        return cross2(at(before[k]), at(k), at(after[k])) <= 0;
-    };
-    P2 reflexLo{INFINITY, INFINITY}, reflexHi{-INFINITY, -INFINITY};
-    size_t startReflex = 0;
-    for (uint32_t k = start_;; k = after[k]) {
-        if (reflexNow(k)) {
-            ++startReflex;
-            P2 q = at(k);
-            reflexLo = {std::min(reflexLo.x, q.x), std::min(reflexLo.y, q.y)};
-            reflexHi = {std::max(reflexHi.x, q.x), std::max(reflexHi.y, q.y)};
-        }
-        if (after[k] == start_)
-            break;
+    Bounds reflexBounds() const;
+    bool reflexNow(uint32_t k) const { return cross2(at(before_[k]), at(k), at(after_[k])) <= 0; }
+    bool inGrid(P2 q) const {
+        return q.x >= bounds_.lo.x && q.x <= bounds_.hi.x && q.y >= bounds_.lo.y && q.y <= bounds_.hi.y;
     }
-    if (startReflex == 0)
-        reflexLo = reflexHi = lo_;
-    auto inGrid = [&](P2 q) {
-        return q.x >= reflexLo.x && q.x <= reflexHi.x && q.y >= reflexLo.y && q.y <= reflexHi.y;
-    };
-    Grid reflexGrid(reflexLo, reflexHi, std::min(where.size(), startReflex));
-    std::vector<uint32_t> reflexList, reflexAt(where.size()), outside;
-    std::vector<char> reflex(n), removed(n), gridded(where.size()), listed(where.size());
-    size_t reflexCount = 0;
-    auto unreflex = [&](uint32_t k) {
-        reflex[k] = false;
-        --reflexCount;
-        --reflexAt[place[k]];
-    };
-    auto update = [&](uint32_t k) {
-        bool now = reflexNow(k);
-        if (now == bool(reflex[k]))
-            return;
-        if (!now)
-            return unreflex(k);
-        reflex[k] = true;
-        ++reflexCount;
-        uint32_t p = place[k];
-        ++reflexAt[p];
-        if (!gridded[p]) {
-            gridded[p] = true;
-            inGrid(where[p]) ? reflexGrid.add(p, where[p]) : outside.push_back(p);
-        }
-        if (!listed[p])
-            listed[p] = true, reflexList.push_back(p);
-    };
-    // Whether the node is an ear: it turns on (a point in line with its neighbours goes without a
-    // triangle), and no reflex node other than its neighbours lies in its triangle.
-    auto isEar = [&](uint32_t i) {
-        uint32_t prev = before[i], next = after[i];
-        P2 a = at(prev), b = at(i), c = at(next);
-        double turn = cross2(a, b, c);
-        if (turn < 0)
-            return false;
-        if (turn == 0 || reflexCount == 0)
-            return true;
-        // The ear's own corners are passed by its neighbours: a reflex node there hides nothing.
-        auto hides = [&](uint32_t p) {
-            if (!reflexAt[p])
-                return false;
-            P2 q = where[p];
-            return !same(q, a) && !same(q, b) && !same(q, c) && inTriangle(q, a, b, c);
-        };
-        P2 lo{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})},
-            hi{std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})};
-        // A large ear among few reflex places: the list costs less than the cells.
-        if (reflexGrid.cellsOf(lo, hi) > reflexList.size()) {
-            if (reflexList.size() > 2 * reflexCount + 64)
-                std::erase_if(reflexList, [&](uint32_t p) { return !reflexAt[p] && !(listed[p] = false); });
-            return std::none_of(reflexList.begin(), reflexList.end(), hides);
-        }
-        return std::none_of(outside.begin(), outside.end(), hides) &&
-               reflexGrid.each(a, b, c, [&](uint32_t k) { return !hides(k); });
-    };
+    void unreflex(uint32_t k) {
+        reflex_[k] = false;
+        --reflexCount_;
+        --reflexAt_[place_[k]];
+    }
+    void update(uint32_t k);
+    bool isEar(uint32_t i);
+    void look(uint32_t k) {
+        if (isEar(k))
+            ears_.push_back({k, version_[k]});
+    }
+    void cut(uint32_t i);
+    // What is left, from where the clipping stopped: three points, or the rest of a polygon with no ear,
+    // as a fan.
+    void fanRest();
 
+    EarClipper& clipper_;
+    const std::vector<uint32_t>&point_, &before_, &after_;
+    std::vector<uint32_t>& out_;
+    const size_t appended_;
+    std::vector<uint32_t> place_;
+    std::vector<P2> where_;
+    Bounds bounds_;
+    Grid reflexGrid_;
+    std::vector<uint32_t> reflexList_, reflexAt_, outside_;
+    std::vector<char> reflex_, removed_, gridded_, listed_;
+    size_t reflexCount_ = 0;
     // The ears waiting, in the order found; an entry is stale once its node's triangle changed. Ears are
     // taken round the ring, each neighbour of a cut one looked at again after the others: cut in a row,
     // they would fan out from one point into ever longer triangles.
-    std::vector<std::pair<uint32_t, uint32_t>> ears; // node, its triangle's version
-    std::vector<uint32_t> version(n);
-    size_t next = 0, left = 0;
-    auto look = [&](uint32_t k) {
-        if (isEar(k))
-            ears.push_back({k, version[k]});
-    };
-    auto cut = [&](uint32_t i) {
-        uint32_t prev = before[i], following = after[i];
-        if (cross2(at(prev), at(i), at(following)) != 0)
-            out.insert(out.end(), {point[prev], point[i], point[following]});
-        joint(prev, following);
-        removed[i] = true;
-        if (reflex[i])
-            unreflex(i);
-        --left;
-        for (uint32_t k : {prev, following}) {
-            ++version[k];
-            update(k);
+    std::vector<std::pair<uint32_t, uint32_t>> ears_; // node, its triangle's version
+    std::vector<uint32_t> version_;
+    size_t next_ = 0, left_ = 0;
+    uint32_t at0_ = None;
+};
+
+std::vector<P2> EarClipper::Ears::placesOf(std::vector<uint32_t>& place) const {
+    size_t n = place.size();
+    std::vector<P2> where;
+    std::vector<uint32_t> order(n);
+    for (uint32_t k = 0; k < n; ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](uint32_t u, uint32_t v) {
+        P2 p = at(u), q = at(v);
+        return p.x != q.x ? p.x < q.x : p.y < q.y;
+    });
+    for (size_t k = 0; k < n; ++k) {
+        if (k == 0 || !same(at(order[k]), where.back()))
+            where.push_back(at(order[k]));
+        place[order[k]] = uint32_t(where.size() - 1);
+    }
+    return where;
+}
+
+EarClipper::Ears::Bounds EarClipper::Ears::reflexBounds() const {
+    Bounds b{{INFINITY, INFINITY}, {-INFINITY, -INFINITY}, 0};
+    for (uint32_t k = clipper_.start_;; k = after_[k]) {
+        if (reflexNow(k)) {
+            ++b.count;
+            P2 q = at(k);
+            b.lo = {std::min(b.lo.x, q.x), std::min(b.lo.y, q.y)};
+            b.hi = {std::max(b.hi.x, q.x), std::max(b.hi.y, q.y)};
         }
-        if (left > 3)
-            for (uint32_t k : {prev, following})
-                look(k);
+        if (after_[k] == clipper_.start_)
+            break;
+    }
+    if (b.count == 0)
+        b.lo = b.hi = clipper_.lo_;
+    return b;
+}
+
+void EarClipper::Ears::update(uint32_t k) {
+    bool now = reflexNow(k);
+    if (now == bool(reflex_[k]))
+        return;
+    if (!now)
+        return unreflex(k);
+    reflex_[k] = true;
+    ++reflexCount_;
+    uint32_t p = place_[k];
+    ++reflexAt_[p];
+    if (!gridded_[p]) {
+        gridded_[p] = true;
+        inGrid(where_[p]) ? reflexGrid_.add(p, where_[p]) : outside_.push_back(p);
+    }
+    if (!listed_[p])
+        listed_[p] = true, reflexList_.push_back(p);
+}
+
+// Whether the node is an ear: it turns on (a point in line with its neighbours goes without a triangle),
+// and no reflex node other than its neighbours lies in its triangle.
+bool EarClipper::Ears::isEar(uint32_t i) {
+    uint32_t prev = before_[i], next = after_[i];
+    P2 a = at(prev), b = at(i), c = at(next);
+    double turn = cross2(a, b, c);
+    if (turn < 0)
+        return false;
+    if (turn == 0 || reflexCount_ == 0)
+        return true;
+    // The ear's own corners are passed by its neighbours: a reflex node there hides nothing.
+    auto hides = [&](uint32_t p) {
+        if (!reflexAt_[p])
+            return false;
+        P2 q = where_[p];
+        return !same(q, a) && !same(q, b) && !same(q, c) && inTriangle(q, a, b, c);
     };
-    uint32_t at0 = start_;
-    for (uint32_t k = start_;; k = after[k]) {
-        ++left;
+    P2 lo{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y})},
+        hi{std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y})};
+    // A large ear among few reflex places: the list costs less than the cells.
+    if (reflexGrid_.cellsOf(lo, hi) > reflexList_.size()) {
+        if (reflexList_.size() > 2 * reflexCount_ + 64)
+            std::erase_if(reflexList_, [&](uint32_t p) { return !reflexAt_[p] && !(listed_[p] = false); });
+        return std::none_of(reflexList_.begin(), reflexList_.end(), hides);
+    }
+    return std::none_of(outside_.begin(), outside_.end(), hides) &&
+           reflexGrid_.each(a, b, c, [&](uint32_t k) { return !hides(k); });
+}
+
+void EarClipper::Ears::cut(uint32_t i) {
+    uint32_t prev = before_[i], following = after_[i];
+    if (cross2(at(prev), at(i), at(following)) != 0)
+        out_.insert(out_.end(), {point_[prev], point_[i], point_[following]});
+    clipper_.joint(prev, following);
+    removed_[i] = true;
+    if (reflex_[i])
+        unreflex(i);
+    --left_;
+    for (uint32_t k : {prev, following}) {
+        ++version_[k];
         update(k);
-        if (after[k] == start_)
+    }
+    if (left_ > 3)
+        for (uint32_t k : {prev, following})
+            look(k);
+}
+
+bool EarClipper::Ears::clip(const std::vector<std::vector<P2>>& loops) {
+    at0_ = clipper_.start_;
+    for (uint32_t k = clipper_.start_;; k = after_[k]) {
+        ++left_;
+        update(k);
+        if (after_[k] == clipper_.start_)
             break;
     }
     int failedPasses = 0, rounds = 0;
     bool crossingSought = false;
-    while (left > 3) {
-        if (next == ears.size()) {
+    while (left_ > 3) {
+        if (next_ == ears_.size()) {
             // None waiting: look round the whole ring again, as a cut far away may have freed an ear.
             if (++rounds > MaxRounds)
                 break;
-            ears.clear();
-            next = 0;
-            for (uint32_t k = at0, m = 0; m < left; k = after[k], ++m)
+            ears_.clear();
+            next_ = 0;
+            for (uint32_t k = at0_, m = 0; m < left_; k = after_[k], ++m)
                 look(k);
-            if (!ears.empty())
+            if (!ears_.empty())
                 continue;
             if (!crossingSought) {
                 crossingSought = true;
-                if (loopsCross(loops, lo_, hi_)) {
-                    out.resize(appended);
+                if (loopsCross(loops, clipper_.lo_, clipper_.hi_)) {
+                    out_.resize(appended_);
                     return false;
                 }
             }
             // A polygon that has no ear left (rounding took them) is cut where it is, a few times.
             if (++failedPasses > MaxFailedPasses)
                 break;
-            uint32_t k = at0;
-            at0 = after[k];
+            uint32_t k = at0_;
+            at0_ = after_[k];
             cut(k);
             continue;
         }
-        auto [i, seen] = ears[next++];
-        if (removed[i] || seen != version[i])
+        auto [i, seen] = ears_[next_++];
+        if (removed_[i] || seen != version_[i])
             continue;
-        at0 = after[i];
+        at0_ = after_[i];
         cut(i);
     }
-    // What is left, from where the clipping stopped: three points, or the rest of a polygon with no ear,
-    // as a fan.
-    for (uint32_t k = after[at0]; after[k] != at0; k = after[k])
-        if (cross2(at(at0), at(k), at(after[k])) != 0)
-            out.insert(out.end(), {point[at0], point[k], point[after[k]]});
+    fanRest();
     return true;
+}
+
+void EarClipper::Ears::fanRest() {
+    for (uint32_t k = after_[at0_]; after_[k] != at0_; k = after_[k])
+        if (cross2(at(at0_), at(k), at(after_[k])) != 0)
+            out_.insert(out_.end(), {point_[at0_], point_[k], point_[after_[k]]});
+}
+
+bool EarClipper::clip(const std::vector<std::vector<P2>>& loops, std::vector<uint32_t>& out) {
+    return Ears(*this, out).clip(loops);
 }
 
 // The points added where bridges meet edges put into their loops, each on its edge in order along it, and
