@@ -9,8 +9,8 @@ namespace pelorin::mapping {
 win::TasksBeside Mapper::readSetsAhead() {
     // Fewer sets are not worth the threads.
     constexpr size_t MinSetsAhead = 512;
-    unsigned threads = win::usableProcessors();
-    size_t count = threads < 2 ? 0 : std::min<size_t>(threads - 1, sets_.size() / (MinSetsAhead / 4));
+    // The helpers' parts and the mapping's own.
+    size_t count = win::threadsFor(sets_.size() / (MinSetsAhead / 4) + 1) - 1;
     if (sets_.size() < MinSetsAhead || count < 1)
         return {};
     readAhead_ = step::Vector<ReadAhead>(sets_.size());

@@ -1,5 +1,6 @@
 // Property and quantity sets: their values, with the units the file gives them.
 #include "platform/pelorin/ifc/Ifc_mapper.h"
+#include "platform/win/Windows.h"
 
 #include <algorithm>
 #include <cmath>

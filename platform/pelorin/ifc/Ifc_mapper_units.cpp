@@ -1,5 +1,6 @@
 // The classification of entity types, and units: their symbols and their factors to the SI units.
 #include "platform/pelorin/ifc/Ifc_mapper.h"
+#include "platform/win/Windows.h"
 
 #include <cctype>
 #include <cmath>
