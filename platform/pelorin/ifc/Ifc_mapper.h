@@ -11,6 +11,7 @@
 #include <atomic>
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -77,20 +78,21 @@ struct Links {
     // A set that its relation gives to this object alone is read straight into it, not kept for others.
     struct Set {
         uint32_t position;
-        uint32_t readAhead = UINT32_MAX; // its entry among the sets read ahead, if any
+        static constexpr uint32_t NotReadAhead = UINT32_MAX;
+        uint32_t readAhead = NotReadAhead; // its entry among the sets read ahead, if any
         bool shared;
         bool quantities; // a quantity set
     };
     // Its property and quantity sets, in relation order: a range of the mapping's list of them.
     uint32_t firstSet = 0, sets = 0;
     std::vector<uint32_t> classifications;
-    int64_t type = -1;
-    int64_t material = -1;
+    std::optional<uint32_t> type; // positions
+    std::optional<uint32_t> material;
 };
 
 struct TypeLinks {
     std::vector<uint32_t> classifications;
-    int64_t material = -1;
+    std::optional<uint32_t> material;
 };
 
 struct Unit {
@@ -325,7 +327,8 @@ private:
     // schema does not know is counted, to be reported once per entity; one of a known entity that the
     // relation does not take is noted. Object definitions that the model holds no object for (types,
     // processes, groups) are skipped where the schema allows them.
-    void notAnObject(const step::Instance& rel, const step::Instance& named, bool anyObjectDefinition);
+    enum class Expected : bool { Product, ObjectDefinition }; // what the relation takes
+    void notAnObject(const step::Instance& rel, const step::Instance& named, Expected expected);
     void reportUnknownEntities();
     void linkRelation(const step::Instance& rel, Category category);
     void makeObject(uint32_t position, int32_t link, int32_t parent);
@@ -368,14 +371,15 @@ private:
     void joinReaders(win::TasksBeside& helpers);
     // The set at that position as reading it now would give it, with the same problems noted: read
     // ahead when it could be, else read now.
-    QuantitySet takeSet(uint32_t position, bool quantities = false) {
-        return takeSet(position, quantities, readAhead(position));
+    enum class SetKind : bool { Properties, Quantities };
+    QuantitySet takeSet(uint32_t position, SetKind kind) {
+        return takeSet(position, kind, readAhead(position));
     }
-    QuantitySet takeSet(const Links::Set& set, bool quantities) {
-        return takeSet(set.position, quantities,
+    QuantitySet takeSet(const Links::Set& set) {
+        return takeSet(set.position, set.quantities ? SetKind::Quantities : SetKind::Properties,
                        set.readAhead < readAhead_.size() ? &readAhead_[set.readAhead] : nullptr);
     }
-    QuantitySet takeSet(uint32_t position, bool quantities, ReadAhead* a);
+    QuantitySet takeSet(uint32_t position, SetKind kind, ReadAhead* a);
     void materials(Object& object, const step::Instance& material);
 
     Model& m_;

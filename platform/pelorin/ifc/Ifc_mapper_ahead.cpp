@@ -252,7 +252,7 @@ void Mapper::groupSets() {
     linkedSets_ = {};
 }
 
-QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
+QuantitySet Mapper::takeSet(uint32_t position, SetKind kind, ReadAhead* a) {
     uint8_t state = a ? a->state.load(std::memory_order_acquire) : uint8_t(ReadAhead::Mine);
     if (state == ReadAhead::Waiting &&
         a->state.compare_exchange_strong(state, ReadAhead::Mine, std::memory_order_acquire))
@@ -263,7 +263,7 @@ QuantitySet Mapper::takeSet(uint32_t position, bool quantities, ReadAhead* a) {
         state = a->state.load(std::memory_order_acquire);
     }
     if (state == ReadAhead::Mine || !a->ready) {
-        if (quantities)
+        if (kind == SetKind::Quantities)
             return readQuantitySet(position);
         return {readPropertySet(position), {}};
     }

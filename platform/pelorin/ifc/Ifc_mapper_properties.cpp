@@ -93,7 +93,7 @@ Property Reader::property(const step::Instance& p) {
 const PropertySet* Mapper::propertySet(uint32_t position) {
     if (auto it = propertySets_.find(position); it != propertySets_.end())
         return &it->second;
-    return &propertySets_.emplace(position, takeSet(position).set).first->second;
+    return &propertySets_.emplace(position, takeSet(position, SetKind::Properties).set).first->second;
 }
 
 PropertySet Reader::readPropertySet(uint32_t position) {
@@ -112,7 +112,7 @@ PropertySet Reader::readPropertySet(uint32_t position) {
 const QuantitySet* Mapper::quantitySet(uint32_t position) {
     if (auto it = quantitySets_.find(position); it != quantitySets_.end())
         return &it->second;
-    return &quantitySets_.emplace(position, takeSet(position, true)).first->second;
+    return &quantitySets_.emplace(position, takeSet(position, SetKind::Quantities)).first->second;
 }
 
 QuantitySet Reader::readQuantitySet(uint32_t position) {

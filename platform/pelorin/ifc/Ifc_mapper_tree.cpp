@@ -113,11 +113,13 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
         const step::Instance& rel = f_.instances()[at];
         const step::Instance* parent = target(rel, parameter(rel, relating));
         int64_t p = position(parent);
-        bool anyObjectDefinition = category == Category::Aggregates || category == Category::Nests;
+        Expected expected = category == Category::Aggregates || category == Category::Nests
+                                ? Expected::ObjectDefinition
+                                : Expected::Product;
         int32_t pi = linkIndex(p);
         if (pi < 0) {
             if (parent)
-                notAnObject(rel, *parent, anyObjectDefinition);
+                notAnObject(rel, *parent, expected);
             continue;
         }
         const Value* list = parameter(rel, related);
@@ -132,7 +134,7 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
                 continue;
             int32_t ci = linkIndex(c);
             if (ci < 0) {
-                notAnObject(rel, *child, anyObjectDefinition);
+                notAnObject(rel, *child, expected);
                 continue;
             }
             // A second parent loses the object; so does a parent that would close a loop.
@@ -153,7 +155,7 @@ void Mapper::relateTree(Category category, size_t relating, size_t related) {
     }
 }
 
-void Mapper::notAnObject(const step::Instance& rel, const step::Instance& named, bool anyObjectDefinition) {
+void Mapper::notAnObject(const step::Instance& rel, const step::Instance& named, Expected expected) {
     const ifc::EntityType* entity = info(named).entity;
     if (!entity) {
         size_t at = size_t(position(&named));
@@ -165,7 +167,8 @@ void Mapper::notAnObject(const step::Instance& rel, const step::Instance& named,
             if (!u.count++)
                 u.first = &named;
         }
-    } else if (!(anyObjectDefinition ? ifc::isObjectDefinition(entity) : ifc::isProduct(entity))) {
+    } else if (!(expected == Expected::ObjectDefinition ? ifc::isObjectDefinition(entity)
+                                                        : ifc::isProduct(entity))) {
         note(rel, "relates " + step::instanceName(f_.number(named)) + " (" + std::string(f_.type(named)) +
                       "), which is not an object");
     }
@@ -216,7 +219,7 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
         // What these relations give data to is an object definition; one the schema does not know is
         // most likely a product of a later schema.
         if (li < 0 && !info(*object).entity)
-            notAnObject(rel, *object, true);
+            notAnObject(rel, *object, Expected::ObjectDefinition);
         if (category == Category::DefinesByProperties) {
             if (li < 0)
                 continue;
@@ -224,15 +227,16 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
                 std::string_view type = f_.type(f_.instances()[d]);
                 if (type == "IFCELEMENTQUANTITY" || type == "IFCPROPERTYSET")
                     linkedSets_.push_back(
-                        {uint32_t(li), {d, UINT32_MAX, shared, type == "IFCELEMENTQUANTITY"}});
+                        {uint32_t(li), {d, Links::Set::NotReadAhead, shared, type == "IFCELEMENTQUANTITY"}});
             }
         } else if (category == Category::DefinesByType) {
-            if (li >= 0 && links_[size_t(li)].type < 0)
-                links_[size_t(li)].type = position(relating);
+            if (li >= 0 && !links_[size_t(li)].type)
+                links_[size_t(li)].type = uint32_t(position(relating));
         } else if (category == Category::AssociatesMaterial) {
-            int64_t& material = li >= 0 ? links_[size_t(li)].material : typeLinks_[uint32_t(at)].material;
-            if (material < 0)
-                material = position(relating);
+            std::optional<uint32_t>& material =
+                li >= 0 ? links_[size_t(li)].material : typeLinks_[uint32_t(at)].material;
+            if (!material)
+                material = uint32_t(position(relating));
         } else if (category == Category::AssociatesClassification) {
             // A relation straight to a classification has no reference to give.
             if (f_.type(*relating) != "IFCCLASSIFICATIONREFERENCE")

@@ -106,8 +106,8 @@ void Mapper::makeObject(uint32_t at, int32_t li, int32_t parent) {
         object.hasGeometry = representation && representation->kind == Kind::Ref;
     }
     const TypeLinks* typeLinks = nullptr;
-    if (links.type >= 0)
-        if (auto it = typeLinks_.find(uint32_t(links.type)); it != typeLinks_.end())
+    if (links.type)
+        if (auto it = typeLinks_.find(*links.type); it != typeLinks_.end())
             typeLinks = &it->second;
     addSets(object, links);
     addMaterials(object, links, typeLinks);
@@ -126,10 +126,10 @@ void Mapper::addSets(Object& object, const Links& links) {
         if (p.shared)
             object.propertySets.push_back(*propertySet(p.position));
         else
-            object.propertySets.push_back(takeSet(p, false).set);
+            object.propertySets.push_back(takeSet(p).set);
     }
-    if (links.type >= 0)
-        addTypeSets(object, f_.instances()[size_t(links.type)], ownSets);
+    if (links.type)
+        addTypeSets(object, f_.instances()[*links.type], ownSets);
     size_t quantitySets =
         size_t(std::count_if(sets.begin(), sets.end(), [](const Links::Set& q) { return q.quantities; }));
     for (const Links::Set& q : sets) {
@@ -140,7 +140,7 @@ void Mapper::addSets(Object& object, const Links& links) {
             object.propertySets.push_back(set->set);
             object.quantities.insert(object.quantities.end(), set->quantities.begin(), set->quantities.end());
         } else {
-            QuantitySet set = takeSet(q, true);
+            QuantitySet set = takeSet(q);
             object.propertySets.push_back(std::move(set.set));
             if (quantitySets == 1) {
                 // Its only list of quantities is taken as it is, in the memory it was read into (which the
@@ -179,21 +179,22 @@ void Mapper::addTypeSets(Object& object, const step::Instance& typeObject, size_
 }
 
 void Mapper::addMaterials(Object& object, const Links& links, const TypeLinks* typeLinks) {
-    int64_t material = links.material >= 0 ? links.material : typeLinks ? typeLinks->material : -1;
-    if (material < 0)
+    std::optional<uint32_t> material = links.material ? links.material
+                                       : typeLinks    ? typeLinks->material
+                                                      : std::nullopt;
+    if (!material)
         return;
     // What a material gives an object is found once when finding it noted nothing: many objects share
     // one, and finding it again would give the same.
-    if (auto it = materialsOf_.find(uint32_t(material)); it != materialsOf_.end()) {
+    if (auto it = materialsOf_.find(*material); it != materialsOf_.end()) {
         object.materials.insert(object.materials.end(), it->second.begin(), it->second.end());
         return;
     }
     size_t noted = problems_.size(), damaged = f_.problems().size(), had = object.materials.size();
-    materials(object, f_.instances()[size_t(material)]);
+    materials(object, f_.instances()[*material]);
     if (problems_.size() == noted && f_.problems().size() == damaged)
-        materialsOf_.emplace(
-            uint32_t(material),
-            std::vector<Material>(object.materials.begin() + std::ptrdiff_t(had), object.materials.end()));
+        materialsOf_.emplace(*material, std::vector<Material>(object.materials.begin() + std::ptrdiff_t(had),
+                                                              object.materials.end()));
 }
 
 void Mapper::addClassifications(Object& object, const Links& links, const TypeLinks* typeLinks) {
