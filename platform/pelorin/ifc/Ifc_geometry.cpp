@@ -1,7 +1,7 @@
 #include "platform/pelorin/ifc/Ifc_geometry.h"
 #include "platform/pelorin/geometry/Triangulation.h"
 #include "platform/pelorin/geometry/Vec3.h"
-#include "platform/pelorin/ifc/Ifc_schema_tables.h"
+#include "platform/pelorin/ifc/Ifc_attributes.h"
 
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"

@@ -3,9 +3,9 @@
 // and the objects. Included by the reader's files and its tests only; Ifc_reader.h is the API.
 #pragma once
 
+#include "platform/pelorin/ifc/Ifc_attributes.h"
 #include "platform/pelorin/ifc/Ifc_reader.h"
 #include "platform/pelorin/ifc/Ifc_schema.h"
-#include "platform/pelorin/ifc/Ifc_schema_tables.h"
 #include "platform/win/Win_tasks.h"
 
 #include <atomic>
