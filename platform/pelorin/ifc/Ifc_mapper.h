@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/pelorin/ifc/Ifc_attributes.h"
+#include "platform/pelorin/ifc/Ifc_entities.h"
 #include "platform/pelorin/ifc/Ifc_reader.h"
 #include "platform/pelorin/ifc/Ifc_schema.h"
 #include "platform/win/Win_tasks.h"
@@ -17,6 +18,7 @@
 
 namespace pelorin::mapping {
 
+using ifc::Entity;
 using step::Kind;
 using step::Value;
 namespace at = ifc::attributes;
@@ -71,7 +73,11 @@ TypeInfo classify(ifc::Schema schema, std::string_view upper);
 bool readAlong(std::string_view name);
 
 // The unit type that a measure's unit comes from, as a file names it; empty for a measure without one.
-std::string_view unitTypeOfMeasure(std::string_view measure);
+std::string_view unitTypeOfMeasure(Entity measure);
+
+// The category of the relations and objects that the mapping starts from; Other for the rest (products
+// too, which the schema's tree tells).
+Category categoryOf(Entity entity);
 
 // Everything an object is linked to, gathered from the relations before the objects are made.
 struct Links {
@@ -129,9 +135,9 @@ public:
     // is neither decoded nor looked up wide. One per pool.
     using Names = std::unordered_map<std::string_view, const char16_t*>;
 
-    Reader(const step::File& file, TextPool& texts, std::vector<step::Problem>& problems, const Units& units,
-           bool ahead, Names* names = nullptr)
-        : f_(file), texts_(texts), problems_(problems), units_(&units), ahead_(ahead),
+    Reader(const step::File& file, const ifc::EntityKinds& kinds, TextPool& texts,
+           std::vector<step::Problem>& problems, const Units& units, bool ahead, Names* names = nullptr)
+        : f_(file), kinds_(kinds), texts_(texts), problems_(problems), units_(&units), ahead_(ahead),
           names_(names ? names : &ownNames_) {}
 
     PropertySet readPropertySet(uint32_t position);
@@ -146,6 +152,7 @@ protected:
         }
         return f_.parameters(i);
     }
+    Entity kind(const step::Instance& i) const { return kinds_.of(i); }
     const Value* parameter(const step::Instance& i, size_t index) const {
         auto p = parameters(i);
         return index < p.size() ? &p[index] : nullptr;
@@ -216,6 +223,7 @@ protected:
     void nominal(const Value& v, const Value* ownUnit, Property& out);
 
     const step::File& f_;
+    const ifc::EntityKinds& kinds_;
     TextPool& texts_;
     std::vector<step::Problem>& problems_;
     const Units* units_;
@@ -252,9 +260,9 @@ struct ReadAhead {
 
 class Mapper : public Reader {
 public:
-    Mapper(const step::File& file, ifc::Schema schema, uint32_t fileIndex, Model& model,
-           std::vector<step::Problem>& problems)
-        : Reader(file, model.texts(), problems, fileUnits_, false), m_(model), fileIndex_(fileIndex),
+    Mapper(const step::File& file, const ifc::EntityKinds& kinds, ifc::Schema schema, uint32_t fileIndex,
+           Model& model, std::vector<step::Problem>& problems)
+        : Reader(file, kinds, model.texts(), problems, fileUnits_, false), m_(model), fileIndex_(fileIndex),
           schema_(schema), element_(ifc::entityType(schema, std::string_view("IfcElement"))) {}
 
     void run(std::u16string_view fileName);

@@ -186,9 +186,9 @@ bool Mapper::readNextAhead(TextPool& pool, Names& names) {
         ~Done() { a.state.store(ReadAhead::Read, std::memory_order_release); } // not ready should it throw
     } done{a};
     std::vector<step::Problem> problems;
-    Reader reader(f_, pool, problems, fileUnits_, true, &names);
+    Reader reader(f_, kinds_, pool, problems, fileUnits_, true, &names);
     uint32_t at = sets_[i];
-    QuantitySet read = f_.type(f_.instances()[at]) == "IFCELEMENTQUANTITY"
+    QuantitySet read = kind(f_.instances()[at]) == Entity::IfcElementQuantity
                            ? reader.readQuantitySet(at)
                            : QuantitySet{reader.readPropertySet(at), {}};
     a.read =

@@ -14,10 +14,11 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
         type = v->view();
         v = &f_.items(*v)[0];
     }
+    Entity measure = type.empty() ? Entity::Unknown : ifc::entityOf(type);
     std::string unit;
     if (ownUnit && ownUnit->kind == Kind::Ref)
         unit = unitOf(find(ownUnit->ref)).spelling;
-    else if (std::string_view unitType = unitTypeOfMeasure(type); !unitType.empty())
+    else if (std::string_view unitType = unitTypeOfMeasure(measure); !unitType.empty())
         if (auto it = units_->find(unitType); it != units_->end())
             unit = it->second.spelling;
     out.unit = texts_.narrow(unit);
@@ -28,16 +29,16 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
         out.text = texts_.store(scratch_);
         break;
     case Kind::Integer:
-        out.valueKind =
-            type == "IFCINTEGER" || type == "IFCCOUNTMEASURE" || type == "IFCTIMESTAMP" || type.empty()
-                ? viewer::ValueInteger
-                : viewer::ValueReal;
+        out.valueKind = measure == Entity::IfcInteger || measure == Entity::IfcCountMeasure ||
+                                measure == Entity::IfcTimeStamp || type.empty()
+                            ? viewer::ValueInteger
+                            : viewer::ValueReal;
         out.number = double(v->integer);
         out.text = texts_.store(NumberText(out.number));
         break;
     case Kind::Real: {
         bool integral =
-            type == "IFCCOUNTMEASURE" && v->real == std::floor(v->real) && std::abs(v->real) < 1e15;
+            measure == Entity::IfcCountMeasure && v->real == std::floor(v->real) && std::abs(v->real) < 1e15;
         out.valueKind = integral ? viewer::ValueInteger : viewer::ValueReal;
         out.number = v->real;
         out.text = texts_.store(NumberText(v->real));
@@ -65,11 +66,11 @@ void Reader::nominal(const Value& value, const Value* ownUnit, Property& out) {
 Property Reader::property(const step::Instance& p) {
     Property out;
     out.name = name(p, at::IfcProperty::Name);
-    std::string_view type = f_.type(p);
-    if (type == "IFCPROPERTYSINGLEVALUE") {
+    Entity type = kind(p);
+    if (type == Entity::IfcPropertySingleValue) {
         if (const Value* value = parameter(p, at::IfcPropertySingleValue::NominalValue))
             nominal(*value, parameter(p, at::IfcPropertySingleValue::Unit), out);
-    } else if (type == "IFCPROPERTYENUMERATEDVALUE" || type == "IFCPROPERTYLISTVALUE") {
+    } else if (type == Entity::IfcPropertyEnumeratedValue || type == Entity::IfcPropertyListValue) {
         static_assert(at::IfcPropertyEnumeratedValue::EnumerationValues ==
                       at::IfcPropertyListValue::ListValues);
         // Several values: the first stands for them.
@@ -77,11 +78,11 @@ Property Reader::property(const step::Instance& p) {
             auto values = f_.items(*list);
             if (!values.empty())
                 nominal(values[0],
-                        type == "IFCPROPERTYLISTVALUE" ? parameter(p, at::IfcPropertyListValue::Unit)
-                                                       : nullptr,
+                        type == Entity::IfcPropertyListValue ? parameter(p, at::IfcPropertyListValue::Unit)
+                                                             : nullptr,
                         out);
         }
-    } else if (type == "IFCPROPERTYBOUNDEDVALUE") {
+    } else if (type == Entity::IfcPropertyBoundedValue) {
         const Value* upper = parameter(p, at::IfcPropertyBoundedValue::UpperBoundValue);
         const Value* lower = parameter(p, at::IfcPropertyBoundedValue::LowerBoundValue);
         if (upper && lower)
@@ -103,7 +104,7 @@ PropertySet Reader::readPropertySet(uint32_t position) {
     if (const Value* list = parameter(pset, at::IfcPropertySet::HasProperties)) {
         set.properties.reserve(f_.items(*list).size()); // one allocation, of about the right size
         for (const Value& v : f_.items(*list))
-            if (const step::Instance* p = target(pset, &v); p && f_.type(*p) != "IFCCOMPLEXPROPERTY")
+            if (const step::Instance* p = target(pset, &v); p && kind(*p) != Entity::IfcComplexProperty)
                 set.properties.push_back(property(*p));
     }
     return set;
@@ -116,13 +117,13 @@ const QuantitySet* Mapper::quantitySet(uint32_t position) {
 }
 
 QuantitySet Reader::readQuantitySet(uint32_t position) {
-    static const std::pair<std::string_view, std::pair<Quantity::Kind, std::string_view>> kinds[] = {
-        {"IFCQUANTITYLENGTH", {Quantity::Length, "LENGTHUNIT"}},
-        {"IFCQUANTITYAREA", {Quantity::Area, "AREAUNIT"}},
-        {"IFCQUANTITYVOLUME", {Quantity::Volume, "VOLUMEUNIT"}},
-        {"IFCQUANTITYWEIGHT", {Quantity::Weight, "MASSUNIT"}},
-        {"IFCQUANTITYTIME", {Quantity::Time, "TIMEUNIT"}},
-        {"IFCQUANTITYCOUNT", {Quantity::Count, ""}}};
+    static const std::pair<Entity, std::pair<Quantity::Kind, std::string_view>> measured[] = {
+        {Entity::IfcQuantityLength, {Quantity::Length, "LENGTHUNIT"}},
+        {Entity::IfcQuantityArea, {Quantity::Area, "AREAUNIT"}},
+        {Entity::IfcQuantityVolume, {Quantity::Volume, "VOLUMEUNIT"}},
+        {Entity::IfcQuantityWeight, {Quantity::Weight, "MASSUNIT"}},
+        {Entity::IfcQuantityTime, {Quantity::Time, "TIMEUNIT"}},
+        {Entity::IfcQuantityCount, {Quantity::Count, ""}}};
     const step::Instance& qset = f_.instances()[position];
     QuantitySet out{PropertySet(texts_.memory()), List<Quantity>(texts_.memory())};
     out.set.name = name(qset, at::IfcElementQuantity::Name);
@@ -134,9 +135,10 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
             const step::Instance* q = target(qset, &v);
             if (!q)
                 continue;
-            auto kind = std::find_if(std::begin(kinds), std::end(kinds),
-                                     [&](auto& k) { return k.first == f_.type(*q); });
-            if (kind == std::end(kinds))
+            Entity type = kind(*q);
+            auto found = std::find_if(std::begin(measured), std::end(measured),
+                                      [&](auto& m) { return m.first == type; });
+            if (found == std::end(measured))
                 continue;
             Property p;
             p.name = name(*q, at::IfcPhysicalQuantity::Name);
@@ -152,15 +154,15 @@ QuantitySet Reader::readQuantitySet(uint32_t position) {
             if (const Value* own = parameter(*q, at::IfcPhysicalSimpleQuantity::Unit);
                 own && own->kind == Kind::Ref)
                 unit = unitOf(find(own->ref));
-            else if (auto it = units_->find(kind->second.second); it != units_->end())
+            else if (auto it = units_->find(found->second.second); it != units_->end())
                 unit = it->second;
-            p.valueKind = kind->second.first == Quantity::Count ? viewer::ValueInteger : viewer::ValueReal;
+            p.valueKind = found->second.first == Quantity::Count ? viewer::ValueInteger : viewer::ValueReal;
             p.number = number;
             p.text = texts_.store(NumberText(number));
-            p.unit = texts_.narrow(kind->second.first == Quantity::Count ? "" : unit.spelling);
+            p.unit = texts_.narrow(found->second.first == Quantity::Count ? "" : unit.spelling);
             out.set.properties.push_back(p);
-            double si = kind->second.first == Quantity::Count ? number : number * unit.factor;
-            out.quantities.push_back(Quantity{kind->second.first, p.name, si});
+            double si = found->second.first == Quantity::Count ? number : number * unit.factor;
+            out.quantities.push_back(Quantity{found->second.first, p.name, si});
         }
     }
     return out;

@@ -10,13 +10,13 @@ void Mapper::gather() {
     // Everything the mapping reads, geometry aside, is parsed at once on several threads, unless the
     // reader parsed it already; only the instances that the mapping starts from, and the sets, are gone
     // through here, in file order.
-    auto isSet = [](std::string_view name) {
-        return name == "IFCPROPERTYSET" || name == "IFCELEMENTQUANTITY";
+    auto isSet = [](Entity kind) {
+        return kind == Entity::IfcPropertySet || kind == Entity::IfcElementQuantity;
     };
     std::vector<bool> wanted(f_.typeNames().size()), listed(f_.typeNames().size());
     for (size_t id = 0; id < wanted.size(); ++id) {
         std::string_view name = f_.typeNames()[id];
-        listed[id] = named(name).category != Category::Other || isSet(name);
+        listed[id] = named(name).category != Category::Other || isSet(kinds_.ofType(id));
         wanted[id] = listed[id] || readAlong(name);
     }
     step::Vector<uint32_t> starts = f_.parseAhead(wanted, listed);
@@ -26,7 +26,7 @@ void Mapper::gather() {
     for (uint32_t at : starts) {
         Category c = info(instances[at]).category;
         ++counts[size_t(c)];
-        sets += c == Category::Other && isSet(f_.type(instances[at]));
+        sets += c == Category::Other && isSet(kind(instances[at]));
     }
     sets_.reserve(sets);
     products_.reserve(counts[size_t(Category::Product)]);
@@ -42,7 +42,7 @@ void Mapper::gather() {
         uint32_t at = starts[k];
         Category c = info(instances[at]).category;
         if (c == Category::Other) {
-            if (isSet(f_.type(instances[at])))
+            if (isSet(kind(instances[at])))
                 sets_.push_back(at);
             continue;
         }
@@ -224,10 +224,11 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
             if (li < 0)
                 continue;
             for (uint32_t d : definitions) {
-                std::string_view type = f_.type(f_.instances()[d]);
-                if (type == "IFCELEMENTQUANTITY" || type == "IFCPROPERTYSET")
+                Entity type = kind(f_.instances()[d]);
+                if (type == Entity::IfcElementQuantity || type == Entity::IfcPropertySet)
                     linkedSets_.push_back(
-                        {uint32_t(li), {d, Links::Set::NotReadAhead, shared, type == "IFCELEMENTQUANTITY"}});
+                        {uint32_t(li),
+                         {d, Links::Set::NotReadAhead, shared, type == Entity::IfcElementQuantity}});
             }
         } else if (category == Category::DefinesByType) {
             if (li >= 0 && !links_[size_t(li)].type)
@@ -239,7 +240,7 @@ void Mapper::linkRelation(const step::Instance& rel, Category category) {
                 material = uint32_t(position(relating));
         } else if (category == Category::AssociatesClassification) {
             // A relation straight to a classification has no reference to give.
-            if (f_.type(*relating) != "IFCCLASSIFICATIONREFERENCE")
+            if (kind(*relating) != Entity::IfcClassificationReference)
                 continue;
             auto& list =
                 li >= 0 ? links_[size_t(li)].classifications : typeLinks_[uint32_t(at)].classifications;

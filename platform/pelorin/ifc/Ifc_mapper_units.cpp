@@ -53,51 +53,81 @@ std::pair<std::string, int> siSymbol(std::string_view name) {
 
 } // namespace
 
-std::string_view unitTypeOfMeasure(std::string_view measure) {
-    static const std::unordered_map<std::string_view, std::string_view> types = {
-        {"IFCLENGTHMEASURE", "LENGTHUNIT"},
-        {"IFCPOSITIVELENGTHMEASURE", "LENGTHUNIT"},
-        {"IFCNONNEGATIVELENGTHMEASURE", "LENGTHUNIT"},
-        {"IFCAREAMEASURE", "AREAUNIT"},
-        {"IFCVOLUMEMEASURE", "VOLUMEUNIT"},
-        {"IFCMASSMEASURE", "MASSUNIT"},
-        {"IFCPLANEANGLEMEASURE", "PLANEANGLEUNIT"},
-        {"IFCPOSITIVEPLANEANGLEMEASURE", "PLANEANGLEUNIT"},
-        {"IFCTIMEMEASURE", "TIMEUNIT"},
-        {"IFCTHERMODYNAMICTEMPERATUREMEASURE", "THERMODYNAMICTEMPERATUREUNIT"},
-        {"IFCLUMINOUSINTENSITYMEASURE", "LUMINOUSINTENSITYUNIT"},
-        {"IFCELECTRICCURRENTMEASURE", "ELECTRICCURRENTUNIT"},
-        {"IFCELECTRICVOLTAGEMEASURE", "ELECTRICVOLTAGEUNIT"},
-        {"IFCPOWERMEASURE", "POWERUNIT"},
-        {"IFCFORCEMEASURE", "FORCEUNIT"},
-        {"IFCPRESSUREMEASURE", "PRESSUREUNIT"},
-        {"IFCENERGYMEASURE", "ENERGYUNIT"},
-        {"IFCFREQUENCYMEASURE", "FREQUENCYUNIT"},
-    };
-    auto it = types.find(measure);
-    return it == types.end() ? std::string_view() : it->second;
+std::string_view unitTypeOfMeasure(Entity measure) {
+    switch (measure) {
+    case Entity::IfcLengthMeasure:
+    case Entity::IfcPositiveLengthMeasure:
+    case Entity::IfcNonNegativeLengthMeasure:
+        return "LENGTHUNIT";
+    case Entity::IfcAreaMeasure:
+        return "AREAUNIT";
+    case Entity::IfcVolumeMeasure:
+        return "VOLUMEUNIT";
+    case Entity::IfcMassMeasure:
+        return "MASSUNIT";
+    case Entity::IfcPlaneAngleMeasure:
+    case Entity::IfcPositivePlaneAngleMeasure:
+        return "PLANEANGLEUNIT";
+    case Entity::IfcTimeMeasure:
+        return "TIMEUNIT";
+    case Entity::IfcThermodynamicTemperatureMeasure:
+        return "THERMODYNAMICTEMPERATUREUNIT";
+    case Entity::IfcLuminousIntensityMeasure:
+        return "LUMINOUSINTENSITYUNIT";
+    case Entity::IfcElectricCurrentMeasure:
+        return "ELECTRICCURRENTUNIT";
+    case Entity::IfcElectricVoltageMeasure:
+        return "ELECTRICVOLTAGEUNIT";
+    case Entity::IfcPowerMeasure:
+        return "POWERUNIT";
+    case Entity::IfcForceMeasure:
+        return "FORCEUNIT";
+    case Entity::IfcPressureMeasure:
+        return "PRESSUREUNIT";
+    case Entity::IfcEnergyMeasure:
+        return "ENERGYUNIT";
+    case Entity::IfcFrequencyMeasure:
+        return "FREQUENCYUNIT";
+    default:
+        return {};
+    }
+}
+
+Category categoryOf(Entity entity) {
+    switch (entity) {
+    case Entity::IfcProject:
+        return Category::Project;
+    case Entity::IfcRelAggregates:
+        return Category::Aggregates;
+    case Entity::IfcRelContainedInSpatialStructure:
+        return Category::Contained;
+    case Entity::IfcRelVoidsElement:
+        return Category::Voids;
+    case Entity::IfcRelNests:
+        return Category::Nests;
+    case Entity::IfcRelDefinesByProperties:
+        return Category::DefinesByProperties;
+    case Entity::IfcRelDefinesByType:
+        return Category::DefinesByType;
+    case Entity::IfcRelAssociatesMaterial:
+        return Category::AssociatesMaterial;
+    case Entity::IfcRelAssociatesClassification:
+        return Category::AssociatesClassification;
+    case Entity::IfcClassification:
+        return Category::Classification;
+    case Entity::IfcClassificationReference:
+        return Category::ClassificationReference;
+    default:
+        return Category::Other;
+    }
 }
 
 TypeInfo classify(ifc::Schema schema, std::string_view upper) {
-    static const std::unordered_map<std::string_view, Category> named = {
-        {"IFCPROJECT", Category::Project},
-        {"IFCRELAGGREGATES", Category::Aggregates},
-        {"IFCRELCONTAINEDINSPATIALSTRUCTURE", Category::Contained},
-        {"IFCRELVOIDSELEMENT", Category::Voids},
-        {"IFCRELNESTS", Category::Nests},
-        {"IFCRELDEFINESBYPROPERTIES", Category::DefinesByProperties},
-        {"IFCRELDEFINESBYTYPE", Category::DefinesByType},
-        {"IFCRELASSOCIATESMATERIAL", Category::AssociatesMaterial},
-        {"IFCRELASSOCIATESCLASSIFICATION", Category::AssociatesClassification},
-        {"IFCCLASSIFICATION", Category::Classification},
-        {"IFCCLASSIFICATIONREFERENCE", Category::ClassificationReference},
-    };
     TypeInfo info;
     info.entity = ifc::entityType(schema, upper);
     info.name = win::fromUtf8(info.entity ? info.entity->name : upper);
-    if (auto it = named.find(upper); it != named.end())
-        info.category = it->second;
-    else if (ifc::isProduct(info.entity))
+    info.category = categoryOf(ifc::entityOf(upper));
+    if (info.category == Category::Other && ifc::isProduct(info.entity))
         info.category = Category::Product;
     return info;
 }
@@ -111,7 +141,8 @@ Unit Reader::unitOf(const step::Instance* unit, int depth) {
     Unit u;
     if (!unit || depth > 8)
         return u;
-    if (f_.type(*unit) == "IFCSIUNIT") {
+    Entity type = kind(*unit);
+    if (type == Entity::IfcSIUnit) {
         const Value* prefix = parameter(*unit, at::IfcSIUnit::Prefix);
         const Value* name = parameter(*unit, at::IfcSIUnit::Name);
         std::string_view p = prefix && prefix->kind == Kind::Enum ? prefix->view() : "";
@@ -120,8 +151,7 @@ Unit Reader::unitOf(const step::Instance* unit, int depth) {
         u.factor = std::pow(prefixFactor(p), power);
         if (name && name->view() == "GRAM")
             u.factor *= 0.001; // the SI unit of mass is the kilogram
-    } else if (f_.type(*unit) == "IFCCONVERSIONBASEDUNIT" ||
-               f_.type(*unit) == "IFCCONVERSIONBASEDUNITWITHOFFSET") {
+    } else if (type == Entity::IfcConversionBasedUnit || type == Entity::IfcConversionBasedUnitWithOffset) {
         u.spelling = win::toUtf8(text(*unit, at::IfcConversionBasedUnit::Name));
         if (const step::Instance* measure =
                 target(*unit, parameter(*unit, at::IfcConversionBasedUnit::ConversionFactor))) {
@@ -136,7 +166,7 @@ Unit Reader::unitOf(const step::Instance* unit, int depth) {
                                depth + 1)
                             .factor;
         }
-    } else if (f_.type(*unit) == "IFCCONTEXTDEPENDENTUNIT") {
+    } else if (type == Entity::IfcContextDependentUnit) {
         u.spelling = win::toUtf8(text(*unit, at::IfcContextDependentUnit::Name));
     }
     return u;

@@ -19,16 +19,18 @@ void Mapper::materials(Object& object, const step::Instance& material) {
                 if (const step::Instance* part = target(set, &item))
                     f(*part);
     };
-    std::string_view type = f_.type(material);
-    if (type == "IFCMATERIAL") {
+    switch (Entity type = kind(material)) {
+    case Entity::IfcMaterial:
         add(name(&material), 0.0);
-    } else if (type == "IFCMATERIALLAYERSETUSAGE" || type == "IFCMATERIALLAYERSET") {
+        break;
+    case Entity::IfcMaterialLayerSetUsage:
+    case Entity::IfcMaterialLayerSet: {
         const step::Instance* set =
-            type == "IFCMATERIALLAYERSET"
+            type == Entity::IfcMaterialLayerSet
                 ? &material
                 : target(material, parameter(material, at::IfcMaterialLayerSetUsage::ForLayerSet));
         if (!set)
-            return;
+            break;
         auto it = fileUnits_.find("LENGTHUNIT");
         double toMetres = it == fileUnits_.end() ? 1.0 : it->second.factor;
         each(*set, at::IfcMaterialLayerSet::MaterialLayers, [&](const step::Instance& layer) {
@@ -38,9 +40,13 @@ void Mapper::materials(Object& object, const step::Instance& material) {
                                                                        : 0.0;
             add(name(target(layer, parameter(layer, at::IfcMaterialLayer::Material))), t * toMetres);
         });
-    } else if (type == "IFCMATERIALLIST") {
+        break;
+    }
+    case Entity::IfcMaterialList:
         each(material, at::IfcMaterialList::Materials, [&](const step::Instance& m) { add(name(&m), 0.0); });
-    } else if (type == "IFCMATERIALCONSTITUENTSET" || type == "IFCMATERIALPROFILESET") {
+        break;
+    case Entity::IfcMaterialConstituentSet:
+    case Entity::IfcMaterialProfileSet:
         // A constituent set and a profile set list their parts, and a part its material, at the same places.
         static_assert(at::IfcMaterialConstituentSet::MaterialConstituents ==
                           at::IfcMaterialProfileSet::MaterialProfiles &&
@@ -48,11 +54,16 @@ void Mapper::materials(Object& object, const step::Instance& material) {
         each(material, at::IfcMaterialConstituentSet::MaterialConstituents, [&](const step::Instance& part) {
             add(name(target(part, parameter(part, at::IfcMaterialConstituent::Material))), 0.0);
         });
-    } else if (type.starts_with("IFCMATERIALPROFILESETUSAGE")) {
-        const step::Instance* set =
-            target(material, parameter(material, at::IfcMaterialProfileSetUsage::ForProfileSet));
-        if (set && f_.type(*set) == "IFCMATERIALPROFILESET")
+        break;
+    case Entity::IfcMaterialProfileSetUsage:
+    case Entity::IfcMaterialProfileSetUsageTapering:
+        if (const step::Instance* set =
+                target(material, parameter(material, at::IfcMaterialProfileSetUsage::ForProfileSet));
+            set && kind(*set) == Entity::IfcMaterialProfileSet)
             materials(object, *set);
+        break;
+    default:
+        break;
     }
 }
 
@@ -167,7 +178,7 @@ void Mapper::addTypeSets(Object& object, const step::Instance& typeObject, size_
         return;
     for (const Value& v : f_.items(*list)) {
         const step::Instance* p = target(typeObject, &v);
-        if (!p || f_.type(*p) != "IFCPROPERTYSET")
+        if (!p || kind(*p) != Entity::IfcPropertySet)
             continue;
         const PropertySet* set = propertySet(uint32_t(position(p)));
         bool shadowed = false;
@@ -332,11 +343,12 @@ std::string unsupportedSchema(const step::File& file) {
 
 void mapIfc(const step::File& file, uint32_t fileIndex, std::u16string_view fileName, Model& model,
             std::vector<step::Problem>& problems) {
+    ifc::EntityKinds kinds(file);
     ifc::SchemaMatch match = ifc::matchSchema(file.schemas().empty() ? "" : file.schemas().front());
     if (!match.warning.empty())
         problems.push_back({file.schemaLine(), match.warning});
     model.schema = match.schema;
-    mapping::Mapper(file, match.schema, fileIndex, model, problems).run(fileName);
+    mapping::Mapper(file, kinds, match.schema, fileIndex, model, problems).run(fileName);
 }
 
 } // namespace pelorin
