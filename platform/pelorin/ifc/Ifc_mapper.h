@@ -134,11 +134,13 @@ public:
     // The names pooled in a pool so far, by their text as written (a view of the file's): a name met again
     // is neither decoded nor looked up wide. One per pool.
     using Names = std::unordered_map<std::string_view, const char16_t*>;
+    // On the mapping's thread, or ahead of it on a helper's.
+    enum class Reading : bool { Now, Ahead };
 
     Reader(const step::File& file, const ifc::EntityKinds& kinds, TextPool& texts,
-           std::vector<step::Problem>& problems, const Units& units, bool ahead, Names* names = nullptr)
-        : f_(file), kinds_(kinds), texts_(texts), problems_(problems), units_(&units), ahead_(ahead),
-          names_(names ? names : &ownNames_) {}
+           std::vector<step::Problem>& problems, const Units& units, Reading reading, Names* names = nullptr)
+        : f_(file), kinds_(kinds), texts_(texts), problems_(problems), units_(&units),
+          ahead_(reading == Reading::Ahead), names_(names ? names : &ownNames_) {}
 
     PropertySet readPropertySet(uint32_t position);
     QuantitySet readQuantitySet(uint32_t position);
@@ -262,8 +264,9 @@ class Mapper : public Reader {
 public:
     Mapper(const step::File& file, const ifc::EntityKinds& kinds, ifc::Schema schema, uint32_t fileIndex,
            Model& model, std::vector<step::Problem>& problems)
-        : Reader(file, kinds, model.texts(), problems, fileUnits_, false), m_(model), fileIndex_(fileIndex),
-          schema_(schema), element_(ifc::entityType(schema, std::string_view("IfcElement"))) {}
+        : Reader(file, kinds, model.texts(), problems, fileUnits_, Reading::Now), m_(model),
+          fileIndex_(fileIndex), schema_(schema),
+          element_(ifc::entityType(schema, std::string_view("IfcElement"))) {}
 
     void run(std::u16string_view fileName);
 
@@ -293,8 +296,10 @@ private:
     }
 
     // Asks memory for the instances that a loop over positions will read, a few steps before it reaches
-    // them (see step::File::prefetchRecord()); references: the index entries of what they refer to too.
-    template <class Positions> void prefetch(const Positions& positions, size_t k, bool references) const {
+    // them (see step::File::prefetchRecord()); WithReferences: the index entries of what they refer to too.
+    enum class Prefetch : bool { Records, WithReferences };
+    template <class Positions> void prefetch(const Positions& positions, size_t k, Prefetch reach) const {
+        bool references = reach == Prefetch::WithReferences;
         constexpr size_t Record = 32, Text = 20, Items = 12, Referred = 6, ReferredRecord = 3;
         size_t count = positions.size();
         if (k + Record < count)

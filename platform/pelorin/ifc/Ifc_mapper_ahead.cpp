@@ -186,7 +186,7 @@ bool Mapper::readNextAhead(TextPool& pool, Names& names) {
         ~Done() { a.state.store(ReadAhead::Read, std::memory_order_release); } // not ready should it throw
     } done{a};
     std::vector<step::Problem> problems;
-    Reader reader(f_, kinds_, pool, problems, fileUnits_, true, &names);
+    Reader reader(f_, kinds_, pool, problems, fileUnits_, Reading::Ahead, &names);
     uint32_t at = sets_[i];
     QuantitySet read = kind(f_.instances()[at]) == Entity::IfcElementQuantity
                            ? reader.readQuantitySet(at)

@@ -108,7 +108,7 @@ void Mapper::joinTrees(int32_t parentTree, int32_t childTree) {
 void Mapper::relateTree(Category category, size_t relating, size_t related) {
     const step::Vector<uint32_t>& relations = relations_[size_t(category)];
     for (size_t k = 0; k < relations.size(); ++k) {
-        prefetch(relations, k, true);
+        prefetch(relations, k, Prefetch::WithReferences);
         uint32_t at = relations[k];
         const step::Instance& rel = f_.instances()[at];
         const step::Instance* parent = target(rel, parameter(rel, relating));

@@ -300,7 +300,7 @@ void Mapper::run(std::u16string_view fileName) {
         for (Category c : {Category::DefinesByProperties, Category::DefinesByType,
                            Category::AssociatesMaterial, Category::AssociatesClassification})
             for (size_t k = 0; k < relations_[size_t(c)].size(); ++k) {
-                prefetch(relations_[size_t(c)], k, true);
+                prefetch(relations_[size_t(c)], k, Prefetch::WithReferences);
                 linkRelation(f_.instances()[relations_[size_t(c)][k]], c);
             }
         groupSets();
@@ -309,7 +309,7 @@ void Mapper::run(std::u16string_view fileName) {
         m_.reserve(order_.size());
         madeNumbers_.resize(links_.size());
         for (size_t k = 0; k < order_.size(); ++k) {
-            prefetch(order_, k, false);
+            prefetch(order_, k, Prefetch::Records);
             prefetchMade(k);
             makeObject(order_[k].position, order_[k].link, order_[k].parent);
         }
