@@ -1,3 +1,4 @@
+// The objects, made in tree order with their sets, materials and classifications; and the reader's API.
 #include "platform/pelorin/ifc/Ifc_mapper.h"
 
 #include <algorithm>
