@@ -338,7 +338,7 @@ uint32_t entityColor(std::u16string_view entity) {
     };
     for (const Entry& e : table)
         if (entity.starts_with(e.prefix))
-            return (e.rgb >> 16) | (e.rgb & 0xFF00) | (e.rgb & 0xFF) << 16;
+            return win::swapRedBlue(e.rgb);
     return 0xBFBFBF;
 }
 

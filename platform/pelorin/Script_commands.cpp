@@ -327,8 +327,7 @@ const CommandRegistration color("color",
                                     if (rgb < 0 || rgb > 0xFFFFFF)
                                         throw ScriptError("color: RGB out of range");
                                     // The script writes 0xRRGGBB; Pelorin's words keep red in the low byte.
-                                    uint32_t word = uint32_t(((rgb & 0xFF) << 16) | (rgb & 0xFF00) |
-                                                             ((rgb >> 16) & 0xFF));
+                                    uint32_t word = win::swapRedBlue(uint32_t(rgb));
                                     host().setGuiColor(int32_t(index), word);
                                 });
 

@@ -82,8 +82,7 @@ const CommandRegistration colors("colors",
                                          if (!o.color)
                                              return;
                                          // The model keeps 0xAABBGGRR, as the plug-in hands it over.
-                                         uint32_t argb = (o.color & 0xFF00FF00u) | ((o.color & 0xFFu) << 16) |
-                                                         ((o.color >> 16) & 0xFFu);
+                                         uint32_t argb = win::swapRedBlue(o.color);
                                          char hex[16];
                                          std::snprintf(hex, sizeof hex, "0x%08X", argb);
                                          out << o.id << "\t" << hex << "\n";

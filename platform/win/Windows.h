@@ -57,6 +57,13 @@ struct SIZE {
 #define GetRValue(c) ((BYTE)(c))
 #define GetGValue(c) ((BYTE)(((WORD)(c)) >> 8))
 #define GetBValue(c) ((BYTE)((c) >> 16))
+namespace win {
+// Red and blue exchanged: a COLORREF (0x00BBGGRR) to the 0xAARRGGBB order of pixels and GDI+ colours, and
+// back. The top byte stays where it is.
+constexpr uint32_t swapRedBlue(uint32_t colour) {
+    return (colour & 0xFF00FF00u) | (colour & 0xFFu) << 16 | (colour >> 16 & 0xFFu);
+}
+} // namespace win
 
 #ifndef TRUE
 #define TRUE 1
