@@ -251,7 +251,7 @@ public:
     bool projectNeedsSave = false;
     // Pelorin's look: the theme code and its numbered interface colours (Windows order, red in the low
     // byte). setTheme takes the theme's own colour table; both setters tell the plug-ins.
-    uint32_t guiTheme = 0;
+    uint32_t guiTheme = viewer::answerOf(viewer::Theme::Light);
     bool touchMode = false;
     std::vector<uint32_t> guiColors;
     uint32_t guiColor(int32_t index) const;
