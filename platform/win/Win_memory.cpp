@@ -1,5 +1,5 @@
 // Pages for large tables.
-#include "platform/win/Windows.h"
+#include "platform/win/Win_pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Pages of their own for large tables and long lists.
-#include "platform/win/Windows.h"
+#include "platform/win/Win_pages.h"
 
 #include <gtest/gtest.h>
 
