@@ -136,7 +136,7 @@ struct RibbonGroup {
 struct RibbonButton {
     int32_t id;
     int32_t plugin;
-    int32_t group; // -1: outside every group
+    std::optional<int32_t> group; // none: outside every group
     Callback callback;
     std::u16string text, hint, image, smallImage;
     bool inContextMenu = false;

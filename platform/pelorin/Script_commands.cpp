@@ -114,7 +114,7 @@ const CommandRegistration ribbon("ribbon", "ribbon: the plug-ins' ribbon groups,
                                                  printButton(b, out, "  ");
                                      }
                                      for (const RibbonButton& b : host().buttons)
-                                         if (b.group == -1)
+                                         if (!b.group)
                                              printButton(b, out, "");
                                      for (const TabSheet& t : host().tabSheets)
                                          out << "tab-sheet " << t.handle << " \"" << utf8(t.caption) << "\""

@@ -39,13 +39,16 @@ bool aboveModal(HWND window, HWND modal) {
     return false;
 }
 
+// Whether an input command needs its window shown.
+enum class Shown { Required, NotRequired };
+
 // Every input command passes here. Throws while a modal window is open over the window, naming the modal
 // one, since that is what the user has to answer first; then, when asked, when the window is hidden; and
 // when it or one of its parents is disabled.
-void requireInput(HWND window, const std::string& what, bool shown) {
+void requireInput(HWND window, const std::string& what, Shown shown) {
     if (HWND modal = win::modalWindow(); modal && !aboveModal(window, modal))
         throw ScriptError(what + " is disabled: " + modalWindowOpen(modal));
-    if (shown && !IsWindowVisible(window))
+    if (shown == Shown::Required && !IsWindowVisible(window))
         throw ScriptError(what + " is not visible");
     for (HWND w = window; w; w = GetParent(w))
         if (!IsWindowEnabled(w))
@@ -54,7 +57,7 @@ void requireInput(HWND window, const std::string& what, bool shown) {
 
 // A control that a person could use: shown and enabled along with its parents.
 void requireUsable(HWND control, const std::string& text) {
-    requireInput(control, "control '" + text + "'", true);
+    requireInput(control, "control '" + text + "'", Shown::Required);
 }
 
 void describe(std::ostream& out, HWND window, int depth) {
@@ -162,7 +165,7 @@ const CommandRegistration
                    if (args.size() < 2)
                        throw UsageError();
                    HWND window = requireWindow(args[0]);
-                   requireInput(window, "window '" + args[0] + "'", false);
+                   requireInput(window, "window '" + args[0] + "'", Shown::NotRequired);
                    HWND focus = GetFocus();
                    if (focus != window && !IsChild(window, focus)) {
                        SetFocus(window);
@@ -192,7 +195,7 @@ const CommandRegistration
                            expectCount(args, 3, 3);
                            HWND window = requireWindow(args[0]);
                            POINT p{int(ScriptRunner::integer(args[1])), int(ScriptRunner::integer(args[2]))};
-                           requireInput(window, "window '" + args[0] + "'", true);
+                           requireInput(window, "window '" + args[0] + "'", Shown::Required);
                            if (ClientToScreen(window, &p))
                                win::doubleClick(p);
                        });
@@ -286,7 +289,7 @@ void requireNoModalWindow(const std::string& refused) {
 void clickWindowCommand(const Arguments& args, std::ostream&) {
     HWND window = requireWindow(args[0]);
     int64_t x = ScriptRunner::integer(args[1]), y = ScriptRunner::integer(args[2]);
-    requireInput(window, "window '" + args[0] + "'", true);
+    requireInput(window, "window '" + args[0] + "'", Shown::Required);
     win::clickWindow(window, int(x), int(y));
 }
 
