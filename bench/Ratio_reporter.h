@@ -14,6 +14,7 @@
 #pragma once
 
 #include "bench/Json_line.h"
+#include "platform/win/Win_processors.h"
 
 #include "platform/win/Windows.h"
 

@@ -109,10 +109,10 @@ const ThemeSkins& themeSkins(uint32_t themeAnswer) {
     static const ThemeSkins dark{u"Office2013DarkGray", u"Office2010Black", newSkin<TdxBlackRibbon2010Skin>};
     static const ThemeSkins light{u"Office2013White", u"Office2013LightGray",
                                   newSkin<TdxWhiteRibbon2013Skin>};
-    switch (themeAnswer & 0xFF) {
-    case 1:
+    switch (viewer::themeOf(themeAnswer)) {
+    case viewer::Theme::Blue:
         return blue;
-    case 2:
+    case viewer::Theme::Dark:
         return dark;
     default:
         return light;
@@ -222,7 +222,7 @@ void UpdateDesign::applyToPanel(ZK_Panel* panel) {
         panel->SetParentColor(true);
     else if (tag != -2)
         panel->SetColor(hostColor(0));
-    panel->set_colors(1, hostColor((theme() & 0xFF) != 0 ? 4 : 0));
+    panel->set_colors(1, hostColor(viewer::themeOf(theme()) != viewer::Theme::Light ? 4 : 0));
     panel->set_colors(0, hostColor(5));
     // Its own caption (a label such as "Filter") is painted on its own background.
     if (!panel->Caption().IsEmpty())
@@ -243,9 +243,10 @@ void UpdateDesign::applyToChildren(TWinControl* container) {
         } else if (auto* splitter = exactly<ZK_splitter>(child)) {
             splitter->Beveled = true;
             // Only this rule reads the whole theme answer.
-            if (themeAnswer == 0)
+            if (themeAnswer == viewer::answerOf(viewer::Theme::Light))
                 splitter->setBevelType(3);
-            else if (themeAnswer == 1 || themeAnswer == 2)
+            else if (themeAnswer == viewer::answerOf(viewer::Theme::Blue) ||
+                     themeAnswer == viewer::answerOf(viewer::Theme::Dark))
                 splitter->setBevelType(2);
             splitter->SetColor(hostColor(1));
             splitter->setColorBorderHi(hostColor(0));

@@ -2,6 +2,7 @@
 // until the library is unloaded, so typed values can hold plain text pointers.
 #pragma once
 
+#include "platform/win/Win_pages.h"
 #include "platform/win/Windows.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@ bool TdxColorDialog::Execute(HWND parent) {
     CHOOSECOLORW dialog;
     dialog.hwndOwner = DialogPosition == poOwnerFormCenter ? parent : nullptr;
     // 0xAARRGGBB into COLORREF 0x00BBGGRR and the opacity.
-    dialog.rgbResult = RGB((Color >> 16) & 0xFF, (Color >> 8) & 0xFF, Color & 0xFF);
+    dialog.rgbResult = win::swapRedBlue(Color) & 0xFFFFFFu;
     dialog.alpha = BYTE(Color >> 24);
     dialog.lpCustColors = custom;
     dialog.Flags = CC_RGBINIT | CC_ALPHA | (Options.ColorPicker.DefaultVisible ? CC_FULLOPEN : 0);
@@ -22,7 +22,7 @@ bool TdxColorDialog::Execute(HWND parent) {
     if (!chosen)
         return false;
     COLORREF c = dialog.rgbResult;
-    Color = TdxAlphaColor(dialog.alpha) << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    Color = TdxAlphaColor(dialog.alpha) << 24 | (win::swapRedBlue(c) & 0xFFFFFFu);
     WriteCustomColors(custom);
     return true;
 }

@@ -14,7 +14,7 @@ void fillArgb(GpGraphics* graphics, ARGB color, int x, int y, int width, int hei
 
 ARGB dxColorToAlphaColor(TColor color, BYTE alpha) {
     uint32_t rgb = uint32_t(ColorToRGB(color));
-    return ARGB(alpha) << 24 | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+    return ARGB(alpha) << 24 | (win::swapRedBlue(rgb) & 0xFFFFFFu);
 }
 
 TdxGPPaintCanvas::~TdxGPPaintCanvas() {

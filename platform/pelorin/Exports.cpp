@@ -620,7 +620,8 @@ PELORIN_EXPORT int32_t create_button(int32_t id, int32_t group, Callback callbac
     RibbonButton b{};
     b.id = nextButton++;
     b.plugin = id;
-    b.group = group;
+    if (group != -1) // Pelorin's word for a button outside every group
+        b.group = group;
     b.callback = callback;
     host().buttons.push_back(b);
     return b.id;

@@ -35,11 +35,11 @@ using PluginInfoFn = void (*)(viewer::PluginInfo*);
 using PluginLoadFn = void (*)(int32_t, uint8_t, HWND);
 using VoidFn = void (*)();
 
-// The interface colours by theme (0 light, 1 blue, 2 dark), index 0 to 18: window, face, alternate
+// The interface colours by theme, index 0 to 18: window, face, alternate
 // face, accent, border high, border low, grid background, grid lines, header border high and low,
 // header text, header gradient high and low, focus gradient high, middle, low, selection gradient high,
 // middle, low.
-const std::vector<uint32_t>& themeColors(uint32_t theme) {
+const std::vector<uint32_t>& themeColors(viewer::Theme theme) {
     static const std::vector<uint32_t> light{
         0xFFFFFF, 0xF5F5F5, 0xEBEBEB, 0xD77800, 0xFFFFFF, 0xC8C8C8, 0xFFFFFF, 0xE0E0E0, 0xFFFFFF, 0xC8C8C8,
         0x333333, 0xFAFAFA, 0xE8E8E8, 0xFCE8D5, 0xF8D9BC, 0xF3C89F, 0xF7D4B3, 0xF0C090, 0xE8AC70};
@@ -49,10 +49,10 @@ const std::vector<uint32_t>& themeColors(uint32_t theme) {
     static const std::vector<uint32_t> dark{
         0x3C3C3C, 0x4A4A4A, 0x555555, 0xE6A04A, 0x5E5E5E, 0x2A2A2A, 0x444444, 0x5A5A5A, 0x606060, 0x2A2A2A,
         0xF0F0F0, 0x585858, 0x484848, 0x7A6A5A, 0x6E5E4E, 0x625242, 0x8A6A40, 0x7A5C36, 0x6A4E2C};
-    switch (theme & 0xFF) {
-    case 1:
+    switch (theme) {
+    case viewer::Theme::Blue:
         return blue;
-    case 2:
+    case viewer::Theme::Dark:
         return dark;
     default:
         return light;
@@ -71,7 +71,7 @@ Host& host() {
 }
 
 Host::Host()
-    : progressOnTerminal(win::standardErrorIsTerminal()), guiColors(themeColors(0)),
+    : progressOnTerminal(win::standardErrorIsTerminal()), guiColors(themeColors(viewer::Theme::Light)),
       view_(model, [this] { return guiColor(1); }) {
     // Maximised, as Pelorin is used: the plug-in's dialogs, centred on the screen and owned by this window,
     // show whole within it.
@@ -137,9 +137,9 @@ void Host::reset() {
     projectNeedsSave = false;
     refusedEntries.clear();
     entriesBeforeSave.reset();
-    guiTheme = 0;
+    guiTheme = viewer::answerOf(viewer::Theme::Light);
     touchMode = false;
-    guiColors = themeColors(0);
+    guiColors = themeColors(viewer::Theme::Light);
     view_.reset();
     measureKind = 0;
     measureEntries.clear();
@@ -322,7 +322,7 @@ uint32_t Host::guiColor(int32_t index) const {
 
 void Host::setTheme(uint32_t theme) {
     guiTheme = theme;
-    guiColors = themeColors(theme);
+    guiColors = themeColors(viewer::themeOf(theme));
     fireColorsChanged();
 }
 

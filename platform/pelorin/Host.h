@@ -136,7 +136,7 @@ struct RibbonGroup {
 struct RibbonButton {
     int32_t id;
     int32_t plugin;
-    int32_t group; // -1: outside every group
+    std::optional<int32_t> group; // none: outside every group
     Callback callback;
     std::u16string text, hint, image, smallImage;
     bool inContextMenu = false;
@@ -251,7 +251,7 @@ public:
     bool projectNeedsSave = false;
     // Pelorin's look: the theme code and its numbered interface colours (Windows order, red in the low
     // byte). setTheme takes the theme's own colour table; both setters tell the plug-ins.
-    uint32_t guiTheme = 0;
+    uint32_t guiTheme = viewer::answerOf(viewer::Theme::Light);
     bool touchMode = false;
     std::vector<uint32_t> guiColors;
     uint32_t guiColor(int32_t index) const;

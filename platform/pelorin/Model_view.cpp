@@ -338,7 +338,7 @@ uint32_t entityColor(std::u16string_view entity) {
     };
     for (const Entry& e : table)
         if (entity.starts_with(e.prefix))
-            return (e.rgb >> 16) | (e.rgb & 0xFF00) | (e.rgb & 0xFF) << 16;
+            return win::swapRedBlue(e.rgb);
     return 0xBFBFBF;
 }
 
@@ -513,7 +513,7 @@ bool renderView(const Model& model, const ViewCamera& camera, uint64_t fitTo, ui
         }
 
         Scene scene{*geometry, axes, projector, cuts, planes, width, height, 0.25 / projector.scale};
-        size_t threads = std::clamp<size_t>(triangles / 20000, 1, win::usableProcessors());
+        size_t threads = win::threadsFor(triangles / 20000); // a thread for each 20,000 triangles
         size_t tasks = std::min(pieces.size(), threads * 8);
         // Each thread draws into a frame of its own; the frames are then merged by depth.
         std::vector<std::unique_ptr<Frame>> more(threads);

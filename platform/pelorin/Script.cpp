@@ -16,8 +16,12 @@ std::map<std::string, Command>& commands() {
 }
 
 CommandRegistration::CommandRegistration(const std::string& name, const std::string& usage,
-                                         CommandHandler handler) {
-    commands()[name] = Command{usage, std::move(handler)};
+                                         CommandHandler handler)
+    : CommandRegistration(name, usage, usage.substr(0, usage.find(": ")), std::move(handler)) {}
+
+CommandRegistration::CommandRegistration(const std::string& name, const std::string& usage,
+                                         const std::string& faults, CommandHandler handler) {
+    commands()[name] = Command{usage, faults, std::move(handler)};
 }
 
 Arguments splitLine(const std::string& line) {
@@ -147,7 +151,11 @@ bool ScriptRunner::execute(const std::string& line) {
         auto it = commands().find(args[0]);
         if (it == commands().end())
             throw ScriptError("unknown command '" + args[0] + "' (try 'help')");
-        it->second.handler(*this, Arguments(args.begin() + 1, args.end()), out_);
+        try {
+            it->second.handler(*this, Arguments(args.begin() + 1, args.end()), out_);
+        } catch (const UsageError& e) {
+            throw ScriptError("usage: " + (e.form.empty() ? it->second.faults : e.form));
+        }
         out_.flush();
         return true;
     } catch (const std::exception& e) {

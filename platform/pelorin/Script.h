@@ -7,7 +7,9 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelorin {
@@ -22,8 +24,22 @@ struct ScriptError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A command given the wrong arguments: the runner reports "usage: " and the command's usage, or the one
+// form of the command named here.
+struct UsageError : ScriptError {
+    explicit UsageError(std::string form = {}) : ScriptError("usage: " + form), form(std::move(form)) {}
+    std::string form;
+};
+
+// Throws a UsageError unless the command has from least to most arguments.
+inline void expectCount(const Arguments& args, size_t least, size_t most) {
+    if (args.size() < least || args.size() > most)
+        throw UsageError();
+}
+
 struct Command {
-    std::string usage;
+    std::string usage;  // its forms and what it does, as help lists it
+    std::string faults; // what a usage error reports of it
     CommandHandler handler;
 };
 
@@ -31,7 +47,11 @@ struct Command {
 PELORIN_EXPORT std::map<std::string, Command>& commands();
 
 struct PELORIN_EXPORT CommandRegistration {
+    // A usage error reports the usage up to its first ": ", the command's form.
     CommandRegistration(const std::string& name, const std::string& usage, CommandHandler handler);
+    // For a command whose usage describes several forms each in turn: a usage error reports `faults`.
+    CommandRegistration(const std::string& name, const std::string& usage, const std::string& faults,
+                        CommandHandler handler);
 };
 
 // Splits a line like a shell: blanks separate, quotes group, a backslash escapes; '#' starts a comment.

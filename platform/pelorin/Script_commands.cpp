@@ -19,11 +19,6 @@ std::string utf8(const char16_t* text) {
     return text ? win::toUtf8(text) : std::string();
 }
 
-void expectCount(const Arguments& args, size_t least, size_t most, const char* usage) {
-    if (args.size() < least || args.size() > most)
-        throw ScriptError(std::string("usage: ") + usage);
-}
-
 LoadedPlugin& requirePlugin() {
     LoadedPlugin* p = host().firstPlugin();
     if (!p)
@@ -53,7 +48,7 @@ const CommandRegistration echo("echo", "echo TEXT...: prints its arguments",
                                });
 
 void endSession(ScriptRunner& runner, const Arguments& args, std::ostream&) {
-    expectCount(args, 0, 0, "quit");
+    expectCount(args, 0, 0);
     runner.stop();
 }
 const CommandRegistration
@@ -64,7 +59,7 @@ const CommandRegistration
 const CommandRegistration plugin("plugin",
                                  "plugin PATH: loads a plug-in library and tells it of the open model",
                                  [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                                     expectCount(args, 1, 1, "plugin PATH");
+                                     expectCount(args, 1, 1);
                                      std::string error;
                                      if (!host().loadPlugin(args[0], &error))
                                          throw ScriptError("cannot load plug-in: " + error);
@@ -72,7 +67,7 @@ const CommandRegistration plugin("plugin",
 
 const CommandRegistration unload("unload", "unload: unloads every plug-in",
                                  [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                     expectCount(args, 0, 0, "unload");
+                                     expectCount(args, 0, 0);
                                      // The plug-ins' windows would go while their modal loop runs.
                                      requireNoModalWindow("the plug-ins cannot be unloaded");
                                      host().unloadAll();
@@ -80,7 +75,7 @@ const CommandRegistration unload("unload", "unload: unloads every plug-in",
 
 const CommandRegistration info("info", "info: the plug-in's version and information",
                                [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                                   expectCount(args, 0, 0, "info");
+                                   expectCount(args, 0, 0);
                                    LoadedPlugin& p = requirePlugin();
                                    out << "api_version " << p.version.major << "." << p.version.minor << "\n";
                                    out << "name: " << utf8(p.info.name) << "\n";
@@ -93,7 +88,7 @@ const CommandRegistration info("info", "info: the plug-in's version and informat
 
 const CommandRegistration callbacks("callbacks", "callbacks: the registered callbacks, in order",
                                     [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                                        expectCount(args, 0, 0, "callbacks");
+                                        expectCount(args, 0, 0);
                                         for (auto& [name, callback] : requirePlugin().callbacks)
                                             out << name << "\n";
                                     });
@@ -111,7 +106,7 @@ void printButton(const RibbonButton& b, std::ostream& out, const char* indent) {
 
 const CommandRegistration ribbon("ribbon", "ribbon: the plug-ins' ribbon groups, buttons and tab sheets",
                                  [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                                     expectCount(args, 0, 0, "ribbon");
+                                     expectCount(args, 0, 0);
                                      for (const RibbonGroup& g : host().groups) {
                                          out << "group " << g.id << " \"" << utf8(g.caption) << "\"\n";
                                          for (const RibbonButton& b : host().buttons)
@@ -119,7 +114,7 @@ const CommandRegistration ribbon("ribbon", "ribbon: the plug-ins' ribbon groups,
                                                  printButton(b, out, "  ");
                                      }
                                      for (const RibbonButton& b : host().buttons)
-                                         if (b.group == -1)
+                                         if (!b.group)
                                              printButton(b, out, "");
                                      for (const TabSheet& t : host().tabSheets)
                                          out << "tab-sheet " << t.handle << " \"" << utf8(t.caption) << "\""
@@ -130,10 +125,10 @@ const CommandRegistration
     click("click",
           "click BUTTON: clicks a ribbon button (id or text) | click WINDOW X Y: clicks a "
           "point of a window",
-          [](ScriptRunner&, const Arguments& args, std::ostream& out) {
+          "click BUTTON | click WINDOW X Y", [](ScriptRunner&, const Arguments& args, std::ostream& out) {
               if (args.size() == 3)
                   return clickWindowCommand(args, out);
-              expectCount(args, 1, 1, "click BUTTON | click WINDOW X Y");
+              expectCount(args, 1, 1);
               int32_t button = findButton(args[0]);
               // Pelorin's ribbon takes no click while a dialog is modal.
               requireNoModalWindow("the ribbon is disabled");
@@ -142,7 +137,7 @@ const CommandRegistration
 
 const CommandRegistration event("event", "event NAME [ID]: fires a registered callback",
                                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                    expectCount(args, 1, 2, "event NAME [ID]");
+                                    expectCount(args, 1, 2);
                                     const std::string& name = args[0];
                                     int32_t id =
                                         args.size() > 1 ? int32_t(ScriptRunner::integer(args[1])) : 0;
@@ -157,7 +152,7 @@ const CommandRegistration event("event", "event NAME [ID]: fires a registered ca
 const CommandRegistration select("select", "select all|none|type TYPE|ID...: changes the selection",
                                  [](ScriptRunner&, const Arguments& args, std::ostream&) {
                                      if (args.empty())
-                                         throw ScriptError("usage: select all|none|type TYPE|ID...");
+                                         throw UsageError();
                                      if (args[0] == "all" && args.size() == 1) {
                                          host().selectAll();
                                      } else if (args[0] == "type" && args.size() == 2) {
@@ -181,7 +176,7 @@ const CommandRegistration selection("selection",
                                     "selection: id, entity type and name of the selected objects, then the "
                                     "current object",
                                     [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                                        expectCount(args, 0, 0, "selection");
+                                        expectCount(args, 0, 0);
                                         const Model& m = host().model;
                                         for (uint64_t id : host().selectedIds()) {
                                             const Object* o = m.find(id);
@@ -226,18 +221,15 @@ const CommandRegistration answer(
     "color RRGGBB|AARRGGBB | answer cancel: answers the next dialog (tick or clear: what the save "
     "dialog's check box is left at; cancel: the next colour dialog)",
     [](ScriptRunner&, const Arguments& args, std::ostream&) {
-        expectCount(args, 1, !args.empty() && args[0] == "save" ? 3 : 2,
-                    "answer open|save PATH | answer save PATH tick|clear | answer message N | answer "
-                    "progress N | answer color RRGGBB | answer cancel");
+        expectCount(args, 1, !args.empty() && args[0] == "save" ? 3 : 2);
         const std::string& what = args[0];
         if (what == "cancel") {
-            expectCount(args, 1, 1, "answer cancel");
+            if (args.size() != 1)
+                throw UsageError("answer cancel");
             win::queueColorAnswer(win::ColorAnswer{false, 0, 255});
             return;
         }
-        expectCount(args, 2, what == "save" ? 3 : 2,
-                    "answer open|save PATH | answer save PATH tick|clear | answer message N | answer "
-                    "progress N | answer color RRGGBB | answer cancel");
+        expectCount(args, 2, what == "save" ? 3 : 2);
         // A name that is not UTF-8 would reach the plug-in as another name; the dialog refuses it.
         if ((what == "open" || what == "save") && !win::isUtf8(args[1]))
             throw ScriptError("answer: the file name is not valid UTF-8; choose another file");
@@ -262,7 +254,7 @@ const CommandRegistration answer(
 const CommandRegistration
     messages("messages", "messages: the message boxes shown since the last 'messages': caption and text",
              [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                 expectCount(args, 0, 0, "messages");
+                 expectCount(args, 0, 0);
                  Host& h = host();
                  for (size_t i = std::min(h.messagesListed, h.messages.size()); i < h.messages.size(); ++i)
                      out << utf8(h.messages[i].caption) << "\t" << utf8(h.messages[i].text) << "\n";
@@ -271,7 +263,7 @@ const CommandRegistration
 
 const CommandRegistration log("log", "log: the host calls since the last 'log' (pelorin --log)",
                               [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                                  expectCount(args, 0, 0, "log");
+                                  expectCount(args, 0, 0);
                                   if (!host().recording)
                                       throw ScriptError(
                                           "the host calls are not kept: start pelorin with --log");
@@ -292,7 +284,7 @@ const CommandRegistration tab("tab",
                               "with a size also lays it out",
                               [](ScriptRunner&, const Arguments& args, std::ostream&) {
                                   if (args.size() != 1 && args.size() != 3)
-                                      throw ScriptError("usage: tab SHEET [WIDTH HEIGHT]");
+                                      throw UsageError();
                                   int32_t sheet = findTabSheet(args[0]);
                                   if (args.size() == 3) {
                                       int64_t width = ScriptRunner::integer(args[1]);
@@ -308,7 +300,7 @@ const CommandRegistration theme("theme",
                                 "theme N: Pelorin's theme code and its colours (0 light, 1 blue, "
                                 "2 dark); tells the plug-ins",
                                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                    expectCount(args, 1, 1, "theme N");
+                                    expectCount(args, 1, 1);
                                     int64_t code = ScriptRunner::integer(args[0]);
                                     if (code < 0 || code > 0xFFFFFFFF)
                                         throw ScriptError("theme: code out of range");
@@ -319,7 +311,7 @@ const CommandRegistration color("color",
                                 "color INDEX RGB: sets one of Pelorin's interface colours "
                                 "(RGB as 0xRRGGBB); tells the plug-ins",
                                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                    expectCount(args, 2, 2, "color INDEX RGB");
+                                    expectCount(args, 2, 2);
                                     int64_t index = ScriptRunner::integer(args[0]);
                                     int64_t rgb = ScriptRunner::integer(args[1]);
                                     if (index < 0 || index > 255)
@@ -327,14 +319,13 @@ const CommandRegistration color("color",
                                     if (rgb < 0 || rgb > 0xFFFFFF)
                                         throw ScriptError("color: RGB out of range");
                                     // The script writes 0xRRGGBB; Pelorin's words keep red in the low byte.
-                                    uint32_t word = uint32_t(((rgb & 0xFF) << 16) | (rgb & 0xFF00) |
-                                                             ((rgb >> 16) & 0xFF));
+                                    uint32_t word = win::swapRedBlue(uint32_t(rgb));
                                     host().setGuiColor(int32_t(index), word);
                                 });
 
 const CommandRegistration language("language", "language CODE: Pelorin's language for plug-ins loaded next",
                                    [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                       expectCount(args, 1, 1, "language CODE");
+                                       expectCount(args, 1, 1);
                                        host().language = win::fromUtf8(args[0]);
                                    });
 

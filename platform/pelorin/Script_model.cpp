@@ -20,11 +20,6 @@ std::string utf8(const char16_t* text) {
     return text ? win::toUtf8(text) : std::string();
 }
 
-void usage(const Arguments& args, size_t least, size_t most, const char* text) {
-    if (args.size() < least || args.size() > most)
-        throw ScriptError(std::string("usage: ") + text);
-}
-
 // Damaged parts of a file are the user's to know about, but they do not stop the script.
 void warn(const std::vector<std::string>& warnings) {
     for (const std::string& w : warnings)
@@ -33,7 +28,7 @@ void warn(const std::vector<std::string>& warnings) {
 
 const CommandRegistration model("model", "model PATH: loads an IFC model and fires the model-load event",
                                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                    usage(args, 1, 1, "model PATH");
+                                    expectCount(args, 1, 1);
                                     std::string error;
                                     std::vector<std::string> warnings;
                                     bool loaded = loadModelFile(host(), args[0], error, warnings);
@@ -44,7 +39,7 @@ const CommandRegistration model("model", "model PATH: loads an IFC model and fir
 
 const CommandRegistration objects("objects", "objects [TYPE]: id, entity type and name of the objects",
                                   [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                                      usage(args, 0, 1, "objects [TYPE]");
+                                      expectCount(args, 0, 1);
                                       Model& m = host().model;
                                       auto ids =
                                           args.empty() ? m.allIds() : m.idsOfType(win::fromUtf8(args[0]));
@@ -58,7 +53,7 @@ const CommandRegistration objects("objects", "objects [TYPE]: id, entity type an
 const CommandRegistration
     properties("properties", "properties ID: set, name, value and unit of each property of an object",
                [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                   usage(args, 1, 1, "properties ID");
+                   expectCount(args, 1, 1);
                    const Object* o = host().model.find(ScriptRunner::objectId(args[0]));
                    if (!o)
                        throw ScriptError("no object " + args[0]);
@@ -77,13 +72,12 @@ const CommandRegistration
 const CommandRegistration colors("colors",
                                  "colors: id and colour (0xAARRGGBB) of each object the plug-in coloured",
                                  [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                                     usage(args, 0, 0, "colors");
+                                     expectCount(args, 0, 0);
                                      host().model.forEachInOrder([&](const Object& o) {
                                          if (!o.color)
                                              return;
                                          // The model keeps 0xAABBGGRR, as the plug-in hands it over.
-                                         uint32_t argb = (o.color & 0xFF00FF00u) | ((o.color & 0xFFu) << 16) |
-                                                         ((o.color >> 16) & 0xFFu);
+                                         uint32_t argb = win::swapRedBlue(o.color);
                                          char hex[16];
                                          std::snprintf(hex, sizeof hex, "0x%08X", argb);
                                          out << o.id << "\t" << hex << "\n";
@@ -96,7 +90,7 @@ const CommandRegistration
             "takes the given entries; prints the kind, the objects measured and the total",
             [](ScriptRunner&, const Arguments& args, std::ostream& out) {
                 if (args.empty())
-                    throw ScriptError("usage: measure volume|area|length|count|KIND [ID=VALUE[:SECOND]...]");
+                    throw UsageError();
                 auto kind = measureKindNamed(args[0]);
                 if (!kind)
                     throw ScriptError("unknown measure kind '" + args[0] + "'");
@@ -130,13 +124,13 @@ const CommandRegistration
 
 const CommandRegistration project("project", "project: whether a plug-in told that the project needs saving",
                                   [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                                      usage(args, 0, 0, "project");
+                                      expectCount(args, 0, 0);
                                       out << (host().projectNeedsSave ? "modified" : "unmodified") << "\n";
                                   });
 
 const CommandRegistration save("save", "save PATH.plx: saves the project file",
                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                   usage(args, 1, 1, "save PATH.plx");
+                                   expectCount(args, 1, 1);
                                    std::string error;
                                    if (!saveProject(host(), args[0], error))
                                        throw ScriptError(error);
@@ -150,27 +144,26 @@ const CommandRegistration
     fail("fail",
          "fail write project|settings|workbook|entry NAME, fail nth N [persist], fail clear: makes the "
          "chosen writes fail",
+         "fail write project|settings|workbook|entry NAME, fail nth N [persist], or fail clear",
          [](ScriptRunner& runner, const Arguments& args, std::ostream&) {
-             const char* text =
-                 "fail write project|settings|workbook|entry NAME, fail nth N [persist], or fail clear";
              if (args.size() == 1 && args[0] == "clear") {
                  host().clearWriteFaults();
                  return;
              }
              if (!args.empty() && args[0] == "nth") {
-                 usage(args, 2, 3, text);
+                 expectCount(args, 2, 3);
                  int64_t n = runner.integer(args[1]);
                  if (n < 1 || n > std::numeric_limits<int32_t>::max())
                      throw ScriptError("the operation to fail is counted from 1: '" + args[1] + "'");
                  if (args.size() == 3 && args[2] != "persist")
-                     throw ScriptError(std::string("usage: ") + text);
+                     throw UsageError();
                  win::failNthOperation(unsigned(n), args.size() == 3);
                  return;
              }
-             usage(args, 2, 3, text);
+             expectCount(args, 2, 3);
              const std::string& what = args[1];
              if (args[0] != "write" || (what == "entry") != (args.size() == 3))
-                 throw ScriptError(std::string("usage: ") + text);
+                 throw UsageError();
              static const std::map<std::string, Host::Write> writes = {{"project", Host::Write::Project},
                                                                        {"entry", Host::Write::Entry},
                                                                        {"settings", Host::Write::Settings},
@@ -183,7 +176,7 @@ const CommandRegistration
 
 const CommandRegistration open("open", "open PATH.plx: opens a project file and its model",
                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                   usage(args, 1, 1, "open PATH.plx");
+                                   expectCount(args, 1, 1);
                                    std::string error;
                                    std::vector<std::string> warnings;
                                    bool opened = openProject(host(), args[0], error, warnings);

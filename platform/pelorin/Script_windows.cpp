@@ -15,11 +15,6 @@ namespace pelorin {
 
 namespace {
 
-void expectCount(const Arguments& args, size_t count, const char* usage) {
-    if (args.size() != count)
-        throw ScriptError(std::string("usage: ") + usage);
-}
-
 HWND requireWindow(const std::string& text) {
     HWND w = win::findWindow(win::fromUtf8(text));
     if (!w)
@@ -44,13 +39,16 @@ bool aboveModal(HWND window, HWND modal) {
     return false;
 }
 
+// Whether an input command needs its window shown.
+enum class Shown { Required, NotRequired };
+
 // Every input command passes here. Throws while a modal window is open over the window, naming the modal
 // one, since that is what the user has to answer first; then, when asked, when the window is hidden; and
 // when it or one of its parents is disabled.
-void requireInput(HWND window, const std::string& what, bool shown) {
+void requireInput(HWND window, const std::string& what, Shown shown) {
     if (HWND modal = win::modalWindow(); modal && !aboveModal(window, modal))
         throw ScriptError(what + " is disabled: " + modalWindowOpen(modal));
-    if (shown && !IsWindowVisible(window))
+    if (shown == Shown::Required && !IsWindowVisible(window))
         throw ScriptError(what + " is not visible");
     for (HWND w = window; w; w = GetParent(w))
         if (!IsWindowEnabled(w))
@@ -59,7 +57,7 @@ void requireInput(HWND window, const std::string& what, bool shown) {
 
 // A control that a person could use: shown and enabled along with its parents.
 void requireUsable(HWND control, const std::string& text) {
-    requireInput(control, "control '" + text + "'", true);
+    requireInput(control, "control '" + text + "'", Shown::Required);
 }
 
 void describe(std::ostream& out, HWND window, int depth) {
@@ -87,7 +85,7 @@ int depthBelow(HWND ancestor, HWND window) {
 const CommandRegistration
     windowsCommand("windows", "windows: the top-level windows (handle, class, name, caption, bounds)",
                    [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                       expectCount(args, 0, "windows");
+                       expectCount(args, 0, 0);
                        for (const win::WindowInfo& w : win::windows())
                            if (!w.parent)
                                describe(out, w.handle, 0);
@@ -97,7 +95,7 @@ const CommandRegistration
     controlsCommand("controls",
                     "controls WINDOW: the window's controls, depth first (the one with the focus marked)",
                     [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-                        expectCount(args, 1, "controls WINDOW");
+                        expectCount(args, 1, 1);
                         HWND window = requireWindow(args[0]);
                         for (HWND c : win::descendants(window))
                             describe(out, c, depthBelow(window, c));
@@ -106,7 +104,7 @@ const CommandRegistration
 const CommandRegistration pressCommand("press",
                                        "press WINDOW CONTROL: clicks the middle of a control (a button)",
                                        [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                                           expectCount(args, 2, "press WINDOW CONTROL");
+                                           expectCount(args, 2, 2);
                                            HWND control = requireControl(requireWindow(args[0]), args[1]);
                                            requireUsable(control, args[1]);
                                            win::WindowInfo info = win::windowInfo(control);
@@ -130,9 +128,9 @@ bool isCheckBox(HWND control) {
 const CommandRegistration
     checkCommand("check", "check WINDOW CONTROL on|off: clicks a check box when it is not in that state",
                  [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                     expectCount(args, 3, "check WINDOW CONTROL on|off");
+                     expectCount(args, 3, 3);
                      if (args[2] != "on" && args[2] != "off")
-                         throw ScriptError("usage: check WINDOW CONTROL on|off");
+                         throw UsageError();
                      HWND control = requireControl(requireWindow(args[0]), args[1]);
                      requireUsable(control, args[1]);
                      if (!isCheckBox(control))
@@ -151,7 +149,7 @@ const CommandRegistration
 const CommandRegistration
     typeCommand("type", "type WINDOW CONTROL TEXT: focuses a control and types the text",
                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                    expectCount(args, 3, "type WINDOW CONTROL TEXT");
+                    expectCount(args, 3, 3);
                     HWND control = requireControl(requireWindow(args[0]), args[1]);
                     requireUsable(control, args[1]);
                     SetFocus(control);
@@ -165,9 +163,9 @@ const CommandRegistration
     keyCommand("key", "key WINDOW KEYS...: presses keys (Enter, Tab, Esc, Ctrl+A, Down, F2, a) in the window",
                [](ScriptRunner&, const Arguments& args, std::ostream&) {
                    if (args.size() < 2)
-                       throw ScriptError("usage: key WINDOW KEYS...");
+                       throw UsageError();
                    HWND window = requireWindow(args[0]);
-                   requireInput(window, "window '" + args[0] + "'", false);
+                   requireInput(window, "window '" + args[0] + "'", Shown::NotRequired);
                    HWND focus = GetFocus();
                    if (focus != window && !IsChild(window, focus)) {
                        SetFocus(window);
@@ -182,7 +180,7 @@ const CommandRegistration shellCommand(
     "shell", "shell [launch|nolaunch]: the files given to the shell to open; whether it starts programs",
     [](ScriptRunner&, const Arguments& args, std::ostream& out) {
         if (args.size() > 1 || (args.size() == 1 && args[0] != "launch" && args[0] != "nolaunch"))
-            throw ScriptError("usage: shell [launch|nolaunch]");
+            throw UsageError();
         if (args.size() == 1) {
             win::setShellLaunching(args[0] == "launch");
             return;
@@ -194,10 +192,10 @@ const CommandRegistration shellCommand(
 const CommandRegistration
     doubleClickCommand("dblclick", "dblclick WINDOW X Y: double-clicks a point of a window's client area",
                        [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                           expectCount(args, 3, "dblclick WINDOW X Y");
+                           expectCount(args, 3, 3);
                            HWND window = requireWindow(args[0]);
                            POINT p{int(ScriptRunner::integer(args[1])), int(ScriptRunner::integer(args[2]))};
-                           requireInput(window, "window '" + args[0] + "'", true);
+                           requireInput(window, "window '" + args[0] + "'", Shown::Required);
                            if (ClientToScreen(window, &p))
                                win::doubleClick(p);
                        });
@@ -242,12 +240,12 @@ const CommandRegistration snapshotCommand(
         std::string error;
         if (!args.empty() && args[0] == "view") {
             if (args.size() != 2 && args.size() != 3)
-                throw ScriptError("usage: snapshot view PATH.png [VIEW]");
+                throw UsageError("snapshot view PATH.png [VIEW]");
             if (!snapshotView(args, error))
                 throw ScriptError("cannot write '" + args[1] + "': " + error);
             return;
         }
-        expectCount(args, 2, "snapshot WINDOW PATH.png");
+        expectCount(args, 2, 2);
         HWND window = requireWindow(args[0]);
         HBITMAP bitmap = win::snapshotWindow(window);
         bool written = bitmap && win::writePng(bitmap, std::filesystem::path(args[1]), &error);
@@ -263,7 +261,7 @@ const CommandRegistration accessibleCommand(
     "role, state and value, then its child elements (a grid's cells) in order",
     [](ScriptRunner&, const Arguments& args, std::ostream& out) {
         if (args.empty() || args.size() > 2)
-            throw ScriptError("usage: accessible WINDOW [CONTROL]");
+            throw UsageError();
         HWND window = requireWindow(args[0]);
         HWND control = args.size() == 2 ? requireControl(window, args[1]) : window;
         for (const std::u16string& line : win::readAccessible(control)) {
@@ -291,7 +289,7 @@ void requireNoModalWindow(const std::string& refused) {
 void clickWindowCommand(const Arguments& args, std::ostream&) {
     HWND window = requireWindow(args[0]);
     int64_t x = ScriptRunner::integer(args[1]), y = ScriptRunner::integer(args[2]);
-    requireInput(window, "window '" + args[0] + "'", true);
+    requireInput(window, "window '" + args[0] + "'", Shown::Required);
     win::clickWindow(window, int(x), int(y));
 }
 

@@ -180,6 +180,18 @@ constexpr std::optional<MeasureKind> measuredAs(uint32_t kind) {
     }
 }
 
+// Pelorin's themes: the low byte of get_gui_theme's answer. The rest of the answer is kept too: one rule
+// of the plug-in reads the answer whole.
+enum class Theme : uint8_t { Light = 0, Blue = 1, Dark = 2 };
+
+constexpr Theme themeOf(uint32_t answer) {
+    return Theme(answer & 0xFF);
+}
+// The answer that holds nothing but the theme's code.
+constexpr uint32_t answerOf(Theme theme) {
+    return uint32_t(theme);
+}
+
 } // namespace viewer
 
 namespace pelorin {

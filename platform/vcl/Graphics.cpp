@@ -817,7 +817,7 @@ TColor TBitmap::TransparentColor() const {
     int w, h, stride;
     uint32_t* bits = win::bitmapBits(handle_, &w, &h, &stride);
     uint32_t p = bits[size_t(h - 1) * size_t(stride)];
-    return TColor(int32_t(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF)));
+    return TColor(int32_t(win::swapRedBlue(p) & 0xFFFFFFu));
 }
 
 TCanvas* TBitmap::Canvas() {
@@ -844,7 +844,7 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& rect) {
     }
     // Transparent: the pixels of the transparent colour become fully transparent, the rest opaque.
     COLORREF key = COLORREF(ColorToRGB(TransparentColor())) & 0xFFFFFF;
-    uint32_t keyPixel = 0xFF000000u | ((key & 0xFF) << 16) | (key & 0xFF00) | ((key >> 16) & 0xFF);
+    uint32_t keyPixel = 0xFF000000u | win::swapRedBlue(key);
     std::vector<uint32_t> pixels(size_t(width_) * size_t(height_));
     for (int y = 0; y < height_; ++y) {
         const uint32_t* row = ScanLine(y);
@@ -1223,7 +1223,7 @@ int TCustomImageList::AddMasked(TBitmap* image, TColor maskColor) {
     TPngImage source;
     source.Assign(image);
     COLORREF key = COLORREF(ColorToRGB(maskColor)) & 0xFFFFFF;
-    uint32_t keyPixel = 0xFF000000u | ((key & 0xFF) << 16) | (key & 0xFF00) | ((key >> 16) & 0xFF);
+    uint32_t keyPixel = 0xFF000000u | win::swapRedBlue(key);
     int first = Count();
     for (auto& cell :
          cells(source, width_, height_, [&](int, int, uint32_t p) { return p == keyPixel ? 0u : p; }))

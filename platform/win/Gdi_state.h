@@ -132,10 +132,10 @@ private:
 
 // COLORREF (0x00BBGGRR) to and from a surface pixel (0xAARRGGBB, opaque).
 inline uint32_t toPixel(COLORREF c) {
-    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    return 0xFF000000u | swapRedBlue(c);
 }
 inline COLORREF fromPixel(uint32_t p) {
-    return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
+    return swapRedBlue(p) & 0xFFFFFFu;
 }
 
 // The common part of two rectangles; an empty rectangle when they do not meet.

@@ -529,7 +529,7 @@ template <typename Text> bool parseHex(const Text& text, COLORREF& colour, BYTE&
         value = value << 4 | uint32_t(digit);
     }
     alpha = text.size() == 8 ? BYTE(value >> 24) : 255;
-    colour = RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+    colour = win::swapRedBlue(value) & 0xFFFFFFu;
     return true;
 }
 

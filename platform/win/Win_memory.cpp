@@ -1,5 +1,5 @@
 // Pages for large tables.
-#include "platform/win/Windows.h"
+#include "platform/win/Win_pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,25 +12,34 @@ namespace {
 
 constexpr size_t hugePage = size_t(2) << 20;
 
-size_t wholePages(size_t bytes) {
-    const auto page = size_t(::sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
+// What is mapped for a table: whole pages, and from a huge page on whole huge pages, so that all of it may
+// be huge pages.
+size_t mappedBytes(size_t bytes) {
+    const size_t length = wholePages(bytes);
+    return length < hugePage ? length : (length + hugePage - 1) & ~(hugePage - 1);
 }
 
+// Room that is never written needs no swap set aside for it.
+constexpr int Mapping = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+
 } // namespace
+
+size_t pageBytes() {
+    static const auto page = size_t(::sysconf(_SC_PAGESIZE));
+    return page;
+}
 
 void* allocatePages(size_t bytes) {
     if (bytes == 0)
         return nullptr;
-    const size_t length = wholePages(bytes);
+    const size_t length = mappedBytes(bytes);
     if (length < hugePage) {
-        void* pages = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* pages = mmap(nullptr, length, PROT_READ | PROT_WRITE, Mapping, -1, 0);
         return pages == MAP_FAILED ? nullptr : pages;
     }
     // Huge pages back only whole, aligned 2 MB ranges: a huge page more is mapped, and what lies outside
     // the aligned range is given back.
-    void* mapped =
-        mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, Mapping, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
     const auto start = reinterpret_cast<uintptr_t>(mapped);
@@ -45,7 +54,17 @@ void* allocatePages(size_t bytes) {
 
 void freePages(void* pages, size_t bytes) {
     if (pages)
-        munmap(pages, wholePages(bytes));
+        munmap(pages, mappedBytes(bytes));
+}
+
+void faultInPages(void* pages, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    // The system counts a last page begun as whole.
+    madvise(pages, bytes, MADV_POPULATE_WRITE);
+#else
+    (void)pages;
+    (void)bytes;
+#endif
 }
 
 } // namespace win

@@ -1,5 +1,5 @@
 // The processors a process may use: its affinity and its control group's CPU quota.
-#include "platform/win/Windows.h"
+#include "platform/win/Win_processors.h"
 
 #include <sched.h>
 

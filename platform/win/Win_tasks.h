@@ -1,7 +1,7 @@
 // Work spread over several threads, for the stages that the host and the plug-in run at once.
 #pragma once
 
-#include "platform/win/Windows.h"
+#include "platform/win/Win_processors.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,7 @@
 // The Windows types and services that the system calls, with their Windows names and meanings, on Linux:
 // module handles and exported functions, module file names and known folders. Window handles, messages
-// and the input source live in Win_system.h.
+// and the input source live in Win_system.h, pages for large tables in Win_pages.h, the processors a
+// process may use in Win_processors.h.
 #pragma once
 
 #include <cstddef>
@@ -57,6 +58,13 @@ struct SIZE {
 #define GetRValue(c) ((BYTE)(c))
 #define GetGValue(c) ((BYTE)(((WORD)(c)) >> 8))
 #define GetBValue(c) ((BYTE)((c) >> 16))
+namespace win {
+// Red and blue exchanged: a COLORREF (0x00BBGGRR) to the 0xAARRGGBB order of pixels and GDI+ colours, and
+// back. The top byte stays where it is.
+constexpr uint32_t swapRedBlue(uint32_t colour) {
+    return (colour & 0xFF00FF00u) | (colour & 0xFFu) << 16 | (colour >> 16 & 0xFFu);
+}
+} // namespace win
 
 #ifndef TRUE
 #define TRUE 1
@@ -154,62 +162,5 @@ WIN_EXPORT char32_t decodeUtf8(std::string_view text, size_t i, size_t& length);
 // Whether the bytes are valid UTF-8: whether they survive the way through UTF-16 and back. A file name that
 // does not would be named by another one once converted.
 WIN_EXPORT bool isUtf8(std::string_view text);
-
-// How many threads the process can keep busy at once: the CPUs its affinity allows the calling thread,
-// bounded by its control group's CPU quota; at least 1. Every place that picks a thread count asks this.
-WIN_EXPORT unsigned usableProcessors();
-// Caps what usableProcessors() answers, for the whole process (0 lifts the cap): a test runs the same work on
-// one thread and on several and compares the results.
-WIN_EXPORT void capUsableProcessors(unsigned count);
-// The CPU quota of a control group tree, in whole CPUs rounded up (0: no quota): `root` is where the tree is
-// mounted, `membership` the text of /proc/self/cgroup. Every level from the process's group up to the root
-// counts (version 2, cpu.max), or the cpu controller's group (version 1, cpu.cfs_quota_us).
-WIN_EXPORT unsigned cgroupCpuQuota(const std::string& root, std::string_view membership);
-
-// Zeroed pages of their own for a large table, on huge pages where the system gives them (from 2 MB on),
-// so that random access into it misses the address cache less and touching it first costs one fault for
-// 2 MB, not one for each 4 KB; null when there is no memory. freePages takes the same size.
-WIN_EXPORT void* allocatePages(size_t bytes);
-WIN_EXPORT void freePages(void* pages, size_t bytes);
-
-// Pages from allocatePages, owned as an array: given back when their owner goes.
-struct PagesFree {
-    size_t bytes = 0;
-    void operator()(void* pages) const noexcept { freePages(pages, bytes); }
-};
-template <class T> using Pages = std::unique_ptr<T[], PagesFree>;
-// Pages for `count` elements of T; throws std::bad_alloc when there is no memory.
-template <class T> Pages<T> takePages(size_t count) {
-    const size_t bytes = count * sizeof(T);
-    auto* pages = static_cast<T*>(allocatePages(bytes));
-    if (!pages)
-        throw std::bad_alloc();
-    return Pages<T>(pages, PagesFree{bytes});
-}
-
-// An allocator for long lists that grow while they are filled: from 64 KB on their memory is pages of
-// its own, huge from 2 MB on, so that what a list grows into takes a fault for each 2 MB rather than for
-// each 4 KB (and is not left to the heap to give back and fault in again).
-template <class T> struct PageAllocator {
-    using value_type = T;
-    PageAllocator() = default;
-    template <class U> PageAllocator(const PageAllocator<U>&) noexcept {}
-
-    T* allocate(size_t count) {
-        if (count * sizeof(T) < ownPages)
-            return static_cast<T*>(::operator new(count * sizeof(T)));
-        return takePages<T>(count).release();
-    }
-    void deallocate(T* items, size_t count) noexcept {
-        if (count * sizeof(T) < ownPages)
-            ::operator delete(items);
-        else
-            freePages(items, count * sizeof(T));
-    }
-    friend bool operator==(const PageAllocator&, const PageAllocator&) { return true; }
-
-private:
-    static constexpr size_t ownPages = size_t(64) << 10;
-};
 
 } // namespace win

@@ -5,6 +5,7 @@
 
 #include "platform/vcl/Streams.h"
 #include "platform/vcl/Sysutils.h"
+#include "platform/win/Win_pages.h"
 #include "platform/win/Windows.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "report/engine/Report_groups.h"
 
 #include "platform/vcl/Sysutils.h"
+#include "platform/win/Win_processors.h"
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 #include "zk/util/Zkstr.h"

@@ -5,6 +5,7 @@
 
 #include "objects/values/Color.h"
 #include "platform/vcl/Ustring.h"
+#include "platform/win/Win_pages.h"
 #include "platform/win/Windows.h"
 #include "report/model/Cell_text.h"
 #include "zk/util/Smp_tree.h"

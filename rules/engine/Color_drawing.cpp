@@ -20,7 +20,7 @@ uint8_t alphaOf(ColorWord colour) {
 
 // GDI+ wants 0xAARRGGBB: red and blue exchanged.
 ARGB argbOf(ColorWord colour) {
-    return (colour & 0xFF00FF00u) | (colour & 0xFF) << 16 | ((colour >> 16) & 0xFF);
+    return win::swapRedBlue(colour);
 }
 
 struct GraphicsDeleter {

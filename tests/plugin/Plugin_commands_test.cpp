@@ -242,8 +242,7 @@ TEST_F(PluginCommands, TheGridShowsTheRowsWithTheirHeaderColours) {
     for (auto h : headers) {
         GridCellData data = cell(h.column, 0);
         uint32_t bgr = uint32_t(data.back_color);
-        uint32_t rgb =
-            h.rgb == 0x1FFFFFFF ? bgr : ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+        uint32_t rgb = h.rgb == 0x1FFFFFFF ? bgr : win::swapRedBlue(bgr);
         EXPECT_EQ(rgb, h.rgb) << "column " << h.column;
         EXPECT_TRUE(data.hasFlags(CS_BOLD));
         EXPECT_EQ(data.font_size, 9);

@@ -288,7 +288,7 @@ TColor blend_colors(TColor color1, TColor color2, int delta) {
 
 uint32_t tcolor_to_rgb(TColor color) {
     COLORREF c = resolve_color(color);
-    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    return win::swapRedBlue(c) & 0xFFFFFFu;
 }
 
 int color_luminance(TColor color) {

@@ -2,6 +2,8 @@
 // allocator for the long lists a load fills, and tables of records in pages of their own.
 #pragma once
 
+#include "platform/win/Win_pages.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,47 +20,28 @@ namespace pelorin::step {
 // behind in the allocator's free lists once the file goes (a next load would find them taken). Fresh pages
 // read as zeros. Throws std::bad_alloc when there is none.
 namespace pages {
-constexpr size_t PageBytes = 4096;
 // Bytes rounded up to whole pages.
 inline size_t whole(size_t bytes) {
-    return (bytes + PageBytes - 1) & ~(PageBytes - 1);
+    return win::wholePages(bytes);
 }
 void* take(size_t bytes);
 // As take, with every page faulted in at once: for memory that is written whole soon after.
 void* takeFaultedIn(size_t bytes);
 void* grow(void* at, size_t from, size_t to); // moves what it holds
-void giveBack(void* at, size_t bytes);
+inline void giveBack(void* at, size_t bytes) {
+    win::freePages(at, bytes);
+}
 // at on a page's start: the pages that hold these bytes faulted in at once.
-void faultIn(void* at, size_t bytes);
+inline void faultIn(void* at, size_t bytes) {
+    win::faultInPages(at, bytes);
+}
 void readIn(const void* at, size_t bytes); // the pages of a mapped file that hold these bytes, mapped at once
 void release(void* at, size_t bytes); // at and bytes in whole pages: their memory given back, zeros again
-
-// For the long lists a load fills (what it lists while indexing, the mapping's work lists): one of
-// WholeBytes or more is taken from the system and faulted in whole at once, where the allocator's fresh
-// memory would fault a small page at a time as the list is first written (on a virtual machine a fault
-// costs far more than the write) and a list grown by doubling meets fresh pages at every step. Shorter
-// lists stay with the allocator.
-template <class T> struct Allocator {
-    using value_type = T;
-    static constexpr size_t WholeBytes = size_t(64) << 10;
-    Allocator() = default;
-    template <class U> Allocator(const Allocator<U>&) noexcept {}
-    T* allocate(size_t count) {
-        if (count * sizeof(T) < WholeBytes)
-            return std::allocator<T>().allocate(count);
-        return static_cast<T*>(takeFaultedIn(count * sizeof(T)));
-    }
-    void deallocate(T* at, size_t count) noexcept {
-        if (count * sizeof(T) < WholeBytes)
-            std::allocator<T>().deallocate(at, count);
-        else
-            giveBack(at, count * sizeof(T));
-    }
-    friend bool operator==(const Allocator&, const Allocator&) { return true; }
-};
 } // namespace pages
 
-template <class T> using Vector = std::vector<T, pages::Allocator<T>>;
+// The long lists a load fills (what it lists while indexing, the mapping's work lists): from the
+// allocator's threshold on, their pages are faulted in whole when taken.
+template <class T> using Vector = std::vector<T, win::PageAllocator<T, win::Faulting::AtOnce>>;
 
 // A table of records that are copied as bytes and whose default is all zeros, in pages of its own. Room
 // reserved ahead costs no memory until it is written: threads may write records there through data(), each

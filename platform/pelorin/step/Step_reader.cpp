@@ -153,11 +153,11 @@ void decodeStepString(std::string_view s, std::u16string& out) {
 }
 
 template <class Inside>
-bool Parser::delimited(Value& out, Kind kind, char close, Inside inside, bool mayBeEmpty, const char* error) {
+bool Parser::delimited(Value& out, Kind kind, char close, Inside inside, Empty empty, const char* error) {
     const char* start = ++p_;
     while (p_ < end_ && inside(*p_))
         ++p_;
-    if (p_ >= end_ || *p_ != close || (p_ == start && !mayBeEmpty)) {
+    if (p_ >= end_ || *p_ != close || (p_ == start && empty == Empty::Refused)) {
         error_ = error;
         return false;
     }
@@ -271,10 +271,11 @@ bool Parser::value(Value& out, int depth) {
         return true;
     }
     case '.':
-        return delimited(out, Kind::Enum, '.', isKeywordChar, false, "bad enumeration");
+        return delimited(out, Kind::Enum, '.', isKeywordChar, Empty::Refused, "bad enumeration");
     case '"':
         return delimited(
-            out, Kind::Binary, '"', [](char c) { return hexDigit(c) >= 0; }, true, "bad binary value");
+            out, Kind::Binary, '"', [](char c) { return hexDigit(c) >= 0; }, Empty::Allowed,
+            "bad binary value");
     default:
         break;
     }

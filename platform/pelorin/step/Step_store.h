@@ -137,9 +137,10 @@ private:
     bool keyword(std::string_view& out);
     bool value(Value& out, int depth);
     bool list(Value& out, int depth);
+    enum class Empty { Refused, Allowed };
     // The characters that `inside` takes, after the opening character and up to `close`.
     template <class Inside>
-    bool delimited(Value& out, Kind kind, char close, Inside inside, bool mayBeEmpty, const char* error);
+    bool delimited(Value& out, Kind kind, char close, Inside inside, Empty empty, const char* error);
     bool atEnd() const { return p_ >= end_; }
     void failAtEnd(const char* otherwise) { error_ = atEnd() ? "unexpected end of the instance" : otherwise; }
 

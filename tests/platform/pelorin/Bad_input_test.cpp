@@ -309,6 +309,35 @@ TEST_F(BadInput, FileNamesThatAreNotUtf8AreRefusedWhenChosen) {
     EXPECT_TRUE(runner.execute("answer open '" + (folder / "h\xC3\xA4user.ifc").string() + "'"));
 }
 
+// A command given the wrong arguments reports its form as registered, the forms of a command that has
+// several, or the one form that was meant; the command that shares its handler with another names itself.
+TEST_F(BadInput, ACommandGivenTheWrongArgumentsReportsItsUsage) {
+    const struct {
+        const char* line;
+        const char* usage;
+    } cases[] = {
+        {"model", "model PATH"},
+        {"theme 1 2", "theme N"},
+        {"select", "select all|none|type TYPE|ID..."},
+        {"measure", "measure volume|area|length|count|KIND [ID=VALUE[:SECOND]...]"},
+        {"windows w", "windows"},
+        {"quit now", "quit"},
+        {"exit now", "exit"},
+        {"click", "click BUTTON | click WINDOW X Y"},
+        {"answer cancel 1", "answer cancel"},
+        {"snapshot w", "snapshot WINDOW PATH.png"},
+        {"snapshot view", "snapshot view PATH.png [VIEW]"},
+        {"fail nth", "fail write project|settings|workbook|entry NAME, fail nth N [persist], or fail clear"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out, err;
+        std::istringstream none;
+        pelorin::ScriptRunner runner(none, out, err);
+        EXPECT_FALSE(runner.execute(c.line)) << c.line;
+        EXPECT_EQ(err.str(), std::string("line 0: usage: ") + c.usage + "\n") << c.line;
+    }
+}
+
 TEST_F(BadInput, AColourAnswerIsSixOrEightHexadecimalDigitsOrCancel) {
     std::ostringstream out, err;
     std::istringstream none;

@@ -4,6 +4,7 @@
 #include "Host_fixture.h"
 
 #include "platform/pelorin/ifc/Model.h"
+#include "platform/win/Win_processors.h"
 
 #include <cstdio>
 #include <sstream>

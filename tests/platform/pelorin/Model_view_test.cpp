@@ -3,6 +3,7 @@
 #include "View_fixture.h"
 
 #include "platform/pelorin/Model_view.h"
+#include "platform/win/Win_processors.h"
 #include "tests/support/Bounded_child.h"
 #include "tests/support/Generated_ifc.h"
 

@@ -4,6 +4,7 @@
 #include "View_fixture.h"
 
 #include "platform/pelorin/ifc/Ifc_geometry.h"
+#include "platform/win/Win_processors.h"
 #include "tests/support/Generated_ifc.h"
 
 #include <array>

@@ -267,7 +267,7 @@ TEST_F(Popup, CheckedItemsShowTheirTickAndReadAsCheckedMenuItems) {
     EXPECT_GT(inked[1], 15) << "the check mark";
     EXPECT_GT(inked[3], 15) << "the radio dot";
     uint32_t highlightRgb = uint32_t(ColorToRGB(clMenuHighlight));
-    uint32_t highlightArgb = ((highlightRgb & 0xFF) << 16) | (highlightRgb & 0xFF00) | (highlightRgb >> 16);
+    uint32_t highlightArgb = win::swapRedBlue(highlightRgb);
     EXPECT_EQ(checkedCorner, highlightArgb) << "the frame of the check background";
 
     HWND window = menu.MenuWindow();

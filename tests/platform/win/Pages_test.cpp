@@ -1,5 +1,5 @@
 // Pages of their own for large tables and long lists.
-#include "platform/win/Windows.h"
+#include "platform/win/Win_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -44,21 +44,26 @@ TEST(Pages, ZeroedAndLargeOnesOnHugePageBoundariesWithNothingLeftMapped) {
 }
 
 // A list grows from the heap into pages of its own and on into huge pages with its items intact, and
-// lets all of them go.
-TEST(Pages, AListOnThemGrowsThroughEveryKindOfMemoryAndLetsItGo) {
+// lets all of them go, whether its pages are faulted in as written or at once.
+template <win::Faulting F> void growAndLetGo() {
     long before = mappedKb();
     for (int round = 0; round < 5; ++round) {
-        std::vector<uint64_t, win::PageAllocator<uint64_t>> list;
+        std::vector<uint64_t, win::PageAllocator<uint64_t, F>> list;
         for (uint64_t i = 0; i < 1000000; ++i)
             list.push_back(i * 7);
         for (uint64_t i = 0; i < list.size(); i += 4093)
             ASSERT_EQ(list[i], i * 7);
-        std::vector<uint64_t, win::PageAllocator<uint64_t>> other(10, 1);
+        std::vector<uint64_t, win::PageAllocator<uint64_t, F>> other(10, 1);
         list.swap(other);
         EXPECT_EQ(list.size(), 10u);
         EXPECT_EQ(other.back(), 999999u * 7);
     }
     EXPECT_LT(mappedKb() - before, 4096);
+}
+
+TEST(Pages, AListOnThemGrowsThroughEveryKindOfMemoryAndLetsItGo) {
+    growAndLetGo<win::Faulting::AsWritten>();
+    growAndLetGo<win::Faulting::AtOnce>();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/win/Windows.h"
+#include "platform/win/Win_processors.h"
 #include "tests/support/One_cpu.h"
 
 #include <gtest/gtest.h>

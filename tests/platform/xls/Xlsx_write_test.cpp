@@ -2,6 +2,7 @@
 // limit, formats shared between equal cells, writes that fail without touching an earlier file, and a
 // sheet filled while the workbook is written.
 #include "platform/win/Atomic_write.h"
+#include "platform/win/Win_processors.h"
 #include "platform/win/Windows.h"
 #include "platform/xls/XLSReadWriteII5.h"
 #include "platform/xls/Xlsx_check.h"

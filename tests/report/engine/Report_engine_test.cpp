@@ -1,6 +1,7 @@
 // The report run over a host model: scopes, every column kind, joined values and units, groups with
 // their themes, counts, aggregates and numbers, distinct folding, cancelling, and user colours.
 #include "objects/info/Object_info.h"
+#include "platform/win/Win_processors.h"
 #include "platform/win/Windows.h"
 #include "report/engine/Report_run.h"
 #include "tests/support/Model_fixture.h"

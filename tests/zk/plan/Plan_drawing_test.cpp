@@ -26,7 +26,7 @@ public:
         if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_)
             return CLR_INVALID;
         uint32_t p = bits_[size_t(y) * size_t(stride_) + size_t(x)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        return win::swapRedBlue(p) & 0xFFFFFFu;
     }
     // The number of pixels of the rectangle whose colour is dark (text, lines).
     int dark(const TRect& r) const {
