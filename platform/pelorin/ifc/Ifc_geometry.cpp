@@ -1,6 +1,5 @@
 #include "platform/pelorin/ifc/Ifc_geometry.h"
-#include "platform/pelorin/geometry/Triangulation.h"
-#include "platform/pelorin/geometry/Vec3.h"
+#include "platform/pelorin/geometry/Convex.h"
 #include "platform/pelorin/ifc/Ifc_schema_tables.h"
 
 #include "platform/win/Win_tasks.h"
@@ -43,34 +42,6 @@ static_assert(at::IfcTriangulatedFaceSet_IFC4X3::Coordinates == at::IfcTessellat
 // A conic's first size: a circle's radius, an ellipse's first semi-axis.
 constexpr uint32_t Radius = at::IfcCircle::Radius;
 static_assert(at::IfcEllipse::SemiAxis1 == Radius);
-
-// A placement or a mapping: p' = o + x px + y py + z pz (axes scaled where a mapping scales).
-struct Transform {
-    Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, o{};
-    Vec3 apply(Vec3 p) const { return o + x * p.x + y * p.y + z * p.z; }
-    Vec3 direction(Vec3 d) const { return x * d.x + y * d.y + z * d.z; }
-    // This after inner.
-    Transform operator*(const Transform& inner) const {
-        return {direction(inner.x), direction(inner.y), direction(inner.z), apply(inner.o)};
-    }
-};
-
-bool finite(Vec3 a) {
-    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
-}
-
-// Axes from a main axis and a reference direction, made orthogonal to it.
-Transform axes(Vec3 origin, Vec3 axis, Vec3 reference) {
-    Transform t;
-    t.z = unit(axis, {0, 0, 1});
-    Vec3 x = reference - t.z * dot(reference, t.z);
-    if (length(x) <= 1e-12) // a reference along the axis: any direction across it
-        x = cross(std::fabs(t.z.z) < 0.9 ? Vec3{0, 0, 1} : Vec3{0, 1, 0}, t.z);
-    t.x = unit(x, {1, 0, 0});
-    t.y = cross(t.z, t.x);
-    t.o = origin;
-    return t;
-}
 
 struct Mesh;
 
@@ -204,46 +175,6 @@ constexpr int MaxDepth = 32; // references followed in one chain: a file can mak
 
 // Arcs are drawn with a segment for every so many radians.
 constexpr double ArcStep = 2 * std::numbers::pi / 48;
-
-// A plane moved by a transform.
-Plane placed(const Plane& c, const Transform& t) {
-    Vec3 n = unit(t.direction({c.nx, c.ny, c.nz}), {0, 0, 0});
-    Vec3 on = t.apply(Vec3{c.nx, c.ny, c.nz} * -c.d); // the plane's point nearest the origin
-    return {n.x, n.y, n.z, -dot(n, on)};
-}
-
-// Whether a closed polygon turns one way only.
-bool convexLoop(const std::vector<P2>& loop) {
-    int sign = 0;
-    for (size_t i = 0, n = loop.size(); i < n; ++i) {
-        double turn = cross2(loop[i], loop[(i + 1) % n], loop[(i + 2) % n]);
-        int s = turn > 0 ? 1 : turn < 0 ? -1 : 0;
-        if (s != 0 && sign != 0 && s != sign)
-            return false;
-        sign = s ? s : sign;
-    }
-    return true;
-}
-
-// The sides of the prism that a convex polygon in a frame's plane sweeps along a direction (on the side of
-// the frame's z): one plane each.
-void prismSides(const std::vector<P2>& polygon, const Transform& frame, Vec3 along,
-                std::vector<Plane>& volume) {
-    double orientation = signedArea(polygon) > 0 ? 1 : -1;
-    Vec3 up = unit(along, {0, 0, 0}) * (dot(along, frame.z) < 0 ? -1.0 : 1.0);
-    for (size_t i = 0, n = polygon.size(); i < n; ++i) {
-        P2 a = polygon[i], b = polygon[(i + 1) % n];
-        if (same(a, b))
-            continue;
-        // Counter-clockwise, the outside of an edge lies to its right.
-        Vec3 out = unit(cross(frame.direction({b.x - a.x, b.y - a.y, 0}), up) * orientation, {0, 0, 0});
-        if (length(out) == 0)
-            continue;
-        volume.push_back({out.x, out.y, out.z, -dot(out, frame.apply({a.x, a.y, 0}))});
-    }
-}
-
-void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes);
 
 // A construct's name as the schema spells it, for the messages about what is not drawn; a name this table
 // does not hold is given as the file writes it.
@@ -1722,7 +1653,7 @@ void BodyReader::subtract(const step::Instance& operand, Mesh& mesh, int depth) 
     solid.item();
     item(operand, Transform{}, solid, depth);
     size_t before = mesh.cuts.size();
-    convexVolumes(solid, mesh.cuts);
+    convexVolumes(solid.vertices, solid.indices, solid.itemStarts, mesh.cuts);
     if (mesh.cuts.size() == before && isName(k, {"IFCEXTRUDEDAREASOLID", "IFCEXTRUDEDAREASOLIDTAPERED"})) {
         const step::Instance* area = ref(operand, at::IfcSweptAreaSolid::SweptArea);
         const Profile* profile = area ? &profileOnce(*area) : nullptr;
@@ -1931,207 +1862,6 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, b
     return pointWithoutBody;
 }
 
-// Plane and corner tests that the convexity of one opening's item may take when its edges cannot tell it (a
-// mesh that is not closed): a shape of very many faces (a damaged or hostile file) cuts nothing rather than
-// stall the reading.
-constexpr size_t MaxConvexityTests = size_t(1) << 22;
-
-// A hash of the numbers of a key.
-size_t hashOf(std::span<const double> values) {
-    size_t h = 0;
-    for (double v : values)
-        h = h * 1099511628211u ^ std::hash<double>{}(v);
-    return h;
-}
-
-// One item's triangles, with the size that its tolerances scale with.
-struct ItemTriangles {
-    const Mesh& mesh;
-    size_t begin, end; // into the mesh's indices
-    Vec3 centre;
-    Box3 box;
-    double tolerance = 0;
-
-    ItemTriangles(const Mesh& m, size_t from, size_t to) : mesh(m), begin(from), end(to) {
-        double lo = INFINITY, hi = -INFINITY;
-        for (size_t i = begin; i < end; ++i) {
-            Vec3 p = corner(i);
-            centre = centre + p * (1.0 / double(end - begin));
-            lo = std::min({lo, p.x, p.y, p.z});
-            hi = std::max({hi, p.x, p.y, p.z});
-            box.add(p);
-        }
-        tolerance = 1e-6 * std::max(1.0, hi - lo);
-    }
-    Vec3 corner(size_t i) const { return mesh.vertices[mesh.indices[i]]; }
-    // The unit normal of the triangle that starts at i, by its corners' order; zero when it has no area.
-    Vec3 normal(size_t i) const {
-        Vec3 a = corner(i), n = cross(corner(i + 1) - a, corner(i + 2) - a);
-        double l = length(n);
-        return l > 1e-12 ? n * (1 / l) : Vec3{};
-    }
-};
-
-// Whether a closed mesh bounds one convex volume, decided from its edges alone: each edge of a triangle
-// is met once the other way round by one other triangle, the triangles make one piece of a sphere's
-// shape, and at every edge the surface folds inward (or lies flat). orientation is then 1 when the
-// corners run counter-clockwise seen from outside, else -1. Nothing is known of a mesh that is not
-// closed: only then is unknown set.
-bool convexByEdges(const ItemTriangles& item, double& orientation, bool& unknown) {
-    unknown = true;
-    // Corners at one place are one corner, however many faces repeat them.
-    struct Hash {
-        size_t operator()(const std::array<double, 3>& k) const { return hashOf(k); }
-    };
-    std::unordered_map<std::array<double, 3>, uint32_t, Hash> welded;
-    std::vector<uint32_t> corners;
-    corners.reserve(item.end - item.begin);
-    for (size_t i = item.begin; i < item.end; ++i) {
-        Vec3 p = item.corner(i);
-        std::array<double, 3> key{std::round(p.x / item.tolerance), std::round(p.y / item.tolerance),
-                                  std::round(p.z / item.tolerance)};
-        corners.push_back(welded.emplace(key, uint32_t(welded.size())).first->second);
-    }
-    // Each edge by its ends, to the triangle that runs along it that way.
-    std::unordered_map<uint64_t, size_t> edges;
-    size_t triangles = 0;
-    double volume = 0;
-    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
-        uint32_t a = corners[t], b = corners[t + 1], c = corners[t + 2];
-        if (a == b || b == c || c == a)
-            continue; // no area: its edges are met both ways by its neighbours
-        ++triangles;
-        for (auto [from, to] : {std::pair{a, b}, {b, c}, {c, a}})
-            if (!edges.emplace(uint64_t(from) << 32 | to, t).second)
-                return false; // three faces at one edge, or two running it the same way
-        Vec3 p = item.corner(item.begin + t) - item.centre, q = item.corner(item.begin + t + 1) - item.centre,
-             r = item.corner(item.begin + t + 2) - item.centre;
-        volume += dot(p, cross(q, r));
-    }
-    std::vector<uint32_t> piece(welded.size());
-    for (uint32_t k = 0; k < piece.size(); ++k)
-        piece[k] = k;
-    auto root = [&](uint32_t k) {
-        while (piece[k] != k)
-            k = piece[k] = piece[piece[k]];
-        return k;
-    };
-    for (const auto& [edge, t] : edges) {
-        auto from = uint32_t(edge >> 32), to = uint32_t(edge);
-        if (!edges.contains(uint64_t(to) << 32 | from))
-            return false;
-        piece[root(from)] = root(to);
-    }
-    unknown = false;
-    std::vector<bool> used(welded.size());
-    for (const auto& [edge, t] : edges)
-        used[edge >> 32] = true;
-    size_t pieces = 0, kept = 0;
-    for (uint32_t k = 0; k < piece.size(); ++k) {
-        kept += used[k];
-        pieces += used[k] && root(k) == k;
-    }
-    // One piece, and corners less edges plus faces make two: no ring, no shell within a shell.
-    if (pieces != 1 || kept + triangles != edges.size() / 2 + 2 ||
-        std::fabs(volume) <= item.tolerance * item.tolerance * item.tolerance)
-        return false;
-    orientation = volume > 0 ? 1 : -1;
-    // At each edge, the far corner of the triangle beyond it lies on the inner side of this one's plane.
-    for (const auto& [edge, t] : edges) {
-        size_t s = edges.at(uint64_t(uint32_t(edge)) << 32 | (edge >> 32));
-        Vec3 n = item.normal(item.begin + t) * orientation;
-        uint32_t from = uint32_t(edge >> 32), to = uint32_t(edge);
-        size_t far = s;
-        while (corners[far] == from || corners[far] == to)
-            ++far;
-        if (dot(n, item.corner(item.begin + far) - item.corner(item.begin + t)) > item.tolerance)
-            return false;
-    }
-    return true;
-}
-
-// Planes put in an order that spreads their directions: a point outside a volume of many planes, tested
-// plane by plane, meets one that has it outside within a few tests, where the mesh's order (round a curve)
-// would have it test half of them first.
-void spread(std::vector<Plane>& planes) {
-    size_t n = planes.size();
-    if (n < 16)
-        return;
-    // A step of the golden section of the count, prime to it, reaches every plane once.
-    size_t step = size_t(double(n) * 0.6180339887);
-    while (std::gcd(step, n) != 1)
-        ++step;
-    std::vector<Plane> spreadOut(n);
-    for (size_t k = 0; k < n; ++k)
-        spreadOut[k] = planes[k * step % n];
-    planes = std::move(spreadOut);
-}
-
-// The convex volumes of an opening's items, each bounded by the planes of its triangles, each plane kept
-// once (coplanar triangles give one); an item that is not convex cuts nothing.
-void convexVolumes(const Mesh& mesh, std::vector<std::vector<Plane>>& volumes) {
-    std::vector<uint32_t> corners;
-    for (size_t k = 0; k < mesh.itemStarts.size(); ++k) {
-        size_t begin = mesh.itemStarts[k],
-               end = k + 1 < mesh.itemStarts.size() ? mesh.itemStarts[k + 1] : mesh.indices.size();
-        if (end - begin < 12)
-            continue;
-        ItemTriangles item(mesh, begin, end);
-        double orientation = 1, tolerance = item.tolerance;
-        bool unknown = false;
-        bool convex = convexByEdges(item, orientation, unknown);
-        if (!convex && !unknown)
-            continue;
-        if (unknown) {
-            corners.assign(mesh.indices.begin() + std::ptrdiff_t(begin),
-                           mesh.indices.begin() + std::ptrdiff_t(end));
-            std::sort(corners.begin(), corners.end());
-            corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
-        }
-        // Planes by their normals and distances rounded to the tolerance: equal planes meet in one bucket, or
-        // in two where a value lies on a rounding's edge (a plane kept twice costs a test, nothing more).
-        auto key = [&](Vec3 n, double d) {
-            return hashOf(std::array{std::round(n.x * 1e8), std::round(n.y * 1e8), std::round(n.z * 1e8),
-                                     std::round(d / tolerance)});
-        };
-        std::unordered_multimap<size_t, size_t> known;
-        std::vector<Plane> planes;
-        convex = true;
-        size_t tests = 0;
-        for (size_t i = begin; convex && i + 2 < end; i += 3) {
-            Vec3 n = item.normal(i), a = item.corner(i);
-            if (length(n) == 0)
-                continue;
-            // Outward: by the corners' order when the edges told it, else away from the centre.
-            n = n * (unknown ? (dot(n, item.centre - a) > 0 ? -1.0 : 1.0) : orientation);
-            double d = -dot(n, a);
-            size_t h = key(n, d);
-            auto [from, to] = known.equal_range(h);
-            if (std::any_of(from, to, [&](const auto& entry) {
-                    const Plane& q = planes[entry.second];
-                    return std::fabs(q.nx - n.x) < 1e-9 && std::fabs(q.ny - n.y) < 1e-9 &&
-                           std::fabs(q.nz - n.z) < 1e-9 && std::fabs(q.d - d) < tolerance;
-                }))
-                continue;
-            // The box's corner furthest out: when it lies inside, every corner does.
-            Vec3 far = item.box.furthest(n);
-            if (unknown && dot(n, far) + d > tolerance) {
-                tests += corners.size();
-                if (tests > MaxConvexityTests)
-                    convex = false;
-                for (size_t j = 0; convex && j < corners.size(); ++j)
-                    convex = dot(n, mesh.vertices[corners[j]]) + d <= tolerance;
-            }
-            known.emplace(h, planes.size());
-            planes.push_back({n.x, n.y, n.z, d});
-        }
-        if (convex && planes.size() >= 4) {
-            spread(planes);
-            volumes.push_back(std::move(planes));
-        }
-    }
-}
-
 // A chunk's room, taken whole when it is begun: a part that outgrows it begins another chunk, where a
 // growing one copied everything into fresh memory at each doubling.
 constexpr size_t ChunkVertices = (size_t(1) << 20) / sizeof(Point3f);
@@ -2156,7 +1886,7 @@ struct Part {
     std::vector<std::pair<size_t, std::string>> unread; // by the product's place: what is not drawn
     // The shapes' parts, their cuts and the maps' meshes they use, all numbered within the part.
     std::vector<ShapePart> shapeParts;
-    std::vector<Placement> placements;
+    std::vector<Transform> placements;
     std::vector<Cut> cuts;
     std::vector<Plane> planes;
     std::vector<const Mesh*> meshes;
@@ -2176,10 +1906,6 @@ private:
     std::unordered_set<std::string> usesOfShape_;
     std::string key_, lastKey_;
 };
-
-Placement placementOf(const Transform& t) {
-    return {{t.x.x, t.x.y, t.x.z}, {t.y.x, t.y.y, t.y.z}, {t.z.x, t.z.y, t.z.z}, {t.o.x, t.o.y, t.o.z}};
-}
 
 void Part::addParts(const Mesh& mesh, ObjectShape& shape) {
     shape.firstPart = uint32_t(shapeParts.size());
@@ -2240,7 +1966,7 @@ void Part::addPart(uint32_t meshNumber, size_t first, size_t end, std::span<cons
         key_.append(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(Plane));
         placedVolumes.push_back(std::move(v));
     }
-    Placement placement = at ? placementOf(*at) : Placement{};
+    Transform placement = at ? *at : Transform{};
     // A map's range used again where it was used already, cut alike (one mapped item listed many times),
     // draws nothing more.
     if (at) {
@@ -2254,7 +1980,7 @@ void Part::addPart(uint32_t meshNumber, size_t first, size_t end, std::span<cons
     if (shapeParts.size() > shape.firstPart) {
         ShapePart& last = shapeParts.back();
         if (last.mesh == meshNumber && last.firstIndex + last.indices == first && key_ == lastKey_ &&
-            (!at || std::memcmp(&placements[last.placement], &placement, sizeof(Placement)) == 0)) {
+            (!at || std::memcmp(&placements[last.placement], &placement, sizeof(Transform)) == 0)) {
             last.indices += uint32_t(end - first);
             return;
         }
@@ -2466,64 +2192,6 @@ void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& agg
 
 } // namespace
 
-namespace {
-
-// The part of a convex polygon on one side of a plane (outside: where it is more than the tolerance out), or
-// nothing; a polygon that lies in the plane is inside it, as the view cuts.
-void clipped(const std::vector<Vec3>& polygon, const Plane& p, double tolerance, bool outside,
-             std::vector<Vec3>& out) {
-    out.clear();
-    auto side = [&](Vec3 x) {
-        double d = p.nx * x.x + p.ny * x.y + p.nz * x.z + p.d;
-        return std::fabs(d) <= tolerance ? 0.0 : outside ? d : -d;
-    };
-    bool any = false;
-    for (size_t k = 0, n = polygon.size(); k < n; ++k)
-        any = any || side(polygon[k]) > 0 || (!outside && side(polygon[k]) == 0);
-    if (!any)
-        return;
-    for (size_t k = 0, n = polygon.size(); k < n; ++k) {
-        Vec3 a = polygon[k], b = polygon[(k + 1) % n];
-        double sa = side(a), sb = side(b);
-        if (sa >= 0)
-            out.push_back(a);
-        if ((sa > 0 && sb < 0) || (sa < 0 && sb > 0))
-            out.push_back(a + (b - a) * (sa / (sa - sb)));
-    }
-    if (out.size() < 3)
-        out.clear();
-}
-
-// What is left of a triangle once the cuts are taken away, as convex pieces; false when that is too many.
-bool keptPieces(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
-                const std::vector<Plane>& planes, double tolerance, std::vector<std::vector<Vec3>>& pieces) {
-    // A triangle cut by very many volumes at once breaks into as many pieces: its points are then taken as
-    // the corners and crossings alone.
-    constexpr size_t MostPieces = 256;
-    pieces.assign(1, std::vector<Vec3>(corners, corners + 3));
-    std::vector<std::vector<Vec3>> next;
-    std::vector<Vec3> rest, outside, inside;
-    for (const Cut* cut : cuts) {
-        next.clear();
-        for (const auto& piece : pieces) {
-            rest = piece;
-            for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes && !rest.empty(); ++q) {
-                clipped(rest, planes[q], tolerance, true, outside);
-                if (!outside.empty())
-                    next.push_back(outside);
-                clipped(rest, planes[q], tolerance, false, inside);
-                rest.swap(inside);
-            }
-        }
-        pieces.swap(next);
-        if (pieces.size() > MostPieces)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(const Point3f&)>& visit) const {
     const Point3f* v = vertices(s);
     bool cut = s.cuts > 0;
@@ -2534,7 +2202,7 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
             visit(v[k]);
         for (uint32_t p = s.firstPart; p < s.firstPart + s.parts && !s.whole; ++p)
             if (parts[p].mesh != ShapePart::Own)
-                for (const Point3& q : meshes[parts[p].mesh].vertices)
+                for (const Vec3& q : meshes[parts[p].mesh].vertices)
                     visit(placements[parts[p].placement].relative(q, s.origin));
         return;
     }
@@ -2820,7 +2488,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             chunk.indices.insert(chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
             if (openings[p.typeId]) {
                 std::vector<std::vector<Plane>>& volumes = part.volumes[number];
-                convexVolumes(mesh, volumes);
+                convexVolumes(mesh.vertices, mesh.indices, mesh.itemStarts, volumes);
                 // Within the shape's budget of planes, or it cuts nothing.
                 size_t kept = 0, planes = 0;
                 while (kept < volumes.size() && planes + volumes[kept].size() <= budget.shapeCutPlanes)
@@ -2879,8 +2547,7 @@ std::shared_ptr<const ModelGeometry> readGeometry(const step::File& file, ifc::S
             if (added) {
                 SharedMesh& shared = geometry->meshes.emplace_back();
                 shared.vertices.reserve(part.meshes[m]->vertices.size());
-                for (Vec3 v : part.meshes[m]->vertices)
-                    shared.vertices.push_back({v.x, v.y, v.z});
+                shared.vertices = part.meshes[m]->vertices;
                 shared.indices = part.meshes[m]->indices;
             }
             meshes.push_back(known->second);
