@@ -1,6 +1,6 @@
 #include "platform/pelorin/ifc/Ifc_geometry.h"
 #include "platform/pelorin/geometry/Convex.h"
-#include "platform/pelorin/ifc/Ifc_schema_tables.h"
+#include "platform/pelorin/ifc/Ifc_attributes.h"
 
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"

@@ -1,7 +1,7 @@
 #include "platform/pelorin/ifc/Ifc_reader.h"
 
+#include "platform/pelorin/ifc/Ifc_attributes.h"
 #include "platform/pelorin/ifc/Ifc_schema.h"
-#include "platform/pelorin/ifc/Ifc_schema_tables.h"
 #include "platform/win/Win_tasks.h"
 #include "platform/win/Windows.h"
 

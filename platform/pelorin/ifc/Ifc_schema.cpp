@@ -1,6 +1,8 @@
 #include "platform/pelorin/ifc/Ifc_schema.h"
 
-#include "platform/pelorin/ifc/Ifc_schema_tables.h"
+#include "platform/pelorin/ifc/Ifc_schema_tree_ifc2x3.h"
+#include "platform/pelorin/ifc/Ifc_schema_tree_ifc4.h"
+#include "platform/pelorin/ifc/Ifc_schema_tree_ifc4x3.h"
 
 #include <span>
 #include <unordered_map>
