@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -492,7 +493,9 @@ void ModelRead::readProducts() {
     // alone, whichever thread read what; and what lies past it is never read or kept.
     costs.resize(productAt.size());
     prefix.emplace(costs, budget);
-    size_t threads = win::usableProcessors();
+    // A reader on every processor the process may use, however few the products: the count of threads
+    // stays what it was for every model.
+    size_t threads = win::threadsFor(std::numeric_limits<size_t>::max());
     parts.resize(threads);
     readers.resize(threads);
     meshes.resize(threads);
