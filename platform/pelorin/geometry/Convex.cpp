@@ -247,11 +247,14 @@ void convexVolumes(std::span<const Vec3> vertices, std::span<const uint32_t> ind
 
 namespace {
 
+enum class Side { Inside, Outside };
+
 // The part of a convex polygon on one side of a plane (outside: where it is more than the tolerance out), or
 // nothing; a polygon that lies in the plane is inside it, as the view cuts.
-void clipped(const std::vector<Vec3>& polygon, const Plane& p, double tolerance, bool outside,
+void clipped(const std::vector<Vec3>& polygon, const Plane& p, double tolerance, Side kept,
              std::vector<Vec3>& out) {
     out.clear();
+    bool outside = kept == Side::Outside;
     auto side = [&](Vec3 x) {
         double d = p.nx * x.x + p.ny * x.y + p.nz * x.z + p.d;
         return std::fabs(d) <= tolerance ? 0.0 : outside ? d : -d;
@@ -289,10 +292,10 @@ bool keptPieces(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
         for (const auto& piece : pieces) {
             rest = piece;
             for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes && !rest.empty(); ++q) {
-                clipped(rest, planes[q], tolerance, true, outside);
+                clipped(rest, planes[q], tolerance, Side::Outside, outside);
                 if (!outside.empty())
                     next.push_back(outside);
-                clipped(rest, planes[q], tolerance, false, inside);
+                clipped(rest, planes[q], tolerance, Side::Inside, inside);
                 rest.swap(inside);
             }
         }

@@ -61,7 +61,7 @@ bool BodyReader::edgeLoop(const step::Instance& loop, const Transform& t, std::v
     return true;
 }
 
-void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int depth, bool planarOnly) {
+void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int depth, FaceSurfaces surfaces) {
     if (!list || depth > MaxDepth)
         return;
     size_t vertices = mesh.vertices.size(), indices = mesh.indices.size();
@@ -74,7 +74,7 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
         const step::Instance* face = deref(&v);
         if (!face)
             continue;
-        if (planarOnly) {
+        if (surfaces == FaceSurfaces::PlanarOnly) {
             const step::Instance* surface = ref(*face, at::IfcFaceSurface::FaceSurface);
             if (!surface || type(*surface) != "IFCPLANE") {
                 notRead("IfcAdvancedBrep with curved faces");
@@ -134,7 +134,8 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
     }
 }
 
-void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, bool triangles) {
+void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, FaceSet kind) {
+    bool triangles = kind == FaceSet::Triangulated;
     const step::Instance* list = ref(i, at::IfcTessellatedFaceSet::Coordinates);
     const Value* coords = list ? param(*list, at::IfcCartesianPointList3D::CoordList) : nullptr;
     if (!coords)

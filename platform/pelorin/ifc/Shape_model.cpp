@@ -527,7 +527,9 @@ void ModelRead::readProduct(size_t k, size_t worker) {
     } done{*prefix, k};
     mesh.clear();
     Transform placement;
-    bool read = reader.product(p, points[p.typeId], !openings[p.typeId], mesh, placement);
+    bool read =
+        reader.product(p, points[p.typeId] ? WithoutBody::Point : WithoutBody::Nothing,
+                       openings[p.typeId] ? MappedItems::Copied : MappedItems::Shared, mesh, placement);
     uint64_t number = file.number(p);
     if (reader.ended())
         cost.state = ProductCost::PastOwnBudget;

@@ -205,14 +205,15 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
             faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1);
     } else if (k == "IFCADVANCEDBREP" || k == "IFCADVANCEDBREPWITHVOIDS") {
         if (const step::Instance* shell = ref(i, at::IfcManifoldSolidBrep::Outer))
-            faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1, true);
+            faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1,
+                  FaceSurfaces::PlanarOnly);
     } else if (k == "IFCSHELLBASEDSURFACEMODEL" || k == "IFCFACEBASEDSURFACEMODEL") {
         if (const Value* shells = param(i, at::IfcShellBasedSurfaceModel::SbsmBoundary))
             for (const Value& s : step::File::items(*shells))
                 if (const step::Instance* shell = deref(&s))
                     faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1);
     } else if (k == "IFCTRIANGULATEDFACESET" || k == "IFCPOLYGONALFACESET") {
-        faceSet(i, t, mesh, k == "IFCTRIANGULATEDFACESET");
+        faceSet(i, t, mesh, k == "IFCTRIANGULATEDFACESET" ? FaceSet::Triangulated : FaceSet::Polygonal);
     } else if (k == "IFCMAPPEDITEM") {
         Transform at;
         if (const Mesh* own = mapped(i, t, depth, at))
@@ -259,7 +260,7 @@ const step::Instance* BodyReader::representation(const step::Instance& shape,
     return solid;
 }
 
-bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, bool share, Mesh& mesh,
+bool BodyReader::product(const step::Instance& product, WithoutBody withoutBody, MappedItems maps, Mesh& mesh,
                          Transform& placement) {
     const step::Instance* local = ref(product, at::IfcProduct::ObjectPlacement);
     if (!local)
@@ -288,7 +289,7 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, b
         for (const step::Instance* i : distinctItems(*items)) {
             first = first ? first : i;
             mesh.item();
-            if (share && type(*i) == "IFCMAPPEDITEM")
+            if (maps == MappedItems::Shared && type(*i) == "IFCMAPPEDITEM")
                 use(*i, placement, mesh);
             else
                 item(*i, placement, mesh, 0);
@@ -310,7 +311,7 @@ bool BodyReader::product(const step::Instance& product, bool pointWithoutBody, b
             notRead(constructName(type(*first)));
         return false;
     }
-    return pointWithoutBody;
+    return withoutBody == WithoutBody::Point;
 }
 
 } // namespace pelorin::shape

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -101,6 +102,15 @@ inline const Value* parameter(std::span<const Value> parameters, size_t n) {
 // keeps what lies within it.
 void trimPath(std::vector<Vec3>& points, const std::vector<double>& parameters, double from, double to);
 
+// What a product without a body draws: nothing, or the point of its placement.
+enum class WithoutBody { Nothing, Point };
+// How a product's mapped items are drawn: the map's mesh kept once and placed where each uses it, or copied
+// into the product's mesh (an opening's, cut out as volumes of its own).
+enum class MappedItems { Shared, Copied };
+// The faces a list may hold: any, or advanced faces on planes alone.
+enum class FaceSurfaces { Any, PlanarOnly };
+enum class FaceSet { Triangulated, Polygonal };
+
 // Reads bodies on one thread: only what is parsed already is read, so that threads never parse or note.
 class BodyReader {
 public:
@@ -110,9 +120,9 @@ public:
           planeLimit_(budget.shapeCutPlanes) {}
 
     // The product's shape; false when it has none to draw: no placement, a body past the budget or one
-    // that draws nothing. Without a body at all, it is drawn as a point when pointWithoutBody.
-    // share: mapped items are used where they are placed, not copied into the mesh.
-    bool product(const step::Instance& product, bool pointWithoutBody, bool share, Mesh& mesh,
+    // that draws nothing. Without a body at all, it draws what withoutBody says; its mapped items are
+    // shared (the map's mesh placed where they use it) or copied into the mesh as maps says.
+    bool product(const step::Instance& product, WithoutBody withoutBody, MappedItems maps, Mesh& mesh,
                  Transform& placement);
     // Whether the last product's shape went past the budget.
     bool ended() const { return over_; }
@@ -166,6 +176,11 @@ private:
     double number(const step::Instance& i, size_t n, double fallback) const {
         double out;
         return number(param(i, n), out) ? out : fallback;
+    }
+    // The number at that place, when it has one.
+    std::optional<double> given(const step::Instance& i, size_t n) const {
+        double out;
+        return number(param(i, n), out) ? std::optional<double>(out) : std::nullopt;
     }
     // The numbers of a list: coordinates, direction ratios.
     Vec3 triple(const Value* list, Vec3 fallback) const {
@@ -258,11 +273,12 @@ private:
     // there: polylines and indexed curves (their arcs through their points; 1 from one point to the next),
     // trimmed lines and arcs, and composite curves of them.
     void path(const step::Instance& c, std::vector<Vec3>& points, std::vector<double>& parameters, int depth);
-    // Faces of poly loops or (planarOnly: advanced faces on planes) edge loops; with planarOnly, a face on
+    // Faces of poly loops or (PlanarOnly: advanced faces on planes) edge loops; with PlanarOnly, a face on
     // any other surface leaves the whole list unread.
-    void faces(const Value* list, const Transform& t, Mesh& mesh, int depth, bool planarOnly = false);
+    void faces(const Value* list, const Transform& t, Mesh& mesh, int depth,
+               FaceSurfaces surfaces = FaceSurfaces::Any);
     bool edgeLoop(const step::Instance& loop, const Transform& t, std::vector<Vec3>& points);
-    void faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, bool triangles);
+    void faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, FaceSet kind);
     void box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh);
     // Blocks, pyramids, cylinders, cones and spheres, in their positions.
     void primitive(const step::Instance& i, const Transform& t, Mesh& mesh);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace pelorin::shape {
 
@@ -130,10 +131,10 @@ void BodyReader::sweptDisk(const step::Instance& i, const Transform& t, Mesh& me
     std::vector<double> parameters;
     path(*directrix, line, parameters, 0);
     // Only the part between the parameters given, when they give one.
-    double from = number(i, at::IfcSweptDiskSolid::StartParam, -INFINITY),
-           to = number(i, at::IfcSweptDiskSolid::EndParam, INFINITY);
-    if (from < to && (std::isfinite(from) || std::isfinite(to)))
-        trimPath(line, parameters, from, to);
+    std::optional<double> from = given(i, at::IfcSweptDiskSolid::StartParam),
+                          to = given(i, at::IfcSweptDiskSolid::EndParam);
+    if ((from || to) && from.value_or(-INFINITY) < to.value_or(INFINITY))
+        trimPath(line, parameters, from.value_or(-INFINITY), to.value_or(INFINITY));
     // Points that repeat the one before make no segment.
     line.erase(
         std::unique(line.begin(), line.end(), [&](Vec3 a, Vec3 b) { return length(b - a) <= 1e-9 * radius; }),
