@@ -21,7 +21,7 @@ void BodyReader::halfSpace(const step::Instance& h, Mesh& mesh) {
 
 void BodyReader::halfSpaceVolumes(const step::Instance& h, HalfSpace& out) {
     const step::Instance* plane = ref(h, at::IfcHalfSpaceSolid::BaseSurface);
-    if (!plane || type(*plane) != "IFCPLANE")
+    if (!plane || kind(*plane) != E::IfcPlane)
         return;
     Transform frame = placement3(ref(*plane, at::IfcPlane::Position));
     Vec3 normal = unit(frame.z, {0, 0, 0});
@@ -32,7 +32,7 @@ void BodyReader::halfSpaceVolumes(const step::Instance& h, HalfSpace& out) {
         normal = normal * -1.0;
     Plane base{normal.x, normal.y, normal.z, -dot(normal, frame.o)};
     // A boxed half space's box only bounds the computing: it takes away the whole half space.
-    if (type(h) != "IFCPOLYGONALBOUNDEDHALFSPACE") {
+    if (kind(h) != E::IfcPolygonalBoundedHalfSpace) {
         out.volumes.push_back({base});
         return;
     }
@@ -42,7 +42,7 @@ void BodyReader::halfSpaceVolumes(const step::Instance& h, HalfSpace& out) {
     std::vector<P2> polygon;
     // A polyline of more corners than the budget has planes is past it whatever its shape: it is not read.
     const Value* corners =
-        boundary && type(*boundary) == "IFCPOLYLINE" ? param(*boundary, at::IfcPolyline::Points) : nullptr;
+        boundary && kind(*boundary) == E::IfcPolyline ? param(*boundary, at::IfcPolyline::Points) : nullptr;
     if (corners && step::File::items(*corners).size() > planeLimit_ + 2) {
         over_ = true;
         return;
@@ -98,8 +98,8 @@ const Mesh& BodyReader::boolean(const step::Instance& i, int depth) {
 }
 
 void BodyReader::subtract(const step::Instance& operand, Mesh& mesh, int depth) {
-    std::string_view k = type(operand);
-    if (isName(k, {"IFCHALFSPACESOLID", "IFCBOXEDHALFSPACE", "IFCPOLYGONALBOUNDEDHALFSPACE"})) {
+    E k = kind(operand);
+    if (isAny(k, {E::IfcHalfSpaceSolid, E::IfcBoxedHalfSpace, E::IfcPolygonalBoundedHalfSpace})) {
         halfSpace(operand, mesh);
         return;
     }
@@ -110,7 +110,7 @@ void BodyReader::subtract(const step::Instance& operand, Mesh& mesh, int depth) 
     item(operand, Transform{}, solid, depth);
     size_t before = mesh.cuts.size();
     convexVolumes(solid.vertices, solid.indices, solid.itemStarts, mesh.cuts);
-    if (mesh.cuts.size() == before && isName(k, {"IFCEXTRUDEDAREASOLID", "IFCEXTRUDEDAREASOLIDTAPERED"})) {
+    if (mesh.cuts.size() == before && isAny(k, {E::IfcExtrudedAreaSolid, E::IfcExtrudedAreaSolidTapered})) {
         const step::Instance* area = ref(operand, at::IfcSweptAreaSolid::SweptArea);
         const Profile* profile = area ? &profileOnce(*area) : nullptr;
         if (!profile || profile->loops.empty() || !spend(profile->caps.size() / 3))

@@ -52,14 +52,14 @@ void BodyReader::curve(const step::Instance& c, std::vector<P2>& points, int dep
 }
 
 void BodyReader::readCurve(const step::Instance& c, std::vector<P2>& points, int depth) {
-    std::string_view t = type(c);
-    if (t == "IFCPOLYLINE") {
+    E t = kind(c);
+    if (t == E::IfcPolyline) {
         if (const Value* list = param(c, at::IfcPolyline::Points))
             for (const Value& v : step::File::items(*list)) {
                 Vec3 p = point(deref(&v));
                 points.push_back({p.x, p.y});
             }
-    } else if (t == "IFCINDEXEDPOLYCURVE") {
+    } else if (t == E::IfcIndexedPolyCurve) {
         const step::Instance* list = ref(c, at::IfcIndexedPolyCurve::Points);
         const Value* coords = list ? param(*list, at::IfcCartesianPointList2D::CoordList) : nullptr;
         if (!coords)
@@ -84,7 +84,7 @@ void BodyReader::readCurve(const step::Instance& c, std::vector<P2>& points, int
                         add(indices[k].integer);
             }
         }
-    } else if (t == "IFCCOMPOSITECURVE" || t == "IFC2DCOMPOSITECURVE") {
+    } else if (t == E::IfcCompositeCurve || t == E::Ifc2DCompositeCurve) {
         if (const Value* list = param(c, at::IfcCompositeCurve::Segments))
             for (const Value& v : step::File::items(*list))
                 if (const step::Instance* segment = deref(&v))
@@ -96,11 +96,11 @@ void BodyReader::readCurve(const step::Instance& c, std::vector<P2>& points, int
                             std::reverse(part.begin(), part.end());
                         points.insert(points.end(), part.begin(), part.end());
                     }
-    } else if (t == "IFCTRIMMEDCURVE") {
+    } else if (t == E::IfcTrimmedCurve) {
         trimmed(c, points, depth);
-    } else if (t == "IFCCIRCLE" || t == "IFCELLIPSE") {
+    } else if (t == E::IfcCircle || t == E::IfcEllipse) {
         Transform frame = placement3(ref(c, at::IfcConic::Position));
-        double a = number(c, Radius, 0), b = t == "IFCELLIPSE" ? number(c, at::IfcEllipse::SemiAxis2, 0) : a;
+        double a = number(c, Radius, 0), b = t == E::IfcEllipse ? number(c, at::IfcEllipse::SemiAxis2, 0) : a;
         int n = int(std::ceil(2 * std::numbers::pi / ArcStep));
         for (int k = 0; k < n; ++k) {
             double angle = 2 * std::numbers::pi * k / n;
@@ -116,7 +116,7 @@ void BodyReader::trims(const step::Instance& c, Trim (&out)[2]) const {
         Trim& trim = out[k];
         if (const Value* set = param(c, at::IfcTrimmedCurve::Trim1 + k); set && set->kind == Kind::List)
             for (const Value& v : step::File::items(*set)) {
-                if (const step::Instance* p = deref(&v); p && type(*p) == "IFCCARTESIANPOINT") {
+                if (const step::Instance* p = deref(&v); p && kind(*p) == E::IfcCartesianPoint) {
                     trim.point = point(p);
                     trim.hasPoint = true;
                 } else if (double u; number(&v, u)) {
@@ -134,11 +134,11 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
     const step::Instance* basis = ref(c, at::IfcTrimmedCurve::BasisCurve);
     if (!basis)
         return;
-    std::string_view kind = type(*basis);
+    E basisKind = kind(*basis);
     Trim ends[2];
     trims(c, ends);
     bool sense = enumeration(c, at::IfcTrimmedCurve::SenseAgreement) != "F";
-    if (kind != "IFCLINE" && kind != "IFCCIRCLE" && kind != "IFCELLIPSE") {
+    if (basisKind != E::IfcLine && basisKind != E::IfcCircle && basisKind != E::IfcEllipse) {
         trimmedPoints(*basis, ends[0], ends[1], sense, points, depth);
         return;
     }
@@ -151,8 +151,8 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
 
 void BodyReader::trimmedBasis(const step::Instance& basis, const Trim (&ends)[2], bool sense,
                               std::vector<Vec3>& points, std::vector<double>& parameters) {
-    std::string_view kind = type(basis);
-    if (kind == "IFCLINE") {
+    E basisKind = kind(basis);
+    if (basisKind == E::IfcLine) {
         Vec3 origin = point(ref(basis, at::IfcLine::Pnt));
         const step::Instance* vector = ref(basis, at::IfcLine::Dir);
         Vec3 along = vector
@@ -169,7 +169,7 @@ void BodyReader::trimmedBasis(const step::Instance& basis, const Trim (&ends)[2]
     }
     Transform frame = placement3(ref(basis, at::IfcConic::Position));
     double a = number(basis, Radius, 0),
-           b = kind == "IFCELLIPSE" ? number(basis, at::IfcEllipse::SemiAxis2, 0) : a;
+           b = basisKind == E::IfcEllipse ? number(basis, at::IfcEllipse::SemiAxis2, 0) : a;
     if (!(a > 0 && b > 0))
         return;
     double angles[2];
@@ -217,7 +217,7 @@ void BodyReader::trimmedPoints(const step::Instance& basis, const Trim& from, co
                                std::vector<P2>& points, int depth) {
     if (depth > MaxDepth || over_)
         return; // a curve trimmed from itself
-    bool polyline = type(basis) == "IFCPOLYLINE";
+    bool polyline = kind(basis) == E::IfcPolyline;
     std::vector<P2> drawn;
     readApart([&] { readCurve(basis, drawn, depth + 1); });
     size_t n = drawn.size();
@@ -281,29 +281,29 @@ void BodyReader::path(const step::Instance& c, std::vector<Vec3>& points, std::v
                       int depth) {
     if (depth > MaxDepth || over_)
         return;
-    std::string_view k = type(c);
+    E k = kind(c);
     size_t before = points.size();
     auto counted = [&] {
         for (size_t n = parameters.size(); n < points.size(); ++n)
             parameters.push_back(double(n - before));
     };
-    if (k == "IFCPOLYLINE") {
+    if (k == E::IfcPolyline) {
         if (const Value* list = param(c, at::IfcPolyline::Points))
             for (const Value& v : step::File::items(*list))
                 points.push_back(point(deref(&v)));
         counted();
-    } else if (k == "IFCINDEXEDPOLYCURVE") {
+    } else if (k == E::IfcIndexedPolyCurve) {
         const step::Instance* list = ref(c, at::IfcIndexedPolyCurve::Points);
         const Value* coords = list ? param(*list, at::IfcCartesianPointList3D::CoordList) : nullptr;
         if (coords)
             for (const Value& v : step::File::items(*coords))
                 points.push_back(triple(&v, {}));
         counted();
-    } else if (k == "IFCTRIMMEDCURVE") {
+    } else if (k == E::IfcTrimmedCurve) {
         // Lines and arcs; any other basis is drawn whole.
         const step::Instance* basis = ref(c, at::IfcTrimmedCurve::BasisCurve);
-        std::string_view kind = basis ? type(*basis) : std::string_view();
-        if (isName(kind, {"IFCLINE", "IFCCIRCLE", "IFCELLIPSE"})) {
+        E basisKind = basis ? kind(*basis) : E::Unknown;
+        if (isAny(basisKind, {E::IfcLine, E::IfcCircle, E::IfcEllipse})) {
             Trim ends[2];
             trims(c, ends);
             trimmedBasis(*basis, ends, enumeration(c, at::IfcTrimmedCurve::SenseAgreement) != "F", points,
@@ -311,7 +311,7 @@ void BodyReader::path(const step::Instance& c, std::vector<Vec3>& points, std::v
         } else if (basis) {
             path(*basis, points, parameters, depth + 1);
         }
-    } else if (k == "IFCCOMPOSITECURVE") {
+    } else if (k == E::IfcCompositeCurve) {
         // Each segment's parameters follow on from the last one's, over the range of its own.
         double reached = 0;
         if (const Value* list = param(c, at::IfcCompositeCurve::Segments))

@@ -36,7 +36,7 @@ bool BodyReader::edgeLoop(const step::Instance& loop, const Transform& t, std::v
         bool forward = enumeration(*oriented, at::IfcOrientedEdge::Orientation) != "F";
         // A polyline edge brings its inner points; any other edge its start.
         const step::Instance* geometry = ref(*edge, at::IfcEdgeCurve::EdgeGeometry);
-        const Value* list = geometry && type(*geometry) == "IFCPOLYLINE"
+        const Value* list = geometry && kind(*geometry) == E::IfcPolyline
                                 ? param(*geometry, at::IfcPolyline::Points)
                                 : nullptr;
         if (list && step::File::items(*list).size() > 2) {
@@ -76,7 +76,7 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
             continue;
         if (surfaces == FaceSurfaces::PlanarOnly) {
             const step::Instance* surface = ref(*face, at::IfcFaceSurface::FaceSurface);
-            if (!surface || type(*surface) != "IFCPLANE") {
+            if (!surface || kind(*surface) != E::IfcPlane) {
                 notRead("IfcAdvancedBrep with curved faces");
                 return unread();
             }
@@ -96,7 +96,7 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
             if (!loop || !named.insert(loop).second)
                 continue;
             std::vector<Vec3> points;
-            if (type(*loop) == "IFCPOLYLOOP") {
+            if (kind(*loop) == E::IfcPolyLoop) {
                 // Counted as they are read, before the face is built of them.
                 const Value* polygon = param(*loop, at::IfcPolyLoop::Polygon);
                 if (polygon && !spend(step::File::items(*polygon).size()))
@@ -104,7 +104,7 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
                 if (polygon)
                     for (const Value& p : step::File::items(*polygon))
                         points.push_back(t.apply(point(deref(&p))));
-            } else if (type(*loop) == "IFCEDGELOOP") {
+            } else if (kind(*loop) == E::IfcEdgeLoop) {
                 if (!edgeLoop(*loop, t, points)) {
                     if (over_)
                         return;
@@ -115,7 +115,7 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
                 continue;
             // The outer bound goes first; a face of several outer bounds has as many outlines, each
             // drawn alone, and once.
-            bool outer = type(*bound) == "IFCFACEOUTERBOUND";
+            bool outer = kind(*bound) == E::IfcFaceOuterBound;
             if (outer && !seen.insert(points))
                 continue;
             if (outer && outerSeen)
@@ -134,8 +134,8 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
     }
 }
 
-void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, FaceSet kind) {
-    bool triangles = kind == FaceSet::Triangulated;
+void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, FaceSet set) {
+    bool triangles = set == FaceSet::Triangulated;
     const step::Instance* list = ref(i, at::IfcTessellatedFaceSet::Coordinates);
     const Value* coords = list ? param(*list, at::IfcCartesianPointList3D::CoordList) : nullptr;
     if (!coords)
@@ -209,7 +209,7 @@ void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh
         loops.clear();
         loops.push_back(loopOf(*outer));
         if (const Value* inner = param(*face, at::IfcIndexedPolygonalFaceWithVoids::InnerCoordIndices);
-            inner && type(*face) == "IFCINDEXEDPOLYGONALFACEWITHVOIDS")
+            inner && kind(*face) == E::IfcIndexedPolygonalFaceWithVoids)
             for (const Value& hole : step::File::items(*inner))
                 loops.push_back(loopOf(hole));
         size_t points = 0;

@@ -20,64 +20,6 @@ using namespace shape;
 
 namespace {
 
-// The entities that a body is read from: they are parsed ahead, on several threads, before the bodies are
-// read on several more.
-bool geometryEntity(std::string_view name) {
-    return name.starts_with("IFCAXIS2PLACEMENT") || name.starts_with("IFCCARTESIAN") ||
-           name.find("PROFILEDEF") != std::string_view::npos || name.starts_with("IFCFACE") ||
-           name.starts_with("IFCINDEXED") || name.starts_with("IFCBOOLEAN") || name.ends_with("SHELL") ||
-           name.ends_with("SURFACEMODEL") ||
-           isName(name, {"IFCLOCALPLACEMENT",
-                         "IFCDIRECTION",
-                         "IFCPRODUCTDEFINITIONSHAPE",
-                         "IFCSHAPEREPRESENTATION",
-                         "IFCEXTRUDEDAREASOLID",
-                         "IFCEXTRUDEDAREASOLIDTAPERED",
-                         "IFCREVOLVEDAREASOLID",
-                         "IFCAXIS1PLACEMENT",
-                         "IFCSWEPTDISKSOLID",
-                         "IFCPOLYLINE",
-                         "IFCPOLYLOOP",
-                         "IFCCOMPOSITECURVE",
-                         "IFCCOMPOSITECURVESEGMENT",
-                         "IFCFACETEDBREP",
-                         "IFCFACETEDBREPWITHVOIDS",
-                         "IFCPOLYGONALFACESET",
-                         "IFCTRIANGULATEDFACESET",
-                         "IFCMAPPEDITEM",
-                         "IFCREPRESENTATIONMAP",
-                         "IFCBOUNDINGBOX",
-                         "IFCCONNECTEDFACESET",
-                         "IFCRELVOIDSELEMENT",
-                         "IFCRELAGGREGATES",
-                         "IFCHALFSPACESOLID",
-                         "IFCBOXEDHALFSPACE",
-                         "IFCPOLYGONALBOUNDEDHALFSPACE",
-                         "IFCPLANE",
-                         "IFC2DCOMPOSITECURVE",
-                         "IFCREPARAMETRISEDCOMPOSITECURVESEGMENT",
-                         "IFCTRIMMEDCURVE",
-                         "IFCLINE",
-                         "IFCVECTOR",
-                         "IFCCIRCLE",
-                         "IFCELLIPSE",
-                         "IFCADVANCEDBREP",
-                         "IFCADVANCEDBREPWITHVOIDS",
-                         "IFCADVANCEDFACE",
-                         "IFCEDGELOOP",
-                         "IFCORIENTEDEDGE",
-                         "IFCEDGECURVE",
-                         "IFCVERTEXPOINT",
-                         "IFCCSGSOLID",
-                         "IFCBLOCK",
-                         "IFCRECTANGULARPYRAMID",
-                         "IFCRIGHTCIRCULARCYLINDER",
-                         "IFCRIGHTCIRCULARCONE",
-                         "IFCSPHERE",
-                         "IFCCONVERSIONBASEDUNIT",
-                         "IFCMEASUREWITHUNIT"});
-}
-
 // A chunk's room, taken whole when it is begun: a part that outgrows it begins another chunk, where a
 // growing one copied everything into fresh memory at each doubling.
 constexpr size_t ChunkVertices = (size_t(1) << 20) / sizeof(Point3f);
@@ -410,7 +352,7 @@ void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& agg
 class ModelRead {
 public:
     ModelRead(const step::File& file, uint32_t fileIndex, const ShapeBudget& budget)
-        : file(file), fileIndex(fileIndex), budget(budget) {}
+        : file(file), kinds(file), fileIndex(fileIndex), budget(budget) {}
 
     // What each of the file's entity types is to the read: a product, an element drawn as a point without
     // a body, an opening, a slab; parsed ahead, or listed.
@@ -435,6 +377,7 @@ private:
                ProductCost& cost);
 
     const step::File& file;
+    ifc::EntityKinds kinds;
     uint32_t fileIndex;
     ShapeBudget budget;
     std::vector<bool> wanted, listed, products, points, openings, slabs; // by type id
@@ -455,33 +398,33 @@ void ModelRead::classify(ifc::Schema schema) {
     const auto& names = file.typeNames();
     for (std::vector<bool>* c : {&wanted, &listed, &products, &points, &openings, &slabs})
         c->resize(names.size());
-    const ifc::EntityType* element = ifc::entityType(schema, std::string_view("IFCELEMENT"));
+    const ifc::EntityType* element = ifc::entityType(schema, ifc::entityName(E::IfcElement));
     const ifc::EntityType* opening =
-        ifc::entityType(schema, std::string_view("IFCFEATUREELEMENTSUBTRACTION"));
+        ifc::entityType(schema, ifc::entityName(E::IfcFeatureElementSubtraction));
     for (size_t id = 0; id < names.size(); ++id) {
         const ifc::EntityType* entity = ifc::entityType(schema, names[id]);
         products[id] = ifc::isProduct(entity);
         points[id] = ifc::isA(entity, element) && !ifc::isA(entity, opening);
         openings[id] = ifc::isA(entity, opening);
-        slabs[id] = names[id].starts_with("IFCSLAB");
-        wanted[id] = geometryEntity(names[id]);
-        listed[id] = products[id] ||
-                     isName(names[id], {"IFCRELVOIDSELEMENT", "IFCRELAGGREGATES", "IFCCONVERSIONBASEDUNIT"});
+        E k = kinds.ofType(id);
+        slabs[id] = isAny(k, {E::IfcSlab, E::IfcSlabStandardCase, E::IfcSlabElementedCase});
+        wanted[id] = ifc::readAhead(k);
+        listed[id] =
+            products[id] || isAny(k, {E::IfcRelVoidsElement, E::IfcRelAggregates, E::IfcConversionBasedUnit});
     }
 }
 
 void ModelRead::parseAhead() {
     step::Vector<uint32_t> positions = file.parseAhead(wanted, listed);
-    const auto& names = file.typeNames();
     for (uint32_t at : positions) {
         const step::Instance& i = file.instances()[at];
         if (step::File::state(i) != step::Instance::State::Parsed || i.typeId == step::File::ManyTypes)
             continue;
-        std::string_view name = names[i.typeId];
-        (products[i.typeId]             ? productAt
-         : name == "IFCRELVOIDSELEMENT" ? voids
-         : name == "IFCRELAGGREGATES"   ? aggregates
-                                        : units)
+        E k = kinds.of(i);
+        (products[i.typeId]           ? productAt
+         : k == E::IfcRelVoidsElement ? voids
+         : k == E::IfcRelAggregates   ? aggregates
+                                      : units)
             .push_back(at);
     }
     angles = angleUnit(file, units);
@@ -509,7 +452,7 @@ void ModelRead::readProduct(size_t k, size_t worker) {
     if (heldTriangles > budget.triangles || heldPlanes > budget.cutPlanes)
         return;
     if (!readers[worker])
-        readers[worker] = std::make_unique<BodyReader>(file, budget, angles);
+        readers[worker] = std::make_unique<BodyReader>(file, kinds, budget, angles);
     BodyReader& reader = *readers[worker];
     Part& part = parts[worker];
     Mesh& mesh = meshes[worker];

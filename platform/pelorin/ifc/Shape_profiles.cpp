@@ -45,22 +45,22 @@ std::vector<P2> ellipse(double a, double b) {
 bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& loops, int depth) {
     if (depth > MaxDepth)
         return false;
-    std::string_view t = type(p);
-    if (t == "IFCARBITRARYCLOSEDPROFILEDEF" || t == "IFCARBITRARYPROFILEDEFWITHVOIDS") {
+    E t = kind(p);
+    if (t == E::IfcArbitraryClosedProfileDef || t == E::IfcArbitraryProfileDefWithVoids) {
         // No position: the curves are in the profile's plane.
         std::vector<P2> outer;
         if (const step::Instance* c = ref(p, at::IfcArbitraryClosedProfileDef::OuterCurve))
             curve(*c, outer, depth + 1);
         loops.push_back(std::move(outer));
         if (const Value* inner = param(p, at::IfcArbitraryProfileDefWithVoids::InnerCurves);
-            inner && t == "IFCARBITRARYPROFILEDEFWITHVOIDS")
+            inner && t == E::IfcArbitraryProfileDefWithVoids)
             for (const Value& v : step::File::items(*inner))
                 if (const step::Instance* c = deref(&v)) {
                     std::vector<P2> hole;
                     curve(*c, hole, depth + 1);
                     loops.push_back(std::move(hole));
                 }
-    } else if (t == "IFCDERIVEDPROFILEDEF") {
+    } else if (t == E::IfcDerivedProfileDef) {
         const step::Instance* parent = ref(p, at::IfcDerivedProfileDef::ParentProfile);
         if (!parent || !profile(*parent, loops, depth + 1))
             return false;
@@ -91,37 +91,36 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
     return !loops.empty() && loops[0].size() >= 3;
 }
 
-bool BodyReader::parameterized(const step::Instance& p, std::string_view t,
-                               std::vector<std::vector<P2>>& own) const {
-    if (t == "IFCRECTANGLEPROFILEDEF" || t == "IFCROUNDEDRECTANGLEPROFILEDEF") {
+bool BodyReader::parameterized(const step::Instance& p, E t, std::vector<std::vector<P2>>& own) const {
+    if (t == E::IfcRectangleProfileDef || t == E::IfcRoundedRectangleProfileDef) {
         own.push_back(rectangle(number(p, at::IfcRectangleProfileDef::XDim, 0),
                                 number(p, at::IfcRectangleProfileDef::YDim, 0),
-                                t == "IFCROUNDEDRECTANGLEPROFILEDEF"
+                                t == E::IfcRoundedRectangleProfileDef
                                     ? number(p, at::IfcRoundedRectangleProfileDef::RoundingRadius, 0)
                                     : 0));
-    } else if (t == "IFCRECTANGLEHOLLOWPROFILEDEF") {
+    } else if (t == E::IfcRectangleHollowProfileDef) {
         using Hollow = at::IfcRectangleHollowProfileDef;
         double w = number(p, Hollow::XDim, 0), h = number(p, Hollow::YDim, 0),
                wall = number(p, Hollow::WallThickness, 0);
         own.push_back(rectangle(w, h, number(p, Hollow::OuterFilletRadius, 0)));
         if (wall > 0 && 2 * wall < std::min(w, h))
             own.push_back(rectangle(w - 2 * wall, h - 2 * wall, number(p, Hollow::InnerFilletRadius, 0)));
-    } else if (t == "IFCTRAPEZIUMPROFILEDEF") {
+    } else if (t == E::IfcTrapeziumProfileDef) {
         // The bottom side centred on the position's x axis, the top one moved along x by its offset.
         using Trapezium = at::IfcTrapeziumProfileDef;
         double bottom = number(p, Trapezium::BottomXDim, 0) / 2, top = number(p, Trapezium::TopXDim, 0),
                h = number(p, Trapezium::YDim, 0) / 2, offset = number(p, Trapezium::TopXOffset, 0);
         own.push_back({{-bottom, -h}, {bottom, -h}, {offset - bottom + top, h}, {offset - bottom, h}});
-    } else if (t == "IFCCIRCLEPROFILEDEF") {
+    } else if (t == E::IfcCircleProfileDef) {
         double r = number(p, at::IfcCircleProfileDef::Radius, 0);
         own.push_back(ellipse(r, r));
-    } else if (t == "IFCCIRCLEHOLLOWPROFILEDEF") {
+    } else if (t == E::IfcCircleHollowProfileDef) {
         double r = number(p, at::IfcCircleHollowProfileDef::Radius, 0),
                wall = number(p, at::IfcCircleHollowProfileDef::WallThickness, 0);
         own.push_back(ellipse(r, r));
         if (wall > 0 && wall < r)
             own.push_back(ellipse(r - wall, r - wall));
-    } else if (t == "IFCELLIPSEPROFILEDEF") {
+    } else if (t == E::IfcEllipseProfileDef) {
         own.push_back(ellipse(number(p, at::IfcEllipseProfileDef::SemiAxis1, 0),
                               number(p, at::IfcEllipseProfileDef::SemiAxis2, 0)));
     } else {
@@ -130,9 +129,8 @@ bool BodyReader::parameterized(const step::Instance& p, std::string_view t,
     return true;
 }
 
-bool BodyReader::sections(const step::Instance& p, std::string_view t,
-                          std::vector<std::vector<P2>>& own) const {
-    if (t == "IFCISHAPEPROFILEDEF" || t == "IFCASYMMETRICISHAPEPROFILEDEF") {
+bool BodyReader::sections(const step::Instance& p, E t, std::vector<std::vector<P2>>& own) const {
+    if (t == E::IfcIShapeProfileDef || t == E::IfcAsymmetricIShapeProfileDef) {
         // Flanges centred on the web, the position at the centre of the depth; an asymmetric section's top
         // flange of its own width and thickness (the bottom one's when unset). Fillets are left out.
         using I = at::IfcAsymmetricIShapeProfileDef;
@@ -140,7 +138,7 @@ bool BodyReader::sections(const step::Instance& p, std::string_view t,
                       I::OverallDepth == at::IfcIShapeProfileDef::OverallDepth &&
                       I::WebThickness == at::IfcIShapeProfileDef::WebThickness &&
                       I::BottomFlangeThickness == at::IfcIShapeProfileDef::FlangeThickness);
-        bool asymmetric = t == "IFCASYMMETRICISHAPEPROFILEDEF";
+        bool asymmetric = t == E::IfcAsymmetricIShapeProfileDef;
         double b = number(p, I::BottomFlangeWidth, 0) / 2, h = number(p, I::OverallDepth, 0) / 2,
                web = number(p, I::WebThickness, 0) / 2, bf = number(p, I::BottomFlangeThickness, 0),
                tw = asymmetric ? number(p, I::TopFlangeWidth, 0) / 2 : b,
@@ -157,14 +155,14 @@ bool BodyReader::sections(const step::Instance& p, std::string_view t,
                        {-web, h - tf},
                        {-web, -h + bf},
                        {-b, -h + bf}});
-    } else if (t == "IFCLSHAPEPROFILEDEF") {
+    } else if (t == E::IfcLShapeProfileDef) {
         // Depth, Width (the depth when unset), Thickness; the corner at the bottom left, the position at
         // the centre of the box. Fillets and slopes are left out.
         using L = at::IfcLShapeProfileDef;
         double d = number(p, L::Depth, 0), w = number(p, L::Width, d) / 2, s = number(p, L::Thickness, 0);
         d /= 2;
         own.push_back({{-w, -d}, {w, -d}, {w, -d + s}, {-w + s, -d + s}, {-w + s, d}, {-w, d}});
-    } else if (t == "IFCTSHAPEPROFILEDEF") {
+    } else if (t == E::IfcTShapeProfileDef) {
         // Depth, FlangeWidth, WebThickness, FlangeThickness: the flange on top.
         using T = at::IfcTShapeProfileDef;
         double d = number(p, T::Depth, 0) / 2, w = number(p, T::FlangeWidth, 0) / 2,
@@ -177,7 +175,7 @@ bool BodyReader::sections(const step::Instance& p, std::string_view t,
                        {-w, d},
                        {-w, d - flange},
                        {-web, d - flange}});
-    } else if (t == "IFCUSHAPEPROFILEDEF") {
+    } else if (t == E::IfcUShapeProfileDef) {
         // Depth, FlangeWidth, WebThickness, FlangeThickness: the web on the left, open to the right.
         using U = at::IfcUShapeProfileDef;
         double d = number(p, U::Depth, 0) / 2, w = number(p, U::FlangeWidth, 0) / 2,
@@ -190,7 +188,7 @@ bool BodyReader::sections(const step::Instance& p, std::string_view t,
                        {w, d - flange},
                        {w, d},
                        {-w, d}});
-    } else if (t == "IFCCSHAPEPROFILEDEF") {
+    } else if (t == E::IfcCShapeProfileDef) {
         // Depth, Width, WallThickness, Girth: a U open to the right whose flanges turn their lips inwards.
         using C = at::IfcCShapeProfileDef;
         double d = number(p, C::Depth, 0) / 2, w = number(p, C::Width, 0) / 2,
@@ -207,7 +205,7 @@ bool BodyReader::sections(const step::Instance& p, std::string_view t,
                        {w, d - g},
                        {w, d},
                        {-w, d}});
-    } else if (t == "IFCZSHAPEPROFILEDEF") {
+    } else if (t == E::IfcZShapeProfileDef) {
         // Depth, FlangeWidth, WebThickness, FlangeThickness: the web at the centre, the top flange to the
         // left and the bottom one to the right, as the letter.
         using Z = at::IfcZShapeProfileDef;

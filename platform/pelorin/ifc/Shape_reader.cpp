@@ -65,12 +65,12 @@ std::string_view constructName(std::string_view entity) {
 Transform BodyReader::placement3(const step::Instance* a) const {
     if (!a)
         return {};
-    std::string_view t = type(*a);
-    if (t == "IFCAXIS2PLACEMENT2D") {
+    E t = kind(*a);
+    if (t == E::IfcAxis2Placement2D) {
         Vec3 x = direction(ref(*a, at::IfcAxis2Placement2D::RefDirection), {1, 0, 0});
         return axes(point(ref(*a, at::IfcPlacement::Location)), {0, 0, 1}, {x.x, x.y, 0});
     }
-    if (t != "IFCAXIS2PLACEMENT3D")
+    if (t != E::IfcAxis2Placement3D)
         return {};
     return axes(point(ref(*a, at::IfcPlacement::Location)),
                 direction(ref(*a, at::IfcAxis2Placement3D::Axis), {0, 0, 1}),
@@ -78,7 +78,7 @@ Transform BodyReader::placement3(const step::Instance* a) const {
 }
 
 Transform BodyReader::placementOf(const step::Instance* p, int depth) {
-    if (!p || depth > MaxDepth || type(*p) != "IFCLOCALPLACEMENT")
+    if (!p || depth > MaxDepth || kind(*p) != E::IfcLocalPlacement)
         return {};
     if (auto it = placements_.find(p); it != placements_.end())
         return it->second;
@@ -89,14 +89,16 @@ Transform BodyReader::placementOf(const step::Instance* p, int depth) {
 }
 
 Transform BodyReader::mapping(const step::Instance* op) const {
-    if (!op || !type(*op).starts_with("IFCCARTESIANTRANSFORMATIONOPERATOR3D"))
+    E k = op ? kind(*op) : E::Unknown;
+    if (k != E::IfcCartesianTransformationOperator3D &&
+        k != E::IfcCartesianTransformationOperator3DnonUniform)
         return {};
     using Operator = at::IfcCartesianTransformationOperator3DnonUniform;
     Transform t =
         axes(point(ref(*op, Operator::LocalOrigin)), direction(ref(*op, Operator::Axis3), {0, 0, 1}),
              direction(ref(*op, Operator::Axis1), {1, 0, 0}));
     double s = number(*op, Operator::Scale, 1.0);
-    bool nonUniform = type(*op).ends_with("NONUNIFORM");
+    bool nonUniform = k == E::IfcCartesianTransformationOperator3DnonUniform;
     t.x = t.x * s;
     t.y = t.y * (nonUniform ? number(*op, Operator::Scale2, s) : s);
     t.z = t.z * (nonUniform ? number(*op, Operator::Scale3, s) : s);
@@ -193,46 +195,61 @@ void BodyReader::use(const step::Instance& i, const Transform& t, Mesh& mesh) {
 void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth) {
     if (depth > MaxDepth || over_)
         return;
-    std::string_view k = type(i);
-    if (k == "IFCEXTRUDEDAREASOLID" || k == "IFCEXTRUDEDAREASOLIDTAPERED") {
-        extrusion(i, t, mesh);
-    } else if (k == "IFCREVOLVEDAREASOLID") {
-        revolution(i, t, mesh);
-    } else if (k == "IFCSWEPTDISKSOLID") {
-        sweptDisk(i, t, mesh);
-    } else if (k == "IFCFACETEDBREP" || k == "IFCFACETEDBREPWITHVOIDS") {
-        if (const step::Instance* shell = ref(i, at::IfcManifoldSolidBrep::Outer))
-            faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1);
-    } else if (k == "IFCADVANCEDBREP" || k == "IFCADVANCEDBREPWITHVOIDS") {
+    switch (E k = kind(i)) {
+    case E::IfcExtrudedAreaSolid:
+    case E::IfcExtrudedAreaSolidTapered:
+        return extrusion(i, t, mesh);
+    case E::IfcRevolvedAreaSolid:
+        return revolution(i, t, mesh);
+    case E::IfcSweptDiskSolid:
+        return sweptDisk(i, t, mesh);
+    case E::IfcFacetedBrep:
+    case E::IfcFacetedBrepWithVoids:
+    case E::IfcAdvancedBrep:
+    case E::IfcAdvancedBrepWithVoids:
         if (const step::Instance* shell = ref(i, at::IfcManifoldSolidBrep::Outer))
             faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1,
-                  FaceSurfaces::PlanarOnly);
-    } else if (k == "IFCSHELLBASEDSURFACEMODEL" || k == "IFCFACEBASEDSURFACEMODEL") {
+                  k == E::IfcAdvancedBrep || k == E::IfcAdvancedBrepWithVoids ? FaceSurfaces::PlanarOnly
+                                                                              : FaceSurfaces::Any);
+        return;
+    case E::IfcShellBasedSurfaceModel:
+    case E::IfcFaceBasedSurfaceModel:
         if (const Value* shells = param(i, at::IfcShellBasedSurfaceModel::SbsmBoundary))
             for (const Value& s : step::File::items(*shells))
                 if (const step::Instance* shell = deref(&s))
                     faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1);
-    } else if (k == "IFCTRIANGULATEDFACESET" || k == "IFCPOLYGONALFACESET") {
-        faceSet(i, t, mesh, k == "IFCTRIANGULATEDFACESET" ? FaceSet::Triangulated : FaceSet::Polygonal);
-    } else if (k == "IFCMAPPEDITEM") {
+        return;
+    case E::IfcTriangulatedFaceSet:
+        return faceSet(i, t, mesh, FaceSet::Triangulated);
+    case E::IfcPolygonalFaceSet:
+        return faceSet(i, t, mesh, FaceSet::Polygonal);
+    case E::IfcMappedItem: {
         Transform at;
         if (const Mesh* own = mapped(i, t, depth, at))
             append(mesh, *own, at);
-    } else if (k == "IFCBOOLEANCLIPPINGRESULT" || k == "IFCBOOLEANRESULT") {
-        const Mesh& own = boolean(i, depth);
-        append(mesh, own, t);
-    } else if (k == "IFCCSGSOLID") {
+        return;
+    }
+    case E::IfcBooleanClippingResult:
+    case E::IfcBooleanResult:
+        return append(mesh, boolean(i, depth), t);
+    case E::IfcCsgSolid:
         if (const step::Instance* root = ref(i, at::IfcCsgSolid::TreeRootExpression))
             item(*root, t, mesh, depth + 1);
-    } else if (isName(k, {"IFCBLOCK", "IFCRECTANGULARPYRAMID", "IFCRIGHTCIRCULARCYLINDER",
-                          "IFCRIGHTCIRCULARCONE", "IFCSPHERE"})) {
-        primitive(i, t, mesh);
-    } else if (k == "IFCBOUNDINGBOX") {
+        return;
+    case E::IfcBlock:
+    case E::IfcRectangularPyramid:
+    case E::IfcRightCircularCylinder:
+    case E::IfcRightCircularCone:
+    case E::IfcSphere:
+        return primitive(i, t, mesh);
+    case E::IfcBoundingBox: {
         using Bounds = at::IfcBoundingBox;
         box(point(ref(i, Bounds::Corner)),
             {number(i, Bounds::XDim, 0), number(i, Bounds::YDim, 0), number(i, Bounds::ZDim, 0)}, t, mesh);
-    } else {
-        notRead(constructName(k));
+        return;
+    }
+    default:
+        notRead(constructName(type(i)));
     }
 }
 const step::Instance* BodyReader::representation(const step::Instance& shape,
@@ -243,7 +260,7 @@ const step::Instance* BodyReader::representation(const step::Instance& shape,
     const step::Instance* solid = nullptr;
     for (const Value& v : step::File::items(*list)) {
         const step::Instance* r = deref(&v);
-        if (!r || type(*r) != "IFCSHAPEREPRESENTATION")
+        if (!r || kind(*r) != E::IfcShapeRepresentation)
             continue;
         const Value* id = param(*r, at::IfcRepresentation::RepresentationIdentifier);
         std::string_view name = id && id->kind == Kind::String ? id->view() : std::string_view();
@@ -289,7 +306,7 @@ bool BodyReader::product(const step::Instance& product, WithoutBody withoutBody,
         for (const step::Instance* i : distinctItems(*items)) {
             first = first ? first : i;
             mesh.item();
-            if (maps == MappedItems::Shared && type(*i) == "IFCMAPPEDITEM")
+            if (maps == MappedItems::Shared && kind(*i) == E::IfcMappedItem)
                 use(*i, placement, mesh);
             else
                 item(*i, placement, mesh, 0);

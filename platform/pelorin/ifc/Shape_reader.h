@@ -4,6 +4,7 @@
 
 #include "platform/pelorin/geometry/Convex.h"
 #include "platform/pelorin/ifc/Ifc_attributes.h"
+#include "platform/pelorin/ifc/Ifc_entities.h"
 #include "platform/pelorin/ifc/Ifc_geometry.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ namespace pelorin::shape {
 using step::Kind;
 using step::Value;
 namespace at = ifc::attributes;
+using E = ifc::Entity;
 
 // A conic's first size: a circle's radius, an ellipse's first semi-axis.
 constexpr uint32_t Radius = at::IfcCircle::Radius;
@@ -85,6 +87,9 @@ struct Mesh {
 // points added where holes are joined to their edges.
 void addFace(Mesh& mesh, std::vector<std::vector<Vec3>>& loops);
 
+inline bool isAny(E kind, std::initializer_list<E> kinds) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
 inline bool isName(std::string_view type, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), type) != names.end();
 }
@@ -115,8 +120,10 @@ enum class FaceSet { Triangulated, Polygonal };
 class BodyReader {
 public:
     // angleUnit: the radians of the file's plane angle unit, in which arcs are trimmed.
-    BodyReader(const step::File& file, const ShapeBudget& budget, double angleUnit)
-        : f_(file), angleUnit_(angleUnit), triangleLimit_(budget.shapeTriangles),
+    // kinds: of the file's entity types, looked up once per file.
+    BodyReader(const step::File& file, const ifc::EntityKinds& kinds, const ShapeBudget& budget,
+               double angleUnit)
+        : f_(file), kinds_(kinds), angleUnit_(angleUnit), triangleLimit_(budget.shapeTriangles),
           planeLimit_(budget.shapeCutPlanes) {}
 
     // The product's shape; false when it has none to draw: no placement, a body past the budget or one
@@ -155,7 +162,9 @@ private:
     std::span<const Value> params(const step::Instance& i) const { return f_.parameters(i); }
     const Value* param(const step::Instance& i, size_t n) const { return parameter(params(i), n); }
     const step::Instance* ref(const step::Instance& i, size_t n) const { return deref(param(i, n)); }
+    // The name as the file writes it, for messages; the kind for everything else.
     std::string_view type(const step::Instance& i) const { return f_.type(i); }
+    E kind(const step::Instance& i) const { return kinds_.of(i); }
     std::string_view enumeration(const step::Instance& i, size_t n) const {
         const Value* v = param(i, n);
         return v && v->kind == Kind::Enum ? v->view() : std::string_view();
@@ -228,9 +237,9 @@ private:
     // A profile as loops in its plane (outline first), placed by its position.
     bool profile(const step::Instance& p, std::vector<std::vector<P2>>& loops, int depth);
     // The loops of a parameterized profile in its own position; false for a kind that is not read.
-    bool parameterized(const step::Instance& p, std::string_view t, std::vector<std::vector<P2>>& own) const;
+    bool parameterized(const step::Instance& p, E t, std::vector<std::vector<P2>>& own) const;
     // The I, L, T, U, C and Z sections.
-    bool sections(const step::Instance& p, std::string_view t, std::vector<std::vector<P2>>& own) const;
+    bool sections(const step::Instance& p, E t, std::vector<std::vector<P2>>& own) const;
     // The profile read and triangulated once, however many solids use it.
     const Profile& profileOnce(const step::Instance& p);
     // Appends a curve's points (a closed curve without its first point repeated); each curve is read once
@@ -303,6 +312,7 @@ private:
     std::vector<const step::Instance*> distinctItems(const Value& items) const;
 
     const step::File& f_;
+    const ifc::EntityKinds& kinds_;
     double angleUnit_;
     size_t triangleLimit_, planeLimit_;
     size_t spent_ = 0;

@@ -18,7 +18,7 @@ void BodyReader::extrusion(const step::Instance& i, const Transform& t, Mesh& me
     // A tapered solid ends in a profile of its own, its points joined to the start's in turn: one whose
     // loops do not match the start's point for point is drawn without its taper.
     const Profile* end = &profile;
-    if (const step::Instance* endArea = type(i) == "IFCEXTRUDEDAREASOLIDTAPERED"
+    if (const step::Instance* endArea = kind(i) == E::IfcExtrudedAreaSolidTapered
                                             ? ref(i, at::IfcExtrudedAreaSolidTapered::EndSweptArea)
                                             : nullptr) {
         const Profile& own = profileOnce(*endArea);
@@ -221,7 +221,7 @@ void BodyReader::box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh) {
 }
 
 void BodyReader::primitive(const step::Instance& i, const Transform& t, Mesh& mesh) {
-    std::string_view k = type(i);
+    E k = kind(i);
     Transform frame = t * placement3(ref(i, at::IfcCsgPrimitive3D::Position));
     // Sizes past this are a damaged file's: the view could not place their points.
     constexpr double Largest = 1e12;
@@ -229,11 +229,11 @@ void BodyReader::primitive(const step::Instance& i, const Transform& t, Mesh& me
         double v = number(i, n, 0);
         return v > 0 && v < Largest ? v : 0;
     };
-    if (k == "IFCBLOCK") {
+    if (k == E::IfcBlock) {
         Vec3 extent{size(at::IfcBlock::XLength), size(at::IfcBlock::YLength), size(at::IfcBlock::ZLength)};
         if (extent.x > 0 && extent.y > 0 && extent.z > 0)
             box({}, extent, frame, mesh);
-    } else if (k == "IFCRECTANGULARPYRAMID") {
+    } else if (k == E::IfcRectangularPyramid) {
         using Pyramid = at::IfcRectangularPyramid;
         double x = size(Pyramid::XLength), y = size(Pyramid::YLength), h = size(Pyramid::Height);
         if (!(x > 0 && y > 0 && h > 0) || !spend(6))
@@ -246,11 +246,11 @@ void BodyReader::primitive(const step::Instance& i, const Transform& t, Mesh& me
         mesh.triangle(first, first + 3, first + 2);
         for (uint32_t c = 0; c < 4; ++c)
             mesh.triangle(first + c, first + (c + 1) % 4, first + 4);
-    } else if (k == "IFCRIGHTCIRCULARCYLINDER") {
+    } else if (k == E::IfcRightCircularCylinder) {
         double h = size(at::IfcRightCircularCylinder::Height), r = size(at::IfcRightCircularCylinder::Radius);
         if (h > 0 && r > 0)
             lathe({{0, 0}, {r, 0}, {r, h}, {0, h}}, frame, mesh);
-    } else if (k == "IFCRIGHTCIRCULARCONE") {
+    } else if (k == E::IfcRightCircularCone) {
         double h = size(at::IfcRightCircularCone::Height), r = size(at::IfcRightCircularCone::BottomRadius);
         if (h > 0 && r > 0)
             lathe({{0, 0}, {r, 0}, {0, h}}, frame, mesh);
