@@ -92,45 +92,60 @@ bool BodyReader::profile(const step::Instance& p, std::vector<std::vector<P2>>& 
 }
 
 bool BodyReader::parameterized(const step::Instance& p, E t, std::vector<std::vector<P2>>& own) const {
-    if (t == E::IfcRectangleProfileDef || t == E::IfcRoundedRectangleProfileDef) {
+    switch (t) {
+    case E::IfcRectangleProfileDef:
+    case E::IfcRoundedRectangleProfileDef: {
         own.push_back(rectangle(number(p, at::IfcRectangleProfileDef::XDim, 0),
                                 number(p, at::IfcRectangleProfileDef::YDim, 0),
                                 t == E::IfcRoundedRectangleProfileDef
                                     ? number(p, at::IfcRoundedRectangleProfileDef::RoundingRadius, 0)
                                     : 0));
-    } else if (t == E::IfcRectangleHollowProfileDef) {
+        return true;
+    }
+    case E::IfcRectangleHollowProfileDef: {
         using Hollow = at::IfcRectangleHollowProfileDef;
         double w = number(p, Hollow::XDim, 0), h = number(p, Hollow::YDim, 0),
                wall = number(p, Hollow::WallThickness, 0);
         own.push_back(rectangle(w, h, number(p, Hollow::OuterFilletRadius, 0)));
         if (wall > 0 && 2 * wall < std::min(w, h))
             own.push_back(rectangle(w - 2 * wall, h - 2 * wall, number(p, Hollow::InnerFilletRadius, 0)));
-    } else if (t == E::IfcTrapeziumProfileDef) {
+        return true;
+    }
+    case E::IfcTrapeziumProfileDef: {
         // The bottom side centred on the position's x axis, the top one moved along x by its offset.
         using Trapezium = at::IfcTrapeziumProfileDef;
         double bottom = number(p, Trapezium::BottomXDim, 0) / 2, top = number(p, Trapezium::TopXDim, 0),
                h = number(p, Trapezium::YDim, 0) / 2, offset = number(p, Trapezium::TopXOffset, 0);
         own.push_back({{-bottom, -h}, {bottom, -h}, {offset - bottom + top, h}, {offset - bottom, h}});
-    } else if (t == E::IfcCircleProfileDef) {
+        return true;
+    }
+    case E::IfcCircleProfileDef: {
         double r = number(p, at::IfcCircleProfileDef::Radius, 0);
         own.push_back(ellipse(r, r));
-    } else if (t == E::IfcCircleHollowProfileDef) {
+        return true;
+    }
+    case E::IfcCircleHollowProfileDef: {
         double r = number(p, at::IfcCircleHollowProfileDef::Radius, 0),
                wall = number(p, at::IfcCircleHollowProfileDef::WallThickness, 0);
         own.push_back(ellipse(r, r));
         if (wall > 0 && wall < r)
             own.push_back(ellipse(r - wall, r - wall));
-    } else if (t == E::IfcEllipseProfileDef) {
+        return true;
+    }
+    case E::IfcEllipseProfileDef: {
         own.push_back(ellipse(number(p, at::IfcEllipseProfileDef::SemiAxis1, 0),
                               number(p, at::IfcEllipseProfileDef::SemiAxis2, 0)));
-    } else {
+        return true;
+    }
+    default:
         return sections(p, t, own);
     }
-    return true;
 }
 
 bool BodyReader::sections(const step::Instance& p, E t, std::vector<std::vector<P2>>& own) const {
-    if (t == E::IfcIShapeProfileDef || t == E::IfcAsymmetricIShapeProfileDef) {
+    switch (t) {
+    case E::IfcIShapeProfileDef:
+    case E::IfcAsymmetricIShapeProfileDef: {
         // Flanges centred on the web, the position at the centre of the depth; an asymmetric section's top
         // flange of its own width and thickness (the bottom one's when unset). Fillets are left out.
         using I = at::IfcAsymmetricIShapeProfileDef;
@@ -155,14 +170,18 @@ bool BodyReader::sections(const step::Instance& p, E t, std::vector<std::vector<
                        {-web, h - tf},
                        {-web, -h + bf},
                        {-b, -h + bf}});
-    } else if (t == E::IfcLShapeProfileDef) {
+        return true;
+    }
+    case E::IfcLShapeProfileDef: {
         // Depth, Width (the depth when unset), Thickness; the corner at the bottom left, the position at
         // the centre of the box. Fillets and slopes are left out.
         using L = at::IfcLShapeProfileDef;
         double d = number(p, L::Depth, 0), w = number(p, L::Width, d) / 2, s = number(p, L::Thickness, 0);
         d /= 2;
         own.push_back({{-w, -d}, {w, -d}, {w, -d + s}, {-w + s, -d + s}, {-w + s, d}, {-w, d}});
-    } else if (t == E::IfcTShapeProfileDef) {
+        return true;
+    }
+    case E::IfcTShapeProfileDef: {
         // Depth, FlangeWidth, WebThickness, FlangeThickness: the flange on top.
         using T = at::IfcTShapeProfileDef;
         double d = number(p, T::Depth, 0) / 2, w = number(p, T::FlangeWidth, 0) / 2,
@@ -175,7 +194,9 @@ bool BodyReader::sections(const step::Instance& p, E t, std::vector<std::vector<
                        {-w, d},
                        {-w, d - flange},
                        {-web, d - flange}});
-    } else if (t == E::IfcUShapeProfileDef) {
+        return true;
+    }
+    case E::IfcUShapeProfileDef: {
         // Depth, FlangeWidth, WebThickness, FlangeThickness: the web on the left, open to the right.
         using U = at::IfcUShapeProfileDef;
         double d = number(p, U::Depth, 0) / 2, w = number(p, U::FlangeWidth, 0) / 2,
@@ -188,7 +209,9 @@ bool BodyReader::sections(const step::Instance& p, E t, std::vector<std::vector<
                        {w, d - flange},
                        {w, d},
                        {-w, d}});
-    } else if (t == E::IfcCShapeProfileDef) {
+        return true;
+    }
+    case E::IfcCShapeProfileDef: {
         // Depth, Width, WallThickness, Girth: a U open to the right whose flanges turn their lips inwards.
         using C = at::IfcCShapeProfileDef;
         double d = number(p, C::Depth, 0) / 2, w = number(p, C::Width, 0) / 2,
@@ -205,7 +228,9 @@ bool BodyReader::sections(const step::Instance& p, E t, std::vector<std::vector<
                        {w, d - g},
                        {w, d},
                        {-w, d}});
-    } else if (t == E::IfcZShapeProfileDef) {
+        return true;
+    }
+    case E::IfcZShapeProfileDef: {
         // Depth, FlangeWidth, WebThickness, FlangeThickness: the web at the centre, the top flange to the
         // left and the bottom one to the right, as the letter.
         using Z = at::IfcZShapeProfileDef;
@@ -219,10 +244,11 @@ bool BodyReader::sections(const step::Instance& p, E t, std::vector<std::vector<
                        {web - w, d},
                        {web - w, d - flange},
                        {-web, d - flange}});
-    } else {
+        return true;
+    }
+    default:
         return false;
     }
-    return true;
 }
 
 const BodyReader::Profile& BodyReader::profileOnce(const step::Instance& p) {
