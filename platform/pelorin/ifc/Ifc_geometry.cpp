@@ -1,5 +1,4 @@
 #include "platform/pelorin/ifc/Ifc_geometry.h"
-#include "platform/pelorin/ifc/Shape_reader.h"
 
 #include <algorithm>
 #include <cmath>
