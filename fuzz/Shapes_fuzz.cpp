@@ -132,8 +132,8 @@ void drawShapes(Input& in) {
                 part.firstIndex = 3 * first;
                 part.indices = 3 * (in.byte() % (triangles - first + 1));
                 part.placement = uint32_t(geometry->placements.size());
-                pelorin::Placement& placement = geometry->placements.emplace_back();
-                for (pelorin::Point3* axis : {&placement.x, &placement.y, &placement.z, &placement.o})
+                pelorin::Transform& placement = geometry->placements.emplace_back();
+                for (pelorin::Vec3* axis : {&placement.x, &placement.y, &placement.z, &placement.o})
                     *axis = {in.raw<double>(), in.raw<double>(), in.raw<double>()};
                 cuts(part.firstCut, part.cuts);
             }

@@ -440,7 +440,7 @@ View makeView(const Model& model, const ViewCamera& camera, uint64_t fitTo, int3
 } // namespace
 
 bool projectPoint(const Model& model, const ViewCamera& camera, uint64_t fitTo, int32_t width, int32_t height,
-                  const Point3& point, double& x, double& y) {
+                  const Vec3& point, double& x, double& y) {
     View view = makeView(model, camera, fitTo, width, height);
     if (!view.fitted)
         return false;

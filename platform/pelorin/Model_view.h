@@ -29,7 +29,7 @@ bool renderView(const Model& model, const ViewCamera& camera, uint64_t fitTo, ui
 // Where a point of the model lands in the picture that renderView draws with the same arguments: pixels from
 // the top left. False when nothing is drawn or the point is behind the camera.
 bool projectPoint(const Model& model, const ViewCamera& camera, uint64_t fitTo, int32_t width, int32_t height,
-                  const Point3& point, double& x, double& y);
+                  const Vec3& point, double& x, double& y);
 
 // The colour a viewer gives an object of that entity type, red in the low byte.
 uint32_t entityColor(std::u16string_view entity);

@@ -10,6 +10,12 @@ struct Vec3 {
     double x = 0, y = 0, z = 0;
 };
 
+// The float form of a point, kept for storage: relative to an origin near it, so that it keeps its
+// precision.
+struct Point3f {
+    float x = 0, y = 0, z = 0;
+};
+
 inline Vec3 operator+(Vec3 a, Vec3 b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
@@ -24,6 +30,9 @@ inline double dot(Vec3 a, Vec3 b) {
 }
 inline Vec3 cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline bool finite(Vec3 a) {
+    return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
 }
 inline double length(Vec3 a) {
     return std::sqrt(dot(a, a));

@@ -10,6 +10,7 @@
 // only. A type's mesh that products map is kept once and drawn where each of them places it.
 #pragma once
 
+#include "platform/pelorin/geometry/Convex.h"
 #include "platform/pelorin/ifc/Ifc_schema.h"
 #include "platform/pelorin/step/Step_reader.h"
 
@@ -22,34 +23,10 @@
 
 namespace pelorin {
 
-struct Point3 {
-    double x = 0, y = 0, z = 0;
-};
-
-struct Point3f {
-    float x = 0, y = 0, z = 0;
-};
-
-// A plane n·p + d = 0 whose normal points out of the volume it bounds.
-struct Plane {
-    double nx = 0, ny = 0, nz = 0, d = 0;
-};
-
-// Where a shared mesh is placed: p' = o + x p.x + y p.y + z p.z, in the model's coordinates.
-struct Placement {
-    Point3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, o;
-    // A point of the mesh, relative to an origin: rounded to floats only once placed, as a shape's own are.
-    Point3f relative(const Point3& p, const Point3& origin) const {
-        return {float(o.x + x.x * p.x + y.x * p.y + z.x * p.z - origin.x),
-                float(o.y + x.y * p.x + y.y * p.y + z.y * p.z - origin.y),
-                float(o.z + x.z * p.x + y.z * p.y + z.z * p.z - origin.z)};
-    }
-};
-
 // A mesh that many shapes draw (the shape of a type, mapped into each of its occurrences): kept once, in its
 // own coordinates, and placed by each use.
 struct SharedMesh {
-    std::vector<Point3> vertices;
+    std::vector<Vec3> vertices;
     std::vector<uint32_t> indices;
 };
 
@@ -65,7 +42,7 @@ struct ShapePart {
 
 struct ObjectShape {
     uint64_t id = 0;
-    Point3 origin;      // the vertices are relative to it, so that floats keep their precision far out
+    Vec3 origin;        // the vertices are relative to it, so that floats keep their precision far out
     uint32_t chunk = 0; // which of the geometry's chunks holds its own vertices and indices
     uint32_t firstVertex = 0, vertices = 0;
     uint32_t firstIndex = 0, indices = 0; // three per triangle, into the object's own vertices
@@ -76,11 +53,6 @@ struct ObjectShape {
     // over them, and its vertices are the corners of their box, for a view fitted to it.
     bool whole = false;
     bool roof = false; // a slab that is a roof: drawn as a roof
-};
-
-// A convex volume: a range of planes.
-struct Cut {
-    uint32_t firstPlane = 0, planes = 0;
 };
 
 class ModelGeometry {
@@ -95,7 +67,7 @@ public:
     std::vector<Chunk> chunks;
     std::vector<ShapePart> parts;
     std::vector<SharedMesh> meshes;
-    std::vector<Placement> placements;
+    std::vector<Transform> placements;
     std::vector<Cut> cuts;
     std::vector<Plane> planes;
 
@@ -123,7 +95,7 @@ public:
             return;
         }
         const SharedMesh& mesh = meshes[part.mesh];
-        const Placement& placement = placements[part.placement];
+        const Transform& placement = placements[part.placement];
         const uint32_t* index = mesh.indices.data() + part.firstIndex;
         auto count = uint32_t(mesh.vertices.size());
         for (uint32_t t = 0; t + 2 < part.indices; t += 3) {

@@ -69,10 +69,9 @@ TEST_F(ModelView, TheHousesPartsLandAtTheirCoordinates) {
     // From above, the ground slab alone shows its outline; the upper slab has the stair's opening.
     showOnly({id(130)});
     Picture top = render(Top);
-    for (pelorin::Point3 inside :
-         {pelorin::Point3{100, 100, 0}, {7900, 100, 0}, {7900, 5900, 0}, {100, 5900, 0}})
+    for (pelorin::Vec3 inside : {pelorin::Vec3{100, 100, 0}, {7900, 100, 0}, {7900, 5900, 0}, {100, 5900, 0}})
         EXPECT_TRUE(shadeOf(at(top, inside), slab)) << inside.x << ", " << inside.y;
-    for (pelorin::Point3 outside : {pelorin::Point3{-150, -150, 0}, {8150, 3000, 0}, {4000, 6150, 0}})
+    for (pelorin::Vec3 outside : {pelorin::Vec3{-150, -150, 0}, {8150, 3000, 0}, {4000, 6150, 0}})
         EXPECT_EQ(at(top, outside), background()) << outside.x << ", " << outside.y;
     showOnly({id(131)});
     top = render(Top);

@@ -40,7 +40,7 @@ struct Extent {
 
 class Shapes : public ViewTest {
 protected:
-    bool drawnAt(const Picture& picture, pelorin::Point3 p) { return at(picture, p) != background(); }
+    bool drawnAt(const Picture& picture, pelorin::Vec3 p) { return at(picture, p) != background(); }
     const pelorin::ObjectShape& shape(uint64_t instance) {
         const pelorin::ObjectShape* s = host().model.geometry->find(id(instance));
         EXPECT_NE(s, nullptr) << instance;

@@ -35,14 +35,14 @@ protected:
         return picture;
     }
     // Where a point of the model lands in the picture: pixels from the top left.
-    std::array<double, 2> where(const Picture& picture, pelorin::Point3 p) {
+    std::array<double, 2> where(const Picture& picture, pelorin::Vec3 p) {
         double x = -1, y = -1;
         EXPECT_TRUE(pelorin::projectPoint(pelorin::host().model, picture.camera,
                                           pelorin::host().view().zoomedTo, W, H, p, x, y));
         return {x, y};
     }
     // The pixel where a point of the model lands.
-    Rgb at(const Picture& picture, pelorin::Point3 p) {
+    Rgb at(const Picture& picture, pelorin::Vec3 p) {
         auto [x, y] = where(picture, p);
         if (x < 0 || y < 0 || x >= W || y >= H) {
             ADD_FAILURE() << "outside the picture: " << x << ", " << y;
