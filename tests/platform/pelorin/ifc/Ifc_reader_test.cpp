@@ -1,6 +1,7 @@
 // The reader that builds the model from a STEP text, without the host: the object tree, property values
 // with their units, quantity sets in SI units, and sets read ahead on threads giving what one thread gives.
 #include "platform/pelorin/ifc/Ifc_reader.h"
+#include "platform/win/Win_processors.h"
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
