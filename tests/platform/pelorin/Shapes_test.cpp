@@ -33,6 +33,19 @@ std::string prisms(int n, const std::vector<std::vector<std::array<double, 2>>>&
            mesh.triangles + ",$);\n";
 }
 
+// A closed polyline #39 through points in the xy plane, the points from #40 on: the boundary of a
+// polygonal bounded half space.
+std::string polyline(std::initializer_list<std::pair<int, int>> points) {
+    std::string s, refs;
+    int n = 40;
+    for (auto [x, y] : points) {
+        s += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" + std::to_string(x) + ".," + std::to_string(y) +
+             ".));\n";
+        refs += (refs.empty() ? "#" : ",#") + std::to_string(n++);
+    }
+    return s + "#39=IFCPOLYLINE((" + refs + ",#40));\n";
+}
+
 // The range of a shape's vertices in the model's coordinates.
 struct Extent {
     double lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
@@ -85,16 +98,6 @@ TEST_F(Shapes, EveryKindOfHalfSpaceTakesAwayWhatItBounds) {
     // The polygons of the bounded ones lie in the xy plane: a rectangle over the wall's west half, and a U
     // whose arms stand over x 0..2000 and 6000..8000 while its bottom passes in front of the wall.
     const std::string bounded = "#24=IFCAXIS2PLACEMENT3D(#2,#5,$);\n";
-    auto polyline = [](std::initializer_list<std::pair<int, int>> points) {
-        std::string s, refs;
-        int n = 40;
-        for (auto [x, y] : points) {
-            s += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" + std::to_string(x) + ".," +
-                 std::to_string(y) + ".));\n";
-            refs += (refs.empty() ? "#" : ",#") + std::to_string(n++);
-        }
-        return s + "#39=IFCPOLYLINE((" + refs + ",#40));\n";
-    };
     struct Case {
         const char* name;
         std::string halfSpace;
@@ -159,16 +162,6 @@ TEST_F(Shapes, TheViewFitsTheBodiesAfterTheirCuts) {
 // its own outline, and an L whose pieces meet along seams across the wall's top. The view fits what is
 // left, as it does for a half space that is not bounded.
 TEST_F(Shapes, TheViewFitsWallsClippedByBoundedHalfSpaces) {
-    auto polyline = [](std::initializer_list<std::pair<int, int>> points) {
-        std::string s, refs;
-        int n = 40;
-        for (auto [x, y] : points) {
-            s += "#" + std::to_string(n) + "=IFCCARTESIANPOINT((" + std::to_string(x) + ".," +
-                 std::to_string(y) + ".));\n";
-            refs += (refs.empty() ? "#" : ",#") + std::to_string(n++);
-        }
-        return s + "#39=IFCPOLYLINE((" + refs + ",#40));\n";
-    };
     const std::string bounded =
         "#24=IFCAXIS2PLACEMENT3D(#2,#5,$);\n#30=IFCPOLYGONALBOUNDEDHALFSPACE(#23,.F.,#24,#39);\n";
     struct Case {
