@@ -4,6 +4,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Std_paint.h"
+#include "platform/win/Gdi.h"
 #include "platform/win/Win_accessibility.h"
 
 #include <algorithm>
@@ -68,13 +69,7 @@ bool buttonImage(HDC dc, TCustomImageList* images, int index, const TRect& r, bo
 using namespace std_paint;
 
 TColor DisabledTextColor(TColor background) {
-    auto rgb = uint32_t(ColorToRGB(background));
-    auto linear = [](uint32_t channel) {
-        double c = channel / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    double luminance = 0.2126 * linear(rgb & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) +
-                       0.0722 * linear((rgb >> 16) & 0xFF);
+    double luminance = win::relativeLuminance(COLORREF(ColorToRGB(background)));
     // 0x6D6D6D keeps 3:1 on every background lighter than mid grey, 0xA0A0A0 on every darker one.
     return luminance > 0.18 ? TColorOf(0x6D6D6D) : TColorOf(0xA0A0A0);
 }

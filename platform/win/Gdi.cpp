@@ -938,6 +938,20 @@ int GetClipBox(HDC handle, RECT* rect) {
 
 namespace win {
 
+double relativeLuminance(COLORREF color) {
+    auto linear = [](uint32_t channel) {
+        double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(GetRValue(color)) + 0.7152 * linear(GetGValue(color)) +
+           0.0722 * linear(GetBValue(color));
+}
+
+double contrastRatio(COLORREF a, COLORREF b) {
+    double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 uint32_t* bitmapBits(HBITMAP handle, int* width, int* height, int* stride) {
     auto bitmap = std::dynamic_pointer_cast<Bitmap>(object(handle));
     if (!bitmap)

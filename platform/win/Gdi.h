@@ -387,4 +387,9 @@ WIN_EXPORT HBITMAP snapshotWindow(HWND window);
 // The number of live GDI objects and contexts, for tests that look for leaks.
 WIN_EXPORT size_t gdiObjectCount();
 
+// A colour's relative luminance, from 0 (black) to 1 (white), and the contrast of two colours, from 1
+// (alike) to 21 (black on white), as accessibility checks measure them.
+WIN_EXPORT double relativeLuminance(COLORREF color);
+WIN_EXPORT double contrastRatio(COLORREF a, COLORREF b);
+
 } // namespace win

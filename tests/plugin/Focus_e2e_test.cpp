@@ -1,6 +1,7 @@
 // What a keyboard user sees in the three themes: the focused button marked as the one Enter presses,
 // texts and marks that keep 3:1 against what they stand on (disabled ones still looking disabled), no
 // light bands left in the dark theme, and no paint of a closed dialog left in Pelorin's main window.
+#include "platform/win/Gdi.h"
 #include "tests/support/Png_image.h"
 #include "tests/support/Run_host.h"
 
@@ -19,18 +20,9 @@ namespace {
 
 const std::string ImportedHouse = testing_support::importedHouseScript();
 
-double relativeLuminance(uint32_t rgb) {
-    auto linear = [](uint32_t channel) {
-        double c = channel / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear((rgb >> 16) & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) +
-           0.0722 * linear(rgb & 0xFF);
-}
-
+// The contrast of two pixels (0xRRGGBB).
 double contrast(uint32_t a, uint32_t b) {
-    double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return win::contrastRatio(win::swapRedBlue(a), win::swapRedBlue(b));
 }
 
 struct Ink {

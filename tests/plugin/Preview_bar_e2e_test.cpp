@@ -2,6 +2,7 @@
 // spin edit takes the theme's field colours with arrows that read on their buttons, the grid options
 // button's arrow reads on its face, and the two drop-down menus, opened from the keyboard, read in every
 // theme.
+#include "platform/win/Gdi.h"
 #include "tests/support/Png_image.h"
 #include "tests/support/Run_host.h"
 
@@ -17,15 +18,6 @@ using testing_support::Shots;
 
 namespace {
 
-double relativeLuminance(uint32_t rgb) {
-    auto linear = [](uint32_t channel) {
-        double c = channel / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear((rgb >> 16) & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) +
-           0.0722 * linear(rgb & 0xFF);
-}
-
 // The contrast between the area's most frequent colour and the colour that stands out most from it.
 double inkContrast(const PngImage& image, int left, int top, int right, int bottom) {
     std::map<uint32_t, int> counts;
@@ -35,11 +27,9 @@ double inkContrast(const PngImage& image, int left, int top, int right, int bott
     uint32_t background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
                               return a.second < b.second;
                           })->first;
-    double best = 1, lb = relativeLuminance(background);
-    for (auto [colour, count] : counts) {
-        double lc = relativeLuminance(colour);
-        best = std::max(best, (std::max(lb, lc) + 0.05) / (std::min(lb, lc) + 0.05));
-    }
+    double best = 1;
+    for (auto [colour, count] : counts)
+        best = std::max(best, win::contrastRatio(win::swapRedBlue(background), win::swapRedBlue(colour)));
     return best;
 }
 

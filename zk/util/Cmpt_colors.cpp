@@ -3,6 +3,8 @@
 #include "zk/util/Drawhtml.h"
 #include "zk/util/Smp_tree.h"
 
+#include "platform/win/Gdi.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -297,17 +299,7 @@ int color_luminance(TColor color) {
 }
 
 double contrast_ratio(TColor a, TColor b) {
-    auto relative = [](TColor color) {
-        auto rgb = uint32_t(ColorToRGB(color));
-        auto linear = [](uint32_t channel) {
-            double c = channel / 255.0;
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(rgb & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) +
-               0.0722 * linear((rgb >> 16) & 0xFF);
-    };
-    double la = relative(a), lb = relative(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return win::contrastRatio(COLORREF(ColorToRGB(a)), COLORREF(ColorToRGB(b)));
 }
 
 // ---- gradients and frames
