@@ -21,7 +21,7 @@ BSTR copyText(const UnicodeString& text) {
 
 // The object is asked through the window, never through a pointer to the control, which may be freed
 // while a screen reader still holds the object.
-class ControlAccessible final : public IAccessible, public IEnumVARIANT {
+class ControlAccessible final : public IAccessible, public win::NumberedChildren {
 public:
     explicit ControlAccessible(HWND window) : window_(window) {
         CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
@@ -59,7 +59,7 @@ public:
     HRESULT get_accChildCount(LONG* count) override {
         if (!count)
             return E_POINTER;
-        *count = LONG(elements().size());
+        *count = LONG(elementCount());
         return S_OK;
     }
     HRESULT get_accChild(VARIANT child, IDispatch** object) override {
@@ -189,41 +189,16 @@ public:
     HRESULT put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
     HRESULT put_accValue(VARIANT, BSTR) override { return DISP_E_MEMBERNOTFOUND; }
 
-    HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override {
-        if (!items)
-            return E_INVALIDARG;
-        ULONG total = ULONG(elements().size()), n = 0;
-        while (n < count && cursor_ < total)
-            items[n++] = win::variantI4(int32_t(++cursor_));
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG count) override {
-        ULONG total = ULONG(elements().size());
-        cursor_ = std::min(total, cursor_ + count);
-        return cursor_ == total ? S_FALSE : S_OK;
-    }
-    HRESULT Reset() override {
-        cursor_ = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumVARIANT** copy) override {
-        if (!copy)
-            return E_POINTER;
+private:
+    ULONG elementCount() const override { return ULONG(elements().size()); }
+    ControlAccessible* copied() const override {
         auto* c = new (std::nothrow) ControlAccessible(window_);
         if (c && !c->valid()) {
             c->Release();
             c = nullptr;
         }
-        *copy = c;
-        if (!c)
-            return E_OUTOFMEMORY;
-        c->cursor_ = cursor_;
-        return S_OK;
+        return c;
     }
-
-private:
     static bool isSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
     const TWinControl* control() const {
         return IsWindow(window_) ? TWinControl::FindControl(window_) : nullptr;
@@ -276,7 +251,6 @@ private:
     std::atomic<ULONG> references_{1};
     HWND window_;
     IAccessible* standard_ = nullptr;
-    ULONG cursor_ = 0;
 };
 
 } // namespace

@@ -116,7 +116,7 @@ int32_t menuRole(HWND window) {
 }
 
 // The standard object of a window: what the system answers for a window that has no object of its own.
-class StdAccessible : public IAccessible, public IEnumVARIANT {
+class StdAccessible : public IAccessible, public win::NumberedChildren {
 public:
     StdAccessible(HWND window, LONG objectId) : window_(window), objectId_(objectId) {}
     virtual ~StdAccessible() = default;
@@ -327,41 +327,10 @@ public:
     HRESULT put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
     HRESULT put_accValue(VARIANT, BSTR) override { return DISP_E_MEMBERNOTFOUND; }
 
-    HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) override {
-        if (!items)
-            return E_INVALIDARG;
-        ULONG total = elementCount(), n = 0;
-        while (n < count && cursor_ < total)
-            items[n++] = win::variantI4(int32_t(++cursor_));
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG count) override {
-        ULONG total = elementCount();
-        cursor_ = std::min(total, cursor_ + count);
-        return cursor_ == total ? S_FALSE : S_OK;
-    }
-    HRESULT Reset() override {
-        cursor_ = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumVARIANT** copy) override {
-        if (!copy)
-            return E_POINTER;
-        StdAccessible* c = copied();
-        *copy = c;
-        if (!c)
-            return E_OUTOFMEMORY;
-        c->cursor_ = cursor_;
-        return S_OK;
-    }
-
 protected:
     // The elements the enumeration walks: the child windows, or the elements a subclass reads.
-    virtual ULONG elementCount() const { return ULONG(childWindows(window_).size()); }
-    // A new object of the same kind over the same window, for Clone.
-    virtual StdAccessible* copied() const { return new (std::nothrow) StdAccessible(window_, objectId_); }
+    ULONG elementCount() const override { return ULONG(childWindows(window_).size()); }
+    StdAccessible* copied() const override { return new (std::nothrow) StdAccessible(window_, objectId_); }
     static bool isSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
     HWND childWindow(const VARIANT& child) const {
         if (child.vt != VT_I4 || child.lVal < 1)
@@ -380,7 +349,6 @@ protected:
     std::atomic<ULONG> references_{1};
     HWND window_;
     LONG objectId_;
-    ULONG cursor_ = 0;
 };
 
 // A tab control's object, as the system's proxy for tab controls answers: a page tab list whose children
@@ -517,6 +485,39 @@ HRESULT AccessibleObjectFromWindow(HWND window, DWORD objectId, REFIID iid, void
 }
 
 namespace win {
+
+HRESULT NumberedChildren::Next(ULONG count, VARIANT* items, ULONG* fetched) {
+    if (!items)
+        return E_INVALIDARG;
+    ULONG total = elementCount(), n = 0;
+    while (n < count && cursor_ < total)
+        items[n++] = variantI4(int32_t(++cursor_));
+    if (fetched)
+        *fetched = n;
+    return n == count ? S_OK : S_FALSE;
+}
+
+HRESULT NumberedChildren::Skip(ULONG count) {
+    ULONG total = elementCount();
+    cursor_ = std::min(total, cursor_ + count);
+    return cursor_ == total ? S_FALSE : S_OK;
+}
+
+HRESULT NumberedChildren::Reset() {
+    cursor_ = 0;
+    return S_OK;
+}
+
+HRESULT NumberedChildren::Clone(IEnumVARIANT** copy) {
+    if (!copy)
+        return E_POINTER;
+    NumberedChildren* c = copied();
+    *copy = c;
+    if (!c)
+        return E_OUTOFMEMORY;
+    c->cursor_ = cursor_;
+    return S_OK;
+}
 
 HRESULT queryAccessible(IAccessible* accessible, IEnumVARIANT* children, REFIID iid, void** object) {
     if (!object)

@@ -188,6 +188,26 @@ inline VARIANT variantI4(int32_t value) {
     return v;
 }
 
+// The enumeration of an accessible object's children as the child ids 1 to elementCount(), for an object
+// whose children are numbered without gaps; Clone hands the cursor to a copy that copied() makes.
+class WIN_EXPORT NumberedChildren : public IEnumVARIANT {
+public:
+    HRESULT Next(ULONG count, VARIANT* items, ULONG* fetched) final;
+    HRESULT Skip(ULONG count) final;
+    HRESULT Reset() final;
+    HRESULT Clone(IEnumVARIANT** copy) final;
+
+protected:
+    ~NumberedChildren() = default;
+    virtual ULONG elementCount() const = 0;
+    // A new object of the same kind over the same elements, holding one reference; null when none can be
+    // made.
+    virtual NumberedChildren* copied() const = 0;
+
+private:
+    ULONG cursor_ = 0;
+};
+
 // QueryInterface of an object that is both an accessible object and the enumeration of its children:
 // IUnknown, IDispatch and IAccessible give the object, IEnumVARIANT its enumeration, with a reference added.
 WIN_EXPORT HRESULT queryAccessible(IAccessible* accessible, IEnumVARIANT* children, REFIID iid,

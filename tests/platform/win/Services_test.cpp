@@ -74,4 +74,36 @@ TEST_F(Services, StandardObjectReadsAPlainWindow) {
     EXPECT_EQ(lines[0], u"\"Scrolled\" client, focusable");
 }
 
+// The children's enumeration hands out the ids 1 to 3 in order, however it is asked, and a clone goes on
+// from where it was made.
+TEST_F(Services, StandardObjectEnumeratesItsChildrenByNumber) {
+    for (int k = 0; k < 3; ++k)
+        CreateWindowExW(0, u"STATIC", u"child", WS_VISIBLE | WS_CHILD, 0, 0, 10, 10, window, nullptr, nullptr,
+                        nullptr);
+    IEnumVARIANT* children = nullptr;
+    ASSERT_EQ(CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IEnumVARIANT,
+                                        reinterpret_cast<void**>(&children)),
+              S_OK);
+    auto next = [](IEnumVARIANT* e, ULONG count, HRESULT expected) {
+        std::vector<VARIANT> items(count);
+        ULONG fetched = 0;
+        EXPECT_EQ(e->Next(count, items.data(), &fetched), expected);
+        std::vector<LONG> ids;
+        for (ULONG k = 0; k < fetched; ++k)
+            ids.push_back(items[k].lVal);
+        return ids;
+    };
+    EXPECT_EQ(next(children, 2, S_OK), (std::vector<LONG>{1, 2}));
+    IEnumVARIANT* copy = nullptr;
+    ASSERT_EQ(children->Clone(&copy), S_OK);
+    EXPECT_EQ(next(copy, 5, S_FALSE), (std::vector<LONG>{3}));
+    EXPECT_EQ(next(children, 1, S_OK), (std::vector<LONG>{3}));
+    EXPECT_EQ(children->Skip(1), S_FALSE);
+    EXPECT_EQ(children->Reset(), S_OK);
+    EXPECT_EQ(children->Skip(1), S_OK);
+    EXPECT_EQ(next(children, 3, S_FALSE), (std::vector<LONG>{2, 3}));
+    copy->Release();
+    children->Release();
+}
+
 } // namespace
