@@ -23,15 +23,19 @@ BSTR copyText(const UnicodeString& text) {
 // while a screen reader still holds the object.
 class ControlAccessible final : public IAccessible, public win::NumberedChildren {
 public:
-    explicit ControlAccessible(HWND window) : window_(window) {
-        CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
-                                  reinterpret_cast<void**>(&standard_));
-    }
     ~ControlAccessible() {
         if (standard_)
             standard_->Release();
     }
-    bool valid() const { return standard_ != nullptr; }
+    // A new object over the window; null when there is no memory or no standard object to lean on.
+    static ControlAccessible* over(HWND window) {
+        auto* object = new (std::nothrow) ControlAccessible(window);
+        if (object && !object->standard_) {
+            object->Release();
+            return nullptr;
+        }
+        return object;
+    }
 
     HRESULT QueryInterface(REFIID iid, void** object) override {
         return win::queryAccessible(this, this, iid, object);
@@ -190,15 +194,12 @@ public:
     HRESULT put_accValue(VARIANT, BSTR) override { return DISP_E_MEMBERNOTFOUND; }
 
 private:
-    ULONG elementCount() const override { return ULONG(elements().size()); }
-    ControlAccessible* copied() const override {
-        auto* c = new (std::nothrow) ControlAccessible(window_);
-        if (c && !c->valid()) {
-            c->Release();
-            c = nullptr;
-        }
-        return c;
+    explicit ControlAccessible(HWND window) : window_(window) {
+        CreateStdAccessibleObject(window, OBJID_CLIENT, IID_IAccessible,
+                                  reinterpret_cast<void**>(&standard_));
     }
+    ULONG elementCount() const override { return ULONG(elements().size()); }
+    ControlAccessible* copied() const override { return over(window_); }
     static bool isSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
     const TWinControl* control() const {
         return IsWindow(window_) ? TWinControl::FindControl(window_) : nullptr;
@@ -259,12 +260,7 @@ IAccessible* create(TWinControl& control) {
     // A control of tabs is read by the window system's own object, its tabs as page tabs.
     if (SendMessageW(control.Handle(), TCM_GETITEMCOUNT, 0, 0) > 0)
         return nullptr;
-    auto* object = new (std::nothrow) ControlAccessible(control.Handle());
-    if (object && !object->valid()) {
-        object->Release();
-        return nullptr;
-    }
-    return object;
+    return ControlAccessible::over(control.Handle());
 }
 
 } // namespace vcl_accessible
