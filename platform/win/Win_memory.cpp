@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace win {
 
 namespace {
@@ -53,8 +57,13 @@ void* allocatePages(size_t bytes) {
 }
 
 void freePages(void* pages, size_t bytes) {
-    if (pages)
-        munmap(pages, mappedBytes(bytes));
+    if (!pages)
+        return;
+#if defined(__SANITIZE_ADDRESS__)
+    // A user may have poisoned its pages; the system hands the same addresses out again, to anyone.
+    ASAN_UNPOISON_MEMORY_REGION(pages, mappedBytes(bytes));
+#endif
+    munmap(pages, mappedBytes(bytes));
 }
 
 void faultInPages(void* pages, size_t bytes) {

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr size_t hugePage = size_t(2) << 20;
@@ -64,6 +68,25 @@ template <win::Faulting F> void growAndLetGo() {
 TEST(Pages, AListOnThemGrowsThroughEveryKindOfMemoryAndLetsItGo) {
     growAndLetGo<win::Faulting::AsWritten>();
     growAndLetGo<win::Faulting::AtOnce>();
+}
+
+// A user that poisoned its pages for the address sanitizer leaves no poison behind when it gives them
+// back: the system hands the same addresses out again, to a user that knows nothing of it.
+TEST(Pages, PoisonDoesNotOutliveThePages) {
+    for (size_t bytes : {size_t(100000), 3 * hugePage}) {
+        for (int round = 0; round < 4; ++round) {
+            void* pages = win::allocatePages(bytes);
+            ASSERT_NE(pages, nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+            ASAN_POISON_MEMORY_REGION(pages, bytes);
+#endif
+            win::freePages(pages, bytes);
+            auto* again = static_cast<unsigned char*>(win::allocatePages(bytes));
+            ASSERT_NE(again, nullptr);
+            std::memset(again, 0x5A, bytes);
+            win::freePages(again, bytes);
+        }
+    }
 }
 
 } // namespace
