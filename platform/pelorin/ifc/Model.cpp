@@ -24,9 +24,9 @@ public:
     LargePages& operator=(const LargePages&) = delete;
     ~LargePages() override {
         for (const Region& r : blocks_)
-            step::pages::giveBack(r.at, r.bytes);
+            win::freePages(r.at, r.bytes);
         for (const Region& r : large_)
-            step::pages::giveBack(r.at, r.bytes);
+            win::freePages(r.at, r.bytes);
     }
 
 private:
@@ -60,7 +60,7 @@ private:
             return;
         for (size_t i = large_.size(); i-- > 0;)
             if (large_[i].at == at) {
-                step::pages::giveBack(at, large_[i].bytes);
+                win::freePages(at, large_[i].bytes);
                 large_.erase(large_.begin() + ptrdiff_t(i));
                 return;
             }
@@ -200,7 +200,7 @@ void ObjectIndex::rehash(size_t capacity) {
     // Fresh pages are zeros, free entries all: faulted in at once instead of cleared.
     step::Table<Entry> old = std::exchange(entries_, step::Table<Entry>());
     entries_.resize(capacity);
-    step::pages::faultIn(entries_.data(), capacity * sizeof(Entry));
+    win::faultInPages(entries_.data(), capacity * sizeof(Entry));
     shift_ = 64 - unsigned(std::countr_zero(capacity));
     for (const Entry& e : old.all()) {
         if (e.id == 0)

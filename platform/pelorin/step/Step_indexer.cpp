@@ -259,8 +259,8 @@ void Indexer::indexInParts() {
                 scratches.push_back(std::make_unique<File>());
                 // Each scratch table is written whole, part after part: faulted in at once.
                 scratches.back()->instances_.reserve(PartBytes / 16);
-                pages::faultIn(scratches.back()->instances_.data(),
-                               scratches.back()->instances_.capacity() * sizeof(Instance));
+                win::faultInPages(scratches.back()->instances_.data(),
+                                  scratches.back()->instances_.capacity() * sizeof(Instance));
                 scratches.back()->numbers_.reserve(PartBytes / 16);
                 idle.push_back(scratches.back().get());
             }
@@ -386,9 +386,9 @@ bool Indexer::join(Part& part, size_t at) {
 void Indexer::copy(const Part& part) {
     const File& scratch = *part.scratch;
     if (auto [from, to] = part.tableAhead; to > from)
-        pages::faultIn(reinterpret_cast<char*>(f_.instances_.data()) + from, to - from);
+        win::faultInPages(reinterpret_cast<char*>(f_.instances_.data()) + from, to - from);
     if (auto [from, to] = part.denseAhead; to > from)
-        pages::faultIn(reinterpret_cast<char*>(f_.dense_.data()) + from, to - from);
+        win::faultInPages(reinterpret_cast<char*>(f_.dense_.data()) + from, to - from);
     Instance* out = f_.instances_.data() + part.at;
     // Copied whole, then changed in place: a record changed field by field and then copied whole would be
     // read back before its writes reached the cache.
@@ -462,7 +462,7 @@ bool Indexer::run() {
     f_.dense_.reserve(f_.text_.size() / 4 + 1024);
     f_.blockLines_.resize((f_.text_.size() >> File::LineBlockShift) + 1);
     // Nearly every entry is written: faulted in at once.
-    pages::faultIn(f_.blockLines_.data(), f_.blockLines_.size() * sizeof(uint32_t));
+    win::faultInPages(f_.blockLines_.data(), f_.blockLines_.size() * sizeof(uint32_t));
     while (true) {
         skipSpace();
         if (atEnd()) {

@@ -196,13 +196,13 @@ FileText::Came FileText::read(const OpenedFile& opened, std::string& problem) {
 }
 
 bool FileText::readWhole(int fd, size_t size) {
-    copied_ = std::unique_ptr<char, GiveBack>(static_cast<char*>(pages::take(size)), GiveBack{size});
+    copied_ = win::takePages<char>(size);
     char* at = copied_.get();
     size_t count = (size + CopyPartBytes - 1) / CopyPartBytes;
     std::atomic<size_t> whole{size}; // what was read of the file before the first short read
     win::forEachTask(count, workers(), [&](size_t i, size_t) {
         size_t begin = i * CopyPartBytes, end = std::min(size, begin + CopyPartBytes);
-        pages::faultIn(at + begin, end - begin);
+        win::faultInPages(at + begin, end - begin);
         for (size_t p = begin; p < end;) {
             ssize_t n = ::pread(fd, at + p, end - p, off_t(p));
             if (n < 0 && errno == EINTR)

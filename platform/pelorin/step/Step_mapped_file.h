@@ -70,15 +70,11 @@ private:
         size_t slot; // where the mapping is known to the handler of bus errors
         void operator()(char* at) const;
     };
-    struct GiveBack {
-        size_t size;
-        void operator()(char* at) const { pages::giveBack(at, size); }
-    };
-    std::string content_;                                          // the text given
-    std::unique_ptr<char, Unmap> mapped_{nullptr, Unmap{0, 0}};    // or the file mapped
-    std::unique_ptr<char, GiveBack> copied_{nullptr, GiveBack{0}}; // or the file read into large pages
-    bool shortened_ = false;                                       // the file read came shorter than its size
-    std::string_view text_;                                        // whichever holds it
+    std::string content_;                                       // the text given
+    std::unique_ptr<char, Unmap> mapped_{nullptr, Unmap{0, 0}}; // or the file mapped
+    win::Pages<char> copied_;                                   // or the file read into large pages
+    bool shortened_ = false;                                    // the file read came shorter than its size
+    std::string_view text_;                                     // whichever holds it
 };
 
 // Called, when set, with a file's path once its size is known and before it is read: a test shortens the

@@ -20,15 +20,12 @@ bool largePagesOffered() {
 namespace pages {
 
 void* take(size_t bytes) {
-    void* at = win::allocatePages(bytes);
-    if (!at)
-        throw std::bad_alloc();
-    return at;
+    return win::takePages<std::byte>(bytes).release();
 }
 
 void* takeFaultedIn(size_t bytes) {
     void* at = take(bytes);
-    faultIn(at, bytes);
+    win::faultInPages(at, bytes);
     return at;
 }
 
@@ -37,7 +34,7 @@ void* grow(void* at, size_t from, size_t to) {
     // are left and later handed out again for pages that another thread wrote.
     void* moved = take(to);
     std::memcpy(moved, at, from);
-    giveBack(at, from);
+    win::freePages(at, from);
     return moved;
 }
 

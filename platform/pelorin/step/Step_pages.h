@@ -16,25 +16,14 @@
 
 namespace pelorin::step {
 
-// Memory taken from the system in whole pages and given back whole: a large file's tables must not stay
-// behind in the allocator's free lists once the file goes (a next load would find them taken). Fresh pages
-// read as zeros. Throws std::bad_alloc when there is none.
+// Memory taken from the system in whole pages and given back whole (win::freePages): a large file's tables
+// must not stay behind in the allocator's free lists once the file goes (a next load would find them
+// taken). Fresh pages read as zeros. Throws std::bad_alloc when there is none.
 namespace pages {
-// Bytes rounded up to whole pages.
-inline size_t whole(size_t bytes) {
-    return win::wholePages(bytes);
-}
 void* take(size_t bytes);
 // As take, with every page faulted in at once: for memory that is written whole soon after.
 void* takeFaultedIn(size_t bytes);
 void* grow(void* at, size_t from, size_t to); // moves what it holds
-inline void giveBack(void* at, size_t bytes) {
-    win::freePages(at, bytes);
-}
-// at on a page's start: the pages that hold these bytes faulted in at once.
-inline void faultIn(void* at, size_t bytes) {
-    win::faultInPages(at, bytes);
-}
 void readIn(const void* at, size_t bytes); // the pages of a mapped file that hold these bytes, mapped at once
 void release(void* at, size_t bytes); // at and bytes in whole pages: their memory given back, zeros again
 } // namespace pages
@@ -95,10 +84,10 @@ public:
     void clear() { size_ = 0; }
 
 private:
-    static size_t bytes(size_t count) { return pages::whole(count * sizeof(T)); }
+    static size_t bytes(size_t count) { return win::wholePages(count * sizeof(T)); }
     void release() {
         if (at_)
-            pages::giveBack(at_, bytes(capacity_));
+            win::freePages(at_, bytes(capacity_));
         at_ = nullptr;
         size_ = capacity_ = 0;
     }

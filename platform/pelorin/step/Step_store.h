@@ -20,17 +20,6 @@ namespace pelorin::step {
 // would write each twice.
 // Blocks are pages of their own: given back whole when the file goes, and what is never written of the last
 // block of each store takes no memory.
-struct FreeValues {
-    size_t bytes = 0;
-    void operator()(Value* values) const { pages::giveBack(values, bytes); }
-};
-using ValueBlock = std::unique_ptr<Value, FreeValues>;
-
-inline ValueBlock unfilledValues(size_t count) {
-    size_t bytes = pages::whole(count * sizeof(Value));
-    return ValueBlock(static_cast<Value*>(pages::take(bytes)), FreeValues{bytes});
-}
-
 struct File::Blocks {
     // A block is one large page where the system gives them: its pages are then faulted in, cleared and
     // given back at once instead of 512 times (a fault per small page cost more than clearing it).
@@ -38,7 +27,7 @@ struct File::Blocks {
     static constexpr size_t Size = size_t(1) << Shift;
     static constexpr uint32_t RowShift = 9;
     std::mutex mutex; // stores on several threads add blocks
-    std::vector<ValueBlock> all;
+    std::vector<win::Pages<Value>> all;
     // Where each block is, by its number, in rows that never move: one thread finds a block while another
     // adds one.
     std::unique_ptr<Value*[]> rows[size_t(1) << (32 - Shift - RowShift)];
@@ -50,7 +39,7 @@ public:
     explicit Store(Blocks& blocks) : blocks_(blocks) {}
     Value* allocate(size_t count) {
         if (count > Blocks::Size) {
-            large_.push_back(unfilledValues(count));
+            large_.push_back(win::takePages<Value>(count));
             return large_.back().get();
         }
         if (count > room_)
@@ -87,7 +76,7 @@ public:
 
 private:
     void fresh() {
-        ValueBlock block = unfilledValues(Blocks::Size);
+        win::Pages<Value> block = win::takePages<Value>(Blocks::Size);
         std::lock_guard lock(blocks_.mutex);
         if (blocks_.all.size() >= (size_t(1) << (32 - Blocks::Shift)) - 1)
             throw std::length_error("too many parsed values");
@@ -105,11 +94,11 @@ private:
     void faultAhead() {
         constexpr size_t Step = (size_t(64) << 10) / sizeof(Value);
         Value* to = std::min(next_ + room_, std::max(next_, faulted_ + Step));
-        pages::faultIn(faulted_, size_t(to - faulted_) * sizeof(Value));
+        win::faultInPages(faulted_, size_t(to - faulted_) * sizeof(Value));
         faulted_ = to;
     }
     Blocks& blocks_;
-    std::vector<ValueBlock> large_; // lists longer than a block
+    std::vector<win::Pages<Value>> large_; // lists longer than a block
     uint32_t block_ = 0;
     Value* next_ = nullptr;
     Value* faulted_ = nullptr; // up to where the block's pages are faulted in
