@@ -35,7 +35,9 @@ struct Guarded {
 };
 Guarded guarded[GuardSlots];
 struct sigaction previousBusAction;
-uintptr_t pageSize = 4096;
+// The page size for the handler, which may call nothing unsafe in a signal: set from win::pageBytes()
+// before the handler is installed.
+uintptr_t pageSize = 0;
 
 void onBusError(int signal, siginfo_t* info, void* context) {
     auto at = reinterpret_cast<uintptr_t>(info->si_addr);
@@ -64,7 +66,7 @@ void onBusError(int signal, siginfo_t* info, void* context) {
 // A free slot, the handler installed once; GuardSlots when none is free.
 size_t guardSlot() {
     static const bool installed = [] {
-        pageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
+        pageSize = uintptr_t(win::pageBytes());
         struct sigaction action {};
         action.sa_sigaction = onBusError;
         action.sa_flags = SA_SIGINFO | SA_NODEFER;

@@ -65,8 +65,8 @@ public:
     std::vector<Value> scratch; // the items of the lists being read, reused from instance to instance
     // The pages of the block past the last value, given back; they are faulted in again when written.
     void trim() {
-        constexpr uintptr_t Page = 4096;
-        uintptr_t from = (reinterpret_cast<uintptr_t>(next_) + Page - 1) & ~(Page - 1);
+        const uintptr_t page = win::pageBytes();
+        uintptr_t from = (reinterpret_cast<uintptr_t>(next_) + page - 1) & ~(page - 1);
         uintptr_t to = reinterpret_cast<uintptr_t>(next_ + room_);
         if (!next_ || to <= from)
             return;
