@@ -266,7 +266,7 @@ public:
            Model& model, std::vector<step::Problem>& problems)
         : Reader(file, kinds, model.texts(), problems, fileUnits_, Reading::Now), m_(model),
           fileIndex_(fileIndex), schema_(schema),
-          element_(ifc::entityType(schema, std::string_view("IfcElement"))) {}
+          element_(ifc::entityType(schema, ifc::entityName(Entity::IfcElement))) {}
 
     void run(std::u16string_view fileName);
 

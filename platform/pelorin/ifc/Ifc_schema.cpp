@@ -1,5 +1,6 @@
 #include "platform/pelorin/ifc/Ifc_schema.h"
 
+#include "platform/pelorin/ifc/Ifc_entities.h"
 #include "platform/pelorin/ifc/Ifc_schema_tree_ifc2x3.h"
 #include "platform/pelorin/ifc/Ifc_schema_tree_ifc4.h"
 #include "platform/pelorin/ifc/Ifc_schema_tree_ifc4x3.h"
@@ -29,8 +30,8 @@ public:
                                    rows[i].parent < 0 ? nullptr : &types_[size_t(rows[i].parent)], schema};
             byUpperName_[upper(rows[i].name)] = &types_[i];
         }
-        product_ = find(std::string_view("IFCPRODUCT"));
-        objectDefinition_ = find(std::string_view("IFCOBJECTDEFINITION"));
+        product_ = find(entityName(Entity::IfcProduct));
+        objectDefinition_ = find(entityName(Entity::IfcObjectDefinition));
     }
     template <typename C> const EntityType* find(std::basic_string_view<C> name) const {
         auto it = byUpperName_.find(upper(name));
