@@ -284,7 +284,7 @@ WalkedGroups walkGroupsAhead(Exporter& report, const RowWalk& walk, size_t first
     if (report.Distinct)
         return walked;
     size_t usable = win::usableProcessors();
-    if (win::threadsFor(2) < 2)
+    if (usable < 2)
         return walked;
     // With their labels, numbered as walkRows numbers them.
     std::vector<std::pair<xls::Row*, UnicodeString>> groups{{&report.sheet.root, UnicodeString()}};
