@@ -63,7 +63,5 @@ void TcxButton::PaintControl(HDC dc) {
         fill(dc, TRect(right - ArrowWidth + 2, r.top + 4, right - ArrowWidth + 3, r.bottom - 4),
              TColorOf(0x7A7A7A));
     }
-    int cx = right - ArrowWidth / 2 + 1, cy = (r.top + r.bottom) / 2 - 1;
-    for (int i = 0; i < 3; ++i)
-        fill(dc, TRect(cx - 2 + i, cy + i, cx + 3 - i, cy + i + 1), ink);
+    arrow(dc, right - ArrowWidth / 2 + 1, (r.top + r.bottom) / 2 - 1, 3, false, ink);
 }
