@@ -316,10 +316,7 @@ UnicodeString FieldLabelText(const TWinControl& field) {
     const TControl* label = labelOfField(field);
     if (!label)
         return UnicodeString();
-    UnicodeString text = StripHotkey(label->Caption());
-    while (!text.empty() && (text.back() == u':' || text.back() == u' '))
-        text.pop_back();
-    return text;
+    return win::labelName(label->Caption());
 }
 
 bool TLabel::CanAutoSize(int& width, int& height) {

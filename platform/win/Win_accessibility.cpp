@@ -82,16 +82,7 @@ std::u16string fieldLabel(HWND field) {
         before = GetWindow(before, GW_HWNDNEXT);
     if (!before || win::windowInfo(before).className != u"Static")
         return {};
-    std::u16string text;
-    std::u16string label = caption(before);
-    for (size_t i = 0; i < label.size(); ++i) {
-        if (label[i] == u'&' && i + 1 < label.size())
-            ++i;
-        text.push_back(label[i]);
-    }
-    while (!text.empty() && (text.back() == u':' || text.back() == u' '))
-        text.pop_back();
-    return text;
+    return win::labelName(caption(before));
 }
 
 std::vector<HWND> childWindows(HWND window) {
@@ -619,6 +610,23 @@ std::u16string describe(IAccessible* object, VARIANT child, bool withValue) {
 }
 
 } // namespace
+
+std::u16string withoutHotkey(std::u16string_view caption) {
+    std::u16string text;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        text.push_back(caption[i]);
+    }
+    return text;
+}
+
+std::u16string labelName(std::u16string_view caption) {
+    std::u16string text = withoutHotkey(caption);
+    while (!text.empty() && (text.back() == u':' || text.back() == u' '))
+        text.pop_back();
+    return text;
+}
 
 std::vector<std::u16string> readAccessible(HWND window) {
     std::vector<std::u16string> lines;

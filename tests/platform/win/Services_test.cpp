@@ -68,6 +68,22 @@ TEST_F(Services, BeepsEventsAndStringsAreRecorded) {
     EXPECT_TRUE(win::winEvents().empty());
 }
 
+// A label's caption read as a name: the accelerator mark goes, a doubled one stays a single '&', a mark
+// with nothing after it stays; a field's name also loses the closing colons and spaces.
+TEST(CaptionText, HotkeyMarkAndClosingColon) {
+    struct Case {
+        std::u16string_view caption, withoutHotkey, labelName;
+    };
+    for (const Case& c :
+         {Case{u"&Save", u"Save", u"Save"}, Case{u"Fish && &Chips", u"Fish & Chips", u"Fish & Chips"},
+          Case{u"Ends&", u"Ends&", u"Ends&"},
+          Case{u"&Colour (RRGGBB): ", u"Colour (RRGGBB): ", u"Colour (RRGGBB)"},
+          Case{u"Ratio 1:2:", u"Ratio 1:2:", u"Ratio 1:2"}, Case{u"&:", u":", u""}}) {
+        EXPECT_EQ(win::withoutHotkey(c.caption), c.withoutHotkey) << win::toUtf8(c.caption);
+        EXPECT_EQ(win::labelName(c.caption), c.labelName) << win::toUtf8(c.caption);
+    }
+}
+
 TEST_F(Services, StandardObjectReadsAPlainWindow) {
     std::vector<std::u16string> lines = win::readAccessible(window);
     ASSERT_EQ(lines.size(), 1u);
