@@ -213,6 +213,9 @@ private:
 WIN_EXPORT HRESULT queryAccessible(IAccessible* accessible, IEnumVARIANT* children, REFIID iid,
                                    void** object);
 
+// Whether the window is a tab control with tabs (it answers TCM_GETITEMCOUNT with a count): its standard
+// object is a page tab list.
+WIN_EXPORT bool isTabList(HWND window);
 // A caption without its accelerator mark ("&Save" reads "Save"; "&&" stays one "&").
 WIN_EXPORT std::u16string withoutHotkey(std::u16string_view caption);
 // A label's caption as the name of the field it labels: without the accelerator mark and the closing
