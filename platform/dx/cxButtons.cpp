@@ -28,8 +28,7 @@ void TcxButton::Click() {
 
 void TcxButton::KeyDown(WORD& key, TShiftState shift) {
     TButton::KeyDown(key, shift);
-    bool opens = (key == VK_DOWN && (shift & ssAlt)) || (key == VK_F1 + 3 && !(shift & (ssCtrl | ssAlt)));
-    if (key && opens && Kind != cxbkStandard && DropDownMenu) {
+    if (OpensDropDown(key, shift) && Kind != cxbkStandard && DropDownMenu) {
         key = 0;
         DropDown();
     }

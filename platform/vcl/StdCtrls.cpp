@@ -89,6 +89,10 @@ TColor DisabledTextColor(TColor background) {
     return luminance > 0.18 ? TColorOf(0x6D6D6D) : TColorOf(0xA0A0A0);
 }
 
+bool OpensDropDown(WORD key, TShiftState shift) {
+    return (key == VK_DOWN && (shift & ssAlt)) || (key == VK_F1 + 3 && !(shift & (ssCtrl | ssAlt)));
+}
+
 void DrawControlText(HDC dc, TControl& control, const UnicodeString& text, TRect rect, UINT format,
                      TColor color) {
     HGDIOBJ old = SelectObject(dc, control.Font()->Handle());
