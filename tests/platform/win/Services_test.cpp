@@ -90,6 +90,23 @@ TEST_F(Services, StandardObjectReadsAPlainWindow) {
     EXPECT_EQ(lines[0], u"\"Scrolled\" client, focusable");
 }
 
+TEST(StandardField, TheSystemsEditIsNamedByTheStaticLabelBeforeIt) {
+    HWND dialog = CreateWindowExW(0, u"#32770", u"Color", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    CreateWindowExW(0, u"Static", u"&Colour (RRGGBB):", WS_CHILD | WS_VISIBLE, 10, 10, 100, 16, dialog,
+                    nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExW(0, u"Edit", u"FF8000", WS_CHILD | WS_VISIBLE, 120, 10, 60, 22, dialog,
+                                nullptr, nullptr, nullptr);
+    HWND alone = CreateWindowExW(0, u"Edit", u"255", WS_CHILD | WS_VISIBLE, 120, 40, 60, 22, dialog, nullptr,
+                                 nullptr, nullptr);
+    std::vector<std::u16string> lines = win::readAccessible(edit);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(win::toUtf8(lines[0]), "\"Colour (RRGGBB)\" text, focusable, value \"FF8000\"");
+    EXPECT_EQ(win::toUtf8(win::readAccessible(alone)[0]), "\"\" text, focusable, value \"255\"")
+        << "an edit after an edit has no label";
+    DestroyWindow(dialog);
+}
+
 // The children's enumeration hands out the ids 1 to 3 in order, however it is asked, and a clone goes on
 // from where it was made.
 TEST_F(Services, StandardObjectEnumeratesItsChildrenByNumber) {
