@@ -251,9 +251,6 @@ void TformPreview::buildControls() {
     };
     popupUpdateColors = menu(u"popupUpdateColors", {actionRestoreDefaultColors});
     popupGrid = menu(u"popupGrid", {actionAdjustColWidths, actionSingleLine, actionExpand, actionCollapse});
-    popupGrid->OnPopup = [this](TObject*) {
-        popupGridOnPopup();
-    };
     auto dropDownButton = [this](const char16_t* name, TcxButtonKind kind, TPopupMenu* dropDown) {
         auto* b = new TcxButton(panelTop);
         b->SetName(name);
@@ -733,10 +730,6 @@ void TformPreview::toggleSingleLine() {
 
 void TformPreview::adjustColumnWidths() {
     grid->AdjustAllColSizes(0);
-}
-
-void TformPreview::popupGridOnPopup() {
-    buttonGridOptions->Invalidate();
 }
 
 void TformPreview::changeExpandLevel() {

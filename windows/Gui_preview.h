@@ -79,7 +79,6 @@ public:
     void toggleSingleLine();
     void adjustColumnWidths();
     void changeExpandLevel();
-    void popupGridOnPopup();
 
     // The grid (Gui_preview_grid.cpp).
     void setupGrid();

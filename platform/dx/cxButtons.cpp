@@ -28,8 +28,7 @@ void TcxButton::Click() {
 
 void TcxButton::KeyDown(WORD& key, TShiftState shift) {
     TButton::KeyDown(key, shift);
-    bool opens = (key == VK_DOWN && (shift & ssAlt)) || (key == VK_F1 + 3 && !(shift & (ssCtrl | ssAlt)));
-    if (key && opens && Kind != cxbkStandard && DropDownMenu) {
+    if (OpensDropDown(key, shift) && Kind != cxbkStandard && DropDownMenu) {
         key = 0;
         DropDown();
     }
@@ -63,7 +62,5 @@ void TcxButton::PaintControl(HDC dc) {
         fill(dc, TRect(right - ArrowWidth + 2, r.top + 4, right - ArrowWidth + 3, r.bottom - 4),
              TColorOf(0x7A7A7A));
     }
-    int cx = right - ArrowWidth / 2 + 1, cy = (r.top + r.bottom) / 2 - 1;
-    for (int i = 0; i < 3; ++i)
-        fill(dc, TRect(cx - 2 + i, cy + i, cx + 3 - i, cy + i + 1), ink);
+    arrow(dc, right - ArrowWidth / 2 + 1, (r.top + r.bottom) / 2 - 1, 3, false, ink);
 }

@@ -133,17 +133,11 @@ void TcxSpinEdit::PaintControl(HDC dc) {
     TCustomEdit::PaintControl(dc);
     // The two arrow buttons take the field's colours, as the combo box's drop-down button does, so that
     // they follow the theme; the arrows in the text's ink.
-    TRect r = ClientRect();
     TColor ink = Enabled() ? Font()->Color() : DisabledTextColor(Color());
-    TRect buttons(r.right - ButtonWidth, r.top + 1, r.right - 1, r.bottom - 1);
-    fill(dc, buttons, Enabled() ? blend(Color(), Font()->Color(), 0.12) : Color());
-    fill(dc, TRect(buttons.left, buttons.top, buttons.left + 1, buttons.bottom), TColorOf(0x7A7A7A));
+    TRect buttons = fieldButton(dc, *this, ButtonWidth);
     int middle = (buttons.top + buttons.bottom) / 2;
     fill(dc, TRect(buttons.left, middle, buttons.right, middle + 1), TColorOf(0x7A7A7A));
     int cx = (buttons.left + buttons.right) / 2;
-    int upTip = (buttons.top + middle) / 2 - 1, downTip = (middle + 1 + buttons.bottom) / 2 + 1;
-    for (int i = 0; i < 3; ++i) {
-        fill(dc, TRect(cx - i, upTip + i, cx + i + 1, upTip + i + 1), ink);
-        fill(dc, TRect(cx - i, downTip - i, cx + i + 1, downTip - i + 1), ink);
-    }
+    arrow(dc, cx, (buttons.top + middle) / 2 - 1, 3, true, ink);
+    arrow(dc, cx, (middle + 1 + buttons.bottom) / 2 - 1, 3, false, ink);
 }

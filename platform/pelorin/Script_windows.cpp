@@ -9,6 +9,7 @@
 #include "platform/win/Win_input.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 
 namespace pelorin {
@@ -162,8 +163,7 @@ const CommandRegistration
 const CommandRegistration
     keyCommand("key", "key WINDOW KEYS...: presses keys (Enter, Tab, Esc, Ctrl+A, Down, F2, a) in the window",
                [](ScriptRunner&, const Arguments& args, std::ostream&) {
-                   if (args.size() < 2)
-                       throw UsageError();
+                   expectCount(args, 2, SIZE_MAX);
                    HWND window = requireWindow(args[0]);
                    requireInput(window, "window '" + args[0] + "'", Shown::NotRequired);
                    HWND focus = GetFocus();
@@ -260,8 +260,7 @@ const CommandRegistration accessibleCommand(
     "accessible WINDOW [CONTROL]: what a screen reader reads of a window or one of its controls: its name, "
     "role, state and value, then its child elements (a grid's cells) in order",
     [](ScriptRunner&, const Arguments& args, std::ostream& out) {
-        if (args.empty() || args.size() > 2)
-            throw UsageError();
+        expectCount(args, 1, 2);
         HWND window = requireWindow(args[0]);
         HWND control = args.size() == 2 ? requireControl(window, args[1]) : window;
         for (const std::u16string& line : win::readAccessible(control)) {

@@ -1,7 +1,6 @@
 #include "platform/vcl/Control_accessible.h"
 
 #include "platform/vcl/Controls.h"
-#include "platform/win/Win_controls.h"
 
 #include <atomic>
 #include <new>
@@ -258,7 +257,7 @@ private:
 
 IAccessible* create(TWinControl& control) {
     // A control of tabs is read by the window system's own object, its tabs as page tabs.
-    if (SendMessageW(control.Handle(), TCM_GETITEMCOUNT, 0, 0) > 0)
+    if (win::isTabList(control.Handle()))
         return nullptr;
     return ControlAccessible::over(control.Handle());
 }

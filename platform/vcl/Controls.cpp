@@ -3,6 +3,7 @@
 #include "platform/vcl/Control_accessible.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/win/Win_accessibility.h"
 
 #include <algorithm>
 
@@ -423,13 +424,7 @@ void TControl::Resize() {
 }
 
 UnicodeString StripHotkey(const UnicodeString& caption) {
-    UnicodeString text;
-    for (size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && i + 1 < caption.size())
-            ++i;
-        text.push_back(caption[i]);
-    }
-    return text;
+    return win::withoutHotkey(caption);
 }
 
 UnicodeString TControl::AccessibleName() const {

@@ -64,6 +64,21 @@ bool buttonImage(HDC dc, TCustomImageList* images, int index, const TRect& r, bo
     return true;
 }
 
+TRect fieldButton(HDC dc, const TControl& field, int width) {
+    TRect r = field.ClientRect();
+    TRect button(r.right - width, r.top + 1, r.right - 1, r.bottom - 1);
+    fill(dc, button, field.Enabled() ? blend(field.Color(), field.Font()->Color(), 0.12) : field.Color());
+    fill(dc, TRect(button.left, button.top, button.left + 1, button.bottom), TColorOf(0x7A7A7A));
+    return button;
+}
+
+void arrow(HDC dc, int cx, int top, int rows, bool up, TColor ink) {
+    for (int i = 0; i < rows; ++i) {
+        int half = up ? i : rows - 1 - i;
+        fill(dc, TRect(cx - half, top + i, cx + half + 1, top + i + 1), ink);
+    }
+}
+
 } // namespace std_paint
 
 using namespace std_paint;
@@ -72,6 +87,10 @@ TColor DisabledTextColor(TColor background) {
     double luminance = win::relativeLuminance(COLORREF(ColorToRGB(background)));
     // 0x6D6D6D keeps 3:1 on every background lighter than mid grey, 0xA0A0A0 on every darker one.
     return luminance > 0.18 ? TColorOf(0x6D6D6D) : TColorOf(0xA0A0A0);
+}
+
+bool OpensDropDown(WORD key, TShiftState shift) {
+    return (key == VK_DOWN && (shift & ssAlt)) || (key == VK_F1 + 3 && !(shift & (ssCtrl | ssAlt)));
 }
 
 void DrawControlText(HDC dc, TControl& control, const UnicodeString& text, TRect rect, UINT format,
@@ -301,10 +320,7 @@ UnicodeString FieldLabelText(const TWinControl& field) {
     const TControl* label = labelOfField(field);
     if (!label)
         return UnicodeString();
-    UnicodeString text = StripHotkey(label->Caption());
-    while (!text.empty() && (text.back() == u':' || text.back() == u' '))
-        text.pop_back();
-    return text;
+    return win::labelName(label->Caption());
 }
 
 bool TLabel::CanAutoSize(int& width, int& height) {
@@ -1140,12 +1156,8 @@ void TComboBox::PaintControl(HDC dc) {
     // towards the text (flat while disabled, where the greyed arrow keeps its 3:1 on the field itself),
     // its arrow in the text's ink, which reads on the field and so on the shade too.
     TColor ink = Enabled() ? Font()->Color() : DisabledTextColor(Color());
-    TRect button(r.right - 17, r.top + 1, r.right - 1, r.bottom - 1);
-    fill(dc, button, Enabled() ? blend(Color(), Font()->Color(), 0.12) : Color());
-    fill(dc, TRect(button.left, button.top, button.left + 1, button.bottom), TColorOf(0x7A7A7A));
-    int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
-    for (int i = 0; i < 4; ++i)
-        fill(dc, TRect(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i), ink);
+    TRect button = fieldButton(dc, *this, 17);
+    arrow(dc, (button.left + button.right) / 2, (button.top + button.bottom) / 2 - 1, 4, false, ink);
     TRect edit(r.left + 3, r.top + 2, button.left - 1, r.bottom - 2);
     if (OwnerDrawn() && OnDrawItem && itemIndex_ >= 0) {
         if (heights_.size() != size_t(items_->Count()))

@@ -10,6 +10,9 @@ class TAction;
 // The text colour of a disabled control on the background: a grey that looks disabled next to the normal
 // text yet keeps 3:1 against the background, darker on a light one and lighter on a dark one.
 TColor DisabledTextColor(TColor background);
+// Whether a key opens a control's drop-down (a list, a menu) as it opens a combo box's list: Alt+Down,
+// or F4 without Ctrl or Alt.
+bool OpensDropDown(WORD key, TShiftState shift);
 
 class TButton : public TWinControl {
 public:

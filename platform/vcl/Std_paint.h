@@ -18,6 +18,13 @@ TColor blend(TColor from, TColor to, double share);
 // A button's picture: the list's image centred in the rectangle, greyed when disabled. Answers whether
 // it drew one.
 bool buttonImage(HDC dc, TCustomImageList* images, int index, const TRect& r, bool enabled);
+// The button at the right end of a field (a combo box's drop-down, a spin edit's arrows), in the field's
+// colours so that it follows the theme: its face a shade towards the text, flat while disabled, set off
+// by a line on its left. Answers the face's rectangle.
+TRect fieldButton(HDC dc, const TControl& field, int width);
+// A triangle of `rows` rows in the ink, centred on cx, its widest row 2 * rows - 1 pixels wide: pointing
+// down, its widest row at `top`; pointing up, its tip there.
+void arrow(HDC dc, int cx, int top, int rows, bool up, TColor ink);
 
 // Binds the control's canvas to the painting context for the owner-draw events.
 class CanvasScope {

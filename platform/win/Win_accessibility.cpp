@@ -66,11 +66,14 @@ UINT dialogCode(HWND window) {
     return window ? UINT(SendMessageW(window, WM_GETDLGCODE, 0, 0)) : 0;
 }
 
+bool isClass(HWND window, std::u16string_view name) {
+    return window && win::windowInfo(window).className == name;
+}
+
 // The system's own control classes that hold a value: their text is the value, and their name is the
 // label before them.
 bool isField(HWND window) {
-    std::u16string name = win::windowInfo(window).className;
-    return name == u"Edit" || name == u"ComboBox";
+    return isClass(window, u"Edit") || isClass(window, u"ComboBox");
 }
 
 // The name of a field, as the system takes it: the text of the static label that comes just before it
@@ -80,18 +83,9 @@ std::u16string fieldLabel(HWND field) {
     HWND before = GetWindow(field, GW_HWNDNEXT);
     while (before && !IsWindowVisible(before))
         before = GetWindow(before, GW_HWNDNEXT);
-    if (!before || win::windowInfo(before).className != u"Static")
+    if (!isClass(before, u"Static"))
         return {};
-    std::u16string text;
-    std::u16string label = caption(before);
-    for (size_t i = 0; i < label.size(); ++i) {
-        if (label[i] == u'&' && i + 1 < label.size())
-            ++i;
-        text.push_back(label[i]);
-    }
-    while (!text.empty() && (text.back() == u':' || text.back() == u' '))
-        text.pop_back();
-    return text;
+    return win::labelName(caption(before));
 }
 
 std::vector<HWND> childWindows(HWND window) {
@@ -101,18 +95,21 @@ std::vector<HWND> childWindows(HWND window) {
     return list;
 }
 
-bool isClass(HWND window, std::u16string_view name) {
-    return window && win::windowInfo(window).className == name;
-}
-
-// The role the system gives a menu window or a menu item by its class; 0 for any other window.
-int32_t menuRole(HWND window) {
+// The role the system gives a window of one of its own classes (a menu window or a menu item, an edit, a
+// static text, a combo box); 0 for any other window.
+int32_t classRole(HWND window) {
     if (isClass(window, u"#32768"))
         return ROLE_SYSTEM_MENUPOPUP;
-    if (!isClass(window, u"MenuItem"))
-        return 0;
-    return (GetWindowLongPtrW(window, GWL_STYLE) & LONG_PTR(MFT_SEPARATOR)) ? ROLE_SYSTEM_SEPARATOR
-                                                                            : ROLE_SYSTEM_MENUITEM;
+    if (isClass(window, u"MenuItem"))
+        return (GetWindowLongPtrW(window, GWL_STYLE) & LONG_PTR(MFT_SEPARATOR)) ? ROLE_SYSTEM_SEPARATOR
+                                                                                : ROLE_SYSTEM_MENUITEM;
+    if (isClass(window, u"Edit"))
+        return ROLE_SYSTEM_TEXT;
+    if (isClass(window, u"Static"))
+        return ROLE_SYSTEM_STATICTEXT;
+    if (isClass(window, u"ComboBox"))
+        return ROLE_SYSTEM_COMBOBOX;
+    return 0;
 }
 
 // The standard object of a window: what the system answers for a window that has no object of its own.
@@ -205,15 +202,8 @@ public:
             return S_OK;
         }
         HWND w = isSelf(child) ? window_ : childWindow(child);
-        if (int32_t menu = menuRole(w)) {
-            *role = win::variantI4(menu);
-            return S_OK;
-        }
-        if (std::u16string name = win::windowInfo(w).className; name == u"Edit" || name == u"Static") {
-            *role = win::variantI4(name == u"Edit" ? ROLE_SYSTEM_TEXT : ROLE_SYSTEM_STATICTEXT);
-            return S_OK;
-        } else if (name == u"ComboBox") {
-            *role = win::variantI4(ROLE_SYSTEM_COMBOBOX);
+        if (int32_t byClass = classRole(w)) {
+            *role = win::variantI4(byClass);
             return S_OK;
         }
         UINT code = dialogCode(w);
@@ -237,7 +227,7 @@ public:
         if (GetFocus() == w)
             bits |= STATE_SYSTEM_FOCUSED;
         UINT code = dialogCode(w);
-        if (menuRole(w) == ROLE_SYSTEM_MENUITEM) {
+        if (classRole(w) == ROLE_SYSTEM_MENUITEM) {
             // The menu window keeps the keyboard; the item it lights is the focus a reader follows.
             if (SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED)
                 bits |= STATE_SYSTEM_CHECKED;
@@ -439,7 +429,7 @@ HRESULT CreateStdAccessibleObject(HWND window, LONG objectId, REFIID iid, void**
     if (!IsWindow(window))
         return E_INVALIDARG;
     StdAccessible* standard = nullptr;
-    if (objectId == OBJID_CLIENT && SendMessageW(window, TCM_GETITEMCOUNT, 0, 0) > 0)
+    if (objectId == OBJID_CLIENT && win::isTabList(window))
         standard = new (std::nothrow) TabAccessible(window, objectId);
     else
         standard = new (std::nothrow) StdAccessible(window, objectId);
@@ -619,6 +609,27 @@ std::u16string describe(IAccessible* object, VARIANT child, bool withValue) {
 }
 
 } // namespace
+
+bool isTabList(HWND window) {
+    return SendMessageW(window, TCM_GETITEMCOUNT, 0, 0) > 0;
+}
+
+std::u16string withoutHotkey(std::u16string_view caption) {
+    std::u16string text;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        text.push_back(caption[i]);
+    }
+    return text;
+}
+
+std::u16string labelName(std::u16string_view caption) {
+    std::u16string text = withoutHotkey(caption);
+    while (!text.empty() && (text.back() == u':' || text.back() == u' '))
+        text.pop_back();
+    return text;
+}
 
 std::vector<std::u16string> readAccessible(HWND window) {
     std::vector<std::u16string> lines;

@@ -213,6 +213,15 @@ private:
 WIN_EXPORT HRESULT queryAccessible(IAccessible* accessible, IEnumVARIANT* children, REFIID iid,
                                    void** object);
 
+// Whether the window is a tab control with tabs (it answers TCM_GETITEMCOUNT with a count): its standard
+// object is a page tab list.
+WIN_EXPORT bool isTabList(HWND window);
+// A caption without its accelerator mark ("&Save" reads "Save"; "&&" stays one "&").
+WIN_EXPORT std::u16string withoutHotkey(std::u16string_view caption);
+// A label's caption as the name of the field it labels: without the accelerator mark and the closing
+// colon ("&Name: " reads "Name").
+WIN_EXPORT std::u16string labelName(std::u16string_view caption);
+
 // What a screen reader reads of a window: name, role, state and value, and for each child element (in
 // enumeration order) its name, role and state; one line each.
 WIN_EXPORT std::vector<std::u16string> readAccessible(HWND window);

@@ -1,17 +1,18 @@
 // What a keyboard user sees in the three themes: the focused button marked as the one Enter presses,
 // texts and marks that keep 3:1 against what they stand on (disabled ones still looking disabled), no
 // light bands left in the dark theme, and no paint of a closed dialog left in Pelorin's main window.
-#include "platform/win/Gdi.h"
 #include "tests/support/Png_image.h"
 #include "tests/support/Run_host.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <vector>
 
+using testing_support::contrast;
+using testing_support::Ink;
+using testing_support::inkIn;
 using testing_support::PngImage;
 using testing_support::runHost;
 using testing_support::Shots;
@@ -19,35 +20,6 @@ using testing_support::Shots;
 namespace {
 
 const std::string ImportedHouse = testing_support::importedHouseScript();
-
-// The contrast of two pixels (0xRRGGBB).
-double contrast(uint32_t a, uint32_t b) {
-    return win::contrastRatio(win::swapRedBlue(a), win::swapRedBlue(b));
-}
-
-struct Ink {
-    uint32_t background = 0, ink = 0;
-};
-
-// The most frequent colour of the area as its background, and the colour that stands out most from it
-// as its ink (a text's or a mark's).
-Ink inkIn(const PngImage& image, int left, int top, int right, int bottom) {
-    std::map<uint32_t, int> counts;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            ++counts[image.at(x, y)];
-    Ink found;
-    found.background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                           return a.second < b.second;
-                       })->first;
-    double best = 0;
-    for (auto [colour, count] : counts)
-        if (double c = contrast(colour, found.background); c > best) {
-            best = c;
-            found.ink = colour;
-        }
-    return found;
-}
 
 int countOf(const PngImage& image, uint32_t colour, int left, int top, int right, int bottom) {
     int n = 0;
@@ -133,14 +105,14 @@ TEST(FocusEndToEnd, TextsAndMarksKeepTheirContrastAndDisabledLooksDisabled) {
         EXPECT_EQ(preview.at(413, 367), sheet) << t << ": the Type strip";
         // "Views on a separate sheet" (disabled) against "Add views" (enabled).
         Ink disabled = inkIn(preview, 430, 386, 560, 402), enabled = inkIn(preview, 430, 333, 500, 349);
-        EXPECT_GE(contrast(disabled.ink, disabled.background), 3.0) << t;
+        EXPECT_GE(disabled.contrast(), 3.0) << t;
         EXPECT_GT(contrast(disabled.ink, enabled.ink), 1.5) << t << ": disabled looks unlike enabled";
         // The disabled Type box's greyed arrow, on its drop-down button at the box's right end.
         Ink arrow = inkIn(preview, 607, 360, 621, 376);
-        EXPECT_GE(contrast(arrow.ink, arrow.background), 3.0) << t << ": the disabled Type box's arrow";
+        EXPECT_GE(arrow.contrast(), 3.0) << t << ": the disabled Type box's arrow";
         // The red cross that clears the filter.
         Ink cross = inkIn(chooser, 74, 8, 92, 26);
-        EXPECT_GE(contrast(cross.ink, cross.background), 3.0) << t;
+        EXPECT_GE(cross.contrast(), 3.0) << t;
         // The current cell of the list (the first row's first data cell, from y 20) is framed in an ink
         // that stands out from the rows.
         EXPECT_GE(contrast(attribution.at(60, 20), attribution.at(60, 40)), 3.0) << t;
@@ -194,13 +166,13 @@ TEST(FocusEndToEnd, ThePlainComboBoxTakesTheThemeAndShowsItsFocus) {
         PngImage unfocused(shots.path("stops-" + t)), focused(shots.path("type-" + t));
         ASSERT_TRUE(unfocused.valid() && focused.valid()) << t;
         Ink field = inkIn(unfocused, 137, 10, 258, 26);
-        EXPECT_GE(contrast(field.ink, field.background), 3.0) << t << ": the chosen type's text";
+        EXPECT_GE(field.contrast(), 3.0) << t << ": the chosen type's text";
         if (t == "2") {
             EXPECT_LT(unfocused.luminance(200, 17), 100) << "the field is dark in the dark theme";
             EXPECT_LT(unfocused.luminance(270, 10), 128) << "so is its drop-down button";
         }
         Ink button = inkIn(unfocused, 263, 9, 278, 27);
-        EXPECT_GE(contrast(button.ink, button.background), 3.0) << t << ": the arrow on its button";
+        EXPECT_GE(button.contrast(), 3.0) << t << ": the arrow on its button";
         // The dotted mark along the top of the field, standing out as the text does, only while focused.
         auto marked = [&](const PngImage& image) {
             int n = 0;
@@ -255,7 +227,7 @@ TEST(FocusEndToEnd, TheUnitEditorShowsItsFocusAndGreyTextsReadInEveryTheme) {
              {std::tuple{&cell, 70, 168, 120, 183, "+ Add"}, std::tuple{&chooser, 409, 168, 500, 184, "48.9"},
               std::tuple{&chooser, 587, 168, 640, 184, "EUR/m2"}}) {
             Ink text = inkIn(*image, left, top, right, bottom);
-            EXPECT_GE(contrast(text.ink, text.background), 4.5) << t << ": " << what;
+            EXPECT_GE(text.contrast(), 4.5) << t << ": " << what;
         }
     }
 }

@@ -2,38 +2,15 @@
 // spin edit takes the theme's field colours with arrows that read on their buttons, the grid options
 // button's arrow reads on its face, and the two drop-down menus, opened from the keyboard, read in every
 // theme.
-#include "platform/win/Gdi.h"
 #include "tests/support/Png_image.h"
 #include "tests/support/Run_host.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <map>
-
+using testing_support::inkIn;
 using testing_support::PngImage;
 using testing_support::runHost;
 using testing_support::Shots;
-
-namespace {
-
-// The contrast between the area's most frequent colour and the colour that stands out most from it.
-double inkContrast(const PngImage& image, int left, int top, int right, int bottom) {
-    std::map<uint32_t, int> counts;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            ++counts[image.at(x, y)];
-    uint32_t background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                              return a.second < b.second;
-                          })->first;
-    double best = 1;
-    for (auto [colour, count] : counts)
-        best = std::max(best, win::contrastRatio(win::swapRedBlue(background), win::swapRedBlue(colour)));
-    return best;
-}
-
-} // namespace
 
 TEST(PreviewBarEndToEnd, TheSpinEditAndTheDropDownsReadInEveryTheme) {
     const Shots shots{testing_support::scratchFolder("preview-bar")};
@@ -56,15 +33,15 @@ TEST(PreviewBarEndToEnd, TheSpinEditAndTheDropDownsReadInEveryTheme) {
         PngImage bar = shots["bar-" + t], grid = shots["grid-" + t], colours = shots["colours-" + t];
         ASSERT_TRUE(bar.valid() && grid.valid() && colours.valid()) << t;
         // The spin edit stands at 531,28 (48 x 22) in the dialog, its arrow buttons its last 17 pixels.
-        EXPECT_GE(inkContrast(bar, 564, 30, 578, 39), 3.0) << t << ": the up arrow";
-        EXPECT_GE(inkContrast(bar, 564, 40, 578, 49), 3.0) << t << ": the down arrow";
-        EXPECT_GE(inkContrast(bar, 533, 30, 562, 49), 4.5) << t << ": the level";
+        EXPECT_GE(inkIn(bar, 564, 30, 578, 39).contrast(), 3.0) << t << ": the up arrow";
+        EXPECT_GE(inkIn(bar, 564, 40, 578, 49).contrast(), 3.0) << t << ": the down arrow";
+        EXPECT_GE(inkIn(bar, 533, 30, 562, 49).contrast(), 4.5) << t << ": the level";
         EXPECT_EQ(bar.luminance(556, 46) < 100, t == "2")
             << t << ": the field is dark in the dark theme only";
         // The grid options button (391,27, 46 x 25): its arrow at the right of its image.
-        EXPECT_GE(inkContrast(bar, 422, 32, 436, 47), 3.0) << t << ": the grid options arrow";
+        EXPECT_GE(inkIn(bar, 422, 32, 436, 47).contrast(), 3.0) << t << ": the grid options arrow";
         // The menus' items.
-        EXPECT_GE(inkContrast(grid, 28, 2, 140, 22), 4.5) << t;
-        EXPECT_GE(inkContrast(colours, 28, 2, 140, 22), 4.5) << t;
+        EXPECT_GE(inkIn(grid, 28, 2, 140, 22).contrast(), 4.5) << t;
+        EXPECT_GE(inkIn(colours, 28, 2, 140, 22).contrast(), 4.5) << t;
     }
 }

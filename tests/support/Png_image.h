@@ -1,10 +1,14 @@
-// A PNG file that a snapshot wrote, read back pixel by pixel.
+// A PNG file that a snapshot wrote, read back pixel by pixel, and the contrast of what it shows.
 #pragma once
+
+#include "platform/win/Gdi.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,36 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> pixels_;
 };
+
+// The contrast of two pixels (0xRRGGBB).
+inline double contrast(uint32_t a, uint32_t b) {
+    return win::contrastRatio(win::swapRedBlue(a), win::swapRedBlue(b));
+}
+
+struct Ink {
+    uint32_t background = 0, ink = 0;
+    double contrast() const { return testing_support::contrast(ink, background); }
+};
+
+// The most frequent colour of the area as its background, and the colour that stands out most from it
+// as its ink (a text's or a mark's).
+inline Ink inkIn(const PngImage& image, int left, int top, int right, int bottom) {
+    std::map<uint32_t, int> counts;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            ++counts[image.at(x, y)];
+    Ink found;
+    found.background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                           return a.second < b.second;
+                       })->first;
+    double best = 0;
+    for (auto [colour, count] : counts)
+        if (double c = contrast(colour, found.background); c > best) {
+            best = c;
+            found.ink = colour;
+        }
+    return found;
+}
 
 // The snapshots of one run, by name, in a folder of the test.
 struct Shots {

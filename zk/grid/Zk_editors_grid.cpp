@@ -396,9 +396,8 @@ void ZK_editors_grid::DblClick() {
 void ZK_editors_grid::KeyDown(WORD& key, TShiftState shift) {
     // Alt+Down and F4 open a cell whose editor is a combo box with its list open, as they open a combo
     // box itself; any other cell keeps its own meaning for them.
-    bool listKey = (key == VK_DOWN && (shift & ssAlt)) || (key == VK_F1 + 3 && !(shift & (ssAlt | ssCtrl)));
     auto* combo = dynamic_cast<TComboBox*>(getEditorForCell(Col(), Row()));
-    if (listKey && combo && !EditorMode() && (Options() & goEditing)) {
+    if (OpensDropDown(key, shift) && combo && !EditorMode() && (Options() & goEditing)) {
         key = 0;
         ShowEditor();
         if (combo->Visible() && !combo->DroppedDown())

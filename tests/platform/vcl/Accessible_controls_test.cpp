@@ -1,7 +1,6 @@
 // What a screen reader reads of the standard controls: fields (edits, combo boxes) by the label that
 // names them, with their role and their text as value; buttons that show only an image by their hint or
-// action; speed buttons as push buttons of their parent, a toggle pressed or not; and the window system's
-// own edit by the static label before it.
+// action; and speed buttons as push buttons of their parent, a toggle pressed or not.
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -104,21 +103,4 @@ TEST_F(Readable, ButtonsShowingOnlyAnImageAreNamedAndSpeedButtonsAreElementsOfTh
                                      }));
     toggle->Click();
     EXPECT_EQ(read(panel->Handle())[3], "3: \"Select in model\" push button, pressed");
-}
-
-TEST(StandardField, TheSystemsEditIsNamedByTheStaticLabelBeforeIt) {
-    HWND dialog = CreateWindowExW(0, u"#32770", u"Color", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr,
-                                  nullptr, nullptr, nullptr);
-    CreateWindowExW(0, u"Static", u"&Colour (RRGGBB):", WS_CHILD | WS_VISIBLE, 10, 10, 100, 16, dialog,
-                    nullptr, nullptr, nullptr);
-    HWND edit = CreateWindowExW(0, u"Edit", u"FF8000", WS_CHILD | WS_VISIBLE, 120, 10, 60, 22, dialog,
-                                nullptr, nullptr, nullptr);
-    HWND alone = CreateWindowExW(0, u"Edit", u"255", WS_CHILD | WS_VISIBLE, 120, 40, 60, 22, dialog, nullptr,
-                                 nullptr, nullptr);
-    std::vector<std::u16string> lines = win::readAccessible(edit);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(win::toUtf8(lines[0]), "\"Colour (RRGGBB)\" text, focusable, value \"FF8000\"");
-    EXPECT_EQ(win::toUtf8(win::readAccessible(alone)[0]), "\"\" text, focusable, value \"255\"")
-        << "an edit after an edit has no label";
-    DestroyWindow(dialog);
 }

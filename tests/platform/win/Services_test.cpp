@@ -68,10 +68,43 @@ TEST_F(Services, BeepsEventsAndStringsAreRecorded) {
     EXPECT_TRUE(win::winEvents().empty());
 }
 
+// A label's caption read as a name: the accelerator mark goes, a doubled one stays a single '&', a mark
+// with nothing after it stays; a field's name also loses the closing colons and spaces.
+TEST(CaptionText, HotkeyMarkAndClosingColon) {
+    struct Case {
+        std::u16string_view caption, withoutHotkey, labelName;
+    };
+    for (const Case& c :
+         {Case{u"&Save", u"Save", u"Save"}, Case{u"Fish && &Chips", u"Fish & Chips", u"Fish & Chips"},
+          Case{u"Ends&", u"Ends&", u"Ends&"},
+          Case{u"&Colour (RRGGBB): ", u"Colour (RRGGBB): ", u"Colour (RRGGBB)"},
+          Case{u"Ratio 1:2:", u"Ratio 1:2:", u"Ratio 1:2"}, Case{u"&:", u":", u""}}) {
+        EXPECT_EQ(win::withoutHotkey(c.caption), c.withoutHotkey) << win::toUtf8(c.caption);
+        EXPECT_EQ(win::labelName(c.caption), c.labelName) << win::toUtf8(c.caption);
+    }
+}
+
 TEST_F(Services, StandardObjectReadsAPlainWindow) {
     std::vector<std::u16string> lines = win::readAccessible(window);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], u"\"Scrolled\" client, focusable");
+}
+
+TEST(StandardField, TheSystemsEditIsNamedByTheStaticLabelBeforeIt) {
+    HWND dialog = CreateWindowExW(0, u"#32770", u"Color", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    CreateWindowExW(0, u"Static", u"&Colour (RRGGBB):", WS_CHILD | WS_VISIBLE, 10, 10, 100, 16, dialog,
+                    nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExW(0, u"Edit", u"FF8000", WS_CHILD | WS_VISIBLE, 120, 10, 60, 22, dialog,
+                                nullptr, nullptr, nullptr);
+    HWND alone = CreateWindowExW(0, u"Edit", u"255", WS_CHILD | WS_VISIBLE, 120, 40, 60, 22, dialog, nullptr,
+                                 nullptr, nullptr);
+    std::vector<std::u16string> lines = win::readAccessible(edit);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(win::toUtf8(lines[0]), "\"Colour (RRGGBB)\" text, focusable, value \"FF8000\"");
+    EXPECT_EQ(win::toUtf8(win::readAccessible(alone)[0]), "\"\" text, focusable, value \"255\"")
+        << "an edit after an edit has no label";
+    DestroyWindow(dialog);
 }
 
 // The children's enumeration hands out the ids 1 to 3 in order, however it is asked, and a clone goes on
