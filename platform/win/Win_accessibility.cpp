@@ -98,16 +98,20 @@ std::vector<HWND> childWindows(HWND window) {
 // The role the system gives a window of one of its own classes (a menu window or a menu item, an edit, a
 // static text, a combo box); 0 for any other window.
 int32_t classRole(HWND window) {
-    if (isClass(window, u"#32768"))
+    if (!window)
+        return 0;
+    // Asked once: the window's description is copied whole.
+    const std::u16string name = win::windowInfo(window).className;
+    if (name == u"#32768")
         return ROLE_SYSTEM_MENUPOPUP;
-    if (isClass(window, u"MenuItem"))
+    if (name == u"MenuItem")
         return (GetWindowLongPtrW(window, GWL_STYLE) & LONG_PTR(MFT_SEPARATOR)) ? ROLE_SYSTEM_SEPARATOR
                                                                                 : ROLE_SYSTEM_MENUITEM;
-    if (isClass(window, u"Edit"))
+    if (name == u"Edit")
         return ROLE_SYSTEM_TEXT;
-    if (isClass(window, u"Static"))
+    if (name == u"Static")
         return ROLE_SYSTEM_STATICTEXT;
-    if (isClass(window, u"ComboBox"))
+    if (name == u"ComboBox")
         return ROLE_SYSTEM_COMBOBOX;
     return 0;
 }
