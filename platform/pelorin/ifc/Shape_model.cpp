@@ -372,9 +372,10 @@ public:
 
 private:
     void readProduct(size_t k, size_t worker);
-    // Keeps a product's shape read into the mesh in the worker's part, with its cost.
-    void store(size_t k, const step::Instance& p, const Mesh& mesh, const Transform& placement, Part& part,
-               ProductCost& cost);
+    // Keeps a product's shape read into the mesh in the worker's part, with its cost; number: the
+    // product's instance number.
+    void store(size_t k, const step::Instance& p, uint32_t number, const Mesh& mesh,
+               const Transform& placement, Part& part, ProductCost& cost);
 
     const step::File& file;
     ifc::EntityKinds kinds;
@@ -503,13 +504,13 @@ void ModelRead::readProduct(size_t k, size_t worker) {
         for (const auto& v : use.mesh->cuts)
             cost.planes += v.size();
     }
-    store(k, p, mesh, placement, part, cost);
+    store(k, p, uint32_t(number), mesh, placement, part, cost);
 }
 
-void ModelRead::store(size_t k, const step::Instance& p, const Mesh& mesh, const Transform& placement,
-                      Part& part, ProductCost& cost) {
+void ModelRead::store(size_t k, const step::Instance& p, uint32_t number, const Mesh& mesh,
+                      const Transform& placement, Part& part, ProductCost& cost) {
     ObjectShape shape;
-    shape.id = uint64_t(fileIndex) << 32 | file.number(p);
+    shape.id = uint64_t(fileIndex) << 32 | number;
     shape.origin = {placement.o.x, placement.o.y, placement.o.z};
     const Value* kind =
         slabs[p.typeId] ? parameter(file.parameters(p), at::IfcSlab::PredefinedType) : nullptr;
@@ -531,7 +532,7 @@ void ModelRead::store(size_t k, const step::Instance& p, const Mesh& mesh, const
                 {float(v.x - placement.o.x), float(v.y - placement.o.y), float(v.z - placement.o.z)});
         chunk.indices.insert(chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
         if (openings[p.typeId]) {
-            std::vector<std::vector<Plane>>& volumes = part.volumes[file.number(p)];
+            std::vector<std::vector<Plane>>& volumes = part.volumes[number];
             convexVolumes(mesh.vertices, mesh.indices, mesh.itemStarts, volumes);
             // Within the shape's budget of planes, or it cuts nothing.
             size_t kept = 0, planes = 0;
