@@ -209,6 +209,11 @@ private:
     Vec3 direction(const step::Instance* d, Vec3 fallback) const {
         return d ? triple(param(*d, at::IfcDirection::DirectionRatios), fallback) : fallback;
     }
+    // The faces of a brep's outer shell, or null.
+    const Value* outerFaces(const step::Instance& brep) const {
+        const step::Instance* shell = ref(brep, at::IfcManifoldSolidBrep::Outer);
+        return shell ? param(*shell, at::IfcConnectedFaceSet::CfsFaces) : nullptr;
+    }
     // Counts what a shape takes; false, and the shape ended, once it is past its budget.
     bool spend(size_t triangles) {
         spent_ += triangles;
