@@ -217,9 +217,8 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
                     faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1);
         return;
     case E::IfcTriangulatedFaceSet:
-        return faceSet(i, t, mesh, FaceSet::Triangulated);
     case E::IfcPolygonalFaceSet:
-        return faceSet(i, t, mesh, FaceSet::Polygonal);
+        return faceSet(i, t, mesh);
     case E::IfcMappedItem: {
         Transform at;
         if (const Mesh* own = mapped(i, t, depth, at))

@@ -114,7 +114,6 @@ enum class WithoutBody { Nothing, Point };
 enum class MappedItems { Shared, Copied };
 // The faces a list may hold: any, or advanced faces on planes alone.
 enum class FaceSurfaces { Any, PlanarOnly };
-enum class FaceSet { Triangulated, Polygonal };
 
 // Reads bodies on one thread: only what is parsed already is read, so that threads never parse or note.
 class BodyReader {
@@ -292,7 +291,8 @@ private:
     void faces(const Value* list, const Transform& t, Mesh& mesh, int depth,
                FaceSurfaces surfaces = FaceSurfaces::Any);
     bool edgeLoop(const step::Instance& loop, const Transform& t, std::vector<Vec3>& points);
-    void faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, FaceSet kind);
+    // A triangulated or a polygonal face set, as the item's kind says.
+    void faceSet(const step::Instance& i, const Transform& t, Mesh& mesh);
     void box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh);
     // Blocks, pyramids, cylinders, cones and spheres, in their positions.
     void primitive(const step::Instance& i, const Transform& t, Mesh& mesh);
