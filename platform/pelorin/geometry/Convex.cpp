@@ -255,18 +255,19 @@ void clipped(const std::vector<Vec3>& polygon, const Plane& p, double tolerance,
              std::vector<Vec3>& out) {
     out.clear();
     bool outside = kept == Side::Outside;
-    auto side = [&](Vec3 x) {
-        double d = p.nx * x.x + p.ny * x.y + p.nz * x.z + p.d;
+    // How far a point lies on the kept side: nought within the tolerance.
+    auto into = [&](Vec3 x) {
+        double d = side(p, x);
         return std::fabs(d) <= tolerance ? 0.0 : outside ? d : -d;
     };
     bool any = false;
     for (size_t k = 0, n = polygon.size(); k < n; ++k)
-        any = any || side(polygon[k]) > 0 || (!outside && side(polygon[k]) == 0);
+        any = any || into(polygon[k]) > 0 || (!outside && into(polygon[k]) == 0);
     if (!any)
         return;
     for (size_t k = 0, n = polygon.size(); k < n; ++k) {
         Vec3 a = polygon[k], b = polygon[(k + 1) % n];
-        double sa = side(a), sb = side(b);
+        double sa = into(a), sb = into(b);
         if (sa >= 0)
             out.push_back(a);
         if ((sa > 0 && sb < 0) || (sa < 0 && sb > 0))

@@ -16,6 +16,11 @@ struct Plane {
     double nx = 0, ny = 0, nz = 0, d = 0;
 };
 
+// Where a point lies from a plane: positive outside.
+inline double side(const Plane& p, Vec3 q) {
+    return p.nx * q.x + p.ny * q.y + p.nz * q.z + p.d;
+}
+
 // A convex volume: a range of planes.
 struct Cut {
     uint32_t firstPlane = 0, planes = 0;

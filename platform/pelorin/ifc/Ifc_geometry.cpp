@@ -7,11 +7,6 @@ namespace pelorin {
 
 namespace {
 
-// Where a point lies from a plane: positive outside.
-double side(const Plane& p, Vec3 q) {
-    return p.nx * q.x + p.ny * q.y + p.nz * q.z + p.d;
-}
-
 // The corners of what is left of a triangle that too many cuts reach to be cut into pieces: its corners,
 // where its edges pass through a cut's planes, and where two planes of a cut meet inside it; those that no
 // cut holds.

@@ -16,10 +16,6 @@ void expectNear(Vec3 actual, Vec3 expected, const std::string& what = "") {
     EXPECT_NEAR(actual.z, expected.z, 1e-12) << what;
 }
 
-double side(const Plane& p, Vec3 q) {
-    return p.nx * q.x + p.ny * q.y + p.nz * q.z + p.d;
-}
-
 // A turn of a quarter about z, scaled by 2 along its new x, moved to (1, 2, 3).
 const Transform Turned{{0, 2, 0}, {-1, 0, 0}, {0, 0, 1}, {1, 2, 3}};
 const Transform Tilted = axes({5, 0, -1}, {1, 0, 1}, {0, 1, 0});
