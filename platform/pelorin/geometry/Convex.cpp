@@ -276,8 +276,6 @@ void clipped(const std::vector<Vec3>& polygon, const Plane& p, double tolerance,
     if (out.size() < 3)
         out.clear();
 }
-
-// What is left of a triangle once the cuts are taken away, as convex pieces; false when that is too many.
 } // namespace
 
 bool keptPieces(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
@@ -305,6 +303,49 @@ bool keptPieces(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
             return false;
     }
     return true;
+}
+
+void keptCorners(const Vec3 (&c)[3], const std::vector<const Cut*>& cuts, const std::vector<Plane>& planes,
+                 double tolerance, double size, std::vector<Vec3>& kept) {
+    kept.assign(c, c + 3);
+    Vec3 normal = cross(c[1] - c[0], c[2] - c[0]);
+    double area = length(normal);
+    if (area <= 0) {
+        kept.clear();
+        return;
+    }
+    normal = normal * (1 / area);
+    for (const Cut* cut : cuts)
+        for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q) {
+            const Plane& p = planes[q];
+            for (int e = 0; e < 3; ++e) {
+                double a = side(p, c[e]), b = side(p, c[(e + 1) % 3]);
+                if ((a < 0) != (b < 0) && a != b)
+                    kept.push_back(c[e] + (c[(e + 1) % 3] - c[e]) * (a / (a - b)));
+            }
+            for (uint32_t r = q + 1; r < cut->firstPlane + cut->planes; ++r) {
+                Vec3 n1{p.nx, p.ny, p.nz}, n2{planes[r].nx, planes[r].ny, planes[r].nz};
+                Vec3 n1n2 = cross(n1, n2), n2n3 = cross(n2, normal), n3n1 = cross(normal, n1);
+                double det = dot(n1, n2n3);
+                if (std::fabs(det) < 1e-9)
+                    continue;
+                Vec3 x = (n2n3 * -p.d + n3n1 * -planes[r].d + n1n2 * dot(normal, c[0])) * (1 / det);
+                bool inside = true;
+                for (int e = 0; inside && e < 3; ++e)
+                    inside = dot(cross(c[(e + 1) % 3] - c[e], x - c[e]), normal) >= -tolerance * size;
+                if (inside)
+                    kept.push_back(x);
+            }
+        }
+    // A cut holds a point that lies within all its planes by more than the tolerance.
+    std::erase_if(kept, [&](Vec3 x) {
+        return std::any_of(cuts.begin(), cuts.end(), [&](const Cut* cut) {
+            for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q)
+                if (side(planes[q], x) >= -tolerance)
+                    return false;
+            return true;
+        });
+    });
 }
 
 } // namespace pelorin

@@ -48,4 +48,10 @@ void convexVolumes(std::span<const Vec3> vertices, std::span<const uint32_t> ind
 bool keptPieces(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
                 const std::vector<Plane>& planes, double tolerance, std::vector<std::vector<Vec3>>& pieces);
 
+// Where keptPieces gives up, the corners of what is left: the triangle's corners, where its edges pass
+// through a cut's planes, and where two planes of a cut meet inside it (size: its longest edge, to which
+// that tolerance is scaled); those that no cut holds. None for a triangle without area.
+void keptCorners(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
+                 const std::vector<Plane>& planes, double tolerance, double size, std::vector<Vec3>& kept);
+
 } // namespace pelorin
