@@ -11,7 +11,6 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -184,11 +183,6 @@ private:
     double number(const step::Instance& i, size_t n, double fallback) const {
         double out;
         return number(param(i, n), out) ? out : fallback;
-    }
-    // The number at that place, when it has one.
-    std::optional<double> given(const step::Instance& i, size_t n) const {
-        double out;
-        return number(param(i, n), out) ? std::optional<double>(out) : std::nullopt;
     }
     // The numbers of a list: coordinates, direction ratios.
     Vec3 triple(const Value* list, Vec3 fallback) const {
