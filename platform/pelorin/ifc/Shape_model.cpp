@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -437,9 +436,7 @@ void ModelRead::readProducts() {
     // alone, whichever thread read what; and what lies past it is never read or kept.
     costs.resize(productAt.size());
     prefix.emplace(costs, budget);
-    // A reader on every processor the process may use, however few the products: the count of threads
-    // stays what it was for every model.
-    size_t threads = win::threadsFor(std::numeric_limits<size_t>::max());
+    size_t threads = win::threadsFor(productAt.size());
     parts.resize(threads);
     readers.resize(threads);
     meshes.resize(threads);
