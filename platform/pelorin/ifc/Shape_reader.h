@@ -255,8 +255,8 @@ private:
     // A trimmed curve's two ends, each at its point or its parameter as the curve prefers.
     void trims(const step::Instance& c, Trim (&out)[2]) const;
     // A line or a conic between two trims, in space, with the basis curve's parameter at each point
-    // (rising along the points).
-    void trimmedBasis(const step::Instance& basis, const Trim (&ends)[2], bool sense,
+    // (rising along the points); false, drawing nothing, for any other basis.
+    bool trimmedBasis(const step::Instance& basis, const Trim (&ends)[2], bool sense,
                       std::vector<Vec3>& points, std::vector<double>& parameters);
     // A curve drawn as points (a polyline, a composite curve) between two trims.
     void trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to, bool sense,
