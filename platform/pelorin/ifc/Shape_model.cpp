@@ -370,6 +370,19 @@ public:
     void warn(std::vector<std::string>& warnings) const;
 
 private:
+    // Where the instances of a kind listed beside the products go, or null for a kind not listed.
+    std::vector<uint32_t>* listOf(E kind) {
+        switch (kind) {
+        case E::IfcRelVoidsElement:
+            return &voids;
+        case E::IfcRelAggregates:
+            return &aggregates;
+        case E::IfcConversionBasedUnit:
+            return &units;
+        default:
+            return nullptr;
+        }
+    }
     void readProduct(size_t k, size_t worker);
     // Keeps a product's shape read into the mesh in the worker's part, with its cost; number: the
     // product's instance number.
@@ -409,8 +422,7 @@ void ModelRead::classify(ifc::Schema schema) {
         E k = kinds.ofType(id);
         slabs[id] = isAny(k, {E::IfcSlab, E::IfcSlabStandardCase, E::IfcSlabElementedCase});
         wanted[id] = ifc::readAhead(k);
-        listed[id] =
-            products[id] || isAny(k, {E::IfcRelVoidsElement, E::IfcRelAggregates, E::IfcConversionBasedUnit});
+        listed[id] = products[id] || listOf(k);
     }
 }
 
@@ -420,12 +432,8 @@ void ModelRead::parseAhead() {
         const step::Instance& i = file.instances()[at];
         if (step::File::state(i) != step::Instance::State::Parsed || i.typeId == step::File::ManyTypes)
             continue;
-        E k = kinds.of(i);
-        (products[i.typeId]           ? productAt
-         : k == E::IfcRelVoidsElement ? voids
-         : k == E::IfcRelAggregates   ? aggregates
-                                      : units)
-            .push_back(at);
+        if (std::vector<uint32_t>* list = products[i.typeId] ? &productAt : listOf(kinds.of(i)))
+            list->push_back(at);
     }
     angles = angleUnit(file, units);
 }
