@@ -168,7 +168,6 @@ struct ProductCost {
     enum State : uint8_t { Unread, Read, PastOwnBudget };
     size_t triangles = 0, planes = 0;
     State state = Unread;
-    bool shape = false;
 };
 
 // The products read so far from the file's start, one after the other, and what they left of the model's
@@ -552,7 +551,6 @@ void ModelRead::store(size_t k, const step::Instance& p, uint32_t number, const 
         }
         part.addParts(mesh, shape);
     }
-    cost.shape = true;
     part.shapes.push_back(shape);
     part.products.push_back(uint32_t(k));
     heldTriangles += cost.triangles;
@@ -592,7 +590,6 @@ std::shared_ptr<ModelGeometry> ModelRead::joinParts() {
             auto [known, added] = meshOf.try_emplace(part.sources[m], uint32_t(geometry->meshes.size()));
             if (added) {
                 SharedMesh& shared = geometry->meshes.emplace_back();
-                shared.vertices.reserve(part.meshes[m]->vertices.size());
                 shared.vertices = part.meshes[m]->vertices;
                 shared.indices = part.meshes[m]->indices;
             }
