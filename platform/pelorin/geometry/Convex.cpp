@@ -255,18 +255,19 @@ void clipped(const std::vector<Vec3>& polygon, const Plane& p, double tolerance,
              std::vector<Vec3>& out) {
     out.clear();
     bool outside = kept == Side::Outside;
-    auto side = [&](Vec3 x) {
-        double d = p.nx * x.x + p.ny * x.y + p.nz * x.z + p.d;
+    // How far a point lies on the kept side: nought within the tolerance.
+    auto into = [&](Vec3 x) {
+        double d = side(p, x);
         return std::fabs(d) <= tolerance ? 0.0 : outside ? d : -d;
     };
     bool any = false;
     for (size_t k = 0, n = polygon.size(); k < n; ++k)
-        any = any || side(polygon[k]) > 0 || (!outside && side(polygon[k]) == 0);
+        any = any || into(polygon[k]) > 0 || (!outside && into(polygon[k]) == 0);
     if (!any)
         return;
     for (size_t k = 0, n = polygon.size(); k < n; ++k) {
         Vec3 a = polygon[k], b = polygon[(k + 1) % n];
-        double sa = side(a), sb = side(b);
+        double sa = into(a), sb = into(b);
         if (sa >= 0)
             out.push_back(a);
         if ((sa > 0 && sb < 0) || (sa < 0 && sb > 0))
@@ -275,8 +276,6 @@ void clipped(const std::vector<Vec3>& polygon, const Plane& p, double tolerance,
     if (out.size() < 3)
         out.clear();
 }
-
-// What is left of a triangle once the cuts are taken away, as convex pieces; false when that is too many.
 } // namespace
 
 bool keptPieces(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
@@ -304,6 +303,49 @@ bool keptPieces(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
             return false;
     }
     return true;
+}
+
+void keptCorners(const Vec3 (&c)[3], const std::vector<const Cut*>& cuts, const std::vector<Plane>& planes,
+                 double tolerance, double size, std::vector<Vec3>& kept) {
+    kept.assign(c, c + 3);
+    Vec3 normal = cross(c[1] - c[0], c[2] - c[0]);
+    double area = length(normal);
+    if (area <= 0) {
+        kept.clear();
+        return;
+    }
+    normal = normal * (1 / area);
+    for (const Cut* cut : cuts)
+        for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q) {
+            const Plane& p = planes[q];
+            for (int e = 0; e < 3; ++e) {
+                double a = side(p, c[e]), b = side(p, c[(e + 1) % 3]);
+                if ((a < 0) != (b < 0) && a != b)
+                    kept.push_back(c[e] + (c[(e + 1) % 3] - c[e]) * (a / (a - b)));
+            }
+            for (uint32_t r = q + 1; r < cut->firstPlane + cut->planes; ++r) {
+                Vec3 n1{p.nx, p.ny, p.nz}, n2{planes[r].nx, planes[r].ny, planes[r].nz};
+                Vec3 n1n2 = cross(n1, n2), n2n3 = cross(n2, normal), n3n1 = cross(normal, n1);
+                double det = dot(n1, n2n3);
+                if (std::fabs(det) < 1e-9)
+                    continue;
+                Vec3 x = (n2n3 * -p.d + n3n1 * -planes[r].d + n1n2 * dot(normal, c[0])) * (1 / det);
+                bool inside = true;
+                for (int e = 0; inside && e < 3; ++e)
+                    inside = dot(cross(c[(e + 1) % 3] - c[e], x - c[e]), normal) >= -tolerance * size;
+                if (inside)
+                    kept.push_back(x);
+            }
+        }
+    // A cut holds a point that lies within all its planes by more than the tolerance.
+    std::erase_if(kept, [&](Vec3 x) {
+        return std::any_of(cuts.begin(), cuts.end(), [&](const Cut* cut) {
+            for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q)
+                if (side(planes[q], x) >= -tolerance)
+                    return false;
+            return true;
+        });
+    });
 }
 
 } // namespace pelorin

@@ -16,6 +16,11 @@ struct Plane {
     double nx = 0, ny = 0, nz = 0, d = 0;
 };
 
+// Where a point lies from a plane: positive outside.
+inline double side(const Plane& p, Vec3 q) {
+    return p.nx * q.x + p.ny * q.y + p.nz * q.z + p.d;
+}
+
 // A convex volume: a range of planes.
 struct Cut {
     uint32_t firstPlane = 0, planes = 0;
@@ -42,5 +47,11 @@ void convexVolumes(std::span<const Vec3> vertices, std::span<const uint32_t> ind
 // when that is too many.
 bool keptPieces(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
                 const std::vector<Plane>& planes, double tolerance, std::vector<std::vector<Vec3>>& pieces);
+
+// Where keptPieces gives up, the corners of what is left: the triangle's corners, where its edges pass
+// through a cut's planes, and where two planes of a cut meet inside it (size: its longest edge, to which
+// that tolerance is scaled); those that no cut holds. None for a triangle without area.
+void keptCorners(const Vec3 (&corners)[3], const std::vector<const Cut*>& cuts,
+                 const std::vector<Plane>& planes, double tolerance, double size, std::vector<Vec3>& kept);
 
 } // namespace pelorin

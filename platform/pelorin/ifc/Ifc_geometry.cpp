@@ -1,65 +1,8 @@
 #include "platform/pelorin/ifc/Ifc_geometry.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace pelorin {
-
-namespace {
-
-// Where a point lies from a plane: positive outside.
-double side(const Plane& p, Vec3 q) {
-    return p.nx * q.x + p.ny * q.y + p.nz * q.z + p.d;
-}
-
-// The corners of what is left of a triangle that too many cuts reach to be cut into pieces: its corners,
-// where its edges pass through a cut's planes, and where two planes of a cut meet inside it; those that no
-// cut holds.
-void keptCorners(const Vec3 (&c)[3], const std::vector<const Cut*>& near, const std::vector<Plane>& planes,
-                 double tolerance, double size, std::vector<Vec3>& candidates,
-                 const std::function<void(const Point3f&)>& visit) {
-    auto held = [&](Vec3 x) {
-        return std::any_of(near.begin(), near.end(), [&](const Cut* cut) {
-            for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q)
-                if (side(planes[q], x) >= -tolerance)
-                    return false;
-            return true;
-        });
-    };
-    candidates.assign(c, c + 3);
-    Vec3 normal = cross(c[1] - c[0], c[2] - c[0]);
-    double area = length(normal);
-    if (area <= 0)
-        return;
-    normal = normal * (1 / area);
-    for (const Cut* cut : near)
-        for (uint32_t q = cut->firstPlane; q < cut->firstPlane + cut->planes; ++q) {
-            const Plane& p = planes[q];
-            for (int e = 0; e < 3; ++e) {
-                double a = side(p, c[e]), b = side(p, c[(e + 1) % 3]);
-                if ((a < 0) != (b < 0) && a != b)
-                    candidates.push_back(c[e] + (c[(e + 1) % 3] - c[e]) * (a / (a - b)));
-            }
-            for (uint32_t r = q + 1; r < cut->firstPlane + cut->planes; ++r) {
-                Vec3 n1{p.nx, p.ny, p.nz}, n2{planes[r].nx, planes[r].ny, planes[r].nz};
-                Vec3 n1n2 = cross(n1, n2), n2n3 = cross(n2, normal), n3n1 = cross(normal, n1);
-                double det = dot(n1, n2n3);
-                if (std::fabs(det) < 1e-9)
-                    continue;
-                Vec3 x = (n2n3 * -p.d + n3n1 * -planes[r].d + n1n2 * dot(normal, c[0])) * (1 / det);
-                bool inside = true;
-                for (int e = 0; inside && e < 3; ++e)
-                    inside = dot(cross(c[(e + 1) % 3] - c[e], x - c[e]), normal) >= -tolerance * size;
-                if (inside)
-                    candidates.push_back(x);
-            }
-        }
-    for (const Vec3& x : candidates)
-        if (!held(x))
-            visit({float(x.x), float(x.y), float(x.z)});
-}
-
-} // namespace
 
 void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(const Point3f&)>& visit) const {
     const Point3f* v = vertices(s);
@@ -90,7 +33,7 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
         }
     };
     std::vector<const Cut*> near;
-    std::vector<Vec3> candidates;
+    std::vector<Vec3> corners;
     std::vector<std::vector<Vec3>> pieces;
     around(s.firstCut, s.cuts);
     const size_t elementCuts = volumes.size(), elementPlanes = planes.size();
@@ -149,7 +92,9 @@ void ModelGeometry::keptPoints(const ObjectShape& s, const std::function<void(co
                     visit({float(p.x), float(p.y), float(p.z)});
             return;
         }
-        keptCorners(c, near, planes, tolerance, size, candidates, visit);
+        keptCorners(c, near, planes, tolerance, size, corners);
+        for (const Vec3& p : corners)
+            visit({float(p.x), float(p.y), float(p.z)});
     });
 }
 

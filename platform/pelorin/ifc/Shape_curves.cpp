@@ -134,22 +134,20 @@ void BodyReader::trimmed(const step::Instance& c, std::vector<P2>& points, int d
     const step::Instance* basis = ref(c, at::IfcTrimmedCurve::BasisCurve);
     if (!basis)
         return;
-    E basisKind = kind(*basis);
     Trim ends[2];
     trims(c, ends);
     bool sense = enumeration(c, at::IfcTrimmedCurve::SenseAgreement) != "F";
-    if (basisKind != E::IfcLine && basisKind != E::IfcCircle && basisKind != E::IfcEllipse) {
+    std::vector<Vec3> drawn;
+    std::vector<double> parameters;
+    if (!trimmedBasis(*basis, ends, sense, drawn, parameters)) {
         trimmedPoints(*basis, ends[0], ends[1], sense, points, depth);
         return;
     }
-    std::vector<Vec3> drawn;
-    std::vector<double> parameters;
-    trimmedBasis(*basis, ends, sense, drawn, parameters);
     for (Vec3 p : drawn)
         points.push_back({p.x, p.y});
 }
 
-void BodyReader::trimmedBasis(const step::Instance& basis, const Trim (&ends)[2], bool sense,
+bool BodyReader::trimmedBasis(const step::Instance& basis, const Trim (&ends)[2], bool sense,
                               std::vector<Vec3>& points, std::vector<double>& parameters) {
     E basisKind = kind(basis);
     if (basisKind == E::IfcLine) {
@@ -165,13 +163,15 @@ void BodyReader::trimmedBasis(const step::Instance& basis, const Trim (&ends)[2]
             parameters.push_back(trim.atPoint ? (squared > 0 ? dot(trim.point - origin, along) / squared : 0)
                                               : trim.parameter);
         }
-        return;
+        return true;
     }
+    if (basisKind != E::IfcCircle && basisKind != E::IfcEllipse)
+        return false;
     Transform frame = placement3(ref(basis, at::IfcConic::Position));
     double a = number(basis, Radius, 0),
            b = basisKind == E::IfcEllipse ? number(basis, at::IfcEllipse::SemiAxis2, 0) : a;
     if (!(a > 0 && b > 0))
-        return;
+        return true;
     double angles[2];
     for (size_t k = 0; k < 2; ++k) {
         const Trim& trim = ends[k];
@@ -185,7 +185,7 @@ void BodyReader::trimmedBasis(const step::Instance& basis, const Trim (&ends)[2]
     double sweep = angles[1] - angles[0];
     constexpr double Turn = 2 * std::numbers::pi;
     if (!std::isfinite(sweep) || std::fabs(sweep) > 1e6)
-        return;
+        return true;
     sweep = std::fmod(sweep, Turn);
     if (sense && sweep <= 1e-12)
         sweep += Turn;
@@ -194,7 +194,7 @@ void BodyReader::trimmedBasis(const step::Instance& basis, const Trim (&ends)[2]
     // A sweep of a whole number of steps, however its angles were rounded, takes no step more.
     int n = std::max(1, int(std::ceil(std::fabs(sweep) / ArcStep - 1e-9)));
     if (!spend(size_t(n)))
-        return;
+        return true;
     for (int k = 0; k <= n; ++k) {
         double angle = angles[0] + sweep * k / n;
         Vec3 p = frame.apply({a * std::cos(angle), b * std::sin(angle), 0});
@@ -207,6 +207,7 @@ void BodyReader::trimmedBasis(const step::Instance& basis, const Trim (&ends)[2]
         // Rising along the arc drawn, in the file's angle unit.
         parameters.push_back((angles[0] + std::fabs(sweep) * k / n) / angleUnit_);
     }
+    return true;
 }
 
 // A polyline's parameter runs from 0 at its first point to n - 1 at its last, by 1 along each segment; any
@@ -301,15 +302,12 @@ void BodyReader::path(const step::Instance& c, std::vector<Vec3>& points, std::v
         counted();
     } else if (k == E::IfcTrimmedCurve) {
         // Lines and arcs; any other basis is drawn whole.
-        const step::Instance* basis = ref(c, at::IfcTrimmedCurve::BasisCurve);
-        E basisKind = basis ? kind(*basis) : E::Unknown;
-        if (isAny(basisKind, {E::IfcLine, E::IfcCircle, E::IfcEllipse})) {
+        if (const step::Instance* basis = ref(c, at::IfcTrimmedCurve::BasisCurve)) {
             Trim ends[2];
             trims(c, ends);
-            trimmedBasis(*basis, ends, enumeration(c, at::IfcTrimmedCurve::SenseAgreement) != "F", points,
-                         parameters);
-        } else if (basis) {
-            path(*basis, points, parameters, depth + 1);
+            if (!trimmedBasis(*basis, ends, enumeration(c, at::IfcTrimmedCurve::SenseAgreement) != "F",
+                              points, parameters))
+                path(*basis, points, parameters, depth + 1);
         }
     } else if (k == E::IfcCompositeCurve) {
         // Each segment's parameters follow on from the last one's, over the range of its own.

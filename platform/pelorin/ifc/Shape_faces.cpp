@@ -134,8 +134,8 @@ void BodyReader::faces(const Value* list, const Transform& t, Mesh& mesh, int de
     }
 }
 
-void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, FaceSet set) {
-    bool triangles = set == FaceSet::Triangulated;
+void BodyReader::faceSet(const step::Instance& i, const Transform& t, Mesh& mesh) {
+    bool triangles = kind(i) == E::IfcTriangulatedFaceSet;
     const step::Instance* list = ref(i, at::IfcTessellatedFaceSet::Coordinates);
     const Value* coords = list ? param(*list, at::IfcCartesianPointList3D::CoordList) : nullptr;
     if (!coords)

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -169,7 +168,6 @@ struct ProductCost {
     enum State : uint8_t { Unread, Read, PastOwnBudget };
     size_t triangles = 0, planes = 0;
     State state = Unread;
-    bool shape = false;
 };
 
 // The products read so far from the file's start, one after the other, and what they left of the model's
@@ -371,10 +369,24 @@ public:
     void warn(std::vector<std::string>& warnings) const;
 
 private:
+    // Where the instances of a kind listed beside the products go, or null for a kind not listed.
+    std::vector<uint32_t>* listOf(E kind) {
+        switch (kind) {
+        case E::IfcRelVoidsElement:
+            return &voids;
+        case E::IfcRelAggregates:
+            return &aggregates;
+        case E::IfcConversionBasedUnit:
+            return &units;
+        default:
+            return nullptr;
+        }
+    }
     void readProduct(size_t k, size_t worker);
-    // Keeps a product's shape read into the mesh in the worker's part, with its cost.
-    void store(size_t k, const step::Instance& p, const Mesh& mesh, const Transform& placement, Part& part,
-               ProductCost& cost);
+    // Keeps a product's shape read into the mesh in the worker's part, with its cost; number: the
+    // product's instance number.
+    void store(size_t k, const step::Instance& p, uint32_t number, const Mesh& mesh,
+               const Transform& placement, Part& part, ProductCost& cost);
 
     const step::File& file;
     ifc::EntityKinds kinds;
@@ -409,8 +421,7 @@ void ModelRead::classify(ifc::Schema schema) {
         E k = kinds.ofType(id);
         slabs[id] = isAny(k, {E::IfcSlab, E::IfcSlabStandardCase, E::IfcSlabElementedCase});
         wanted[id] = ifc::readAhead(k);
-        listed[id] =
-            products[id] || isAny(k, {E::IfcRelVoidsElement, E::IfcRelAggregates, E::IfcConversionBasedUnit});
+        listed[id] = products[id] || listOf(k);
     }
 }
 
@@ -420,12 +431,8 @@ void ModelRead::parseAhead() {
         const step::Instance& i = file.instances()[at];
         if (step::File::state(i) != step::Instance::State::Parsed || i.typeId == step::File::ManyTypes)
             continue;
-        E k = kinds.of(i);
-        (products[i.typeId]           ? productAt
-         : k == E::IfcRelVoidsElement ? voids
-         : k == E::IfcRelAggregates   ? aggregates
-                                      : units)
-            .push_back(at);
+        if (std::vector<uint32_t>* list = products[i.typeId] ? &productAt : listOf(kinds.of(i)))
+            list->push_back(at);
     }
     angles = angleUnit(file, units);
 }
@@ -436,9 +443,7 @@ void ModelRead::readProducts() {
     // alone, whichever thread read what; and what lies past it is never read or kept.
     costs.resize(productAt.size());
     prefix.emplace(costs, budget);
-    // A reader on every processor the process may use, however few the products: the count of threads
-    // stays what it was for every model.
-    size_t threads = win::threadsFor(std::numeric_limits<size_t>::max());
+    size_t threads = win::threadsFor(productAt.size());
     parts.resize(threads);
     readers.resize(threads);
     meshes.resize(threads);
@@ -503,13 +508,13 @@ void ModelRead::readProduct(size_t k, size_t worker) {
         for (const auto& v : use.mesh->cuts)
             cost.planes += v.size();
     }
-    store(k, p, mesh, placement, part, cost);
+    store(k, p, uint32_t(number), mesh, placement, part, cost);
 }
 
-void ModelRead::store(size_t k, const step::Instance& p, const Mesh& mesh, const Transform& placement,
-                      Part& part, ProductCost& cost) {
+void ModelRead::store(size_t k, const step::Instance& p, uint32_t number, const Mesh& mesh,
+                      const Transform& placement, Part& part, ProductCost& cost) {
     ObjectShape shape;
-    shape.id = uint64_t(fileIndex) << 32 | file.number(p);
+    shape.id = uint64_t(fileIndex) << 32 | number;
     shape.origin = {placement.o.x, placement.o.y, placement.o.z};
     const Value* kind =
         slabs[p.typeId] ? parameter(file.parameters(p), at::IfcSlab::PredefinedType) : nullptr;
@@ -531,7 +536,7 @@ void ModelRead::store(size_t k, const step::Instance& p, const Mesh& mesh, const
                 {float(v.x - placement.o.x), float(v.y - placement.o.y), float(v.z - placement.o.z)});
         chunk.indices.insert(chunk.indices.end(), mesh.indices.begin(), mesh.indices.end());
         if (openings[p.typeId]) {
-            std::vector<std::vector<Plane>>& volumes = part.volumes[file.number(p)];
+            std::vector<std::vector<Plane>>& volumes = part.volumes[number];
             convexVolumes(mesh.vertices, mesh.indices, mesh.itemStarts, volumes);
             // Within the shape's budget of planes, or it cuts nothing.
             size_t kept = 0, planes = 0;
@@ -546,7 +551,6 @@ void ModelRead::store(size_t k, const step::Instance& p, const Mesh& mesh, const
         }
         part.addParts(mesh, shape);
     }
-    cost.shape = true;
     part.shapes.push_back(shape);
     part.products.push_back(uint32_t(k));
     heldTriangles += cost.triangles;
@@ -586,7 +590,6 @@ std::shared_ptr<ModelGeometry> ModelRead::joinParts() {
             auto [known, added] = meshOf.try_emplace(part.sources[m], uint32_t(geometry->meshes.size()));
             if (added) {
                 SharedMesh& shared = geometry->meshes.emplace_back();
-                shared.vertices.reserve(part.meshes[m]->vertices.size());
                 shared.vertices = part.meshes[m]->vertices;
                 shared.indices = part.meshes[m]->indices;
             }

@@ -195,7 +195,7 @@ void BodyReader::use(const step::Instance& i, const Transform& t, Mesh& mesh) {
 void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, int depth) {
     if (depth > MaxDepth || over_)
         return;
-    switch (E k = kind(i)) {
+    switch (kind(i)) {
     case E::IfcExtrudedAreaSolid:
     case E::IfcExtrudedAreaSolidTapered:
         return extrusion(i, t, mesh);
@@ -205,13 +205,10 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
         return sweptDisk(i, t, mesh);
     case E::IfcFacetedBrep:
     case E::IfcFacetedBrepWithVoids:
+        return faces(outerFaces(i), t, mesh, depth + 1);
     case E::IfcAdvancedBrep:
     case E::IfcAdvancedBrepWithVoids:
-        if (const step::Instance* shell = ref(i, at::IfcManifoldSolidBrep::Outer))
-            faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1,
-                  k == E::IfcAdvancedBrep || k == E::IfcAdvancedBrepWithVoids ? FaceSurfaces::PlanarOnly
-                                                                              : FaceSurfaces::Any);
-        return;
+        return faces(outerFaces(i), t, mesh, depth + 1, FaceSurfaces::PlanarOnly);
     case E::IfcShellBasedSurfaceModel:
     case E::IfcFaceBasedSurfaceModel:
         if (const Value* shells = param(i, at::IfcShellBasedSurfaceModel::SbsmBoundary))
@@ -220,9 +217,8 @@ void BodyReader::item(const step::Instance& i, const Transform& t, Mesh& mesh, i
                     faces(param(*shell, at::IfcConnectedFaceSet::CfsFaces), t, mesh, depth + 1);
         return;
     case E::IfcTriangulatedFaceSet:
-        return faceSet(i, t, mesh, FaceSet::Triangulated);
     case E::IfcPolygonalFaceSet:
-        return faceSet(i, t, mesh, FaceSet::Polygonal);
+        return faceSet(i, t, mesh);
     case E::IfcMappedItem: {
         Transform at;
         if (const Mesh* own = mapped(i, t, depth, at))

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -114,7 +113,6 @@ enum class WithoutBody { Nothing, Point };
 enum class MappedItems { Shared, Copied };
 // The faces a list may hold: any, or advanced faces on planes alone.
 enum class FaceSurfaces { Any, PlanarOnly };
-enum class FaceSet { Triangulated, Polygonal };
 
 // Reads bodies on one thread: only what is parsed already is read, so that threads never parse or note.
 class BodyReader {
@@ -186,11 +184,6 @@ private:
         double out;
         return number(param(i, n), out) ? out : fallback;
     }
-    // The number at that place, when it has one.
-    std::optional<double> given(const step::Instance& i, size_t n) const {
-        double out;
-        return number(param(i, n), out) ? std::optional<double>(out) : std::nullopt;
-    }
     // The numbers of a list: coordinates, direction ratios.
     Vec3 triple(const Value* list, Vec3 fallback) const {
         if (!list || list->kind != Kind::List)
@@ -208,6 +201,11 @@ private:
     }
     Vec3 direction(const step::Instance* d, Vec3 fallback) const {
         return d ? triple(param(*d, at::IfcDirection::DirectionRatios), fallback) : fallback;
+    }
+    // The faces of a brep's outer shell, or null.
+    const Value* outerFaces(const step::Instance& brep) const {
+        const step::Instance* shell = ref(brep, at::IfcManifoldSolidBrep::Outer);
+        return shell ? param(*shell, at::IfcConnectedFaceSet::CfsFaces) : nullptr;
     }
     // Counts what a shape takes; false, and the shape ended, once it is past its budget.
     bool spend(size_t triangles) {
@@ -257,8 +255,8 @@ private:
     // A trimmed curve's two ends, each at its point or its parameter as the curve prefers.
     void trims(const step::Instance& c, Trim (&out)[2]) const;
     // A line or a conic between two trims, in space, with the basis curve's parameter at each point
-    // (rising along the points).
-    void trimmedBasis(const step::Instance& basis, const Trim (&ends)[2], bool sense,
+    // (rising along the points); false, drawing nothing, for any other basis.
+    bool trimmedBasis(const step::Instance& basis, const Trim (&ends)[2], bool sense,
                       std::vector<Vec3>& points, std::vector<double>& parameters);
     // A curve drawn as points (a polyline, a composite curve) between two trims.
     void trimmedPoints(const step::Instance& basis, const Trim& from, const Trim& to, bool sense,
@@ -287,7 +285,8 @@ private:
     void faces(const Value* list, const Transform& t, Mesh& mesh, int depth,
                FaceSurfaces surfaces = FaceSurfaces::Any);
     bool edgeLoop(const step::Instance& loop, const Transform& t, std::vector<Vec3>& points);
-    void faceSet(const step::Instance& i, const Transform& t, Mesh& mesh, FaceSet kind);
+    // A triangulated or a polygonal face set, as the item's kind says.
+    void faceSet(const step::Instance& i, const Transform& t, Mesh& mesh);
     void box(Vec3 corner, Vec3 size, const Transform& t, Mesh& mesh);
     // Blocks, pyramids, cylinders, cones and spheres, in their positions.
     void primitive(const step::Instance& i, const Transform& t, Mesh& mesh);

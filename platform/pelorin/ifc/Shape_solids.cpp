@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <optional>
 
 namespace pelorin::shape {
 
@@ -130,11 +129,11 @@ void BodyReader::sweptDisk(const step::Instance& i, const Transform& t, Mesh& me
     std::vector<Vec3> line;
     std::vector<double> parameters;
     path(*directrix, line, parameters, 0);
-    // Only the part between the parameters given, when they give one.
-    std::optional<double> from = given(i, at::IfcSweptDiskSolid::StartParam),
-                          to = given(i, at::IfcSweptDiskSolid::EndParam);
-    if ((from || to) && from.value_or(-INFINITY) < to.value_or(INFINITY))
-        trimPath(line, parameters, from.value_or(-INFINITY), to.value_or(INFINITY));
+    // Only the part between the parameters given, when they give one; a missing one leaves its end open.
+    double from = number(i, at::IfcSweptDiskSolid::StartParam, -INFINITY),
+           to = number(i, at::IfcSweptDiskSolid::EndParam, INFINITY);
+    if ((std::isfinite(from) || std::isfinite(to)) && from < to)
+        trimPath(line, parameters, from, to);
     // Points that repeat the one before make no segment.
     line.erase(
         std::unique(line.begin(), line.end(), [&](Vec3 a, Vec3 b) { return length(b - a) <= 1e-9 * radius; }),

@@ -16,10 +16,6 @@ void expectNear(Vec3 actual, Vec3 expected, const std::string& what = "") {
     EXPECT_NEAR(actual.z, expected.z, 1e-12) << what;
 }
 
-double side(const Plane& p, Vec3 q) {
-    return p.nx * q.x + p.ny * q.y + p.nz * q.z + p.d;
-}
-
 // A turn of a quarter about z, scaled by 2 along its new x, moved to (1, 2, 3).
 const Transform Turned{{0, 2, 0}, {-1, 0, 0}, {0, 0, 1}, {1, 2, 3}};
 const Transform Tilted = axes({5, 0, -1}, {1, 0, 1}, {0, 1, 0});
@@ -193,4 +189,29 @@ TEST(Convex, ACutLeavesWhatLiesOutsideItOfATriangle) {
     ASSERT_TRUE(keptPieces(triangle, {}, planes, 1e-9, pieces));
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0].size(), 3u);
+}
+
+TEST(Convex, WherePiecesGiveUpTheCornersNoCutHoldsAreKept) {
+    const Vec3 triangle[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    // A box over the triangle's corner at the origin: -1 <= x, y <= 0.5 and -1 <= z <= 1.
+    std::vector<Plane> planes{{1, 0, 0, -0.5}, {0, 1, 0, -0.5}, {-1, 0, 0, -1},
+                              {0, -1, 0, -1},  {0, 0, 1, -1},   {0, 0, -1, -1}};
+    std::vector<Cut> cuts{{0, 6}};
+    std::vector<const Cut*> near{&cuts[0]};
+    std::vector<Vec3> kept;
+    keptCorners(triangle, near, planes, 1e-9, 1, kept);
+    // The two corners outside it, where the edges leave it, and where its two sides meet on the long edge;
+    // not the corner it holds.
+    const std::vector<Vec3> expected{{1, 0, 0}, {0, 1, 0}, {0.5, 0, 0}, {0.5, 0.5, 0}, {0, 0.5, 0}};
+    auto among = [](const std::vector<Vec3>& points, Vec3 p) {
+        return std::any_of(points.begin(), points.end(), [&](Vec3 q) { return length(q - p) < 1e-12; });
+    };
+    for (Vec3 p : expected)
+        EXPECT_TRUE(among(kept, p)) << p.x << " " << p.y << " " << p.z << " is kept";
+    for (Vec3 p : kept)
+        EXPECT_TRUE(among(expected, p)) << p.x << " " << p.y << " " << p.z << " is not kept";
+    // A triangle without area keeps nothing.
+    const Vec3 flat[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    keptCorners(flat, near, planes, 1e-9, 2, kept);
+    EXPECT_TRUE(kept.empty());
 }

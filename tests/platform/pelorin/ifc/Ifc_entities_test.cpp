@@ -1,6 +1,7 @@
 // The entity kinds: looked up by the upper-case names a STEP file writes, which the shapes parse ahead, and
 // the kinds of one file's type ids.
 #include "platform/pelorin/ifc/Ifc_entities.h"
+#include "tests/support/Generated_ifc.h"
 
 #include <gtest/gtest.h>
 
@@ -97,15 +98,11 @@ TEST(IfcEntities, TheShapesParseWholeFamiliesAhead) {
 
 TEST(IfcEntities, AFilesTypeIdsMapToKindsOnce) {
     step::File file;
-    ASSERT_TRUE(file.parse("ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
-                           "FILE_NAME('a.ifc','2024-05-01T12:00:00',(''),(''),'','','');\n"
-                           "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
-                           "#1=IFCCARTESIANPOINT((0.,0.,0.));\n"
-                           "#2=IFCWALL('0Wall',$,$,$,$,$,$,$,$);\n"
-                           "#3=IFCCARTESIANPOINT((1.,0.,0.));\n"
-                           "#4=IFCEXTRUDEDAREASOLID($,$,$,2.5);\n"
-                           "#5=IfcDirection((1.,0.,0.));\n"
-                           "ENDSEC;\nEND-ISO-10303-21;\n"));
+    ASSERT_TRUE(file.parse(testing_support::ifcText("#1=IFCCARTESIANPOINT((0.,0.,0.));\n"
+                                                    "#2=IFCWALL('0Wall',$,$,$,$,$,$,$,$);\n"
+                                                    "#3=IFCCARTESIANPOINT((1.,0.,0.));\n"
+                                                    "#4=IFCEXTRUDEDAREASOLID($,$,$,2.5);\n"
+                                                    "#5=IfcDirection((1.,0.,0.));\n")));
     EntityKinds kinds(file);
     ASSERT_EQ(kinds.types(), file.typeNames().size());
     const Entity expected[] = {Entity::IfcCartesianPoint, Entity::Unknown, Entity::IfcCartesianPoint,

@@ -3,6 +3,7 @@
 #include "platform/pelorin/ifc/Ifc_reader.h"
 #include "platform/win/Win_processors.h"
 #include "platform/win/Windows.h"
+#include "tests/support/Generated_ifc.h"
 
 #include <gtest/gtest.h>
 
@@ -13,35 +14,30 @@ using namespace pelorin;
 
 namespace {
 
-std::string stepFile(const std::string& data) {
-    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('a.ifc','2024-05-01T12:00:00',('"
-           "'),(''),'','','');\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n" +
-           data + "ENDSEC;\nEND-ISO-10303-21;\n";
-}
-
 // A project in millimetres, square feet, cubic metres, kilograms and degrees Celsius, with a site, a
 // building and a storey holding a wall (#20); the lines of data follow.
 std::string project(const std::string& data) {
-    return stepFile("#1=IFCPROJECT('0project',$,'Project',$,$,$,$,$,#50);\n"
-                    "#50=IFCUNITASSIGNMENT((#51,#57,#59,#62,#63));\n"
-                    "#51=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"
-                    "#52=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n"
-                    "#57=IFCCONVERSIONBASEDUNIT(#70,.AREAUNIT.,'square foot',#58);\n"
-                    "#58=IFCMEASUREWITHUNIT(IFCAREAMEASURE(0.09290304),#52);\n"
-                    "#59=IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.);\n"
-                    "#60=IFCSIUNIT(*,.POWERUNIT.,.KILO.,.WATT.);\n"
-                    "#61=IFCSIUNIT(*,.LENGTHUNIT.,.CENTI.,.METRE.);\n"
-                    "#62=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n"
-                    "#63=IFCSIUNIT(*,.THERMODYNAMICTEMPERATUREUNIT.,$,.DEGREE_CELSIUS.);\n"
-                    "#70=IFCDIMENSIONALEXPONENTS(2,0,0,0,0,0,0);\n"
-                    "#2=IFCSITE('0site',$,'Site',$,$,$,$,$,.ELEMENT.,$,$,$,$,$);\n"
-                    "#3=IFCBUILDING('0building',$,'Building',$,$,$,$,$,.ELEMENT.,$,$,$);\n"
-                    "#4=IFCBUILDINGSTOREY('0storey',$,'Ground floor',$,$,$,$,$,.ELEMENT.,0.);\n"
-                    "#5=IFCRELAGGREGATES('0r1',$,$,$,#1,(#2));\n"
-                    "#6=IFCRELAGGREGATES('0r2',$,$,$,#2,(#3));\n"
-                    "#7=IFCRELAGGREGATES('0r3',$,$,$,#3,(#4));\n"
-                    "#20=IFCWALL('0wall',$,'Wall',$,$,$,$,'W-1',$);\n" +
-                    data);
+    return testing_support::ifcText(
+        "#1=IFCPROJECT('0project',$,'Project',$,$,$,$,$,#50);\n"
+        "#50=IFCUNITASSIGNMENT((#51,#57,#59,#62,#63));\n"
+        "#51=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"
+        "#52=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n"
+        "#57=IFCCONVERSIONBASEDUNIT(#70,.AREAUNIT.,'square foot',#58);\n"
+        "#58=IFCMEASUREWITHUNIT(IFCAREAMEASURE(0.09290304),#52);\n"
+        "#59=IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.);\n"
+        "#60=IFCSIUNIT(*,.POWERUNIT.,.KILO.,.WATT.);\n"
+        "#61=IFCSIUNIT(*,.LENGTHUNIT.,.CENTI.,.METRE.);\n"
+        "#62=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n"
+        "#63=IFCSIUNIT(*,.THERMODYNAMICTEMPERATUREUNIT.,$,.DEGREE_CELSIUS.);\n"
+        "#70=IFCDIMENSIONALEXPONENTS(2,0,0,0,0,0,0);\n"
+        "#2=IFCSITE('0site',$,'Site',$,$,$,$,$,.ELEMENT.,$,$,$,$,$);\n"
+        "#3=IFCBUILDING('0building',$,'Building',$,$,$,$,$,.ELEMENT.,$,$,$);\n"
+        "#4=IFCBUILDINGSTOREY('0storey',$,'Ground floor',$,$,$,$,$,.ELEMENT.,0.);\n"
+        "#5=IFCRELAGGREGATES('0r1',$,$,$,#1,(#2));\n"
+        "#6=IFCRELAGGREGATES('0r2',$,$,$,#2,(#3));\n"
+        "#7=IFCRELAGGREGATES('0r3',$,$,$,#3,(#4));\n"
+        "#20=IFCWALL('0wall',$,'Wall',$,$,$,$,'W-1',$);\n" +
+        data);
 }
 
 struct Mapped {

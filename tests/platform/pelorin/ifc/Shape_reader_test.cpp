@@ -1,6 +1,7 @@
 // The shape reader by construct: bodies read from small STEP texts, checked by their volume (positive when
 // every triangle faces out), their bounds, their cuts and where mapped items place their maps.
 #include "platform/pelorin/ifc/Shape_reader.h"
+#include "tests/support/Generated_ifc.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,6 @@ using namespace pelorin;
 using namespace pelorin::shape;
 
 namespace {
-
-std::string stepFile(const std::string& data) {
-    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('a.ifc','2024-05-01T12:00:00',('"
-           "'),(''),'','','');\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n" +
-           data + "ENDSEC;\nEND-ISO-10303-21;\n";
-}
 
 // A wall placed by #3 (at the origin, unless the text places it elsewhere), whose body is the item #10 and
 // what the text adds. #1 is the origin, #2 the axes there, #4 the z direction, #5 a profile's position at
@@ -42,7 +37,7 @@ struct Body {
 class Model {
 public:
     Model(const std::string& items, const std::string& placement = AtOrigin, ShapeBudget budget = {}) {
-        EXPECT_TRUE(file_.parse(stepFile(Frame + placement + items)));
+        EXPECT_TRUE(file_.parse(testing_support::ifcText(Frame + placement + items)));
         kinds_.emplace(file_);
         reader_.emplace(file_, *kinds_, budget, 1.0);
     }
