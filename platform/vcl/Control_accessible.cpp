@@ -2,7 +2,6 @@
 
 #include "platform/vcl/Controls.h"
 
-#include <atomic>
 #include <new>
 #include <optional>
 #include <variant>
@@ -20,7 +19,7 @@ BSTR copyText(const UnicodeString& text) {
 
 // The object is asked through the window, never through a pointer to the control, which may be freed
 // while a screen reader still holds the object.
-class ControlAccessible final : public IAccessible, public win::NumberedChildren {
+class ControlAccessible final : public win::AccessibleObject {
 public:
     ~ControlAccessible() {
         if (standard_)
@@ -36,16 +35,6 @@ public:
         return object;
     }
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        return win::queryAccessible(this, this, iid, object);
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT GetTypeInfoCount(UINT* count) override { return standard_->GetTypeInfoCount(count); }
     HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
         return standard_->GetTypeInfo(index, locale, info);
@@ -248,7 +237,6 @@ private:
         return own(*std::get<const TControl*>(*e));
     }
 
-    std::atomic<ULONG> references_{1};
     HWND window_;
     IAccessible* standard_ = nullptr;
 };

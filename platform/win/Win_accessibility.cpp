@@ -3,7 +3,6 @@
 #include "platform/win/Win_controls.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <iterator>
 #include <new>
@@ -117,21 +116,10 @@ int32_t classRole(HWND window) {
 }
 
 // The standard object of a window: what the system answers for a window that has no object of its own.
-class StdAccessible : public IAccessible, public win::NumberedChildren {
+class StdAccessible : public win::AccessibleObject {
 public:
     StdAccessible(HWND window, LONG objectId) : window_(window), objectId_(objectId) {}
-    virtual ~StdAccessible() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        return win::queryAccessible(this, this, iid, object);
-    }
-    ULONG AddRef() override { return ++references_; }
-    ULONG Release() override {
-        ULONG left = --references_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
     HRESULT GetTypeInfoCount(UINT* count) override {
         if (count)
             *count = 0;
@@ -340,7 +328,6 @@ protected:
         return *name ? S_OK : E_OUTOFMEMORY;
     }
 
-    std::atomic<ULONG> references_{1};
     HWND window_;
     LONG objectId_;
 };
@@ -526,6 +513,21 @@ HRESULT queryAccessible(IAccessible* accessible, IEnumVARIANT* children, REFIID 
     }
     accessible->AddRef();
     return S_OK;
+}
+
+HRESULT AccessibleObject::QueryInterface(REFIID iid, void** object) {
+    return queryAccessible(this, this, iid, object);
+}
+
+ULONG AccessibleObject::AddRef() {
+    return ++references_;
+}
+
+ULONG AccessibleObject::Release() {
+    ULONG left = --references_;
+    if (left == 0)
+        delete this;
+    return left;
 }
 
 namespace {

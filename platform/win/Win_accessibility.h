@@ -6,6 +6,7 @@
 
 #include "platform/win/Win_services.h"
 
+#include <atomic>
 #include <cstring>
 
 using HRESULT = int32_t;
@@ -212,6 +213,21 @@ private:
 // IUnknown, IDispatch and IAccessible give the object, IEnumVARIANT its enumeration, with a reference added.
 WIN_EXPORT HRESULT queryAccessible(IAccessible* accessible, IEnumVARIANT* children, REFIID iid,
                                    void** object);
+
+// An accessible object whose children are numbered without gaps and that is their enumeration too: made
+// holding one reference, and deleted when the last is released.
+class WIN_EXPORT AccessibleObject : public IAccessible, public NumberedChildren {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) final;
+    ULONG AddRef() final;
+    ULONG Release() final;
+
+protected:
+    virtual ~AccessibleObject() = default;
+
+private:
+    std::atomic<ULONG> references_{1};
+};
 
 // Whether the window is a tab control with tabs (it answers TCM_GETITEMCOUNT with a count): its standard
 // object is a page tab list.
