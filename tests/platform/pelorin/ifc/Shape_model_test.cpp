@@ -105,3 +105,45 @@ TEST(ShapeModel, BodiesNotDrawnAreNamedThroughMaps) {
         EXPECT_EQ(r.shape(20)->indices, 36u);
     }
 }
+
+// In a steel frame's model, an assembly without a body of its own whose plates carry it is drawn as its
+// plates, and one whose parts draw nothing (a member of a construct not read, an element without a body)
+// draws nothing: no point at its placement stands for a body its parts hold. A lone element without a body
+// keeps its point, where it stands.
+TEST(ShapeModel, AWholeWithoutABodyDrawsNoPoint) {
+    auto assembly = [](int n, const std::string& parts) {
+        std::string k = std::to_string(n);
+        return "#" + k + "=IFCELEMENTASSEMBLY('" + std::string(22 - k.size(), '0') + k +
+               "',$,'A',$,$,#4,$,$,.NOTDEFINED.,.NOTDEFINED.);\n#" + std::to_string(n + 1) +
+               "=IFCRELAGGREGATES('" + std::string(22 - k.size(), '1') + k + "',$,$,$,#" + k + ",(" + parts +
+               "));\n";
+    };
+    auto element = [](int n, const char* entity, const std::string& body) {
+        std::string k = std::to_string(n);
+        std::string shape = body.empty() ? "$" : "#" + std::to_string(n + 2);
+        std::string out = "#" + k + "=" + entity + "('" + std::string(22 - k.size(), '0') + k + "',$,'" +
+                          entity + "',$,$,#4," + shape + ",$);\n";
+        if (!body.empty())
+            out += "#" + std::to_string(n + 1) + "=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(" + body +
+                   "));\n#" + std::to_string(n + 2) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" +
+                   std::to_string(n + 1) + "));\n";
+        return out;
+    };
+    Read r = read(Start + box(10, 0, 0, 1000, 100, 0, 2000) + box(20, 0, 500, 1000, 100, 0, 2000) +
+                      "#30=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,100.,100.);\n#31=IFCPOLYLINE((#2,#8));\n"
+                      "#32=IFCPLANE(#3);\n#33=IFCSURFACECURVESWEPTAREASOLID(#30,#3,#31,$,$,#32);\n" +
+                      element(110, "IFCPLATE", "#10") + element(120, "IFCPLATE", "#20") +
+                      assembly(200, "#110,#120") + element(310, "IFCMEMBER", "#33") + assembly(300, "#310") +
+                      element(410, "IFCMEMBER", "") + assembly(400, "#410") + assembly(500, "#300,#400") +
+                      element(610, "IFCMEMBER", ""),
+                  ifc::Schema::Ifc2x3);
+    ASSERT_NE(r.shape(200), nullptr);
+    EXPECT_TRUE(r.shape(200)->whole);
+    for (uint64_t gone : {300, 310, 400, 500})
+        EXPECT_EQ(r.shape(gone), nullptr) << gone;
+    for (uint64_t point : {410, 610}) {
+        ASSERT_NE(r.shape(point), nullptr) << point;
+        EXPECT_TRUE(r.shape(point)->point) << point;
+    }
+    EXPECT_EQ(r.warnings, std::vector<std::string>{"1 product not drawn: IfcSurfaceCurveSweptAreaSolid"});
+}
