@@ -516,8 +516,47 @@ void sections(StepText& f, Input& in, const std::string& up) {
     f.product("IFCCOLUMN", solids);
 }
 
-// The constructs of breps, half-spaces, indexed curves, face sets and sections, each in its hostile form,
-// with angles in degrees or radians.
+// Elements with a block, a map of a map that draws nothing (a brep of curved faces), or no body, and wholes
+// made of them by relations whose parts are any of them, the wholes themselves too, in loops.
+void wholesOfParts(StepText& f, Input& in) {
+    std::string cylinder = f.add("IFCCYLINDRICALSURFACE(#3," + f.numbers(1) + ")");
+    std::string loop = f.add("IFCEDGELOOP(())");
+    std::string face =
+        f.add("IFCADVANCEDFACE((" + f.add("IFCFACEOUTERBOUND(" + loop + ",.T.)") + ")," + cylinder + ",.T.)");
+    std::string brep = f.add("IFCADVANCEDBREP(" + f.add("IFCCLOSEDSHELL((" + face + "))") + ")");
+    std::string map = f.add("IFCREPRESENTATIONMAP(#3," +
+                            f.add("IFCSHAPEREPRESENTATION($,'Body','AdvancedBrep',(" + brep + "))") + ")");
+    std::string mapped =
+        f.add("IFCMAPPEDITEM(" + map + "," +
+              f.add("IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#2," + f.numbers(1) + ",$)") + ")");
+    map = f.add("IFCREPRESENTATIONMAP(#3," +
+                f.add("IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(" + mapped + "))") + ")");
+    mapped = f.add("IFCMAPPEDITEM(" + map + ",$)");
+    std::vector<std::string> elements;
+    for (size_t k = 0, n = 1 + f.count(256); k < n; ++k) {
+        uint8_t body = in.byte() % 3;
+        std::string item = body == 0 ? f.add("IFCBLOCK(#3," + f.numbers(3) + ")") : mapped;
+        std::string shape =
+            body == 2 ? "$"
+                      : f.add("IFCPRODUCTDEFINITIONSHAPE($,$,(" +
+                              f.add("IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(" + item + "))") + "))");
+        std::string id = std::to_string(k);
+        elements.push_back(f.add("IFCELEMENTASSEMBLY('" + std::string(22 - id.size(), '0') + id +
+                                 "',$,'A',$,$,#4," + shape + ",$,$,$)"));
+    }
+    for (size_t k = 0, n = f.count(256); k < n; ++k) {
+        std::string whole = elements[in.byte() % elements.size()];
+        std::vector<std::string> parts;
+        for (size_t p = 0, m = 1 + f.count(64); p < m; ++p)
+            parts.push_back(elements[in.byte() % elements.size()]);
+        std::string id = std::to_string(k);
+        f.add("IFCRELAGGREGATES('" + std::string(22 - id.size(), '1') + id + "',$,$,$," + whole + "," +
+              StepText::list(parts) + ")");
+    }
+}
+
+// The constructs of breps, half-spaces, indexed curves, face sets, sections and wholes, each in its hostile
+// form, with angles in degrees or radians.
 void readConstructs(Input& in) {
     StepText f(in);
     // #1 the project, #2 to #4 the placement every product takes, then its angles' unit.
@@ -541,6 +580,7 @@ void readConstructs(Input& in) {
     indexedCurves(f);
     faceSets(f, in);
     sections(f, in, up);
+    wholesOfParts(f, in);
 
     readAndDraw(f.text());
 }

@@ -4,7 +4,7 @@
 // (polylines, composite curves of lines and trimmed arcs, with voids), faceted breps, advanced breps of
 // planar faces, polygonal and triangulated face sets, mapped items and booleans. A body of any other kind
 // falls back to the product's bounding box representation, else it is not drawn; an element without any
-// body is its placement's point. The openings that
+// body is its placement's point, unless it is a whole whose parts carry its body. The openings that
 // void an element, and what its booleans take away (half spaces, bounded or not, and solids), are kept as
 // convex volumes that the renderer cuts out of it: an opening out of all of it, a boolean out of its own item
 // only. A type's mesh that products map is kept once and drawn where each of them places it.

@@ -289,7 +289,9 @@ double angleUnit(const step::File& file, const std::vector<uint32_t>& units) {
 }
 
 // A whole whose parts carry bodies (a roof of slabs, a stair of flights, an assembly, a wall of layers) is
-// not drawn over them: it keeps the corners of their box after their cuts, for a view fitted to it.
+// not drawn over them: it keeps the corners of their box after their cuts, for a view fitted to it. One
+// without a body of its own whose parts draw nothing (not read, past the budget, or none themselves) is
+// not drawn either: its placement's point would stand for a body that its parts hold.
 void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& aggregates, uint32_t fileIndex,
                         const std::vector<bool>& elements, ModelGeometry& geometry) {
     std::unordered_map<uint64_t, std::vector<uint64_t>> partsOf;
@@ -324,6 +326,7 @@ void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& agg
         return box;
     };
     std::vector<std::pair<ObjectShape*, Box3>> wholes;
+    std::vector<uint64_t> gone; // the points of wholes whose parts draw nothing
     for (const auto& [whole, parts] : partsOf) {
         ObjectShape* s = const_cast<ObjectShape*>(geometry.find(uint64_t(fileIndex) << 32 | whole));
         int64_t at = s ? file.position(whole) : -1;
@@ -331,18 +334,27 @@ void drawPartsForWholes(const step::File& file, const std::vector<uint32_t>& agg
             continue;
         if (Box3 box = bodiesUnder(bodiesUnder, whole, 0); !box.empty())
             wholes.emplace_back(s, box);
+        else if (s->point)
+            gone.push_back(s->id);
     }
-    if (wholes.empty())
-        return;
-    ModelGeometry::Chunk& chunk = geometry.chunks.emplace_back();
-    chunk.vertices.reserve(wholes.size() * 8);
-    for (auto& [s, box] : wholes) {
-        *s = {s->id, s->origin, uint32_t(geometry.chunks.size() - 1), uint32_t(chunk.vertices.size()), 8};
-        s->whole = true;
-        for (int c = 0; c < 8; ++c)
-            chunk.vertices.push_back({float((c & 1 ? box.hi.x : box.lo.x) - s->origin.x),
-                                      float((c & 2 ? box.hi.y : box.lo.y) - s->origin.y),
-                                      float((c & 4 ? box.hi.z : box.lo.z) - s->origin.z)});
+    if (!wholes.empty()) {
+        ModelGeometry::Chunk& chunk = geometry.chunks.emplace_back();
+        chunk.vertices.reserve(wholes.size() * 8);
+        for (auto& [s, box] : wholes) {
+            *s = {s->id, s->origin, uint32_t(geometry.chunks.size() - 1), uint32_t(chunk.vertices.size()), 8};
+            s->whole = true;
+            for (int c = 0; c < 8; ++c)
+                chunk.vertices.push_back({float((c & 1 ? box.hi.x : box.lo.x) - s->origin.x),
+                                          float((c & 2 ? box.hi.y : box.lo.y) - s->origin.y),
+                                          float((c & 4 ? box.hi.z : box.lo.z) - s->origin.z)});
+        }
+    }
+    // Taken out last, once the wholes no longer point into the shapes; those left keep their order.
+    if (!gone.empty()) {
+        std::sort(gone.begin(), gone.end());
+        std::erase_if(geometry.shapes, [&](const ObjectShape& s) {
+            return std::binary_search(gone.begin(), gone.end(), s.id);
+        });
     }
 }
 

@@ -130,6 +130,17 @@ void BodyReader::append(Mesh& mesh, const Mesh& own, const Transform& t) {
     spendCuts(mesh);
 }
 
+const step::Instance* BodyReader::unparsedItems(const Value& items) {
+    const step::Instance* first = nullptr;
+    for (const Value& v : step::File::items(items))
+        if (int64_t at = v.kind == Kind::Ref ? f_.position(v.ref) : -1; at >= 0 && !deref(&v)) {
+            const step::Instance& other = f_.instances()[size_t(at)];
+            first = first ? first : &other;
+            notRead(constructName(type(other)));
+        }
+    return first;
+}
+
 std::vector<const step::Instance*> BodyReader::distinctItems(const Value& items) const {
     std::vector<const step::Instance*> distinct;
     std::unordered_set<const step::Instance*> seen;
@@ -155,10 +166,16 @@ const Mesh* BodyReader::mapped(const step::Instance& i, const Transform& t, int 
         Mesh own;
         std::string before = std::exchange(unread_, std::string());
         own.ended = readApart([&] {
+            const step::Instance* first = unparsedItems(*items);
             for (const step::Instance* inner : distinctItems(*items)) {
+                first = first ? first : inner;
                 own.item();
                 item(*inner, Transform{}, own, depth + 1);
             }
+            // A map that draws nothing names its first item, as a product's body of that item alone does:
+            // what is not drawn is named through the maps.
+            if (first && own.indices.empty() && !over_)
+                notRead(constructName(type(*first)));
         });
         own.unread = std::exchange(unread_, std::move(before));
         if (own.ended) { // nothing of it is drawn: its memory goes back at once
@@ -292,13 +309,8 @@ bool BodyReader::product(const step::Instance& product, WithoutBody withoutBody,
         const Value* items = rep ? param(*rep, at::IfcRepresentation::Items) : nullptr;
         if (!items)
             continue;
-        // Items of a kind that is not read are not even parsed: they are named by their entity alone.
-        for (const Value& v : step::File::items(*items))
-            if (int64_t at = v.kind == Kind::Ref ? f_.position(v.ref) : -1; at >= 0 && !deref(&v)) {
-                const step::Instance& other = f_.instances()[size_t(at)];
-                first = first ? first : &other;
-                notRead(constructName(type(other)));
-            }
+        if (const step::Instance* other = unparsedItems(*items))
+            first = first ? first : other;
         for (const step::Instance* i : distinctItems(*items)) {
             first = first ? first : i;
             mesh.item();

@@ -309,6 +309,9 @@ private:
 
     // The items of a representation, each once: an item listed again draws the same triangles again.
     std::vector<const step::Instance*> distinctItems(const Value& items) const;
+    // Items of a kind that is not read are not even parsed: each is named by its entity alone. The first
+    // of them, or null.
+    const step::Instance* unparsedItems(const Value& items);
 
     const step::File& f_;
     const ifc::EntityKinds& kinds_;
