@@ -2,6 +2,7 @@
 #include "Host_fixture.h"
 
 #include "platform/pelorin/Project_file.h"
+#include "tests/support/Bounded_child.h"
 #include "tests/support/File_modes.h"
 #include "tests/support/Generated_zip.h"
 #include "tests/support/Growth.h"
@@ -311,6 +312,28 @@ TEST_F(ProjectFile, UnreadableProjectLeavesTheModelAlone) {
     EXPECT_EQ(host().model.size(), 20u);
     EXPECT_EQ(host().projectEntries[u"Metrolis/DataSheet.xml"], "kept");
     EXPECT_TRUE(events().empty());
+}
+
+// The stored changes of the current form number their texts: millions of one-letter texts (a few
+// kilobytes packed) take about their own size again, not tens of bytes each.
+TEST_F(ProjectFile, MillionsOfStoredTextsTakeAboutTheirOwnSize) {
+    load(example("house.ifc"));
+    const size_t texts = 3'000'000;
+    std::string path = (folder / "texts.plx").string();
+    ASSERT_TRUE(testing_support::writeGeneratedZip(
+        path, {{"Pelorin/Model.txt", example("house.ifc")}},
+        {{"Pelorin/Properties.txt", "Pelorin properties 2\n", "\"a\n", texts,
+          "\"Metrolis\n\"Quantity\n" + std::to_string(id(100)) + "\t1\t7\t" + std::to_string(texts) + "\t" +
+              std::to_string(texts + 1) + "\t0\t0\n"}}));
+    // The entry unpacks to 9 MB; a text of its own kept each took 64 bytes and more.
+    bool replayed = testing_support::inBoundedChild(size_t(256) << 20, [&] {
+        std::string error;
+        std::vector<std::string> warnings;
+        return pelorin::openProject(host(), path, error, warnings) && warnings.empty() &&
+               property(id(100), u"Metrolis", u"Quantity").numberValue == 7.0 &&
+               std::string(property(id(100), u"Metrolis", u"Quantity").unit) == "a";
+    });
+    EXPECT_TRUE(replayed);
 }
 
 namespace {
