@@ -499,9 +499,18 @@ bool openProject(Host& host, const std::string& path, std::string& error,
         error = path + ": the project file names no model";
         return false;
     }
-    std::filesystem::path modelPath = model->second;
-    if (!std::filesystem::exists(modelPath))
-        modelPath = std::filesystem::absolute(path).parent_path() / modelPath.filename();
+    // A stored path that cannot be looked at (a folder the user may not enter, a loop of links, a name
+    // too long) is taken as one that is gone: the model is looked for beside the project.
+    std::filesystem::path stored = model->second, modelPath = stored;
+    std::error_code why;
+    if (!std::filesystem::exists(stored, why))
+        modelPath = std::filesystem::absolute(path).parent_path() / stored.filename();
+    if (std::string beside = unreadableFile(modelPath.string()); !beside.empty() && modelPath != stored) {
+        error = path + ": the model it names, " + stored.string() + ", " +
+                (why ? "cannot be looked at: " + why.message() : std::string("is gone")) +
+                ", and beside the project: " + beside;
+        return false;
+    }
     entries.erase(model);
     std::string changes;
     if (auto found = entries.find(std::u16string(PropertiesEntry)); found != entries.end()) {
