@@ -9,7 +9,11 @@ of A byte for byte, so what the first process saved came back whole. The cases:
 - 100,000 objects linked to a row with a 3,000-character description;
 - a data table of 1,000,000 rows, from a project that holds it (the table as the plug-in writes it);
 - 1,000,000 objects linked to the 3,000-character row, more than a project holds: the save refuses
-  before it writes, the message says why, and the file saved before stays as it was.
+  before it writes, the message says why, and the file saved before stays as it was;
+- two crafted projects, each opened in a process of its own beside one opening the same project
+  without the crafted entry: host's stored changes of 10,000,000 one-letter texts (29 KB packed), and a
+  data table of 1,200 MiB of spaces (1.2 MB packed), past what the plug-in reads. What the crafted entry
+  adds to the peak is held against its unpacked size.
 
 Prints, per case, the seconds each step took (wall time, from the command to the marker echoed after
 it), each process's peak resident memory, the project's size packed and unpacked, and whether the
@@ -109,6 +113,21 @@ def write_table_project(path, model, rows):
         z.writestr("Metrolis/DataSheet.xml", "".join(parts))
 
 
+def write_crafted_project(path, model, name, head, unit, count):
+    """A project naming the model, with one entry of a head and a unit repeated, packed as it is made."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("Pelorin/Model.txt", model)
+        if name:
+            with z.open(name, "w", force_zip64=True) as entry:
+                entry.write(head)
+                block = unit * max(1, (1 << 20) // len(unit))
+                left = count
+                while left > 0:
+                    n = min(left, len(block) // len(unit))
+                    entry.write(block[:n * len(unit)])
+                    left -= n
+
+
 def memory_mib(pid):
     try:
         with open(f"/proc/{pid}/status") as status:
@@ -204,6 +223,31 @@ def refused_save(pelorin, name, model, workbook, scratch, report):
            " / ".join(s.strip() for s in said[:2]))
 
 
+def crafted_open(pelorin, name, model, entry, head, unit, count, bound, scratch, report, refusal=""):
+    """Opens a project with the crafted entry and one without it, each in a new process; the entry's cost
+    is what it adds to the peak, against its unpacked size, at most bound times. With refusal, the open
+    must tell it, naming the entry."""
+    crafted = os.path.join(scratch, f"crafted-{entry.replace('/', '-')}-{count}.plx")
+    plain = os.path.join(scratch, "crafted-none.plx")
+    if not os.path.exists(crafted):
+        write_crafted_project(crafted, model, entry, head, unit, count)
+    write_crafted_project(plain, model, None, b"", b"", 0)
+    unpacked = len(head) + len(unit) * count
+    runs = []
+    for label, path in (("without the entry", plain), ("with the entry", crafted)):
+        times, peak, printed, errors = run(pelorin, [("open", [f"open {path}", "messages"])], scratch)
+        runs.append((label, times, peak, printed["open"] + errors))
+    added = runs[1][2] - runs[0][2]
+    per_byte = added * 2**20 / unpacked
+    said = " ".join(line.strip() for line in runs[1][3] if line.strip())[:300]
+    met = per_byte <= bound and "bad_alloc" not in said and (not refusal or f"{entry}: {refusal}" in said)
+    report(name, [(label, times, peak) for label, times, peak, _ in runs],
+           (os.path.getsize(crafted) / 2**20, unpacked / 2**20),
+           f"the entry adds at most {bound:g} times its unpacked size to the peak"
+           + (", refused with its name" if refusal else ""), met,
+           f"{per_byte:.2f} times" + (f"; {said}" if said else ""), peak_per_byte=per_byte)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(SOURCE, "build-release"))
@@ -218,7 +262,7 @@ def main():
     scratch = args.keep or tempfile.mkdtemp(prefix="project-bench-")
     os.makedirs(scratch, exist_ok=True)
 
-    def report(name, processes, project, verdict, met, detail):
+    def report(name, processes, project, verdict, met, detail, **more):
         """Prints a case for people and as its JSON line; project: its size packed and unpacked, MiB."""
         print(name)
         for label, times, peak in processes:
@@ -231,7 +275,9 @@ def main():
                   "goals": [goal(verdict, met, detail)]}
         if project:
             fields["project_mib"] = {"packed": project[0], "unpacked": project[1]}
-        print_line(name, **fields)
+            print(f"  peak of the last process against the unpacked project: "
+                  f"{more.setdefault('peak_per_byte', processes[-1][2] / project[1]):.2f} times")
+        print_line(name, **fields, **more)
 
     def model(objects):
         path = os.path.join(scratch, f"walls-{objects}.ifc")
@@ -255,6 +301,14 @@ def main():
          lambda: table_case()),
         (f"{million:,} objects linked to a row of a 3,000-character description (more than a project holds)",
          lambda: refused_save(pelorin, cases[3][0], model(million), long_row, scratch, report)),
+        ("a crafted project's stored changes of 10,000,000 one-letter texts",
+         lambda: crafted_open(pelorin, cases[4][0], model(100), "Pelorin/Properties.txt",
+                              b"Pelorin properties 2\n", b'"a\n', 10000000 // args.scale, 4, scratch, report)),
+        ("a crafted project's data table of 1,200 MiB of spaces",
+         lambda: crafted_open(pelorin, cases[5][0], model(100), "Metrolis/DataSheet.xml", b"", b" " * 4096,
+                              1200 * 256 // args.scale, 1.5 if args.scale == 1 else 4, scratch, report,
+                              # Scaled down, the table is within what the plug-in reads.
+                              "the entry is 1200 MiB, larger than any project holds" if args.scale == 1 else "")),
     ]
 
     def table_case():

@@ -1,16 +1,20 @@
 // The plug-in's three project entries ("DataSheet.xml", "Metrolismap.xml", "exporter.xml") read from any
-// bytes as a project file hands them over: the first byte chooses the entry, the rest is its document. The
-// entry's bounds come first, as at opening (lowered here, so that inputs reach both refusals); a damaged
-// entry raises an exception, never more. What was read saves again, and what a save writes within the
-// bounds reads again: a project that a save wrote always opens.
+// bytes as a project file hands them over: the first byte chooses the entry (its low bits) and whether
+// Pelorin declares a size of its own (its high bit: the next four bytes, up to 2 GiB, as a forged
+// project's entry may unpack to), the rest is its document. The entry's bounds come first, as at opening
+// (lowered here, so that inputs reach every refusal); a damaged entry raises an exception, never more.
+// What was read saves again, and what a save writes within the bounds reads again: a project that a save
+// wrote always opens.
 #include "data/Data_structures.h"
 #include "data/Metrolis_tab.h"
 #include "plugin/frame/Plx.h"
 #include "plugin/frame/Xml_stream.h"
 #include "report/model/Exporter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string_view>
 
@@ -41,18 +45,46 @@ template <typename Table> void saveAndReadAgain(const Table& table) {
     }
 }
 
+// Pelorin holding the entry: its size as declared, then at most the bytes it holds.
+class FuzzReader : public PLXReader {
+public:
+    FuzzReader(std::string_view bytes, int32_t declared) : bytes_(bytes), declared_(declared) {}
+    bool open(const char16_t*) override { return true; }
+    int32_t read(void* buffer, int32_t size) override {
+        size_t n = std::min(size_t(size), bytes_.size());
+        if (n > 0)
+            std::memcpy(buffer, bytes_.data(), n);
+        return int32_t(n);
+    }
+    int32_t size() override { return declared_; }
+
+private:
+    std::string_view bytes_;
+    int32_t declared_;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
     entryBounds() = {int64_t(64) << 10, 4096};
+    bool forged = data[0] & 0x80 && size >= 5;
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    bytes.remove_prefix(forged ? 5 : 1);
+    int32_t declared = int32_t(bytes.size());
+    if (forged) {
+        uint32_t told = 0;
+        std::memcpy(&told, data + 1, 4);
+        declared = int32_t(told & 0x7FFFFFFF);
+    }
     TMemoryStream stream;
-    if (size > 1)
-        stream.Write(data + 1, int64_t(size - 1));
-    stream.SetPosition(0);
     try {
+        FuzzReader reader(bytes, declared);
+        if (!readEntry(reader, u"entry", stream))
+            std::abort(); // the reader holds every entry
         checkEntryBounds(bytesOf(stream));
+        stream.SetPosition(0);
         switch (data[0] % 3) {
         case 0: {
             DataSheet sheet;

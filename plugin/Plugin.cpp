@@ -381,10 +381,15 @@ void Plugin::writeProjectEntries(PLXWriter& writer) {
                     saved = {false, e.what()};
                 }
             }
+            if (unchanged && !damaged->second.stored) {
+                // Never read: Pelorin keeps it as stored when it is not written.
+                projectForms_[entry.name] = formOf(content);
+                break;
+            }
             if (!saved) {
                 failure = "its data cannot be stored: " + saved.reason;
             } else {
-                std::string_view bytes = unchanged ? std::string_view(damaged->second.stored) : content;
+                std::string_view bytes = unchanged ? std::string_view(*damaged->second.stored) : content;
                 if (!writer.open(entry.name))
                     failure = "Pelorin refused to open it";
                 else if (writer.write(bytes.data(), int32_t(bytes.size())) != int32_t(bytes.size()))
@@ -416,14 +421,10 @@ void Plugin::readProjectEntries(PLXReader& reader) {
         TMemoryStream stream;
         bool whole = false;
         try {
-            if (!reader.open(entry.name)) {
+            if (!readEntry(reader, entry.name, stream)) {
                 projectForms_[entry.name] = freshForms_[entry.name];
                 continue;
             }
-            stream.SetSize(reader.size());
-            if (stream.Size() > 0 &&
-                reader.read(stream.Memory(), int32_t(stream.Size())) != int32_t(stream.Size()))
-                throw Exception(UnicodeString(u"Pelorin gave only part of the entry"));
             whole = true;
             checkEntryBounds(bytesOf(stream));
             stream.SetPosition(0);
@@ -431,13 +432,16 @@ void Plugin::readProjectEntries(PLXReader& reader) {
         } catch (const std::exception& e) {
             std::u16string fullName = std::u16string(EntryPrefix) + entry.name;
             reasons += (reasons.empty() ? "" : "\n") + win::toUtf8(fullName) + ": " + e.what();
-            // Only an entry read whole can go back as it was.
-            if (whole) {
+            // Only an entry read whole, or refused unread and so left in Pelorin, can go back as it was.
+            bool unread = !whole && dynamic_cast<const EntryTooLarge*>(&e);
+            if (whole || unread) {
                 TMemoryStream held;
                 // A held object that cannot store itself matches no stored form: its entry's write then
                 // fails before the comparison, and the damaged bytes stay in the project.
                 (void)entry.save(held);
-                damagedEntries_[entry.name] = {std::string(bytesOf(stream)), std::string(bytesOf(held))};
+                damagedEntries_[entry.name] = {whole ? std::optional(std::string(bytesOf(stream)))
+                                                     : std::nullopt,
+                                               std::string(bytesOf(held))};
             }
         }
         // A damaged entry goes back as it came while the held object keeps its form.

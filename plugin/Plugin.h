@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,9 @@ private:
     // held instead when it was met. While the held object still stores to that form, the user has changed
     // nothing of it, and the entry is written back as it came.
     struct DamagedEntry {
-        std::string stored;
+        // None for an entry refused by its size before it was read: Pelorin keeps it as stored while the
+        // plug-in leaves it unwritten.
+        std::optional<std::string> stored;
         std::string heldForm;
     };
     std::map<std::u16string, DamagedEntry> damagedEntries_;

@@ -123,21 +123,34 @@ template <typename Number> bool readNumber(std::string_view field, Number& value
     return code == std::errc() && end == field.data() + field.size() && !field.empty();
 }
 
-// The stored texts of the second form, each made the model's own once, when a change first uses it.
+// The stored texts of the second form, each a line of the entry, numbered in the order they come. A text
+// is kept as where its line starts, four bytes however short it is, and made the model's own once, when a
+// change first uses it: a project of millions of one-letter texts takes about its own size, not tens of
+// bytes a text.
 class StoredTexts {
 public:
-    explicit StoredTexts(TextPool& pool) : pool_(pool) {}
-    void add(std::string_view line) { texts_.emplace_back().utf8 = unescaped(line); }
+    StoredTexts(TextPool& pool, std::string_view entry) : pool_(pool), entry_(entry) {}
+    // The text whose line begins at `at` of the entry, after its quote; false when it stands past what a
+    // place holds (an entry of 2 GiB and more, which no project holds).
+    bool add(size_t at) {
+        if (at >= Used)
+            return false;
+        texts_.push_back(uint32_t(at));
+        return true;
+    }
     const char16_t* wide(std::string_view field) {
-        Text* t = find(field);
-        if (t && !t->wide && win::isUtf8(t->utf8))
-            t->wide = pool_.wide(win::fromUtf8(t->utf8));
+        Made* t = find(field);
+        if (t && !t->wideDone) {
+            std::string utf8 = text(*t);
+            t->wide = win::isUtf8(utf8) ? pool_.wide(win::fromUtf8(utf8)) : nullptr;
+            t->wideDone = true;
+        }
         return t ? t->wide : nullptr;
     }
     bool narrow(std::string_view field, std::string_view& unit) {
-        Text* t = find(field);
+        Made* t = find(field);
         if (t && !t->narrowDone) {
-            const char* n = pool_.narrow(t->utf8);
+            const char* n = pool_.narrow(text(*t));
             t->narrow = n ? n : "";
             t->narrowDone = true;
         }
@@ -147,18 +160,35 @@ public:
     }
 
 private:
-    struct Text {
-        std::string utf8;
+    // A text a change used, with what it was made into.
+    struct Made {
+        uint32_t at = 0;
+        bool wideDone = false, narrowDone = false;
         const char16_t* wide = nullptr;
         std::string_view narrow;
-        bool narrowDone = false;
     };
-    Text* find(std::string_view field) {
-        size_t at = 0;
-        return readNumber(field, at) && at < texts_.size() ? &texts_[at] : nullptr;
+    // Marks a text a change used: the rest of its number is its place among those.
+    static constexpr uint32_t Used = uint32_t(1) << 31;
+    std::string text(const Made& t) const {
+        std::string_view line = entry_.substr(t.at);
+        return unescaped(line.substr(0, line.find('\n')));
+    }
+    Made* find(std::string_view field) {
+        size_t number = 0;
+        if (!readNumber(field, number) || number >= texts_.size())
+            return nullptr;
+        uint32_t& t = texts_[number];
+        if (!(t & Used)) {
+            made_.emplace_back().at = t;
+            t = Used | uint32_t(made_.size() - 1);
+        }
+        return &made_[t & ~Used];
     }
     TextPool& pool_;
-    std::vector<Text> texts_;
+    std::string_view entry_;
+    // Per text, where its line starts, or Used and its place in made_.
+    std::vector<uint32_t> texts_;
+    std::vector<Made> made_;
 };
 
 // One change of either form; false for a line that does not read or names no object of the model.
@@ -200,7 +230,7 @@ void replayStoredChanges(Model& model, std::string_view text, const std::string&
     size_t start = 0, line = 0, badLines = 0;
     std::optional<StoredTexts> stored;
     if (text.substr(0, text.find('\n')) == ChangesForm) {
-        stored.emplace(model.texts());
+        stored.emplace(model.texts(), text);
         start = std::min(text.size(), ChangesForm.size() + 1);
         line = 1;
     }
@@ -213,8 +243,14 @@ void replayStoredChanges(Model& model, std::string_view text, const std::string&
         std::string_view row = text.substr(start, end - start);
         start = end + 1;
         ++line;
+        auto skipped = [&] {
+            if (++badLines <= NamedBadLines)
+                warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ":" + std::to_string(line) +
+                                   ": not a property of the model; skipped");
+        };
         if (stored && !row.empty() && row.front() == TextLine) {
-            stored->add(row.substr(1));
+            if (!stored->add(size_t(row.data() - text.data()) + 1))
+                skipped();
             continue;
         }
         size_t count = 0;
@@ -230,9 +266,7 @@ void replayStoredChanges(Model& model, std::string_view text, const std::string&
         before = fields;
         PropertyChange c;
         if (count + 1 != fields.size() || !readChange(model, fields, stored ? &*stored : nullptr, c)) {
-            if (++badLines <= NamedBadLines)
-                warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ":" + std::to_string(line) +
-                                   ": not a property of the model; skipped");
+            skipped();
             continue;
         }
         replayed.push_back(c);
@@ -465,9 +499,18 @@ bool openProject(Host& host, const std::string& path, std::string& error,
         error = path + ": the project file names no model";
         return false;
     }
-    std::filesystem::path modelPath = model->second;
-    if (!std::filesystem::exists(modelPath))
-        modelPath = std::filesystem::absolute(path).parent_path() / modelPath.filename();
+    // A stored path that cannot be looked at (a folder the user may not enter, a loop of links, a name
+    // too long) is taken as one that is gone: the model is looked for beside the project.
+    std::filesystem::path stored = model->second, modelPath = stored;
+    std::error_code why;
+    if (!std::filesystem::exists(stored, why))
+        modelPath = std::filesystem::absolute(path).parent_path() / stored.filename();
+    if (std::string beside = unreadableFile(modelPath.string()); !beside.empty() && modelPath != stored) {
+        error = path + ": the model it names, " + stored.string() + ", " +
+                (why ? "cannot be looked at: " + why.message() : std::string("is gone")) +
+                ", and beside the project: " + beside;
+        return false;
+    }
     entries.erase(model);
     std::string changes;
     if (auto found = entries.find(std::u16string(PropertiesEntry)); found != entries.end()) {

@@ -29,9 +29,9 @@ PELORIN_EXPORT bool safeEntryName(std::u16string_view name);
 // keeps the permissions of the one it replaces.
 [[nodiscard]] PELORIN_EXPORT bool saveProject(Host& host, const std::string& path, std::string& error);
 
-// Reads the archive, loads the model it names (beside the project file when the stored path is gone),
-// makes the entries readable and fires the model-load event with the project file as the loaded path.
-// Nothing changes when the archive or the model cannot be read.
+// Reads the archive, loads the model it names (beside the project file when the stored path is gone or
+// cannot be looked at), makes the entries readable and fires the model-load event with the project file
+// as the loaded path. Nothing changes when the archive or the model cannot be read.
 [[nodiscard]] PELORIN_EXPORT bool openProject(Host& host, const std::string& path, std::string& error,
                                               std::vector<std::string>& warnings);
 

@@ -39,8 +39,8 @@ UnicodeString mebibytes(int64_t bytes) {
 }
 
 [[noreturn]] void tooManyBytes(const UnicodeString& what) {
-    throw Exception(what + u" larger than any project holds (more than " + mebibytes(entryBounds().bytes) +
-                    u")");
+    throw EntryTooLarge(what + u" larger than any project holds (more than " +
+                        mebibytes(entryBounds().bytes) + u")");
 }
 
 [[noreturn]] void tooManyItems(const UnicodeString& what) {
@@ -57,6 +57,11 @@ int64_t countItems(std::string_view bytes) {
     return items;
 }
 
+void checkEntrySize(int64_t bytes) {
+    if (bytes > entryBounds().bytes)
+        tooManyBytes(u"the entry is " + mebibytes(bytes) + u",");
+}
+
 } // namespace
 
 void EntryBudget::wrote() const {
@@ -64,9 +69,19 @@ void EntryBudget::wrote() const {
         tooManyBytes(UnicodeString(what_) + u" would make an entry");
 }
 
+bool readEntry(PLXReader& reader, const char16_t* name, TMemoryStream& stream) {
+    if (!reader.open(name))
+        return false;
+    int64_t size = reader.size();
+    checkEntrySize(size);
+    stream.SetSize(size);
+    if (size > 0 && reader.read(stream.Memory(), int32_t(size)) != int32_t(size))
+        throw Exception(UnicodeString(u"Pelorin gave only part of the entry"));
+    return true;
+}
+
 void checkEntryBounds(std::string_view entry) {
-    if (int64_t(entry.size()) > entryBounds().bytes)
-        tooManyBytes(u"the entry is " + mebibytes(int64_t(entry.size())) + u",");
+    checkEntrySize(int64_t(entry.size()));
     if (countItems(entry) > entryBounds().items)
         tooManyItems(u"the entry holds");
 }

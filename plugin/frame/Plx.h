@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/vcl/Streams.h"
+#include "platform/vcl/Sysutils.h"
 #include "platform/vcl/Ustring.h"
 
 #include <cstdint>
@@ -75,3 +76,14 @@ private:
 
 // Raises an Exception when the entry passes the bounds.
 void checkEntryBounds(std::string_view entry);
+// What is raised for an entry past the bound of bytes, as it is read or written.
+class EntryTooLarge : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Opens the entry and reads it whole into the stream; false when the project holds no such entry. One
+// whose size, as Pelorin declares it, passes the bound of bytes raises EntryTooLarge before any of it is
+// read, so that such an entry never takes the plug-in's memory; one Pelorin gives only part of raises an
+// Exception.
+bool readEntry(PLXReader& reader, const char16_t* name, TMemoryStream& stream);

@@ -149,7 +149,8 @@ TEST_F(PluginTest, ADamagedEntryIsReportedAndTheOthersAreRead) {
 
 // A small project whose entry unpacks to far more than a real project holds would take gigabytes to
 // parse: past the bounds (bytes, or elements and attributes) the entry is reported damaged, unparsed, and
-// saved back as stored.
+// saved back as stored. One past the bound of bytes is refused by the size Pelorin declares, before the
+// plug-in reads any of it (once read whole and copied to be saved back: three times its size).
 TEST_F(PluginTest, AnEntryBeyondWhatAProjectHoldsIsDamagedAndKept) {
     entryBounds() = {int64_t(1) << 20, 1000};
     struct Case {
@@ -172,8 +173,14 @@ TEST_F(PluginTest, AnEntryBeyondWhatAProjectHoldsIsDamagedAndKept) {
         pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"] = forged;
         plugin->dataSheet.ExcelPath = SharedText(u"/held.xlsx");
         pelorin::host().model.path = u"/p.plx";
+        pelorin::host().calls.clear();
         pelorin::host().fireModelLoaded();
         EXPECT_EQ(plugin->dataSheet.ExcelPath, u"/held.xlsx");
+        bool read = false;
+        for (const pelorin::HostCall& call : pelorin::host().calls)
+            read = read || (call.name == "read_plx" &&
+                            call.arguments.ends_with(", " + std::to_string(forged.size())));
+        EXPECT_EQ(read, forged.size() <= size_t(entryBounds().bytes)) << c.message;
         ASSERT_EQ(pelorin::host().messages.size(), 1u);
         EXPECT_NE(
             pelorin::host().messages[0].text.find(u"Metrolis/DataSheet.xml: " + win::fromUtf8(c.message)),

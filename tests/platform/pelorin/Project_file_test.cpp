@@ -2,6 +2,7 @@
 #include "Host_fixture.h"
 
 #include "platform/pelorin/Project_file.h"
+#include "tests/support/Bounded_child.h"
 #include "tests/support/File_modes.h"
 #include "tests/support/Generated_zip.h"
 #include "tests/support/Growth.h"
@@ -311,6 +312,66 @@ TEST_F(ProjectFile, UnreadableProjectLeavesTheModelAlone) {
     EXPECT_EQ(host().model.size(), 20u);
     EXPECT_EQ(host().projectEntries[u"Metrolis/DataSheet.xml"], "kept");
     EXPECT_TRUE(events().empty());
+}
+
+// A stored model path that cannot be looked at is taken as one that is gone: the model beside the project
+// opens. When it is not there either, the open fails naming the project, the stored path and why, and
+// nothing held changes. (Tests run as root, whom a folder without permissions does not stop: a loop of
+// links and names too long stand for the folder the user may not enter.)
+TEST_F(ProjectFile, AStoredModelPathThatCannotBeLookedAtFallsBackToTheModelBesideTheProject) {
+    auto beside = folder / "beside";
+    std::filesystem::create_directories(beside);
+    std::filesystem::copy_file(example("house.ifc"), beside / "house.ifc");
+    std::filesystem::create_directory_symlink("loop", folder / "loop");
+    const std::string longName(300, 'h');
+    struct Case {
+        std::string stored;
+        std::string error; // empty: the model beside the project opens
+    };
+    for (const Case& c : std::vector<Case>{
+             {(folder / "loop" / "house.ifc").string(), ""},
+             {"/" + longName + "/house.ifc", ""},
+             {(folder / (longName + ".ifc")).string(),
+              ", cannot be looked at: File name too long, and beside the project: " +
+                  (beside / (longName + ".ifc")).string() + ": cannot open: File name too long"}}) {
+        std::string path = (beside / "p.plx").string(), error;
+        ASSERT_TRUE(testing_support::writeGeneratedZip(path, {{"Pelorin/Model.txt", c.stored}}, {}));
+        load(example("house.ifc"));
+        host().projectEntries[u"Metrolis/DataSheet.xml"] = "kept";
+        std::vector<std::string> warnings;
+        bool opened = pelorin::openProject(host(), path, error, warnings);
+        if (c.error.empty()) {
+            EXPECT_TRUE(opened) << c.stored << ": " << error;
+            EXPECT_EQ(host().model.sourcePath, win::fromUtf8((beside / "house.ifc").string())) << c.stored;
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(error, path + ": the model it names, " + c.stored + c.error);
+        EXPECT_EQ(host().model.sourcePath, win::fromUtf8(example("house.ifc")));
+        EXPECT_EQ(host().projectEntries[u"Metrolis/DataSheet.xml"], "kept");
+    }
+}
+
+// The stored changes of the current form number their texts: millions of one-letter texts (a few
+// kilobytes packed) take about their own size again, not tens of bytes each.
+TEST_F(ProjectFile, MillionsOfStoredTextsTakeAboutTheirOwnSize) {
+    load(example("house.ifc"));
+    const size_t texts = 3'000'000;
+    std::string path = (folder / "texts.plx").string();
+    ASSERT_TRUE(testing_support::writeGeneratedZip(
+        path, {{"Pelorin/Model.txt", example("house.ifc")}},
+        {{"Pelorin/Properties.txt", "Pelorin properties 2\n", "\"a\n", texts,
+          "\"Metrolis\n\"Quantity\n" + std::to_string(id(100)) + "\t1\t7\t" + std::to_string(texts) + "\t" +
+              std::to_string(texts + 1) + "\t0\t0\n"}}));
+    // The entry unpacks to 9 MB; a text of its own kept each took 64 bytes and more.
+    bool replayed = testing_support::inBoundedChild(size_t(256) << 20, [&] {
+        std::string error;
+        std::vector<std::string> warnings;
+        return pelorin::openProject(host(), path, error, warnings) && warnings.empty() &&
+               property(id(100), u"Metrolis", u"Quantity").numberValue == 7.0 &&
+               std::string(property(id(100), u"Metrolis", u"Quantity").unit) == "a";
+    });
+    EXPECT_TRUE(replayed);
 }
 
 namespace {
