@@ -31,6 +31,8 @@ bool isChildNode(const pugi::xml_node& n) {
                         UnicodeString::fromUtf8(type));
 }
 
+constexpr std::string_view CarriageReturn = "&#13;";
+
 // Line and column of a byte offset, for parse errors.
 void lineAndColumn(std::string_view text, size_t offset, int& line, int& column) {
     line = 1;
@@ -45,11 +47,21 @@ void lineAndColumn(std::string_view text, size_t offset, int& line, int& column)
     }
 }
 
-// Hands what pugixml writes straight to the stream.
+// Hands what pugixml writes to the stream, with each carriage return as a character reference: pugixml
+// writes one raw in element text, where every reader takes it (with a line feed after it, or alone) for a
+// line feed. Attribute values come with theirs already referenced, and the documents hold no other node
+// that could carry one (a parse turns those of CDATA into line feeds, and keeps no comment).
 class StreamWriter : public pugi::xml_writer {
 public:
     explicit StreamWriter(TStream& stream) : stream_(stream) {}
-    void write(const void* data, size_t size) override { stream_.Write(data, int64_t(size)); }
+    void write(const void* data, size_t size) override {
+        std::string_view bytes(static_cast<const char*>(data), size);
+        for (size_t cr; (cr = bytes.find('\r')) != std::string_view::npos; bytes.remove_prefix(cr + 1)) {
+            stream_.Write(bytes.data(), int64_t(cr));
+            stream_.Write(CarriageReturn.data(), int64_t(CarriageReturn.size()));
+        }
+        stream_.Write(bytes.data(), int64_t(bytes.size()));
+    }
 
 private:
     TStream& stream_;

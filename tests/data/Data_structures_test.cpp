@@ -74,6 +74,35 @@ TEST(DataSheetEntry, RoundTripKeepsEveryFieldAndMarkup) {
     EXPECT_EQ(copy.ExcelPath, u"/x.xlsx");
 }
 
+// A workbook's cell may hold a carriage return (a pasted line break), which an XML reader takes for a line
+// feed unless it is written as a reference; so are tab and line feed in an attribute, which a reader takes
+// for blanks.
+TEST(DataSheetEntry, ControlCharactersOfTextsSurviveSaveAndLoad) {
+    const std::u16string texts[] = {u"a\r\nb", u"\r", u"a\rb\r", u"a\nb", u"a\tb", u" \t\r\n "};
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(UnicodeString(text).toUtf8());
+        DataSheet sheet;
+        sheet.ExcelPath = SharedText(text);
+        sheet.vecDataRows = {row(u"IfcWall", u"B1")};
+        DataRow& r = sheet.vecDataRows[0];
+        r.ElementIFC = r.classMetrolis = r.BCCA = r.uniclass = r.Description = SharedText(text);
+        std::string xml = saved(sheet);
+        EXPECT_EQ(xml.find('\r'), std::string::npos) << xml;
+        DataSheet copy;
+        load(copy, xml);
+        EXPECT_EQ(copy.ExcelPath, text);
+        ASSERT_EQ(copy.vecDataRows.size(), 1u);
+        EXPECT_EQ(copy.vecDataRows[0], r);
+    }
+    // Written as references, which read as the characters also where a reader normalises blanks.
+    DataSheet sheet;
+    sheet.vecDataRows = {row(u"a\r\nb\tc", u"B1")};
+    sheet.vecDataRows[0].Description = SharedText(u"d\r\ne");
+    std::string xml = saved(sheet);
+    EXPECT_NE(xml.find("ElementIFC=\"a&#13;&#10;b&#09;c\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Description>d&#13;\ne</Description>"), std::string::npos) << xml;
+}
+
 TEST(DataSheetEntry, LoadOverwritesOnlyWhatTheDocumentHolds) {
     DataSheet sheet;
     sheet.ExcelPath = SharedText(u"/kept.xlsx");

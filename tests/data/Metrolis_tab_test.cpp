@@ -223,6 +223,25 @@ TEST(LinkedDataEntry, RecordsOfOneRowShareItsTextsAlsoWhenReadBack) {
     EXPECT_EQ(copy.mapMetrolis.at(3).Description, u"changed");
 }
 
+// Carriage returns (a pasted line break in a workbook's cell) read back as they were, and so do tab and
+// line feed in attributes.
+TEST(LinkedDataEntry, ControlCharactersOfTextsSurviveSaveAndLoad) {
+    const std::u16string texts[] = {u"a\r\nb", u"\r", u"a\rb\r", u"a\nb", u"a\tb", u" \t\r\n "};
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(UnicodeString(text).toUtf8());
+        MetrolisMap map;
+        MetrolisDataTab& r = map.mapMetrolis[4];
+        r.ExcelFileName = r.elementIFC = r.classMetrolis = r.BCCA = r.unicode = r.Description =
+            SharedText(text);
+        std::string xml = saved(map);
+        EXPECT_EQ(xml.find('\r'), std::string::npos) << xml;
+        MetrolisMap copy;
+        load(copy, xml);
+        ASSERT_EQ(copy.mapMetrolis.size(), 1u);
+        EXPECT_EQ(copy.mapMetrolis.at(4), r);
+    }
+}
+
 TEST(LinkedDataEntry, LoadTakesNodesByPositionAndOverwritesOnlyPresentFields) {
     MetrolisMap map;
     map.mapMetrolis[3].BCCA = SharedText(u"old");
