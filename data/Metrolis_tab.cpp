@@ -65,8 +65,9 @@ void MetrolisMap::publish(int32_t pluginId, uint64_t objectId) const {
         viewer::PropertyNewValue value{name, 0, kind, text, number, unit};
         add_or_change_object_property(pluginId, &target, &value);
     };
+    std::u16string whole;
     auto text = [&](const char16_t* name, const SharedText& value) {
-        put(name, 0, value.c_str(), 0.0, nullptr);
+        put(name, 0, host_api::wholeText(value.view(), whole), 0.0, nullptr);
     };
     auto number = [&](const char16_t* name, double value, const char* unit) {
         put(name, 1, nullptr, value, unit);

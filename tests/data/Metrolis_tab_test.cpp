@@ -141,6 +141,24 @@ TEST_F(LinkedDataTest, PublishingWithoutARecordOrWithoutTheHostFunctionWritesNot
     EXPECT_TRUE(published().empty());
 }
 
+// Pelorin takes a text up to its first NUL: one inside a cell's text (Excel's "_x0000_") must not cut off
+// what follows it. It is replaced as the project entries replace it.
+TEST_F(LinkedDataTest, ANulInsideATextIsPublishedReplacedWithWhatFollowsIt) {
+    DataRow r = row(1);
+    const std::u16string withNul(u"nul \0 end", 9);
+    r.ElementIFC = r.classMetrolis = r.BCCA = r.uniclass = r.Description = SharedText(withNul);
+    map.assign(object, r, sheet);
+    map.publish(plugin->pluginId, object);
+    std::vector<Published> got = published();
+    ASSERT_EQ(got.size(), 15u);
+    for (size_t i : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(UnicodeString(got[i].name).toUtf8());
+        EXPECT_EQ(got[i].text, u"nul \uFFFD end");
+    }
+    // The record keeps the text as it was linked.
+    EXPECT_EQ(map.find(object)->Description, withNul);
+}
+
 std::string saved(const MetrolisMap& map) {
     TMemoryStream stream;
     EXPECT_TRUE(map.save(stream));
