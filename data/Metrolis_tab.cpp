@@ -164,7 +164,7 @@ bool MetrolisMap::load(TStream& stream) {
         // The record is changed only once the whole entry has read, so a bad number leaves it as it was.
         MetrolisDataTab r = mapMetrolis.count(id) ? mapMetrolis[id] : MetrolisDataTab();
         texts.read(e, u"ExcelFileName", r.ExcelFileName);
-        e.ReadAttribute(u"quantity", r.quantity);
+        readFigure(e, u"quantity", r.quantity);
         if (e.HasAttribute(u"unit"))
             r.unit = uint8_t(e.AttributeAsInt(u"unit"));
         texts.read(e, u"elementIFC", r.elementIFC);
@@ -173,10 +173,10 @@ bool MetrolisMap::load(TStream& stream) {
         texts.read(e, u"unicode", r.unicode);
         if (e.HasAttribute(u"unitOfRef"))
             r.unitOfRef = stringToUnit(e.GetAttribute(u"unitOfRef"));
-        e.ReadAttribute(u"CO2reference", r.CO2reference);
-        e.ReadAttribute(u"H2Oreference", r.H2Oreference);
-        e.ReadAttribute(u"energyReference", r.energyReference);
-        e.ReadAttribute(u"budgetReference", r.budgetReference);
+        readFigure(e, u"CO2reference", r.CO2reference);
+        readFigure(e, u"H2Oreference", r.H2Oreference);
+        readFigure(e, u"energyReference", r.energyReference);
+        readFigure(e, u"budgetReference", r.budgetReference);
         r.Description = texts.share(description.Text());
         mapMetrolis[id] = r;
     }

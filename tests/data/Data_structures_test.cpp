@@ -167,6 +167,21 @@ TEST(DataSheetEntry, DamagedDocumentsRaiseAfterTheRowsReadSoFar) {
     }
 }
 
+// An import once let figures through that are not finite, and a save wrote them: they read as 0, so that no
+// object linked to the row gets totals that cannot be read.
+TEST(DataSheetEntry, FiguresThatAreNotFiniteReadAsZero) {
+    DataSheet sheet;
+    load(sheet, "<DataSheet vecDataRowsCount=\"1\"><DataRows>"
+                "<DataRow environmentalImpactCO2=\"NAN\" environmentalImpactH2O=\"INF\" "
+                "environmentalImpactEnergy=\"-INF\" budget=\"1E999\"><Description/></DataRow>"
+                "</DataRows></DataSheet>");
+    ASSERT_EQ(sheet.vecDataRows.size(), 1u);
+    const DataRow& r = sheet.vecDataRows[0];
+    for (double figure :
+         {r.environmentalImpactCO2, r.environmentalImpactH2O, r.environmentalImpactEnergy, r.budget})
+        EXPECT_EQ(figure, 0.0);
+}
+
 TEST(DataSheetEntry, NumbersFollowTheRegionalSettings) {
     DataSheet sheet;
     sheet.vecDataRows = {row(u"IfcWall", u"B1", 1, 1.5)};

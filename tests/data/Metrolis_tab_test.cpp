@@ -260,6 +260,18 @@ TEST(LinkedDataEntry, ControlCharactersOfTextsSurviveSaveAndLoad) {
     }
 }
 
+// Figures that are not finite, which an import once let through, read as 0: no total of the object is
+// left unreadable.
+TEST(LinkedDataEntry, FiguresThatAreNotFiniteReadAsZero) {
+    MetrolisMap map;
+    load(map, "<MetrolisMap mapMetroliscount=\"1\"><FirstParam OBJECT_ID=\"4\"><SecondParam quantity=\"NAN\" "
+              "CO2reference=\"INF\" H2Oreference=\"-INF\" energyReference=\"nan\" budgetReference=\"1E999\">"
+              "<Description/></SecondParam></FirstParam></MetrolisMap>");
+    const MetrolisDataTab& r = map.mapMetrolis.at(4);
+    for (double figure : {r.quantity, r.CO2reference, r.H2Oreference, r.energyReference, r.budgetReference})
+        EXPECT_EQ(figure, 0.0);
+}
+
 TEST(LinkedDataEntry, LoadTakesNodesByPositionAndOverwritesOnlyPresentFields) {
     MetrolisMap map;
     map.mapMetrolis[3].BCCA = SharedText(u"old");
