@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -252,8 +253,14 @@ void IXMLNode::SetText(const UnicodeString& text) {
             n.remove_child(c);
         c = next;
     }
-    if (!text.empty())
-        n.append_child(pugi::node_pcdata).set_value(value(text).c_str());
+    if (text.empty())
+        return;
+    // Blanks alone written as they stand read as no text at all, since a parse keeps no white space
+    // between elements: they go in a CDATA section, which every reader keeps. A carriage return among them
+    // is written as a reference, which keeps the text as it is.
+    bool blank = std::all_of(text.begin(), text.end(),
+                             [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; });
+    n.append_child(blank ? pugi::node_cdata : pugi::node_pcdata).set_value(value(text).c_str());
 }
 
 TXMLDocument::TXMLDocument() : document_(std::make_shared<pugi::xml_document>()) {}

@@ -76,9 +76,10 @@ TEST(DataSheetEntry, RoundTripKeepsEveryFieldAndMarkup) {
 
 // A workbook's cell may hold a carriage return (a pasted line break), which an XML reader takes for a line
 // feed unless it is written as a reference; so are tab and line feed in an attribute, which a reader takes
-// for blanks.
+// for blanks. A description of blanks alone is a text too, not white space between elements.
 TEST(DataSheetEntry, ControlCharactersOfTextsSurviveSaveAndLoad) {
-    const std::u16string texts[] = {u"a\r\nb", u"\r", u"a\rb\r", u"a\nb", u"a\tb", u" \t\r\n "};
+    const std::u16string texts[] = {u"a\r\nb", u"\r",       u"a\rb\r", u"a\nb",
+                                    u"a\tb",   u" \t\r\n ", u" ",      u"\n\t"};
     for (const std::u16string& text : texts) {
         SCOPED_TRACE(UnicodeString(text).toUtf8());
         DataSheet sheet;

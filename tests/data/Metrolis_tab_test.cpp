@@ -242,9 +242,10 @@ TEST(LinkedDataEntry, RecordsOfOneRowShareItsTextsAlsoWhenReadBack) {
 }
 
 // Carriage returns (a pasted line break in a workbook's cell) read back as they were, and so do tab and
-// line feed in attributes.
+// line feed in attributes and a description of blanks alone.
 TEST(LinkedDataEntry, ControlCharactersOfTextsSurviveSaveAndLoad) {
-    const std::u16string texts[] = {u"a\r\nb", u"\r", u"a\rb\r", u"a\nb", u"a\tb", u" \t\r\n "};
+    const std::u16string texts[] = {u"a\r\nb", u"\r",       u"a\rb\r", u"a\nb",
+                                    u"a\tb",   u" \t\r\n ", u" ",      u"\n\t"};
     for (const std::u16string& text : texts) {
         SCOPED_TRACE(UnicodeString(text).toUtf8());
         MetrolisMap map;

@@ -162,11 +162,13 @@ TEST(XmlDocumentTest, LineBreaksAndTabsReadBackAsTheyWere) {
     back.LoadFromXML(xml);
     EXPECT_EQ(back.DocumentElement().GetAttribute(u"a"), text);
     EXPECT_EQ(back.DocumentElement().Child(0).Text(), text);
-    // A carriage return alone is a text, not white space between elements.
-    TXMLDocument lone = TXMLDocument::Create(u"R");
-    lone.DocumentElement().AddChild(u"T").SetText(u"\r");
-    back.LoadFromXML(lone.SaveToXML());
-    EXPECT_EQ(back.DocumentElement().Child(0).Text(), u"\r");
+    // A text of blanks and line breaks alone is a text, not white space between elements.
+    for (const char16_t* blank : {u"\r", u" ", u"\n\t ", u" \r\n"}) {
+        TXMLDocument lone = TXMLDocument::Create(u"R");
+        lone.DocumentElement().AddChild(u"T").SetText(blank);
+        back.LoadFromXML(lone.SaveToXML());
+        EXPECT_EQ(back.DocumentElement().Child(0).Text(), blank) << lone.SaveToXML();
+    }
 }
 
 // A document written piece by piece, each inner element removed once written, has the bytes of the same
