@@ -50,8 +50,9 @@ void lineAndColumn(std::string_view text, size_t offset, int& line, int& column)
 
 // Hands what pugixml writes to the stream, with each carriage return as a character reference: pugixml
 // writes one raw in element text, where every reader takes it (with a line feed after it, or alone) for a
-// line feed. Attribute values come with theirs already referenced, and the documents hold no other node
-// that could carry one (a parse turns those of CDATA into line feeds, and keeps no comment).
+// line feed. Attribute values come with theirs already referenced, and no other node carries one: SetText
+// makes a CDATA section only of a text without one, a parse turns those of CDATA into line feeds and keeps
+// no comment.
 class StreamWriter : public pugi::xml_writer {
 public:
     explicit StreamWriter(TStream& stream) : stream_(stream) {}
