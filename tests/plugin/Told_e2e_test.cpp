@@ -62,16 +62,6 @@ TEST(ToldEndToEnd, AnImportListsTheUnitsAndFiguresItCouldNotTake) {
     EXPECT_EQ(dataRowOf(table, "GOOD"), dataRowOf(projectEntry(good, "Metrolis/DataSheet.xml"), "GOOD"));
 }
 
-// The value of a "Metrolis" property in what `properties` printed; "<none>" when it is missing.
-std::string metrolisValue(const std::string& printed, const std::string& name) {
-    std::string line = "Metrolis\t" + name + "\t";
-    size_t at = printed.find(line);
-    if (at == std::string::npos)
-        return "<none>";
-    at += line.size();
-    return printed.substr(at, printed.find('\t', at) - at);
-}
-
 // A workbook's line break pasted into a cell (CR LF, which the file holds as "_x000D_" and a line feed), a
 // NUL ("_x0000_") and figures that are no numbers, through an import, a link, a save and an open: the
 // texts stay as typed, the NUL shows as U+FFFD with what follows it, and the figures are told and taken
