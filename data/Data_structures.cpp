@@ -3,6 +3,7 @@
 #include "plugin/frame/Plx.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -17,13 +18,18 @@ void readRow(const IXMLNode& e, size_t index, DataRow& row, TextSharer& texts) {
     if (!description)
         throw Exception(u"DataSheet: row " + UIntToStr(index + 1) + u" has no Description");
     row.Description = texts.share(description.Text());
-    e.ReadAttribute(u"environmentalImpactCO2", row.environmentalImpactCO2);
-    e.ReadAttribute(u"environmentalImpactH2O", row.environmentalImpactH2O);
-    e.ReadAttribute(u"environmentalImpactEnergy", row.environmentalImpactEnergy);
-    e.ReadAttribute(u"budget", row.budget);
+    readFigure(e, u"environmentalImpactCO2", row.environmentalImpactCO2);
+    readFigure(e, u"environmentalImpactH2O", row.environmentalImpactH2O);
+    readFigure(e, u"environmentalImpactEnergy", row.environmentalImpactEnergy);
+    readFigure(e, u"budget", row.budget);
 }
 
 } // namespace
+
+void readFigure(const IXMLNode& element, const UnicodeString& name, double& field) {
+    if (element.ReadAttribute(name, field) && !std::isfinite(field))
+        field = 0.0;
+}
 
 TXMLDocument DataSheet::createDocument() {
     return TXMLDocument::Create(u"DataSheet");

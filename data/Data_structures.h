@@ -39,3 +39,8 @@ public:
     [[nodiscard]] bool load(TStream& stream);
     static TXMLDocument createDocument();
 };
+
+// Sets a figure of a row or a record from the element's attribute when it has it (a text that is no
+// number raises EConvertError). A figure that is not finite, which an import once let through, reads as
+// 0: it would make every total of the objects linked to it unreadable.
+void readFigure(const IXMLNode& element, const UnicodeString& name, double& field);

@@ -4,6 +4,8 @@
 #include "plugin/frame/Winlib.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -77,24 +79,39 @@ private:
 };
 
 // A figure cell holds a number, a text that reads as one, or nothing; anything else counts as 0 and is
-// listed.
+// listed. A number that is not finite (a file's "nan", or one past the range of a double) is none: it
+// would make every total of the objects linked to the row unreadable.
 double figureOf(const TXLSWorksheet& sheet, int col, int row, const UnicodeString& title,
                 UnreadCells& unread) {
-    double value = sheet.AsFloat(col, row);
-    TXLSCellType type = sheet.CellType(col, row);
-    if (type == TXLSCellType::Empty || type == TXLSCellType::Number)
-        return value;
-    UnicodeString text = sheet.AsString(col, row);
-    double parsed = 0.0;
-    if (type == TXLSCellType::String && (isBlank(text) || TryStrToFloat(text, parsed)))
+    constexpr double None = std::numeric_limits<double>::quiet_NaN();
+    double value = None;
+    switch (sheet.CellType(col, row)) {
+    case TXLSCellType::Empty:
+        return 0.0;
+    case TXLSCellType::Number:
+        value = sheet.AsFloat(col, row);
+        break;
+    case TXLSCellType::String: {
+        UnicodeString text = sheet.AsString(col, row);
+        // A text past the range of a double converts without setting the value, which stays None.
+        if (isBlank(text))
+            value = 0.0;
+        else if (!TryStrToFloat(text, value))
+            value = None;
+        break;
+    }
+    default:
+        break;
+    }
+    if (std::isfinite(value))
         return value;
     unread.add([&] {
         std::u16string cell = columnLetters(col);
         cell += IntToStr(row + 1);
-        cell.append(u" (").append(title).append(u"): ").append(quoted(text));
+        cell.append(u" (").append(title).append(u"): ").append(quoted(sheet.AsString(col, row)));
         return cell;
     });
-    return value;
+    return 0.0;
 }
 
 } // namespace
@@ -215,7 +232,9 @@ void WorkbookImporter::tellUnread(const Unread& unread) const {
     };
     list("import.unknown_units", unread.units);
     list("import.text_figures", unread.figures);
-    message_box(plugin_.pluginId, plugin_.name.c_str(), message.c_str(), MB_ICONWARNING);
+    // The cells' texts are quoted as they stand: a NUL among them must not cut the message short.
+    std::u16string whole;
+    message_box(plugin_.pluginId, plugin_.name.c_str(), host_api::wholeText(message, whole), MB_ICONWARNING);
 }
 
 bool WorkbookImporter::findColumns(const TXLSWorksheet& sheet, const UnicodeString& path) {

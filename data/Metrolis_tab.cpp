@@ -65,8 +65,9 @@ void MetrolisMap::publish(int32_t pluginId, uint64_t objectId) const {
         viewer::PropertyNewValue value{name, 0, kind, text, number, unit};
         add_or_change_object_property(pluginId, &target, &value);
     };
+    std::u16string whole;
     auto text = [&](const char16_t* name, const SharedText& value) {
-        put(name, 0, value.c_str(), 0.0, nullptr);
+        put(name, 0, host_api::wholeText(value.view(), whole), 0.0, nullptr);
     };
     auto number = [&](const char16_t* name, double value, const char* unit) {
         put(name, 1, nullptr, value, unit);
@@ -163,7 +164,7 @@ bool MetrolisMap::load(TStream& stream) {
         // The record is changed only once the whole entry has read, so a bad number leaves it as it was.
         MetrolisDataTab r = mapMetrolis.count(id) ? mapMetrolis[id] : MetrolisDataTab();
         texts.read(e, u"ExcelFileName", r.ExcelFileName);
-        e.ReadAttribute(u"quantity", r.quantity);
+        readFigure(e, u"quantity", r.quantity);
         if (e.HasAttribute(u"unit"))
             r.unit = uint8_t(e.AttributeAsInt(u"unit"));
         texts.read(e, u"elementIFC", r.elementIFC);
@@ -172,10 +173,10 @@ bool MetrolisMap::load(TStream& stream) {
         texts.read(e, u"unicode", r.unicode);
         if (e.HasAttribute(u"unitOfRef"))
             r.unitOfRef = stringToUnit(e.GetAttribute(u"unitOfRef"));
-        e.ReadAttribute(u"CO2reference", r.CO2reference);
-        e.ReadAttribute(u"H2Oreference", r.H2Oreference);
-        e.ReadAttribute(u"energyReference", r.energyReference);
-        e.ReadAttribute(u"budgetReference", r.budgetReference);
+        readFigure(e, u"CO2reference", r.CO2reference);
+        readFigure(e, u"H2Oreference", r.H2Oreference);
+        readFigure(e, u"energyReference", r.energyReference);
+        readFigure(e, u"budgetReference", r.budgetReference);
         r.Description = texts.share(description.Text());
         mapMetrolis[id] = r;
     }

@@ -3,8 +3,8 @@
 // Pelorin declares a size of its own (its high bit: the next four bytes, up to 2 GiB, as a forged
 // project's entry may unpack to), the rest is its document. The entry's bounds come first, as at opening
 // (lowered here, so that inputs reach every refusal); a damaged entry raises an exception, never more.
-// What was read saves again, and what a save writes within the bounds reads again: a project that a save
-// wrote always opens.
+// What was read saves again, and what a save writes within the bounds reads again and saves the same
+// bytes: a project that a save wrote always opens, as it was.
 #include "data/Data_structures.h"
 #include "data/Metrolis_tab.h"
 #include "plugin/frame/Plx.h"
@@ -12,6 +12,7 @@
 #include "report/model/Exporter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +25,28 @@ std::string_view bytesOf(const TMemoryStream& stream) {
     return {reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())};
 }
 
+// No figure that is not finite is read: it would make the totals of the objects linked to it unreadable.
+void checkFigures(const DataSheet& sheet) {
+    for (const DataRow& r : sheet.vecDataRows)
+        for (double figure :
+             {r.environmentalImpactCO2, r.environmentalImpactH2O, r.environmentalImpactEnergy, r.budget})
+            if (!std::isfinite(figure))
+                std::abort();
+}
+
+void checkFigures(const MetrolisMap& map) {
+    for (const auto& [id, r] : map.mapMetrolis)
+        for (double figure :
+             {r.quantity, r.CO2reference, r.H2Oreference, r.energyReference, r.budgetReference})
+            if (!std::isfinite(figure))
+                std::abort();
+}
+
 // Saves the table read, then reads back what the save wrote when it is within the bounds; that read
-// failing is a fault.
+// failing is a fault, and so is a second save that writes other bytes than the first: a text or a figure
+// would change on each save and open (a carriage return, a blank text, a figure that is not finite).
 template <typename Table> void saveAndReadAgain(const Table& table) {
+    checkFigures(table);
     TMemoryStream out;
     try {
         if (!table.save(out))
@@ -39,6 +59,9 @@ template <typename Table> void saveAndReadAgain(const Table& table) {
         out.SetPosition(0);
         Table again;
         if (!again.load(out))
+            std::abort();
+        TMemoryStream second;
+        if (!again.save(second) || bytesOf(second) != bytesOf(out))
             std::abort();
     } catch (const std::exception&) {
         std::abort();

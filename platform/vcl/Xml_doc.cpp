@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -31,6 +32,8 @@ bool isChildNode(const pugi::xml_node& n) {
                         UnicodeString::fromUtf8(type));
 }
 
+constexpr std::string_view CarriageReturn = "&#13;";
+
 // Line and column of a byte offset, for parse errors.
 void lineAndColumn(std::string_view text, size_t offset, int& line, int& column) {
     line = 1;
@@ -45,11 +48,22 @@ void lineAndColumn(std::string_view text, size_t offset, int& line, int& column)
     }
 }
 
-// Hands what pugixml writes straight to the stream.
+// Hands what pugixml writes to the stream, with each carriage return as a character reference: pugixml
+// writes one raw in element text, where every reader takes it (with a line feed after it, or alone) for a
+// line feed. Attribute values come with theirs already referenced, and no other node carries one: SetText
+// makes a CDATA section only of a text without one, a parse turns those of CDATA into line feeds and keeps
+// no comment.
 class StreamWriter : public pugi::xml_writer {
 public:
     explicit StreamWriter(TStream& stream) : stream_(stream) {}
-    void write(const void* data, size_t size) override { stream_.Write(data, int64_t(size)); }
+    void write(const void* data, size_t size) override {
+        std::string_view bytes(static_cast<const char*>(data), size);
+        for (size_t cr; (cr = bytes.find('\r')) != std::string_view::npos; bytes.remove_prefix(cr + 1)) {
+            stream_.Write(bytes.data(), int64_t(cr));
+            stream_.Write(CarriageReturn.data(), int64_t(CarriageReturn.size()));
+        }
+        stream_.Write(bytes.data(), int64_t(bytes.size()));
+    }
 
 private:
     TStream& stream_;
@@ -240,8 +254,14 @@ void IXMLNode::SetText(const UnicodeString& text) {
             n.remove_child(c);
         c = next;
     }
-    if (!text.empty())
-        n.append_child(pugi::node_pcdata).set_value(value(text).c_str());
+    if (text.empty())
+        return;
+    // Blanks alone written as they stand read as no text at all, since a parse keeps no white space
+    // between elements: they go in a CDATA section, which every reader keeps. A carriage return among them
+    // is written as a reference, which keeps the text as it is.
+    bool blank = std::all_of(text.begin(), text.end(),
+                             [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; });
+    n.append_child(blank ? pugi::node_cdata : pugi::node_pcdata).set_value(value(text).c_str());
 }
 
 TXMLDocument::TXMLDocument() : document_(std::make_shared<pugi::xml_document>()) {}

@@ -148,7 +148,8 @@ public:
     // Text as shown: strings as they are, numbers in the general form, booleans as "TRUE"/"FALSE",
     // errors by their code; empty for an empty cell.
     UnicodeString AsString(int col, int row) const;
-    // A number or a formula's number; a text converted by the regional settings (0 when it is no
+    // A number or a formula's number, as the file holds it: one past the range of a double is an infinity,
+    // and a file may hold "nan" or "inf"; a text converted by the regional settings (0 when it is no
     // number); 0 for every other cell.
     double AsFloat(int col, int row) const;
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -90,6 +92,14 @@ std::string excerpt(std::string_view value) {
     while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)
         --cut;
     return "\"" + std::string(value.substr(0, cut)) + "...\" (" + std::to_string(value.size()) + " bytes)";
+}
+
+// What a number past the range of a double stands for, which std::from_chars leaves unset: the infinity of
+// its sign when it is too large ("1e999"), 0 when it is too small; the reader of the figures tells the
+// infinity apart. The text is one that from_chars took whole, read again as the C locale reads it.
+double beyondRange(const std::string& text) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return strtod_l(text.c_str(), nullptr, c);
 }
 
 constexpr uint32_t MaxRows = 1048576;
@@ -554,6 +564,8 @@ public:
                     failure = "the cell value " + excerpt(value_) + " is no number";
                     return;
                 }
+                if (ec == std::errc::result_out_of_range)
+                    cell_.number = beyondRange(value_);
                 cell_.type = TXLSCellType::Number;
             }
             sheet_.addCell(cell_);

@@ -1,5 +1,6 @@
 #include "plugin/frame/Host_api.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -103,6 +104,14 @@ bool isBound(const char* name) {
 void unbind() {
     table = HostTable{};
     bound = false;
+}
+
+const char16_t* wholeText(std::u16string_view text, std::u16string& scratch) {
+    if (text.find(u'\0') == std::u16string_view::npos)
+        return text.data();
+    scratch.assign(text);
+    std::replace(scratch.begin(), scratch.end(), u'\0', u'\uFFFD');
+    return scratch.c_str();
 }
 
 } // namespace host_api

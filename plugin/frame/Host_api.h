@@ -6,6 +6,8 @@
 #include "platform/win/Windows.h"
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #define METROLIS_DECLARE_WRAPPER(result, name, ...) result name(__VA_ARGS__);
 PELORIN_CALLED_FUNCTIONS(METROLIS_DECLARE_WRAPPER)
@@ -15,6 +17,12 @@ PELORIN_CALLED_FUNCTIONS(METROLIS_DECLARE_WRAPPER)
 void bindHostApi();
 
 namespace host_api {
+
+// Pelorin reads a text it is given up to its first NUL, so a NUL inside one (a workbook's "_x0000_") would
+// cut off what follows. Answers what to hand over for the text, which is ended by a NUL after its last
+// unit: the text itself when it holds no NUL, else its copy in `scratch` with each NUL replaced by U+FFFD,
+// as the project entries write it.
+const char16_t* wholeText(std::u16string_view text, std::u16string& scratch);
 
 constexpr int CalledCount = 84;
 constexpr int NameCount = 254;

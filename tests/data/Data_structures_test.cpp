@@ -74,6 +74,36 @@ TEST(DataSheetEntry, RoundTripKeepsEveryFieldAndMarkup) {
     EXPECT_EQ(copy.ExcelPath, u"/x.xlsx");
 }
 
+// A workbook's cell may hold a carriage return (a pasted line break), which an XML reader takes for a line
+// feed unless it is written as a reference; so are tab and line feed in an attribute, which a reader takes
+// for blanks. A description of blanks alone is a text too, not white space between elements.
+TEST(DataSheetEntry, ControlCharactersOfTextsSurviveSaveAndLoad) {
+    const std::u16string texts[] = {u"a\r\nb", u"\r",       u"a\rb\r", u"a\nb",
+                                    u"a\tb",   u" \t\r\n ", u" ",      u"\n\t"};
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(UnicodeString(text).toUtf8());
+        DataSheet sheet;
+        sheet.ExcelPath = SharedText(text);
+        sheet.vecDataRows = {row(u"IfcWall", u"B1")};
+        DataRow& r = sheet.vecDataRows[0];
+        r.ElementIFC = r.classMetrolis = r.BCCA = r.uniclass = r.Description = SharedText(text);
+        std::string xml = saved(sheet);
+        EXPECT_EQ(xml.find('\r'), std::string::npos) << xml;
+        DataSheet copy;
+        load(copy, xml);
+        EXPECT_EQ(copy.ExcelPath, text);
+        ASSERT_EQ(copy.vecDataRows.size(), 1u);
+        EXPECT_EQ(copy.vecDataRows[0], r);
+    }
+    // Written as references, which read as the characters also where a reader normalises blanks.
+    DataSheet sheet;
+    sheet.vecDataRows = {row(u"a\r\nb\tc", u"B1")};
+    sheet.vecDataRows[0].Description = SharedText(u"d\r\ne");
+    std::string xml = saved(sheet);
+    EXPECT_NE(xml.find("ElementIFC=\"a&#13;&#10;b&#09;c\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<Description>d&#13;\ne</Description>"), std::string::npos) << xml;
+}
+
 TEST(DataSheetEntry, LoadOverwritesOnlyWhatTheDocumentHolds) {
     DataSheet sheet;
     sheet.ExcelPath = SharedText(u"/kept.xlsx");
@@ -136,6 +166,21 @@ TEST(DataSheetEntry, DamagedDocumentsRaiseAfterTheRowsReadSoFar) {
             EXPECT_EQ(sheet.vecDataRows[0].BCCA, u"n1");
         }
     }
+}
+
+// An import once let figures through that are not finite, and a save wrote them: they read as 0, so that no
+// object linked to the row gets totals that cannot be read.
+TEST(DataSheetEntry, FiguresThatAreNotFiniteReadAsZero) {
+    DataSheet sheet;
+    load(sheet, "<DataSheet vecDataRowsCount=\"1\"><DataRows>"
+                "<DataRow environmentalImpactCO2=\"NAN\" environmentalImpactH2O=\"INF\" "
+                "environmentalImpactEnergy=\"-INF\" budget=\"1E999\"><Description/></DataRow>"
+                "</DataRows></DataSheet>");
+    ASSERT_EQ(sheet.vecDataRows.size(), 1u);
+    const DataRow& r = sheet.vecDataRows[0];
+    for (double figure :
+         {r.environmentalImpactCO2, r.environmentalImpactH2O, r.environmentalImpactEnergy, r.budget})
+        EXPECT_EQ(figure, 0.0);
 }
 
 TEST(DataSheetEntry, NumbersFollowTheRegionalSettings) {

@@ -257,6 +257,61 @@ TEST_F(ImportTest, InlineAndSharedStringsImportAlikeWithTextsAsLongAsACellHolds)
     EXPECT_EQ(tables[1][1999].environmentalImpactCO2, 1999.0);
 }
 
+// A figure that is not finite would make every total of the objects linked to the row unreadable: it is
+// taken as 0 and told with the figures that are no numbers, whether the cell holds a number or a text.
+TEST_F(ImportTest, FiguresThatAreNotFiniteAreTakenAsZeroAndTold) {
+    // Placeholders of the writer, then the sheet as another program may write it.
+    writeWorkbook(folder / "written.xlsx",
+                  {{"Data", dataWorkbook({
+                                dataRow("IfcWall", "", "B1", "", "m2", "", 101, 102, 103, 104),
+                                dataRow("", "", "B2", "", "m2", "", 105, 0, 0, 0),
+                                dataRow("", "", "B3", "", "m2", "", 2.5, 0, 0, 0),
+                            })}},
+                  /*constantMemory=*/true);
+    auto parts = partsOf(folder / "written.xlsx");
+    for (auto& [name, xml] : parts) {
+        if (name != "xl/worksheets/sheet1.xml")
+            continue;
+        auto replace = [&xml](const std::string& from, const std::string& to) {
+            size_t at = xml.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            xml.replace(at, from.size(), to);
+        };
+        replace("<v>101</v>", "<v>1e999</v>");
+        replace("<v>102</v>", "<v>nan</v>");
+        replace("<v>103</v>", "<v>-1E+999</v>");
+        replace("<v>104</v>", "<v>1e-999</v>"); // too small: 0, as it reads
+        replace("<v>105</v>", "<v>inf</v>");
+        for (const char* cell : {"I4", "J4", "K4"})
+            replace("<c r=\"" + std::string(cell) + "\"",
+                    "<c r=\"" + std::string(cell) + "\" t=\"inlineStr\"");
+        replace("<v>0</v>", "<is><t>1e999</t></is>");
+        replace("<v>0</v>", "<is><t>NaN</t></is>");
+        replace("<v>0</v>", "<is><t>nul _x0000_ end</t></is>");
+    }
+    std::ofstream(folder / "figures.xlsx", std::ios::binary) << zipPackage(parts);
+    runImport({UnicodeString::fromUtf8((folder / "figures.xlsx").string())});
+
+    ASSERT_EQ(sheet.vecDataRows.size(), 3u);
+    for (const DataRow& r : sheet.vecDataRows) {
+        SCOPED_TRACE(r.BCCA.str().toUtf8());
+        for (double figure : {r.environmentalImpactH2O, r.environmentalImpactEnergy, r.budget})
+            EXPECT_EQ(figure, 0.0);
+    }
+    EXPECT_EQ(sheet.vecDataRows[0].environmentalImpactCO2, 0.0);
+    EXPECT_EQ(sheet.vecDataRows[1].environmentalImpactCO2, 0.0);
+    EXPECT_EQ(sheet.vecDataRows[2].environmentalImpactCO2, 2.5);
+    ASSERT_EQ(pelorin::host().messages.size(), 1u);
+    const std::u16string co2 = text("txt_excel_CO2ref"), h2o = text("txt_excel_H2Oref"),
+                         energy = text("txt_excel_energyRef"), budget = text("txt_excel_budgetRef");
+    // A NUL of a cell's text would cut the message short where Pelorin takes it.
+    EXPECT_EQ(pelorin::host().messages[0].text,
+              text("import.not_understood") + u"\n\n" + text("import.text_figures") + u"\nH3 (" + co2 +
+                  u"): \"INF\"\nI3 (" + h2o + u"): \"NAN\"\nJ3 (" + energy + u"): \"-INF\"\nH4 (" + co2 +
+                  u"): \"INF\"\nI4 (" + h2o + u"): \"1e999\"\nJ4 (" + energy + u"): \"NaN\"\nK4 (" + budget +
+                  u"): \"nul \uFFFD end\"");
+}
+
 TEST_F(ImportTest, ASheetDamagedFarIntoItsMarkupIsToldWhereAndKeepsThePreviousTable) {
     XlsxRows data;
     for (int i = 0; i < 5000; ++i)

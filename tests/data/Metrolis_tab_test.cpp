@@ -141,6 +141,24 @@ TEST_F(LinkedDataTest, PublishingWithoutARecordOrWithoutTheHostFunctionWritesNot
     EXPECT_TRUE(published().empty());
 }
 
+// Pelorin takes a text up to its first NUL: one inside a cell's text (Excel's "_x0000_") must not cut off
+// what follows it. It is replaced as the project entries replace it.
+TEST_F(LinkedDataTest, ANulInsideATextIsPublishedReplacedWithWhatFollowsIt) {
+    DataRow r = row(1);
+    const std::u16string withNul(u"nul \0 end", 9);
+    r.ElementIFC = r.classMetrolis = r.BCCA = r.uniclass = r.Description = SharedText(withNul);
+    map.assign(object, r, sheet);
+    map.publish(plugin->pluginId, object);
+    std::vector<Published> got = published();
+    ASSERT_EQ(got.size(), 15u);
+    for (size_t i : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(UnicodeString(got[i].name).toUtf8());
+        EXPECT_EQ(got[i].text, u"nul \uFFFD end");
+    }
+    // The record keeps the text as it was linked.
+    EXPECT_EQ(map.find(object)->Description, withNul);
+}
+
 std::string saved(const MetrolisMap& map) {
     TMemoryStream stream;
     EXPECT_TRUE(map.save(stream));
@@ -221,6 +239,38 @@ TEST(LinkedDataEntry, RecordsOfOneRowShareItsTextsAlsoWhenReadBack) {
     copy.mapMetrolis.at(3).Description = SharedText(u"changed");
     EXPECT_EQ(copy.mapMetrolis.at(1).Description, u"Concrete wall");
     EXPECT_EQ(copy.mapMetrolis.at(3).Description, u"changed");
+}
+
+// Carriage returns (a pasted line break in a workbook's cell) read back as they were, and so do tab and
+// line feed in attributes and a description of blanks alone.
+TEST(LinkedDataEntry, ControlCharactersOfTextsSurviveSaveAndLoad) {
+    const std::u16string texts[] = {u"a\r\nb", u"\r",       u"a\rb\r", u"a\nb",
+                                    u"a\tb",   u" \t\r\n ", u" ",      u"\n\t"};
+    for (const std::u16string& text : texts) {
+        SCOPED_TRACE(UnicodeString(text).toUtf8());
+        MetrolisMap map;
+        MetrolisDataTab& r = map.mapMetrolis[4];
+        r.ExcelFileName = r.elementIFC = r.classMetrolis = r.BCCA = r.unicode = r.Description =
+            SharedText(text);
+        std::string xml = saved(map);
+        EXPECT_EQ(xml.find('\r'), std::string::npos) << xml;
+        MetrolisMap copy;
+        load(copy, xml);
+        ASSERT_EQ(copy.mapMetrolis.size(), 1u);
+        EXPECT_EQ(copy.mapMetrolis.at(4), r);
+    }
+}
+
+// Figures that are not finite, which an import once let through, read as 0: no total of the object is
+// left unreadable.
+TEST(LinkedDataEntry, FiguresThatAreNotFiniteReadAsZero) {
+    MetrolisMap map;
+    load(map, "<MetrolisMap mapMetroliscount=\"1\"><FirstParam OBJECT_ID=\"4\"><SecondParam quantity=\"NAN\" "
+              "CO2reference=\"INF\" H2Oreference=\"-INF\" energyReference=\"nan\" budgetReference=\"1E999\">"
+              "<Description/></SecondParam></FirstParam></MetrolisMap>");
+    const MetrolisDataTab& r = map.mapMetrolis.at(4);
+    for (double figure : {r.quantity, r.CO2reference, r.H2Oreference, r.energyReference, r.budgetReference})
+        EXPECT_EQ(figure, 0.0);
 }
 
 TEST(LinkedDataEntry, LoadTakesNodesByPositionAndOverwritesOnlyPresentFields) {

@@ -10,17 +10,8 @@
 namespace {
 
 using testing_support::binaryDir;
+using testing_support::metrolisValue;
 using testing_support::runHost;
-
-// The value of a "Metrolis" property in what `properties` printed, or "" when it is missing.
-std::string metrolisValue(const std::string& printed, const std::string& name) {
-    std::string line = "Metrolis\t" + name + "\t";
-    size_t at = printed.find(line);
-    if (at == std::string::npos)
-        return "";
-    at += line.size();
-    return printed.substr(at, printed.find('\t', at) - at);
-}
 
 // The south wall is linked to the brick wall row before a save and the north wall to the concrete block
 // row after it; the model is a project saved once, or an IFC file never saved. After the reload the

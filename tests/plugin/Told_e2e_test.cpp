@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace fs = std::filesystem;
 using namespace testing_support;
 
@@ -58,6 +60,46 @@ TEST(ToldEndToEnd, AnImportListsTheUnitsAndFiguresItCouldNotTake) {
     ASSERT_EQ(alone.status, 0) << alone.err;
     EXPECT_EQ(alone.out, "");
     EXPECT_EQ(dataRowOf(table, "GOOD"), dataRowOf(projectEntry(good, "Metrolis/DataSheet.xml"), "GOOD"));
+}
+
+// A workbook's line break pasted into a cell (CR LF, which the file holds as "_x000D_" and a line feed), a
+// NUL ("_x0000_") and figures that are no numbers, through an import, a link, a save and an open: the
+// texts stay as typed, the NUL shows as U+FFFD with what follows it, and the figures are told and taken
+// as 0.
+TEST(ToldEndToEnd, LineBreaksNulsAndOddFiguresOfAWorkbookOutliveASaveAndAnOpen) {
+    auto folder = scratchFolder("told-texts");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    writeWorkbook(folder / "data.xlsx",
+                  dataWorkbook({dataRow("IfcWall", "Walls\r\nand more", "B1", "Ss_1", "m2",
+                                        "pasted\r\nnul _x0000_ end", nan, infinity, 612.5, 48.9)}));
+    std::string project = (folder / "house.plx").string();
+    const std::string wall = "4294967396", other = "4294967398";
+    auto first = runHost("model " + Source + "/examples/house.ifc\nanswer open " +
+                         (folder / "data.xlsx").string() + "\nclick Import\nmessages\necho --\nselect " +
+                         wall + "\nclick Metrolis\npress FormManualAdd buttonOk\nproperties " + wall +
+                         "\nsave " + project + "\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out.substr(0, first.out.find("--\n")),
+              "metrolis\tThe data workbook was read, but some of its cells were not understood.\n\n"
+              "These figures are texts that are not numbers; they were taken as 0:\n"
+              "H3 (CO2 reference): \"NAN\"\nI3 (H2O reference): \"INF\"\n");
+    // Linked again in a new session: the data table read back; measured there: the linked data read back.
+    auto second =
+        runHost("open " + project + "\nselect " + other +
+                "\nclick Metrolis\npress FormManualAdd buttonOk\nmeasure area " + wall + "=2 " + other +
+                "=3\nclick Measure\nproperties " + wall + "\necho --\nproperties " + other + "\n");
+    ASSERT_EQ(second.status, 0) << second.err;
+    const std::string shown[] = {first.out.substr(first.out.find("--\n")),
+                                 second.out.substr(0, second.out.find("--\n")),
+                                 second.out.substr(second.out.find("--\n"))};
+    for (const std::string& properties : shown) {
+        EXPECT_EQ(metrolisValue(properties, "Class Metrolis"), "Walls\r\nand more") << properties;
+        EXPECT_EQ(metrolisValue(properties, "Description"), "pasted\r\nnul \xEF\xBF\xBD end") << properties;
+        EXPECT_EQ(metrolisValue(properties, "CO2 Reference"), "0") << properties;
+        EXPECT_EQ(metrolisValue(properties, "H2O Total"), "0") << properties;
+        EXPECT_EQ(metrolisValue(properties, "Energy Reference"), "612.5") << properties;
+    }
 }
 
 // The report save asks "Try again?" when the workbook cannot be written, with the system's reason, and the

@@ -99,4 +99,15 @@ inline std::string importedHouseScript() {
            "/examples/data.xlsx\nclick Import\nselect type IfcWall\n";
 }
 
+// The value of a "Metrolis" property in what the script command `properties` printed; "" when it is
+// missing.
+inline std::string metrolisValue(const std::string& printed, const std::string& name) {
+    std::string line = "Metrolis\t" + name + "\t";
+    size_t at = printed.find(line);
+    if (at == std::string::npos)
+        return "";
+    at += line.size();
+    return printed.substr(at, printed.find('\t', at) - at);
+}
+
 } // namespace testing_support

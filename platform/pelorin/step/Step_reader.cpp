@@ -100,7 +100,7 @@ void decodeStepString(std::string_view s, std::u16string& out) {
     bool plain = true;
     for (size_t i = 0; i < s.size(); ++i) {
         auto c = uint8_t(s[i]);
-        plain &= c < 0x80 && c != '\\' && c != '\'';
+        plain &= c != 0 && c < 0x80 && c != '\\' && c != '\'';
         wide[i] = char16_t(c);
     }
     if (plain)
@@ -150,6 +150,9 @@ void decodeStepString(std::string_view s, std::u16string& out) {
             ++p;
         }
     }
+    // Texts are handed on ended by a NUL (to plug-ins among others): one inside, written or escaped,
+    // would cut off what follows it.
+    std::replace(out.begin(), out.end(), u'\0', u'\uFFFD');
 }
 
 template <class Inside>

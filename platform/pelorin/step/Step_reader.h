@@ -296,7 +296,8 @@ private:
 std::string instanceName(uint64_t number);
 
 // Decodes a raw STEP string (the text between its quotes) to UTF-16: '' and \\, the \S\, \X\, \X2\ and
-// \X4\ escapes, and bytes outside ASCII as UTF-8.
+// \X4\ escapes, and bytes outside ASCII as UTF-8; a NUL, which would end the text where it is handed on,
+// as U+FFFD.
 std::u16string decodeStepString(std::string_view raw);
 // The same into out, whose memory is used again.
 void decodeStepString(std::string_view raw, std::u16string& out);

@@ -135,6 +135,42 @@ TEST(XmlDocumentTest, CharactersXmlCannotHoldAreReplaced) {
               "<T>\uFFFDt\uFFFDe\nx\uFFFD</T></R>");
 }
 
+// A reader takes a carriage return written as it stands for a line feed, and a tab or a line feed written
+// in an attribute for a blank: written as references, they read back as they were, whether the document
+// is written whole or piece by piece.
+TEST(XmlDocumentTest, LineBreaksAndTabsReadBackAsTheyWere) {
+    const UnicodeString text(u"a\r\nb\rc\nd\te\r");
+    TXMLDocument doc = TXMLDocument::Create(u"R");
+    IXMLNode root = doc.DocumentElement();
+    root.SetAttribute(u"a", text);
+    root.AddChild(u"T").SetText(text);
+    const std::string xml = doc.SaveToXML();
+    EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R a=\"a&#13;&#10;b&#13;c&#10;d&#09;e&#13;\">"
+                   "<T>a&#13;\nb&#13;c\nd\te&#13;</T></R>");
+    TXMLDocument pieces = TXMLDocument::Create(u"R");
+    IXMLNode open = pieces.DocumentElement();
+    open.SetAttribute(u"a", text);
+    TMemoryStream stream;
+    TXMLPieceWriter out(stream);
+    out.Open(open);
+    IXMLNode child = open.AddChild(u"T");
+    child.SetText(text);
+    out.Write(child);
+    out.Close();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())), xml);
+    TXMLDocument back;
+    back.LoadFromXML(xml);
+    EXPECT_EQ(back.DocumentElement().GetAttribute(u"a"), text);
+    EXPECT_EQ(back.DocumentElement().Child(0).Text(), text);
+    // A text of blanks and line breaks alone is a text, not white space between elements.
+    for (const char16_t* blank : {u"\r", u" ", u"\n\t ", u" \r\n"}) {
+        TXMLDocument lone = TXMLDocument::Create(u"R");
+        lone.DocumentElement().AddChild(u"T").SetText(blank);
+        back.LoadFromXML(lone.SaveToXML());
+        EXPECT_EQ(back.DocumentElement().Child(0).Text(), blank) << lone.SaveToXML();
+    }
+}
+
 // A document written piece by piece, each inner element removed once written, has the bytes of the same
 // document written whole: outer elements with and without children, texts and values with markup.
 TEST(XmlDocumentTest, APieceWriterWritesTheBytesOfTheWholeDocument) {

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 using namespace testing_support;
 
@@ -144,6 +146,28 @@ TEST_F(XlsxReadTest, TextCellsConvertByTheRegionalSettings) {
     EXPECT_EQ(s->AsFloat(2, 0), 0.0);
     EXPECT_EQ(s->AsFloat(3, 0), 2.25);
     EXPECT_EQ(s->AsString(3, 0), u"2,25");
+}
+
+// A number past the range of a double is the infinity of its sign, not 0 (which would pass as a figure the
+// file holds); one too small to tell from 0 is 0. The file's "nan" and "inf" read as they stand: the
+// reader of the figures tells them apart.
+TEST_F(XlsxReadTest, NumbersPastTheRangeOfADoubleReadAsInfinities) {
+    TXLSReadWriteII5 xls;
+    readPackage(xls, zipPackage(minimalPackage(
+                         "<worksheet><sheetData><row r=\"1\"><c><v>1e999</v></c><c><v>-1.5E+400</v></c>"
+                         "<c><v>1e-999</v></c><c><v>-0.000001e-400</v></c><c><v>nan</v></c><c><v>-inf</v></c>"
+                         "<c><v>1.7976931348623157e308</v></c></row></sheetData></worksheet>")));
+    const TXLSWorksheet* s = xls.Sheets(0);
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(s->AsFloat(0, 0), infinity);
+    EXPECT_EQ(s->AsFloat(1, 0), -infinity);
+    EXPECT_EQ(s->AsFloat(2, 0), 0.0);
+    EXPECT_EQ(s->AsFloat(3, 0), 0.0);
+    EXPECT_TRUE(std::isnan(s->AsFloat(4, 0)));
+    EXPECT_EQ(s->AsFloat(5, 0), -infinity);
+    EXPECT_EQ(s->AsFloat(6, 0), std::numeric_limits<double>::max());
+    for (int col = 0; col <= 6; ++col)
+        EXPECT_EQ(s->CellType(col, 0), TXLSCellType::Number) << col;
 }
 
 TEST_F(XlsxReadTest, AnEmptySheetHasNoUsedRange) {

@@ -90,9 +90,17 @@ TEST(StepReader, DecodesStringEscapes) {
         {"\\X2\\00D", u"\\X2\\00D"},                     // unfinished escape: kept
         {"\\X2\\00DF", u"\\X2\\00DF"},                   // run without its end: kept
         {"\\PA\\x", u"x"},                               // code page switch
+        // A NUL would end the text wherever it is handed on as ended by one: it reads as U+FFFD.
+        {"nul \\X2\\0000\\X0\\ end", u"nul \uFFFD end"},
+        {"\\X2\\00410000\\X0\\", u"A\uFFFD"},
+        {"\\X4\\00000000\\X0\\!", u"\uFFFD!"},
+        {"\\X\\00 end", u"\uFFFD end"},
+        {"\\S\\\x80", u"\uFFFD"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeStepString(c.raw), c.text) << c.raw;
+    EXPECT_EQ(decodeStepString(std::string_view("raw\0nul", 7)), u"raw\uFFFDnul");
+    EXPECT_EQ(decodeStepString(std::string_view("raw\0nul\\\\", 9)), u"raw\uFFFDnul\\");
 }
 
 // \S\ shifts the character after it, whatever it is, into the upper half of the code page: an apostrophe
