@@ -45,7 +45,7 @@ TEST(ToldEndToEnd, AnImportListsTheUnitsAndFiguresItCouldNotTake) {
               "metrolis\tThe data workbook was read, but some of its cells were not understood.\n\n"
               "These rows name no known unit of reference (u, m, m2 or m3; m\xC2\xB2 and m\xC2\xB3 count "
               "as m2 and m3); they were taken as u, per piece:\nrow 6: \"sqm\"\n\n"
-              "These figures are texts that are not numbers; they were taken as 0:\n"
+              "These figures are not numbers; they were taken as 0:\n"
               "H7 (CO2 reference): \"0,05\"\n");
     std::string table = projectEntry(project, "Metrolis/DataSheet.xml");
     for (auto [bcca, unit] : {std::pair{"SQUARE", "m2"}, {"CUBIC", "m3"}, {"SQM", "u"}, {"TEXT", "m"}})
@@ -82,7 +82,7 @@ TEST(ToldEndToEnd, LineBreaksNulsAndOddFiguresOfAWorkbookOutliveASaveAndAnOpen) 
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out.substr(0, first.out.find("--\n")),
               "metrolis\tThe data workbook was read, but some of its cells were not understood.\n\n"
-              "These figures are texts that are not numbers; they were taken as 0:\n"
+              "These figures are not numbers; they were taken as 0:\n"
               "H3 (CO2 reference): \"NAN\"\nI3 (H2O reference): \"INF\"\n");
     // Linked again in a new session: the data table read back; measured there: the linked data read back.
     auto second =
