@@ -258,3 +258,125 @@ TEST(FocusEndToEnd, TheListsScrollBarThumbsStandOutInEveryTheme) {
 }
 
 } // namespace
+
+namespace {
+
+// What changed between two snapshots of one window in an area: the pixels that differ by 3:1 or more
+// (a change that is seen), and the box around them.
+struct Change {
+    int strong = 0;
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+};
+
+Change changeIn(const PngImage& before, const PngImage& after, int left, int top, int right, int bottom) {
+    Change c;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (contrast(before.at(x, y), after.at(x, y)) >= 3.0) {
+                ++c.strong;
+                c.left = std::min(c.left, x);
+                c.top = std::min(c.top, y);
+                c.right = std::max(c.right, x + 1);
+                c.bottom = std::max(c.bottom, y + 1);
+            }
+    return c;
+}
+
+// The text on what changed: the most frequent colour there (the selection's) and the ink that stands out.
+Ink inkOfChange(const PngImage& image, const Change& c) {
+    return inkIn(image, c.left, c.top, c.right, c.bottom);
+}
+
+} // namespace
+
+// A selection made by keys is drawn at once in the gradient editor's value edit, the chooser's filter and
+// the expand-level spin edit: Shift+Home marks the text, Shift+Right unmarks a character, Shift+End
+// back to where it began marks nothing. In every theme the marked text reads at 4.5:1 on the selection,
+// which stands out from the field by 3:1 (also as Tab enters the spin edit, which selects its number).
+TEST(FocusEndToEnd, KeyboardSelectionsAreDrawnAtOnceAndReadInEveryTheme) {
+    const Shots shots{testing_support::scratchFolder("focus-selection")};
+    const std::string source = METROLIS_SOURCE_DIR;
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        auto shot = [&](const char* window, const std::string& name) {
+            return std::string("snapshot ") + window + " " + shots.path(name + "-" + t) + "\n";
+        };
+        auto run = runHost(
+            "theme " + t + "\nmodel " + source + "/examples/house.ifc\nclick Report\n" +
+                // The value edit of the gradient editor's first stop.
+                "key formExport Tab Right Right Right Right Right Right F2\nkey formGradient F2 End\n" +
+                shot("formGradient", "value-end") + "key formGradient Shift+Home\n" +
+                shot("formGradient", "value-home") + "key formGradient Shift+Right\n" +
+                shot("formGradient", "value-right") + "key formGradient Shift+End\n" +
+                shot("formGradient", "value-back") + "key formGradient Esc Esc\n" +
+                // The chooser's filter, with a text that finds nothing.
+                "key formExport Insert\nkey \"Add Columns\" Shift+Tab\nkey \"Add Columns\" z z z\n" +
+                shot("\"Add Columns\"", "filter-end") + "key \"Add Columns\" Shift+Home\n" +
+                shot("\"Add Columns\"", "filter-home") + "key \"Add Columns\" Shift+Right\n" +
+                shot("\"Add Columns\"", "filter-right") + "key \"Add Columns\" Shift+End\n" +
+                shot("\"Add Columns\"", "filter-back") + "key \"Add Columns\" Ctrl+A\n" +
+                shot("\"Add Columns\"", "filter-all") + "press \"Add Columns\" buttonCancel\n" +
+                // The spin edit, entered by Tab from the grid options button.
+                "key formExport Ctrl+Shift+Right\nkey framePreview Tab Tab Tab\n" +
+                shot("framePreview", "spin-before") + "key framePreview Tab\n" +
+                shot("framePreview", "spin-entered") + "key framePreview End\n" +
+                shot("framePreview", "spin-end") + "key framePreview Shift+Home\n" +
+                shot("framePreview", "spin-home") + "key framePreview Shift+End\n" +
+                shot("framePreview", "spin-back"),
+            {}, {"XDG_DATA_HOME=" + (shots.folder / ("home-" + t)).string()});
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+    }
+    // The fields: the value edit over the first stop's cell at 32,87 in the editor; the filter at 99,6 in
+    // the chooser; the spin edit's number at 532,6 in the preview, left of its 17-pixel arrows.
+    struct Field {
+        const char* name;
+        int left, top, right, bottom;
+    };
+    const Field fields[] = {
+        {"value", 32, 88, 374, 106}, {"filter", 100, 7, 579, 26}, {"spin", 533, 7, 562, 27}};
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        for (const Field& f : fields) {
+            std::string name = f.name;
+            auto image = [&](const char* step) {
+                PngImage i(shots.path(name + "-" + step + "-" + t));
+                EXPECT_TRUE(i.valid()) << name << step << t;
+                return i;
+            };
+            PngImage end = image("end"), home = image("home"), back = image("back");
+            PngImage right(shots.path(name + "-right-" + t));
+            auto change = [&](const PngImage& a, const PngImage& b) {
+                return changeIn(a, b, f.left, f.top, f.right, f.bottom);
+            };
+            Change marked = change(end, home);
+            EXPECT_GT(marked.strong, 40) << name << " " << t << ": Shift+Home marks the text at once";
+            EXPECT_GT(change(home, back).strong, 30) << name << " " << t << ": Shift+End unmarks it";
+            EXPECT_LT(change(end, back).strong, 4) << name << " " << t << ": back as it was, caret and all";
+            if (name != "spin") {
+                // The spin edit's one digit has no second character to keep marked.
+                EXPECT_GT(change(home, right).strong, 4) << name << " " << t << ": Shift+Right unmarks one";
+                EXPECT_GT(change(right, back).strong, 4) << name << " " << t << ": and Shift+End the rest";
+            }
+            if (marked.strong > 0) {
+                Ink text = inkOfChange(home, marked);
+                EXPECT_GE(text.contrast(), 4.5) << name << " " << t << ": the marked text on the selection";
+                EXPECT_GE(contrast(text.background, end.at(f.right - 3, f.bottom - 3)), 3.0)
+                    << name << " " << t << ": the selection on the field";
+            }
+        }
+        PngImage all(shots.path("filter-all-" + t)), typed(shots.path("filter-end-" + t));
+        Change selectedAll = changeIn(typed, all, 100, 7, 579, 26);
+        ASSERT_GT(selectedAll.strong, 0) << t;
+        EXPECT_GE(inkOfChange(all, selectedAll).contrast(), 4.5) << t << ": the filter after Ctrl+A";
+        // Tab into the spin edit selects its number: a focus change of 3:1 with readable text.
+        PngImage before(shots.path("spin-before-" + t)), entered(shots.path("spin-entered-" + t));
+        Change focus = changeIn(before, entered, 533, 7, 562, 27);
+        EXPECT_GT(focus.strong, 40) << t << ": the spin edit's focus";
+        if (focus.strong > 0) {
+            EXPECT_GE(inkOfChange(entered, focus).contrast(), 4.5) << t;
+        }
+        // The list of a filter that finds nothing says "No data" in a row across it.
+        Ink noData = inkIn(typed, 300, 55, 370, 70);
+        EXPECT_GE(noData.contrast(), 4.5) << t << ": No data";
+    }
+}

@@ -332,3 +332,13 @@ TEST_F(ColorDialog, AnAnswerQueuedBeforeItOpensIsTaken) {
     EXPECT_EQ(dialog.alpha, 255);
     EXPECT_EQ(win::pendingColorAnswers(), 0u);
 }
+
+// The selection's colours on light and dark fields: the blue stands out from the field, the text on it.
+TEST(SelectionColors, StandOutFromTheFieldAndCarryReadableText) {
+    for (COLORREF field : {RGB(255, 255, 255), RGB(240, 248, 255), RGB(245, 245, 245), RGB(0x3C, 0x3C, 0x3C),
+                           RGB(0x4A, 0x4A, 0x4A), RGB(0x44, 0x44, 0x44), RGB(0, 0, 0)}) {
+        win::SelectionColors c = win::selectionColors(field);
+        EXPECT_GE(win::contrastRatio(c.back, field), 3.0) << std::hex << field;
+        EXPECT_GE(win::contrastRatio(c.back, c.ink), 4.5) << std::hex << field;
+    }
+}
