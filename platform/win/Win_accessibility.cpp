@@ -87,6 +87,21 @@ std::u16string fieldLabel(HWND field) {
     return win::labelName(caption(before));
 }
 
+// Whether the window reads as a button: it tells the dialog manager it is one.
+bool isButtonWindow(HWND window) {
+    return dialogCode(window) & (DLGC_BUTTON | DLGC_RADIOBUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
+}
+
+// The name the system reads of a window: a field's label, a button's caption without the accelerator
+// mark (the mark is drawn as an underline, not spoken), else its text.
+std::u16string windowName(HWND window) {
+    if (isField(window))
+        return fieldLabel(window);
+    if (isButtonWindow(window))
+        return win::withoutHotkey(caption(window));
+    return caption(window);
+}
+
 std::vector<HWND> childWindows(HWND window) {
     std::vector<HWND> list;
     for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -166,7 +181,7 @@ public:
         *name = nullptr;
         if (!isSelf(child))
             return childText(child, name);
-        *name = SysAllocString((isField(window_) ? fieldLabel(window_) : caption(window_)).c_str());
+        *name = SysAllocString(windowName(window_).c_str());
         return *name ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT get_accValue(VARIANT child, BSTR* value) override {
@@ -324,7 +339,7 @@ protected:
         HWND c = childWindow(child);
         if (!c)
             return E_INVALIDARG;
-        *name = SysAllocString(caption(c).c_str());
+        *name = SysAllocString(windowName(c).c_str());
         return *name ? S_OK : E_OUTOFMEMORY;
     }
 

@@ -380,3 +380,44 @@ TEST(FocusEndToEnd, KeyboardSelectionsAreDrawnAtOnceAndReadInEveryTheme) {
         EXPECT_GE(noData.contrast(), 4.5) << t << ": No data";
     }
 }
+
+// The host's own dialogs that the plug-in opens show the focus as its windows do: the question box's
+// buttons change by 3:1 or more as the focus moves between them, and the colour dialog's focused edit
+// shows its text selected in colours that read, in every theme.
+TEST(FocusEndToEnd, TheHostsDialogsShowTheFocusClearlyInEveryTheme) {
+    const Shots shots{testing_support::scratchFolder("focus-host-dialogs")};
+    const std::string source = METROLIS_SOURCE_DIR;
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        auto run =
+            runHost("theme " + t + "\nmodel " + source +
+                        "/examples/house.ifc\nshell nolaunch\nclick Report\n"
+                        "key formExport Tab Right Right Right Right Right Right F2\n"
+                        "key formGradient Tab Tab Tab Tab Right F2\nsnapshot ColorDialog " +
+                        shots.path("colour-edit-" + t) + "\nkey ColorDialog Tab\nsnapshot ColorDialog " +
+                        shots.path("colour-left-" + t) +
+                        "\nkey ColorDialog Esc\nkey formGradient Esc\nkey formExport Ctrl+Shift+Right\n"
+                        "fail write workbook\nanswer save build/report.xlsx\npress formExport buttonSave\n"
+                        "snapshot Question " +
+                        shots.path("question-yes-" + t) + "\nkey Question Tab\nsnapshot Question " +
+                        shots.path("question-no-" + t) + "\nkey Question Alt+N\n",
+                    {}, {"XDG_DATA_HOME=" + (shots.folder / ("home-" + t)).string()});
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+    }
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        PngImage yes(shots.path("question-yes-" + t)), no(shots.path("question-no-" + t));
+        ASSERT_TRUE(yes.valid() && no.valid()) << t;
+        // Both buttons change: the one left and the one reached, each by a frame and a dotted mark.
+        Change moved = changeIn(yes, no, 0, 0, yes.width(), yes.height());
+        EXPECT_GT(moved.strong, 150) << t << ": the question's buttons";
+        // The colour edit stands at 196,12 (72 x 22).
+        PngImage edit(shots.path("colour-edit-" + t)), left(shots.path("colour-left-" + t));
+        ASSERT_TRUE(edit.valid() && left.valid()) << t;
+        Change focus = changeIn(left, edit, 197, 13, 267, 33);
+        EXPECT_GT(focus.strong, 40) << t << ": the colour edit's focus";
+        if (focus.strong > 0) {
+            EXPECT_GE(inkOfChange(edit, focus).contrast(), 4.5) << t << ": its selected text";
+        }
+    }
+}
