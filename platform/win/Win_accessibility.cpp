@@ -587,6 +587,10 @@ std::u16string roleName(const VARIANT& role) {
         return u"combo box";
     case ROLE_SYSTEM_SPINBUTTON:
         return u"spin button";
+    case ROLE_SYSTEM_BUTTONMENU:
+        return u"button menu";
+    case ROLE_SYSTEM_SPLITBUTTON:
+        return u"split button";
     default:
         return fromUtf8(std::to_string(role.lVal));
     }
@@ -600,7 +604,8 @@ std::u16string stateText(const VARIANT& state) {
         {STATE_SYSTEM_FOCUSED, u"focused"},         {STATE_SYSTEM_PRESSED, u"pressed"},
         {STATE_SYSTEM_CHECKED, u"checked"},         {STATE_SYSTEM_MIXED, u"mixed"},
         {STATE_SYSTEM_DEFAULT, u"default"},         {STATE_SYSTEM_INVISIBLE, u"invisible"},
-        {STATE_SYSTEM_FOCUSABLE, u"focusable"},     {STATE_SYSTEM_SELECTABLE, u"selectable"}};
+        {STATE_SYSTEM_FOCUSABLE, u"focusable"},     {STATE_SYSTEM_SELECTABLE, u"selectable"},
+        {STATE_SYSTEM_HASPOPUP, u"has popup"}};
     std::u16string text;
     for (auto [bit, name] : names)
         if (state.lVal & bit)
