@@ -894,6 +894,15 @@ public:
         Invalidate();
     }
 
+    // Read as a list named as its combo box is.
+    int32_t AccessibleRole() const override { return ROLE_SYSTEM_LIST; }
+    UnicodeString AccessibleName() const override {
+        if (combo_.HandleAllocated())
+            if (std::optional<std::u16string> annotated = win::annotatedName(combo_.Handle()))
+                return *annotated;
+        return combo_.AccessibleName();
+    }
+
     VCL_CLASS_INFO(TComboList, TWinControl)
 
 protected:

@@ -1,6 +1,7 @@
 #include "platform/win/Win_accessibility.h"
 
 #include "platform/win/Win_controls.h"
+#include "platform/win/Win_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +96,8 @@ bool isButtonWindow(HWND window) {
 // The name the system reads of a window: a field's label, a button's caption without the accelerator
 // mark (the mark is drawn as an underline, not spoken), else its text.
 std::u16string windowName(HWND window) {
+    if (std::optional<std::u16string> annotated = win::annotatedName(window))
+        return *annotated;
     if (isField(window))
         return fieldLabel(window);
     if (isButtonWindow(window))
@@ -587,6 +590,8 @@ std::u16string roleName(const VARIANT& role) {
         return u"combo box";
     case ROLE_SYSTEM_SPINBUTTON:
         return u"spin button";
+    case ROLE_SYSTEM_LIST:
+        return u"list";
     case ROLE_SYSTEM_BUTTONMENU:
         return u"button menu";
     case ROLE_SYSTEM_SPLITBUTTON:
@@ -635,6 +640,19 @@ std::u16string describe(IAccessible* object, VARIANT child, bool withValue) {
 }
 
 } // namespace
+
+bool setAccessibleName(HWND window, std::u16string_view name) {
+    detail::Window* w = detail::find(window);
+    if (!w)
+        return false;
+    w->accessibleName = name.empty() ? std::nullopt : std::optional<std::u16string>(name);
+    return true;
+}
+
+std::optional<std::u16string> annotatedName(HWND window) {
+    const detail::Window* w = detail::find(window);
+    return w ? w->accessibleName : std::nullopt;
+}
 
 bool isTabList(HWND window) {
     return SendMessageW(window, TCM_GETITEMCOUNT, 0, 0) > 0;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 using HRESULT = int32_t;
 using ULONG = uint32_t;
@@ -51,6 +52,7 @@ using BSTR = char16_t*;
 #define ROLE_SYSTEM_RADIOBUTTON 0x2D
 #define ROLE_SYSTEM_COMBOBOX 0x2E
 #define ROLE_SYSTEM_SPINBUTTON 0x34
+#define ROLE_SYSTEM_LIST 0x21
 #define ROLE_SYSTEM_BUTTONMENU 0x39
 #define ROLE_SYSTEM_SPLITBUTTON 0x3E
 
@@ -240,6 +242,12 @@ WIN_EXPORT std::u16string withoutHotkey(std::u16string_view caption);
 // A label's caption as the name of the field it labels: without the accelerator mark and the closing
 // colon ("&Name: " reads "Name").
 WIN_EXPORT std::u16string labelName(std::u16string_view caption);
+
+// The name annotated for a window, as IAccPropServices::SetHwndPropStr with PROPID_ACC_NAME gives it: read
+// over the one its object answers, for a field that no label names (an in-cell editor); an empty name
+// takes the annotation back. It goes with the window.
+WIN_EXPORT bool setAccessibleName(HWND window, std::u16string_view name);
+WIN_EXPORT std::optional<std::u16string> annotatedName(HWND window);
 
 // What a screen reader reads of a window: name, role, state and value, and for each child element (in
 // enumeration order) its name, role and state; one line each.
