@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -42,6 +43,17 @@ double thumbOnTrack(const PngImage& image, int x0, int y0, int x1, int y1) {
         byCount.emplace_back(count, colour);
     std::sort(byCount.rbegin(), byCount.rend());
     return byCount.size() < 2 ? 1.0 : contrast(byCount[0].second, byCount[1].second);
+}
+
+// A session of its own for each theme, from fresh settings: the theme set first, then the lines the
+// script makes for that theme.
+void runInEveryTheme(const Shots& shots, const std::function<std::string(const std::string&)>& script) {
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        auto run = runHost("theme " + t + "\n" + script(t), {},
+                           {"XDG_DATA_HOME=" + (shots.folder / ("home-" + t)).string()});
+        ASSERT_EQ(run.status, 0) << t << run.err << run.out;
+    }
 }
 
 TEST(FocusEndToEnd, TheFocusedButtonIsMarkedInEveryThemeAndAClosedDialogLeavesNoPaint) {
@@ -190,21 +202,18 @@ TEST(FocusEndToEnd, ThePlainComboBoxTakesTheThemeAndShowsItsFocus) {
 // "+ Add") read at 4.5:1 on the rows they stand on, glyphs and all.
 TEST(FocusEndToEnd, TheUnitEditorShowsItsFocusAndGreyTextsReadInEveryTheme) {
     const Shots shots{testing_support::scratchFolder("focus-unit")};
-    // A session of its own for each theme: linking the walls gives them a "CO2 Total" in t.
-    for (const char* theme : {"0", "1", "2"}) {
-        std::string t = theme;
-        auto run = runHost("theme " + t + "\n" + ImportedHouse +
-                               "click Metrolis\nkey FormManualAdd Enter\nclick Report\n"
-                               "key formExport Tab Insert\nsnapshot \"Add Columns\" " +
-                               shots.path("chooser-" + t) +
-                               "\nkey \"Add Columns\" Tab Tab Space Shift+Tab Shift+Tab\n"
-                               "key \"Add Columns\" c o 2 space t o t\nkey \"Add Columns\" Enter\n"
-                               "key formExport Down Down Down End\nsnapshot formColumns " +
-                               shots.path("cell-" + t) + "\nkey formExport F2\nsnapshot formColumns " +
-                               shots.path("unit-" + t) + "\n",
-                           {}, {"XDG_DATA_HOME=" + (shots.folder / ("home-" + t)).string()});
-        ASSERT_EQ(run.status, 0) << run.err << run.out;
-    }
+    // Linking the walls gives them a "CO2 Total" in t.
+    ASSERT_NO_FATAL_FAILURE(runInEveryTheme(shots, [&](const std::string& t) {
+        return ImportedHouse +
+               "click Metrolis\nkey FormManualAdd Enter\nclick Report\n"
+               "key formExport Tab Insert\nsnapshot \"Add Columns\" " +
+               shots.path("chooser-" + t) +
+               "\nkey \"Add Columns\" Tab Tab Space Shift+Tab Shift+Tab\n"
+               "key \"Add Columns\" c o 2 space t o t\nkey \"Add Columns\" Enter\n"
+               "key formExport Down Down Down End\nsnapshot formColumns " +
+               shots.path("cell-" + t) + "\nkey formExport F2\nsnapshot formColumns " +
+               shots.path("unit-" + t) + "\n";
+    }));
     for (const char* theme : {"0", "1", "2"}) {
         std::string t = theme;
         PngImage chooser(shots.path("chooser-" + t)), cell(shots.path("cell-" + t)),
@@ -296,36 +305,38 @@ Ink inkOfChange(const PngImage& image, const Change& c) {
 TEST(FocusEndToEnd, KeyboardSelectionsAreDrawnAtOnceAndReadInEveryTheme) {
     const Shots shots{testing_support::scratchFolder("focus-selection")};
     const std::string source = METROLIS_SOURCE_DIR;
-    for (const char* theme : {"0", "1", "2"}) {
-        std::string t = theme;
-        auto shot = [&](const char* window, const std::string& name) {
-            return std::string("snapshot ") + window + " " + shots.path(name + "-" + t) + "\n";
+    ASSERT_NO_FATAL_FAILURE(runInEveryTheme(shots, [&](const std::string& t) {
+        // Each step's keys, then a snapshot named by the field and the step.
+        using Steps = std::initializer_list<std::pair<const char*, const char*>>;
+        auto walk = [&](const std::string& window, const std::string& field, Steps steps) {
+            std::string lines;
+            for (auto [keys, step] : steps)
+                lines += "key " + window + " " + keys + "\nsnapshot " + window + " " +
+                         shots.path(field + "-" + step + "-" + t) + "\n";
+            return lines;
         };
-        auto run = runHost(
-            "theme " + t + "\nmodel " + source + "/examples/house.ifc\nclick Report\n" +
-                // The value edit of the gradient editor's first stop.
-                "key formExport Tab Right Right Right Right Right Right F2\nkey formGradient F2 End\n" +
-                shot("formGradient", "value-end") + "key formGradient Shift+Home\n" +
-                shot("formGradient", "value-home") + "key formGradient Shift+Right\n" +
-                shot("formGradient", "value-right") + "key formGradient Shift+End\n" +
-                shot("formGradient", "value-back") + "key formGradient Esc Esc\n" +
-                // The chooser's filter, with a text that finds nothing.
-                "key formExport Insert\nkey \"Add Columns\" Shift+Tab\nkey \"Add Columns\" z z z\n" +
-                shot("\"Add Columns\"", "filter-end") + "key \"Add Columns\" Shift+Home\n" +
-                shot("\"Add Columns\"", "filter-home") + "key \"Add Columns\" Shift+Right\n" +
-                shot("\"Add Columns\"", "filter-right") + "key \"Add Columns\" Shift+End\n" +
-                shot("\"Add Columns\"", "filter-back") + "key \"Add Columns\" Ctrl+A\n" +
-                shot("\"Add Columns\"", "filter-all") + "press \"Add Columns\" buttonCancel\n" +
-                // The spin edit, entered by Tab from the grid options button.
-                "key formExport Ctrl+Shift+Right\nkey framePreview Tab Tab Tab\n" +
-                shot("framePreview", "spin-before") + "key framePreview Tab\n" +
-                shot("framePreview", "spin-entered") + "key framePreview End\n" +
-                shot("framePreview", "spin-end") + "key framePreview Shift+Home\n" +
-                shot("framePreview", "spin-home") + "key framePreview Shift+End\n" +
-                shot("framePreview", "spin-back"),
-            {}, {"XDG_DATA_HOME=" + (shots.folder / ("home-" + t)).string()});
-        ASSERT_EQ(run.status, 0) << run.err << run.out;
-    }
+        Steps marking{{"Shift+Home", "home"}, {"Shift+Right", "right"}, {"Shift+End", "back"}};
+        return "model " + source + "/examples/house.ifc\nclick Report\n" +
+               // The value edit of the gradient editor's first stop.
+               "key formExport Tab Right Right Right Right Right Right F2\n" +
+               walk("formGradient", "value", {{"F2 End", "end"}}) + walk("formGradient", "value", marking) +
+               "key formGradient Esc Esc\n" +
+               // The chooser's filter, with a text that finds nothing.
+               "key formExport Insert\nkey \"Add Columns\" Shift+Tab\n" +
+               walk("\"Add Columns\"", "filter", {{"z z z", "end"}}) +
+               walk("\"Add Columns\"", "filter", marking) +
+               walk("\"Add Columns\"", "filter", {{"Ctrl+A", "all"}}) +
+               "press \"Add Columns\" buttonCancel\n" +
+               // The spin edit, entered by Tab from the grid options button; its one digit has no second
+               // character for Shift+Right to keep marked.
+               "key formExport Ctrl+Shift+Right\n" +
+               walk("framePreview", "spin",
+                    {{"Tab Tab Tab", "before"},
+                     {"Tab", "entered"},
+                     {"End", "end"},
+                     {"Shift+Home", "home"},
+                     {"Shift+End", "back"}});
+    }));
     // The fields: the value edit over the first stop's cell at 32,87 in the editor; the filter at 99,6 in
     // the chooser; the spin edit's number at 532,6 in the preview, left of its 17-pixel arrows.
     struct Field {
@@ -353,7 +364,6 @@ TEST(FocusEndToEnd, KeyboardSelectionsAreDrawnAtOnceAndReadInEveryTheme) {
             EXPECT_GT(change(home, back).strong, 30) << name << " " << t << ": Shift+End unmarks it";
             EXPECT_LT(change(end, back).strong, 4) << name << " " << t << ": back as it was, caret and all";
             if (name != "spin") {
-                // The spin edit's one digit has no second character to keep marked.
                 EXPECT_GT(change(home, right).strong, 4) << name << " " << t << ": Shift+Right unmarks one";
                 EXPECT_GT(change(right, back).strong, 4) << name << " " << t << ": and Shift+End the rest";
             }
@@ -387,23 +397,19 @@ TEST(FocusEndToEnd, KeyboardSelectionsAreDrawnAtOnceAndReadInEveryTheme) {
 TEST(FocusEndToEnd, TheHostsDialogsShowTheFocusClearlyInEveryTheme) {
     const Shots shots{testing_support::scratchFolder("focus-host-dialogs")};
     const std::string source = METROLIS_SOURCE_DIR;
-    for (const char* theme : {"0", "1", "2"}) {
-        std::string t = theme;
-        auto run =
-            runHost("theme " + t + "\nmodel " + source +
-                        "/examples/house.ifc\nshell nolaunch\nclick Report\n"
-                        "key formExport Tab Right Right Right Right Right Right F2\n"
-                        "key formGradient Tab Tab Tab Tab Right F2\nsnapshot ColorDialog " +
-                        shots.path("colour-edit-" + t) + "\nkey ColorDialog Tab\nsnapshot ColorDialog " +
-                        shots.path("colour-left-" + t) +
-                        "\nkey ColorDialog Esc\nkey formGradient Esc\nkey formExport Ctrl+Shift+Right\n"
-                        "fail write workbook\nanswer save build/report.xlsx\npress formExport buttonSave\n"
-                        "snapshot Question " +
-                        shots.path("question-yes-" + t) + "\nkey Question Tab\nsnapshot Question " +
-                        shots.path("question-no-" + t) + "\nkey Question Alt+N\n",
-                    {}, {"XDG_DATA_HOME=" + (shots.folder / ("home-" + t)).string()});
-        ASSERT_EQ(run.status, 0) << run.err << run.out;
-    }
+    ASSERT_NO_FATAL_FAILURE(runInEveryTheme(shots, [&](const std::string& t) {
+        return "model " + source +
+               "/examples/house.ifc\nshell nolaunch\nclick Report\n"
+               "key formExport Tab Right Right Right Right Right Right F2\n"
+               "key formGradient Tab Tab Tab Tab Right F2\nsnapshot ColorDialog " +
+               shots.path("colour-edit-" + t) + "\nkey ColorDialog Tab\nsnapshot ColorDialog " +
+               shots.path("colour-left-" + t) +
+               "\nkey ColorDialog Esc\nkey formGradient Esc\nkey formExport Ctrl+Shift+Right\n"
+               "fail write workbook\nanswer save build/report.xlsx\npress formExport buttonSave\n"
+               "snapshot Question " +
+               shots.path("question-yes-" + t) + "\nkey Question Tab\nsnapshot Question " +
+               shots.path("question-no-" + t) + "\nkey Question Alt+N\n";
+    }));
     for (const char* theme : {"0", "1", "2"}) {
         std::string t = theme;
         PngImage yes(shots.path("question-yes-" + t)), no(shots.path("question-no-" + t));
