@@ -23,6 +23,6 @@ controls panelFilter
 key "Add Columns" Esc
 key formExport Ctrl+Shift+Right
 type framePreview spinExpandLevel 123
-key framePreview Shift+Left Shift+Left BackSpace
+key framePreview Shift+Left Shift+Left Delete
 controls panelTop
 # CHECK: name="spinExpandLevel" caption="1"{{.*}} focused
