@@ -915,11 +915,13 @@ protected:
         bool scrolls = count > shown_;
         int right = r.right - 1 - (scrolls ? GetSystemMetrics(SM_CXVSCROLL) : 0);
         int y = r.top + 1;
+        // The item the arrows or the mouse reach is marked as selected text is.
+        win::SelectionColors selection = win::selectionColors(COLORREF(ColorToRGB(back)));
         for (int i = top_; i < count && y < r.bottom - 1; ++i) {
             TRect item(r.left + 1, y, right, std::min<int>(y + combo_.ItemHeightOf(i), r.bottom - 1));
             bool hot = i == hot_;
             combo_.DrawListItem(dc, i, item, hot ? TOwnerDrawState(odSelected | odFocused) : 0u,
-                                hot ? TColor(clHighlight) : back, hot ? TColor(clHighlightText) : ink);
+                                hot ? TColorOf(selection.back) : back, hot ? TColorOf(selection.ink) : ink);
             y = item.bottom;
         }
         // Where the shown items stand among all, in the field's colours: a thumb towards the text's ink,

@@ -832,6 +832,56 @@ TEST(Painting, AKeyboardSelectionIsDrawnAtOnceWithTheCaretAtItsMovingEnd) {
     }
 }
 
+// The item marked in an open combo box list and in a list box reads as selected text does: the selection's
+// colours, whose text keeps 4.5:1 (white on the system blue kept just under it), on a light and a dark list.
+TEST(Painting, ListsMarkTheirItemAsSelectedTextIs) {
+    for (uint32_t field : {0xFFFFFFu, 0x3C3C3Cu}) {
+        TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+        form->SetBounds(0, 0, 300, 160);
+        auto* combo = new TComboBox(form.get());
+        auto* list = new TListBox(form.get());
+        for (TWinControl* c : std::initializer_list<TWinControl*>{combo, list}) {
+            c->SetParent(form.get());
+            c->SetColor(TColorOf(field));
+            c->Font()->SetColor(field == 0xFFFFFFu ? clBlack : TColorOf(0xF0F0F0));
+        }
+        combo->SetBounds(10, 10, 120, 21);
+        combo->Style = csDropDownList;
+        combo->Items()->SetText(u"one\ntwo");
+        combo->SetItemIndex(0);
+        list->SetBounds(150, 10, 120, 80);
+        list->Items()->SetText(u"one\ntwo");
+        list->SetItemIndex(1);
+        form->Show();
+        combo->SetFocus();
+        combo->SetDroppedDown(true);
+        WindowShot shot(form->Handle());
+        win::SelectionColors colours = win::selectionColors(COLORREF(field));
+        const uint32_t marked = win::swapRedBlue(colours.back) & 0xFFFFFF;
+        // The marked pixels, and within the box around them the text's: those that read at 4.5:1 on the mark.
+        auto count = [&](int left, int right, bool text) {
+            int l = right, t = 100, r = left, b = 10, n = 0;
+            for (int y = 10; y < 100; ++y)
+                for (int x = left; x < right; ++x)
+                    if (shot.at(x, y) == marked) {
+                        ++n;
+                        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+                    }
+            if (!text)
+                return n;
+            n = 0;
+            for (int y = t + 1; y < b; ++y)
+                for (int x = l + 1; x < r; ++x)
+                    n += win::contrastRatio(win::swapRedBlue(shot.at(x, y)), colours.back) >= 4.5;
+            return n;
+        };
+        EXPECT_GT(count(10, 130, false), 100) << std::hex << field << ": the combo box's list";
+        EXPECT_GT(count(10, 130, true), 0) << std::hex << field;
+        EXPECT_GT(count(150, 270, false), 100) << std::hex << field << ": the list box";
+        EXPECT_GT(count(150, 270, true), 0) << std::hex << field;
+    }
+}
+
 TEST(Painting, FormWithStandardControlsToPng) {
     TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
     form->SetBounds(0, 0, 320, 230);
