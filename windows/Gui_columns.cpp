@@ -5,8 +5,10 @@
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/Win_accessibility.h"
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Plugin_base.h"
+#include "plugin/frame/Winlib.h"
 #include "rules/engine/Color_drawing.h"
 #include "windows/Gui_gradient_editor.h"
 #include "windows/Gui_property_choose.h"
@@ -708,6 +710,9 @@ void TformColumns::comboUnitOnEnter(TObject*) {
     comboUnit->Items()->Clear();
     if (!k)
         return;
+    // No label stands before an editor in a cell: a screen reader names it by its column and row.
+    win::setAccessibleName(comboUnit->Handle(),
+                           formatWithOneText(text("text.UnitOfColumn"), k->displayName()));
     for (const std::string& name : unitGroupOf(k->unit.Name))
         comboUnit->Items()->Add(UnicodeString::fromUtf8(name));
     comboUnit->SetItemIndex(comboUnit->Items()->IndexOf(k->unit.nameText()));

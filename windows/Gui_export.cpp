@@ -159,8 +159,10 @@ void TformExport::onColumns(TAction* gui::TformColumns::*command) {
 }
 
 void TformExport::updateRemove() {
+    // Off where it removes nothing (the preview page), so that Delete reaches the focused edit there.
     TWinControl* focused = Screen->ActiveControl();
-    actionRemove->Enabled = !(focused && &focused->ClassInfo() == &ZK_combo::StaticClassInfo());
+    actionRemove->Enabled =
+        columnsActive() && !(focused && &focused->ClassInfo() == &ZK_combo::StaticClassInfo());
 }
 
 int TformExport::activePageIndex() const {

@@ -319,6 +319,8 @@ void TformPropertyChoose::makeControls() {
     filterEdit = new ZK_line_edit(this);
     filterEdit->SetName(u"filterEdit");
     filterEdit->SetParent(panelFilter);
+    // The context-menu key in the filter offers the search options, as it does in the list.
+    filterEdit->PopupMenu = popup;
     filterEdit->OnChange = [this](TObject* s) {
         filterEditOnChange(s);
     };

@@ -337,6 +337,9 @@ void UpdateDesign::applyToTreeGrid(ZK_tree_grid* grid) {
         }
         if (elems->size() > TE_FIXED)
             (*elems)[TE_FIXED].text_color = hostColor(10);
+        // A text across a row (a list's "No data") stands on the read-only cells' panel colour.
+        if (elems->size() > TE_ROW_TEXT)
+            (*elems)[TE_ROW_TEXT].text_color = hostColor(10);
         // The current and selected rows are painted in Pelorin's focus and selection colours, dark in a
         // dark theme: their text takes its text colour too.
         for (int e : {TE_FOCUSED, TE_SELECTED})

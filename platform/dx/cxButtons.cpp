@@ -1,6 +1,7 @@
 #include "platform/dx/cxButtons.h"
 
 #include "platform/vcl/Std_paint.h"
+#include "platform/win/Win_accessibility.h"
 
 using namespace std_paint;
 
@@ -41,6 +42,16 @@ void TcxButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
     if (arrow)
         DropDown();
     TButton::MouseDown(button, shift, x, y);
+}
+
+int32_t TcxButton::AccessibleRole() const {
+    if (!DropDownMenu || Kind == cxbkStandard)
+        return TButton::AccessibleRole();
+    return Kind == cxbkDropDownButton ? ROLE_SYSTEM_SPLITBUTTON : ROLE_SYSTEM_BUTTONMENU;
+}
+
+int32_t TcxButton::AccessibleState() const {
+    return TButton::AccessibleState() | (DropDownMenu && Kind != cxbkStandard ? STATE_SYSTEM_HASPOPUP : 0);
 }
 
 TRect TcxButton::ContentRect() const {

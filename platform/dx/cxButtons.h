@@ -23,6 +23,9 @@ public:
     void Click() override;
     void KeyDown(WORD& key, TShiftState shift) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    // With a menu, read as a split button or a button menu that has a popup.
+    int32_t AccessibleRole() const override;
+    int32_t AccessibleState() const override;
     VCL_CLASS_INFO(TcxButton, TButton)
 
 protected:

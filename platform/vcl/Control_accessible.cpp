@@ -74,6 +74,9 @@ public:
             *name = copyText(c.AccessibleName());
             return *name ? S_OK : E_OUTOFMEMORY;
         };
+        // A name annotated for the window comes first, as the system reads it over the object's.
+        if (isSelf(child) && win::annotatedName(window_))
+            return standard_->get_accName(child, name);
         if (isSelf(child))
             return control() ? own(*control()) : standard_->get_accName(child, name);
         return askChild(

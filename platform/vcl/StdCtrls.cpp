@@ -577,13 +577,23 @@ void TCustomEdit::Change() {
 }
 
 void TCustomEdit::SetSelStart(int start) {
-    selStart_ = std::clamp(start, 0, Text().Length());
-    selLength_ = 0;
-    Invalidate();
+    SetSelection(start, start);
 }
 
 void TCustomEdit::SetSelLength(int length) {
     selLength_ = std::clamp(length, 0, Text().Length() - selStart_);
+    caretAtStart_ = false;
+    Invalidate();
+}
+
+void TCustomEdit::SetSelection(int anchor, int caret) {
+    int length = Text().Length();
+    anchor = std::clamp(anchor, 0, length);
+    caret = std::clamp(caret, 0, length);
+    selStart_ = std::min(anchor, caret);
+    selLength_ = std::abs(caret - anchor);
+    caretAtStart_ = caret < anchor;
+    // A selection or caret moved is drawn at once, whatever moved it.
     Invalidate();
 }
 
@@ -604,6 +614,7 @@ void TCustomEdit::Replace(const UnicodeString& text) {
     TWinControl::SetText(t);
     selStart_ = caret;
     selLength_ = 0;
+    caretAtStart_ = false;
 }
 
 void TCustomEdit::SetSelText(const UnicodeString& text) {
@@ -612,9 +623,7 @@ void TCustomEdit::SetSelText(const UnicodeString& text) {
 }
 
 void TCustomEdit::SelectAll() {
-    selStart_ = 0;
-    selLength_ = Text().Length();
-    Invalidate();
+    SetSelection(0, Text().Length());
 }
 
 void TCustomEdit::TypeText(const UnicodeString& text) {
@@ -644,27 +653,26 @@ void TCustomEdit::DoEnter() {
 
 void TCustomEdit::DefaultKeyDown(WORD key, TShiftState shift) {
     int length = Text().Length();
-    int caret = selStart_ + selLength_;
+    int caret = CaretPos();
+    // With Shift the caret moves and the selection's other end stays; without, an arrow first collapses a
+    // selection to its side.
+    bool extend = shift & ssShift;
+    int anchor = caretAtStart_ ? selStart_ + selLength_ : selStart_;
+    auto moveTo = [&](int to) {
+        SetSelection(extend ? anchor : to, to);
+    };
     switch (key) {
     case VK_LEFT:
-        SetSelStart(selLength_ ? selStart_ : caret - 1);
+        moveTo(extend || !selLength_ ? caret - 1 : selStart_);
         break;
     case VK_RIGHT:
-        SetSelStart(selLength_ ? caret : caret + 1);
+        moveTo(extend || !selLength_ ? caret + 1 : selStart_ + selLength_);
         break;
     case VK_HOME:
-        if (shift & ssShift) {
-            selLength_ = caret;
-            selStart_ = 0;
-        } else {
-            SetSelStart(0);
-        }
+        moveTo(0);
         break;
     case VK_END:
-        if (shift & ssShift)
-            selLength_ = length - selStart_;
-        else
-            SetSelStart(length);
+        moveTo(length);
         break;
     case VK_DELETE:
         if (ReadOnly)
@@ -706,30 +714,35 @@ void TCustomEdit::PaintControl(HDC dc) {
     sunken(dc, r);
     UnicodeString shown = PasswordChar ? UnicodeString(size_t(Text().Length()), PasswordChar) : Text();
     TRect inner(r.left + 3, r.top + 2, r.right - 3, r.bottom - 2);
-    if (Focused() && selLength_) {
-        HDC measure = dc;
-        HGDIOBJ old = SelectObject(measure, Font()->Handle());
-        SIZE before{0, 0}, part{0, 0};
-        GetTextExtentPoint32W(measure, shown.c_str(), selStart_, &before);
-        GetTextExtentPoint32W(measure, shown.c_str() + selStart_, selLength_, &part);
-        SelectObject(measure, old);
-        fill(dc, TRect(inner.left + before.cx, inner.top, inner.left + before.cx + part.cx, inner.bottom),
-             clHighlight);
-    }
-    DrawControlText(dc, *this, shown, inner,
-                    Multiline() ? DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL : DT_SINGLELINE | DT_NOPREFIX,
+    UINT format = Multiline() ? DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL : DT_SINGLELINE | DT_NOPREFIX;
+    DrawControlText(dc, *this, shown, inner, format,
                     Enabled() ? Font()->Color() : DisabledTextColor(Color()));
-    // The caret of a focused single-line edit, in the text's colour.
-    if (Focused() && !selLength_ && !Multiline()) {
-        HGDIOBJ old = SelectObject(dc, Font()->Handle());
-        SIZE before{0, 0};
-        GetTextExtentPoint32W(dc, shown.c_str(), selStart_, &before);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SelectObject(dc, old);
-        int x = std::min(inner.left + int(before.cx), inner.right - 1);
+    if (!Focused())
+        return;
+    HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    SIZE before{0, 0}, part{0, 0};
+    GetTextExtentPoint32W(dc, shown.c_str(), selStart_, &before);
+    GetTextExtentPoint32W(dc, shown.c_str() + selStart_, selLength_, &part);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    win::SelectionColors selection = win::selectionColors(COLORREF(ColorToRGB(Color())));
+    if (selLength_) {
+        // The selected text again in the selection's ink over its colour, clipped to the selection.
+        TRect marked(inner.left + before.cx, inner.top, inner.left + before.cx + part.cx, inner.bottom);
+        fill(dc, marked, TColorOf(selection.back));
+        int saved = SaveDC(dc);
+        IntersectClipRect(dc, marked.left, marked.top, marked.right, marked.bottom);
+        DrawControlText(dc, *this, shown, inner, format, TColorOf(selection.ink));
+        RestoreDC(dc, saved);
+    }
+    // The caret of a single-line edit at the selection's moving end, in the ink of what it stands on.
+    if (!Multiline()) {
+        int x = std::min(inner.left + int(before.cx + (caretAtStart_ ? 0 : part.cx)), inner.right - 1);
         int height = std::min(int(metrics.tmHeight), inner.Height());
-        fill(dc, TRect(x, inner.top, x + 1, inner.top + height), Font()->Color());
+        bool onSelection = selLength_ && caretAtStart_;
+        fill(dc, TRect(x, inner.top, x + 1, inner.top + height),
+             onSelection ? TColorOf(selection.ink) : Font()->Color());
     }
 }
 
@@ -881,6 +894,15 @@ public:
         Invalidate();
     }
 
+    // Read as a list named as its combo box is.
+    int32_t AccessibleRole() const override { return ROLE_SYSTEM_LIST; }
+    UnicodeString AccessibleName() const override {
+        if (combo_.HandleAllocated())
+            if (std::optional<std::u16string> annotated = win::annotatedName(combo_.Handle()))
+                return *annotated;
+        return combo_.AccessibleName();
+    }
+
     VCL_CLASS_INFO(TComboList, TWinControl)
 
 protected:
@@ -893,11 +915,13 @@ protected:
         bool scrolls = count > shown_;
         int right = r.right - 1 - (scrolls ? GetSystemMetrics(SM_CXVSCROLL) : 0);
         int y = r.top + 1;
+        // The item the arrows or the mouse reach is marked as selected text is.
+        win::SelectionColors selection = win::selectionColors(COLORREF(ColorToRGB(back)));
         for (int i = top_; i < count && y < r.bottom - 1; ++i) {
             TRect item(r.left + 1, y, right, std::min<int>(y + combo_.ItemHeightOf(i), r.bottom - 1));
             bool hot = i == hot_;
             combo_.DrawListItem(dc, i, item, hot ? TOwnerDrawState(odSelected | odFocused) : 0u,
-                                hot ? TColor(clHighlight) : back, hot ? TColor(clHighlightText) : ink);
+                                hot ? TColorOf(selection.back) : back, hot ? TColorOf(selection.ink) : ink);
             y = item.bottom;
         }
         // Where the shown items stand among all, in the field's colours: a thumb towards the text's ink,

@@ -149,6 +149,7 @@ public:
     bool AutoSelect = true;
     char16_t PasswordChar = 0;
     int SelStart() const { return selStart_; }
+    // Places the caret there, with no selection.
     void SetSelStart(int start);
     int SelLength() const { return selLength_; }
     void SetSelLength(int length);
@@ -156,6 +157,10 @@ public:
     // Replaces the selection (as typing does, but without setting Modified).
     void SetSelText(const UnicodeString& text);
     void SelectAll();
+    // Selects from the anchor to the caret, the caret being the end that Shift and an arrow move.
+    void SetSelection(int anchor, int caret);
+    // Where the caret stands: the selection's end that the keys move (its start after Shift+Home).
+    int CaretPos() const { return caretAtStart_ ? selStart_ : selStart_ + selLength_; }
     void ClearSelection() { SetSelText(u""); }
     void Clear() { SetText(u""); }
     TNotifyEvent OnChange;
@@ -180,6 +185,7 @@ protected:
 private:
     void Replace(const UnicodeString& text);
     int selStart_ = 0, selLength_ = 0;
+    bool caretAtStart_ = false;
 };
 
 class TEdit : public TCustomEdit {

@@ -257,10 +257,13 @@ void TListBox::DrawItem(int index, const TRect& rect, TOwnerDrawState state) {
     }
     bool selected = state & odSelected;
     HDC dc = canvas_->Handle();
-    fill(dc, rect, selected ? clHighlight : Color());
+    // The selected item is marked as selected text is, in colours that read on the list's.
+    win::SelectionColors selection = win::selectionColors(COLORREF(ColorToRGB(Color())));
+    fill(dc, rect, selected ? TColorOf(selection.back) : Color());
     UnicodeString item = ItemText(index);
     DrawControlText(dc, *this, item, TRect(rect.left + 2, rect.top, rect.right, rect.bottom),
-                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, selected ? clHighlightText : Font()->Color());
+                    DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+                    selected ? TColorOf(selection.ink) : Font()->Color());
 }
 
 UnicodeString TListBox::ItemText(int index) {

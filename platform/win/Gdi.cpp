@@ -952,6 +952,13 @@ double contrastRatio(COLORREF a, COLORREF b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+SelectionColors selectionColors(COLORREF field) {
+    // Windows 11's accent blues: the deep one takes white text, the light one (its dark mode's) black.
+    constexpr SelectionColors deep{RGB(0x00, 0x67, 0xC0), RGB(0xFF, 0xFF, 0xFF)};
+    constexpr SelectionColors light{RGB(0x4C, 0xC2, 0xFF), RGB(0x00, 0x00, 0x00)};
+    return contrastRatio(deep.back, field) >= contrastRatio(light.back, field) ? deep : light;
+}
+
 uint32_t* bitmapBits(HBITMAP handle, int* width, int* height, int* stride) {
     auto bitmap = std::dynamic_pointer_cast<Bitmap>(object(handle));
     if (!bitmap)

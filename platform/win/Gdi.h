@@ -392,4 +392,12 @@ WIN_EXPORT size_t gdiObjectCount();
 WIN_EXPORT double relativeLuminance(COLORREF color);
 WIN_EXPORT double contrastRatio(COLORREF a, COLORREF b);
 
+// The colours of selected text on a field of the given colour: a blue that stands out from the field by
+// 3:1 or more, so that a selection (and a field that selects its text as the focus enters it) is seen,
+// and an ink that reads on it at 4.5:1 or more.
+struct SelectionColors {
+    COLORREF back, ink;
+};
+WIN_EXPORT SelectionColors selectionColors(COLORREF field);
+
 } // namespace win

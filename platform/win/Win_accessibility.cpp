@@ -1,6 +1,7 @@
 #include "platform/win/Win_accessibility.h"
 
 #include "platform/win/Win_controls.h"
+#include "platform/win/Win_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -87,6 +88,23 @@ std::u16string fieldLabel(HWND field) {
     return win::labelName(caption(before));
 }
 
+// Whether the window reads as a button: it tells the dialog manager it is one.
+bool isButtonWindow(HWND window) {
+    return dialogCode(window) & (DLGC_BUTTON | DLGC_RADIOBUTTON | DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
+}
+
+// The name the system reads of a window: a field's label, a button's caption without the accelerator
+// mark (the mark is drawn as an underline, not spoken), else its text.
+std::u16string windowName(HWND window) {
+    if (std::optional<std::u16string> annotated = win::annotatedName(window))
+        return *annotated;
+    if (isField(window))
+        return fieldLabel(window);
+    if (isButtonWindow(window))
+        return win::withoutHotkey(caption(window));
+    return caption(window);
+}
+
 std::vector<HWND> childWindows(HWND window) {
     std::vector<HWND> list;
     for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
@@ -166,7 +184,7 @@ public:
         *name = nullptr;
         if (!isSelf(child))
             return childText(child, name);
-        *name = SysAllocString((isField(window_) ? fieldLabel(window_) : caption(window_)).c_str());
+        *name = SysAllocString(windowName(window_).c_str());
         return *name ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT get_accValue(VARIANT child, BSTR* value) override {
@@ -324,7 +342,7 @@ protected:
         HWND c = childWindow(child);
         if (!c)
             return E_INVALIDARG;
-        *name = SysAllocString(caption(c).c_str());
+        *name = SysAllocString(windowName(c).c_str());
         return *name ? S_OK : E_OUTOFMEMORY;
     }
 
@@ -572,6 +590,12 @@ std::u16string roleName(const VARIANT& role) {
         return u"combo box";
     case ROLE_SYSTEM_SPINBUTTON:
         return u"spin button";
+    case ROLE_SYSTEM_LIST:
+        return u"list";
+    case ROLE_SYSTEM_BUTTONMENU:
+        return u"button menu";
+    case ROLE_SYSTEM_SPLITBUTTON:
+        return u"split button";
     default:
         return fromUtf8(std::to_string(role.lVal));
     }
@@ -585,7 +609,8 @@ std::u16string stateText(const VARIANT& state) {
         {STATE_SYSTEM_FOCUSED, u"focused"},         {STATE_SYSTEM_PRESSED, u"pressed"},
         {STATE_SYSTEM_CHECKED, u"checked"},         {STATE_SYSTEM_MIXED, u"mixed"},
         {STATE_SYSTEM_DEFAULT, u"default"},         {STATE_SYSTEM_INVISIBLE, u"invisible"},
-        {STATE_SYSTEM_FOCUSABLE, u"focusable"},     {STATE_SYSTEM_SELECTABLE, u"selectable"}};
+        {STATE_SYSTEM_FOCUSABLE, u"focusable"},     {STATE_SYSTEM_SELECTABLE, u"selectable"},
+        {STATE_SYSTEM_HASPOPUP, u"has popup"}};
     std::u16string text;
     for (auto [bit, name] : names)
         if (state.lVal & bit)
@@ -615,6 +640,19 @@ std::u16string describe(IAccessible* object, VARIANT child, bool withValue) {
 }
 
 } // namespace
+
+bool setAccessibleName(HWND window, std::u16string_view name) {
+    detail::Window* w = detail::find(window);
+    if (!w)
+        return false;
+    w->accessibleName = name.empty() ? std::nullopt : std::optional<std::u16string>(name);
+    return true;
+}
+
+std::optional<std::u16string> annotatedName(HWND window) {
+    const detail::Window* w = detail::find(window);
+    return w ? w->accessibleName : std::nullopt;
+}
 
 bool isTabList(HWND window) {
     return SendMessageW(window, TCM_GETITEMCOUNT, 0, 0) > 0;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 using HRESULT = int32_t;
 using ULONG = uint32_t;
@@ -51,6 +52,9 @@ using BSTR = char16_t*;
 #define ROLE_SYSTEM_RADIOBUTTON 0x2D
 #define ROLE_SYSTEM_COMBOBOX 0x2E
 #define ROLE_SYSTEM_SPINBUTTON 0x34
+#define ROLE_SYSTEM_LIST 0x21
+#define ROLE_SYSTEM_BUTTONMENU 0x39
+#define ROLE_SYSTEM_SPLITBUTTON 0x3E
 
 #define STATE_SYSTEM_UNAVAILABLE 0x00000001
 #define STATE_SYSTEM_SELECTED 0x00000002
@@ -62,6 +66,7 @@ using BSTR = char16_t*;
 #define STATE_SYSTEM_INVISIBLE 0x00008000
 #define STATE_SYSTEM_FOCUSABLE 0x00100000
 #define STATE_SYSTEM_SELECTABLE 0x00200000
+#define STATE_SYSTEM_HASPOPUP 0x40000000
 
 struct GUID {
     uint32_t Data1;
@@ -237,6 +242,12 @@ WIN_EXPORT std::u16string withoutHotkey(std::u16string_view caption);
 // A label's caption as the name of the field it labels: without the accelerator mark and the closing
 // colon ("&Name: " reads "Name").
 WIN_EXPORT std::u16string labelName(std::u16string_view caption);
+
+// The name annotated for a window, as IAccPropServices::SetHwndPropStr with PROPID_ACC_NAME gives it: read
+// over the one its object answers, for a field that no label names (an in-cell editor); an empty name
+// takes the annotation back. It goes with the window.
+WIN_EXPORT bool setAccessibleName(HWND window, std::u16string_view name);
+WIN_EXPORT std::optional<std::u16string> annotatedName(HWND window);
 
 // What a screen reader reads of a window: name, role, state and value, and for each child element (in
 // enumeration order) its name, role and state; one line each.

@@ -34,23 +34,116 @@ std::vector<HWND> buttonsOf(HWND dialog) {
     return buttons;
 }
 
-void paintText(HWND window, UINT format, bool frame, int indent = 0) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    RECT client;
-    GetClientRect(window, &client);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    if (frame) {
-        FrameRect(dc, &client, GetSysColorBrush(GetFocus() == window ? COLOR_HIGHLIGHT : COLOR_BTNSHADOW));
+// The painting of a window of the dialog, in the dialog font: its fills, frames and text.
+struct Painting {
+    explicit Painting(HWND window) : window(window), dc(BeginPaint(window, &ps)) {
+        GetClientRect(window, &client);
+        font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        SetBkMode(dc, TRANSPARENT);
     }
-    HGDIOBJ font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    ~Painting() {
+        SelectObject(dc, font);
+        EndPaint(window, &ps);
+    }
+    Painting(const Painting&) = delete;
+    Painting& operator=(const Painting&) = delete;
+    void fill(const RECT& r, COLORREF colour) const {
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    }
+    void frame(const RECT& r, COLORREF colour) const {
+        HBRUSH brush = CreateSolidBrush(colour);
+        FrameRect(dc, &r, brush);
+        DeleteObject(brush);
+    }
+    void text(const std::u16string& text, RECT r, UINT format, COLORREF colour) const {
+        SetTextColor(dc, colour);
+        DrawTextW(dc, text.c_str(), int(text.size()), &r, format);
+    }
+    HWND window;
+    PAINTSTRUCT ps;
+    HDC dc;
+    RECT client;
+    HGDIOBJ font;
+};
+
+// A control's frame: a grey that keeps 3:1 against the face.
+constexpr COLORREF frameColour = RGB(0x7A, 0x7A, 0x7A);
+
+void paintStatic(HWND window) {
+    Painting p(window);
+    p.fill(p.client, GetSysColor(COLOR_BTNFACE));
+    p.text(textOf(window), p.client, DT_WORDBREAK | DT_NOPREFIX, GetSysColor(COLOR_BTNTEXT));
+}
+
+bool isButton(HWND window) {
+    return window && win::windowInfo(window).className == u"Button";
+}
+
+// Whether Enter presses the button now: it has the focus, or it is the dialog's OK button and no button
+// has the focus (an edit hands Enter to OK).
+bool pressedByEnter(HWND button) {
+    HWND focus = GetFocus();
+    if (focus == button)
+        return true;
+    return GetWindowLongPtrW(button, GWLP_ID) == IDOK && !isButton(focus) &&
+           IsChild(GetParent(button), focus);
+}
+
+// As every button of the plug-in's windows: the one Enter presses in a double frame of the accent colour,
+// the focused one with the dotted focus mark inside, the caption's hotkey underlined.
+void paintButton(HWND window) {
+    Painting p(window);
+    p.fill(p.client, GetSysColor(COLOR_BTNFACE));
+    if (pressedByEnter(window)) {
+        p.frame(p.client, GetSysColor(COLOR_HIGHLIGHT));
+        RECT inner{p.client.left + 1, p.client.top + 1, p.client.right - 1, p.client.bottom - 1};
+        p.frame(inner, GetSysColor(COLOR_HIGHLIGHT));
+    } else {
+        p.frame(p.client, frameColour);
+    }
+    if (GetFocus() == window) {
+        RECT mark{p.client.left + 3, p.client.top + 3, p.client.right - 3, p.client.bottom - 3};
+        DrawFocusRect(p.dc, &mark);
+    }
+    p.text(textOf(window), p.client, DT_SINGLELINE | DT_CENTER | DT_VCENTER, GetSysColor(COLOR_BTNTEXT));
+}
+
+// The edit's text on the field; focused, its selection (all of it, as focusing it selects) in the
+// selection's colours, or the caret after the text.
+void paintEdit(HWND window, bool allSelected) {
+    Painting p(window);
+    COLORREF field = GetSysColor(COLOR_WINDOW), ink = GetSysColor(COLOR_WINDOWTEXT);
+    p.fill(p.client, field);
+    p.frame(p.client, frameColour);
     std::u16string text = textOf(window);
-    RECT inside{client.left + indent, client.top, client.right - indent, client.bottom};
-    DrawTextW(dc, text.c_str(), int(text.size()), &inside, format);
-    SelectObject(dc, font);
-    EndPaint(window, &ps);
+    RECT inside{p.client.left + 4, p.client.top, p.client.right - 4, p.client.bottom};
+    constexpr UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+    SIZE extent{0, 0};
+    GetTextExtentPoint32W(p.dc, text.c_str(), int(text.size()), &extent);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(p.dc, &metrics);
+    int top = (p.client.top + p.client.bottom - metrics.tmHeight) / 2;
+    RECT line{inside.left, top, std::min<LONG>(inside.left + extent.cx, inside.right),
+              top + metrics.tmHeight};
+    bool focused = GetFocus() == window;
+    if (focused && allSelected && !text.empty()) {
+        win::SelectionColors selection = win::selectionColors(field);
+        p.fill(line, selection.back);
+        p.text(text, inside, format, selection.ink);
+        return;
+    }
+    p.text(text, inside, format, ink);
+    if (focused)
+        p.fill(RECT{line.right, line.top, line.right + 1, line.bottom}, ink);
+}
+
+// A focus change moves the frame of the button that Enter presses: every button of the dialog repaints.
+void repaintButtons(HWND dialog) {
+    for (HWND child : win::descendants(dialog))
+        if (isButton(child))
+            InvalidateRect(child, nullptr, FALSE);
 }
 
 void click(HWND button) {
@@ -60,7 +153,7 @@ void click(HWND button) {
 }
 
 // The key handling of a dialog: Tab and the arrows move among the buttons, Enter presses the focused
-// one, Esc cancels, a letter presses the button it underlines.
+// one, Esc cancels, a letter presses the button it underlines, alone or with Alt (WM_SYSCHAR).
 bool dialogKey(HWND dialog, UINT message, WPARAM key) {
     std::vector<HWND> buttons = buttonsOf(dialog);
     auto focused = std::find(buttons.begin(), buttons.end(), GetFocus());
@@ -91,7 +184,7 @@ bool dialogKey(HWND dialog, UINT message, WPARAM key) {
             return false;
         }
     }
-    if (message == WM_CHAR) {
+    if (message == WM_CHAR || message == WM_SYSCHAR) {
         char16_t c = char16_t(key >= 'a' && key <= 'z' ? key - 32 : key);
         for (HWND button : buttons) {
             std::u16string caption = textOf(button);
@@ -111,11 +204,14 @@ bool dialogKey(HWND dialog, UINT message, WPARAM key) {
 LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        paintText(window, DT_SINGLELINE | DT_CENTER | DT_VCENTER, true);
+        paintButton(window);
         return 0;
+    case WM_GETDLGCODE:
+        // Read as a push button, the default one while Enter presses it.
+        return pressedByEnter(window) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        InvalidateRect(window, nullptr, FALSE);
+        repaintButtons(GetParent(window));
         return 0;
     case WM_LBUTTONDOWN:
         SetFocus(window);
@@ -134,6 +230,7 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_KEYDOWN:
     case WM_CHAR:
+    case WM_SYSCHAR:
         if (dialogKey(GetParent(window), message, wParam))
             return 0;
         break;
@@ -145,7 +242,7 @@ LRESULT buttonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PAINT) {
-        paintText(window, DT_WORDBREAK | DT_NOPREFIX, false);
+        paintStatic(window);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -155,14 +252,19 @@ LRESULT staticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT editProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        paintText(window, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, true, 4);
+        paintEdit(window, GetWindowLongPtrW(window, GWLP_USERDATA) != 0);
         return 0;
     case WM_SETFOCUS:
         SetWindowLongPtrW(window, GWLP_USERDATA, 1);
         InvalidateRect(window, nullptr, FALSE);
+        repaintButtons(GetParent(window));
         return 0;
     case WM_KILLFOCUS:
         InvalidateRect(window, nullptr, FALSE);
+        repaintButtons(GetParent(window));
+        return 0;
+    case WM_SYSCHAR:
+        dialogKey(GetParent(window), message, wParam);
         return 0;
     case WM_LBUTTONDOWN:
         SetFocus(window);
@@ -230,6 +332,7 @@ LRESULT dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_KEYDOWN:
     case WM_CHAR:
+    case WM_SYSCHAR:
         if (dialogKey(window, message, wParam))
             return 0;
         break;

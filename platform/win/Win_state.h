@@ -32,7 +32,8 @@ struct Window {
     LONG_PTR id = 0;
     std::optional<RECT> invalid; // the area waiting for WM_PAINT
     bool erase = false;
-    std::array<ScrollBarState, 2> scrollBars{}; // SB_HORZ, SB_VERT
+    std::array<ScrollBarState, 2> scrollBars{};   // SB_HORZ, SB_VERT
+    std::optional<std::u16string> accessibleName; // the name annotated for screen readers
 };
 
 struct Timer {

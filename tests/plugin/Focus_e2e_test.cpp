@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -42,6 +43,17 @@ double thumbOnTrack(const PngImage& image, int x0, int y0, int x1, int y1) {
         byCount.emplace_back(count, colour);
     std::sort(byCount.rbegin(), byCount.rend());
     return byCount.size() < 2 ? 1.0 : contrast(byCount[0].second, byCount[1].second);
+}
+
+// A session of its own for each theme, from fresh settings: the theme set first, then the lines the
+// script makes for that theme.
+void runInEveryTheme(const Shots& shots, const std::function<std::string(const std::string&)>& script) {
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        auto run = runHost("theme " + t + "\n" + script(t), {},
+                           {"XDG_DATA_HOME=" + (shots.folder / ("home-" + t)).string()});
+        ASSERT_EQ(run.status, 0) << t << run.err << run.out;
+    }
 }
 
 TEST(FocusEndToEnd, TheFocusedButtonIsMarkedInEveryThemeAndAClosedDialogLeavesNoPaint) {
@@ -190,21 +202,18 @@ TEST(FocusEndToEnd, ThePlainComboBoxTakesTheThemeAndShowsItsFocus) {
 // "+ Add") read at 4.5:1 on the rows they stand on, glyphs and all.
 TEST(FocusEndToEnd, TheUnitEditorShowsItsFocusAndGreyTextsReadInEveryTheme) {
     const Shots shots{testing_support::scratchFolder("focus-unit")};
-    // A session of its own for each theme: linking the walls gives them a "CO2 Total" in t.
-    for (const char* theme : {"0", "1", "2"}) {
-        std::string t = theme;
-        auto run = runHost("theme " + t + "\n" + ImportedHouse +
-                               "click Metrolis\nkey FormManualAdd Enter\nclick Report\n"
-                               "key formExport Tab Insert\nsnapshot \"Add Columns\" " +
-                               shots.path("chooser-" + t) +
-                               "\nkey \"Add Columns\" Tab Tab Space Shift+Tab Shift+Tab\n"
-                               "key \"Add Columns\" c o 2 space t o t\nkey \"Add Columns\" Enter\n"
-                               "key formExport Down Down Down End\nsnapshot formColumns " +
-                               shots.path("cell-" + t) + "\nkey formExport F2\nsnapshot formColumns " +
-                               shots.path("unit-" + t) + "\n",
-                           {}, {"XDG_DATA_HOME=" + (shots.folder / ("home-" + t)).string()});
-        ASSERT_EQ(run.status, 0) << run.err << run.out;
-    }
+    // Linking the walls gives them a "CO2 Total" in t.
+    ASSERT_NO_FATAL_FAILURE(runInEveryTheme(shots, [&](const std::string& t) {
+        return ImportedHouse +
+               "click Metrolis\nkey FormManualAdd Enter\nclick Report\n"
+               "key formExport Tab Insert\nsnapshot \"Add Columns\" " +
+               shots.path("chooser-" + t) +
+               "\nkey \"Add Columns\" Tab Tab Space Shift+Tab Shift+Tab\n"
+               "key \"Add Columns\" c o 2 space t o t\nkey \"Add Columns\" Enter\n"
+               "key formExport Down Down Down End\nsnapshot formColumns " +
+               shots.path("cell-" + t) + "\nkey formExport F2\nsnapshot formColumns " +
+               shots.path("unit-" + t) + "\n";
+    }));
     for (const char* theme : {"0", "1", "2"}) {
         std::string t = theme;
         PngImage chooser(shots.path("chooser-" + t)), cell(shots.path("cell-" + t)),
@@ -258,3 +267,163 @@ TEST(FocusEndToEnd, TheListsScrollBarThumbsStandOutInEveryTheme) {
 }
 
 } // namespace
+
+namespace {
+
+// What changed between two snapshots of one window in an area: the pixels that differ by 3:1 or more
+// (a change that is seen), and the box around them.
+struct Change {
+    int strong = 0;
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+};
+
+Change changeIn(const PngImage& before, const PngImage& after, int left, int top, int right, int bottom) {
+    Change c;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (contrast(before.at(x, y), after.at(x, y)) >= 3.0) {
+                ++c.strong;
+                c.left = std::min(c.left, x);
+                c.top = std::min(c.top, y);
+                c.right = std::max(c.right, x + 1);
+                c.bottom = std::max(c.bottom, y + 1);
+            }
+    return c;
+}
+
+// The text on what changed: the most frequent colour there (the selection's) and the ink that stands out.
+Ink inkOfChange(const PngImage& image, const Change& c) {
+    return inkIn(image, c.left, c.top, c.right, c.bottom);
+}
+
+} // namespace
+
+// A selection made by keys is drawn at once in the gradient editor's value edit, the chooser's filter and
+// the expand-level spin edit: Shift+Home marks the text, Shift+Right unmarks a character, Shift+End
+// back to where it began marks nothing. In every theme the marked text reads at 4.5:1 on the selection,
+// which stands out from the field by 3:1 (also as Tab enters the spin edit, which selects its number).
+TEST(FocusEndToEnd, KeyboardSelectionsAreDrawnAtOnceAndReadInEveryTheme) {
+    const Shots shots{testing_support::scratchFolder("focus-selection")};
+    const std::string source = METROLIS_SOURCE_DIR;
+    ASSERT_NO_FATAL_FAILURE(runInEveryTheme(shots, [&](const std::string& t) {
+        // Each step's keys, then a snapshot named by the field and the step.
+        using Steps = std::initializer_list<std::pair<const char*, const char*>>;
+        auto walk = [&](const std::string& window, const std::string& field, Steps steps) {
+            std::string lines;
+            for (auto [keys, step] : steps)
+                lines += "key " + window + " " + keys + "\nsnapshot " + window + " " +
+                         shots.path(field + "-" + step + "-" + t) + "\n";
+            return lines;
+        };
+        Steps marking{{"Shift+Home", "home"}, {"Shift+Right", "right"}, {"Shift+End", "back"}};
+        return "model " + source + "/examples/house.ifc\nclick Report\n" +
+               // The value edit of the gradient editor's first stop.
+               "key formExport Tab Right Right Right Right Right Right F2\n" +
+               walk("formGradient", "value", {{"F2 End", "end"}}) + walk("formGradient", "value", marking) +
+               "key formGradient Esc Esc\n" +
+               // The chooser's filter, with a text that finds nothing.
+               "key formExport Insert\nkey \"Add Columns\" Shift+Tab\n" +
+               walk("\"Add Columns\"", "filter", {{"z z z", "end"}}) +
+               walk("\"Add Columns\"", "filter", marking) +
+               walk("\"Add Columns\"", "filter", {{"Ctrl+A", "all"}}) +
+               "press \"Add Columns\" buttonCancel\n" +
+               // The spin edit, entered by Tab from the grid options button; its one digit has no second
+               // character for Shift+Right to keep marked.
+               "key formExport Ctrl+Shift+Right\n" +
+               walk("framePreview", "spin",
+                    {{"Tab Tab Tab", "before"},
+                     {"Tab", "entered"},
+                     {"End", "end"},
+                     {"Shift+Home", "home"},
+                     {"Shift+End", "back"}});
+    }));
+    // The fields: the value edit over the first stop's cell at 32,87 in the editor; the filter at 99,6 in
+    // the chooser; the spin edit's number at 532,6 in the preview, left of its 17-pixel arrows.
+    struct Field {
+        const char* name;
+        int left, top, right, bottom;
+    };
+    const Field fields[] = {
+        {"value", 32, 88, 374, 106}, {"filter", 100, 7, 579, 26}, {"spin", 533, 7, 562, 27}};
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        for (const Field& f : fields) {
+            std::string name = f.name;
+            auto image = [&](const char* step) {
+                PngImage i(shots.path(name + "-" + step + "-" + t));
+                EXPECT_TRUE(i.valid()) << name << step << t;
+                return i;
+            };
+            PngImage end = image("end"), home = image("home"), back = image("back");
+            PngImage right(shots.path(name + "-right-" + t));
+            auto change = [&](const PngImage& a, const PngImage& b) {
+                return changeIn(a, b, f.left, f.top, f.right, f.bottom);
+            };
+            Change marked = change(end, home);
+            EXPECT_GT(marked.strong, 40) << name << " " << t << ": Shift+Home marks the text at once";
+            EXPECT_GT(change(home, back).strong, 30) << name << " " << t << ": Shift+End unmarks it";
+            EXPECT_LT(change(end, back).strong, 4) << name << " " << t << ": back as it was, caret and all";
+            if (name != "spin") {
+                EXPECT_GT(change(home, right).strong, 4) << name << " " << t << ": Shift+Right unmarks one";
+                EXPECT_GT(change(right, back).strong, 4) << name << " " << t << ": and Shift+End the rest";
+            }
+            if (marked.strong > 0) {
+                Ink text = inkOfChange(home, marked);
+                EXPECT_GE(text.contrast(), 4.5) << name << " " << t << ": the marked text on the selection";
+                EXPECT_GE(contrast(text.background, end.at(f.right - 3, f.bottom - 3)), 3.0)
+                    << name << " " << t << ": the selection on the field";
+            }
+        }
+        PngImage all(shots.path("filter-all-" + t)), typed(shots.path("filter-end-" + t));
+        Change selectedAll = changeIn(typed, all, 100, 7, 579, 26);
+        ASSERT_GT(selectedAll.strong, 0) << t;
+        EXPECT_GE(inkOfChange(all, selectedAll).contrast(), 4.5) << t << ": the filter after Ctrl+A";
+        // Tab into the spin edit selects its number: a focus change of 3:1 with readable text.
+        PngImage before(shots.path("spin-before-" + t)), entered(shots.path("spin-entered-" + t));
+        Change focus = changeIn(before, entered, 533, 7, 562, 27);
+        EXPECT_GT(focus.strong, 40) << t << ": the spin edit's focus";
+        if (focus.strong > 0) {
+            EXPECT_GE(inkOfChange(entered, focus).contrast(), 4.5) << t;
+        }
+        // The list of a filter that finds nothing says "No data" in a row across it.
+        Ink noData = inkIn(typed, 300, 55, 370, 70);
+        EXPECT_GE(noData.contrast(), 4.5) << t << ": No data";
+    }
+}
+
+// The host's own dialogs that the plug-in opens show the focus as its windows do: the question box's
+// buttons change by 3:1 or more as the focus moves between them, and the colour dialog's focused edit
+// shows its text selected in colours that read, in every theme.
+TEST(FocusEndToEnd, TheHostsDialogsShowTheFocusClearlyInEveryTheme) {
+    const Shots shots{testing_support::scratchFolder("focus-host-dialogs")};
+    const std::string source = METROLIS_SOURCE_DIR;
+    ASSERT_NO_FATAL_FAILURE(runInEveryTheme(shots, [&](const std::string& t) {
+        return "model " + source +
+               "/examples/house.ifc\nshell nolaunch\nclick Report\n"
+               "key formExport Tab Right Right Right Right Right Right F2\n"
+               "key formGradient Tab Tab Tab Tab Right F2\nsnapshot ColorDialog " +
+               shots.path("colour-edit-" + t) + "\nkey ColorDialog Tab\nsnapshot ColorDialog " +
+               shots.path("colour-left-" + t) +
+               "\nkey ColorDialog Esc\nkey formGradient Esc\nkey formExport Ctrl+Shift+Right\n"
+               "fail write workbook\nanswer save build/report.xlsx\npress formExport buttonSave\n"
+               "snapshot Question " +
+               shots.path("question-yes-" + t) + "\nkey Question Tab\nsnapshot Question " +
+               shots.path("question-no-" + t) + "\nkey Question Alt+N\n";
+    }));
+    for (const char* theme : {"0", "1", "2"}) {
+        std::string t = theme;
+        PngImage yes(shots.path("question-yes-" + t)), no(shots.path("question-no-" + t));
+        ASSERT_TRUE(yes.valid() && no.valid()) << t;
+        // Both buttons change: the one left and the one reached, each by a frame and a dotted mark.
+        Change moved = changeIn(yes, no, 0, 0, yes.width(), yes.height());
+        EXPECT_GT(moved.strong, 150) << t << ": the question's buttons";
+        // The colour edit stands at 196,12 (72 x 22).
+        PngImage edit(shots.path("colour-edit-" + t)), left(shots.path("colour-left-" + t));
+        ASSERT_TRUE(edit.valid() && left.valid()) << t;
+        Change focus = changeIn(left, edit, 197, 13, 267, 33);
+        EXPECT_GT(focus.strong, 40) << t << ": the colour edit's focus";
+        if (focus.strong > 0) {
+            EXPECT_GE(inkOfChange(edit, focus).contrast(), 4.5) << t << ": its selected text";
+        }
+    }
+}

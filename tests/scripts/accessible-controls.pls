@@ -1,5 +1,7 @@
 # What a screen reader reads of toolbar buttons and fields. Buttons that show only an image read their
-# hint or action caption as a push button; the preview's "Select in model" toggle reads pressed or not.
+# hint or action caption as a push button, or where they open a menu as a split button (an arrow part
+# opens it) or a button menu (the whole button does) with a popup; the preview's "Select in model" toggle
+# reads pressed or not.
 # Combo boxes, spin and single-line edits read their label's text as name, their role and their value.
 model examples/house.ifc
 click Report

@@ -1,9 +1,12 @@
 // The report dialog: its page commands, what a model or selection change does by page and scope, the
-// shortcuts that reach only the active page, and Delete left to a focused unit drop-down.
+// shortcuts that reach only the active page, and Delete left to a focused unit drop-down and to the
+// preview page's edits.
 #include "Preview_fixture.h"
 
+#include "platform/dx/cxSpinEdit.h"
 #include "platform/win/Win_input.h"
 #include "windows/Gui_export.h"
+#include "windows/Gui_preview.h"
 #include "zk/controls/Zk_combo.h"
 #include "zk/grid/Grid_cell_data.h"
 #include "zk/util/Zk_captionpanel.h"
@@ -147,10 +150,19 @@ TEST_F(Gui_export_test, DeleteIsLeftToAFocusedUnitDropDown) {
     unit->SetFocus();
     win::pressKey(VK_DELETE);
     EXPECT_EQ(definition.columns.size(), columns - 1) << "the drop-down took the key";
-    // On the preview page Delete removes nothing.
+    // On the preview page Delete removes nothing: the command is off there, and the key reaches the focused
+    // control, such as the expand-level spin edit, where it deletes the selected digit.
     dialog->setActivePageIndex(2);
+    Application->ProcessMessages();
     dialog->previewFrame->grid->SetFocus();
     win::pressKey(VK_DELETE);
+    EXPECT_EQ(definition.columns.size(), columns - 1);
+    TcxSpinEdit* spin = dialog->previewFrame->spinExpandLevel;
+    spin->SetFocus();
+    Application->ProcessMessages();
+    spin->SelectAll();
+    win::pressKey(VK_DELETE);
+    EXPECT_EQ(spin->Text(), u"");
     EXPECT_EQ(definition.columns.size(), columns - 1);
 }
 

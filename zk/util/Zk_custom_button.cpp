@@ -1,6 +1,7 @@
 #include "zk/util/Zk_custom_button.h"
 
 #include "platform/vcl/StdCtrls.h"
+#include "platform/win/Win_accessibility.h"
 
 ZK_button_routine ZK_custom_button::m_draw_normal, ZK_custom_button::m_draw_hover,
     ZK_custom_button::m_draw_down;
@@ -175,6 +176,16 @@ void ZK_custom_button::MouseDown(TMouseButton button, TShiftState shift, int x, 
     }
     TSpeedButton::MouseDown(button, shift, x, y);
     DropDown();
+}
+
+int32_t ZK_custom_button::AccessibleRole() const {
+    if (!PopupMenu)
+        return TSpeedButton::AccessibleRole();
+    return WholeBtnDropDown ? ROLE_SYSTEM_BUTTONMENU : ROLE_SYSTEM_SPLITBUTTON;
+}
+
+int32_t ZK_custom_button::AccessibleState() const {
+    return TSpeedButton::AccessibleState() | (PopupMenu ? STATE_SYSTEM_HASPOPUP : 0);
 }
 
 void ZK_custom_button::DropDown() {

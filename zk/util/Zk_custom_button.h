@@ -59,6 +59,10 @@ public:
 
     // A separator is no element a screen reader reads.
     bool AccessibleElement() const override { return !separator_; }
+    // With a menu, read as a button menu (the whole button opens it) or a split button (its drop-down
+    // zone does) that has a popup.
+    int32_t AccessibleRole() const override;
+    int32_t AccessibleState() const override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseEnter() override;

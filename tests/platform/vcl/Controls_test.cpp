@@ -758,6 +758,130 @@ TEST(Painting, RadioButtonsAreRingsInTheirTextColourOnAnyBackground) {
 }
 
 // A form with the standard controls, kept in the build folder for anyone to look at.
+// A selection made by keys, and the caret it moves, are drawn at once, not at some later repaint: Shift
+// with Home, End and the arrows moves the caret and keeps the other end; Delete then removes what is
+// selected. The selection's colours stand out from the field on a light and a dark one.
+TEST(Painting, AKeyboardSelectionIsDrawnAtOnceWithTheCaretAtItsMovingEnd) {
+    for (uint32_t field : {0xFFFFFFu, 0x3C3C3Cu}) {
+        TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+        form->SetBounds(0, 0, 200, 60);
+        auto* edit = new TEdit(form.get());
+        edit->SetParent(form.get());
+        edit->SetBounds(10, 10, 150, 21);
+        edit->SetColor(TColorOf(field));
+        edit->Font()->SetColor(field == 0xFFFFFFu ? clBlack : TColorOf(0xF0F0F0));
+        form->Show();
+        edit->SetFocus();
+        edit->SetText(u"hello world");
+        edit->SetSelStart(11);
+        win::SelectionColors colours = win::selectionColors(COLORREF(field));
+        const uint32_t marked = win::swapRedBlue(colours.back) & 0xFFFFFF;
+        // The columns of the edit's text row drawn in the selection's colour, and whether the caret's
+        // column (x) is drawn in the field's ink or the selection's.
+        auto markedColumns = [&] {
+            WindowShot shot(form->Handle());
+            int n = 0;
+            for (int x = 13; x < 157; ++x)
+                n += shot.at(x, 20) == marked;
+            return n;
+        };
+        struct Step {
+            WORD key;
+            unsigned shift;
+            int selStart, selLength, caret;
+        };
+        const Step steps[] = {
+            {VK_HOME, win::Shift, 0, 11, 0}, {VK_RIGHT, win::Shift, 1, 10, 1},
+            {VK_END, win::Shift, 11, 0, 11}, {VK_LEFT, win::Shift, 10, 1, 10},
+            {VK_LEFT, win::Shift, 9, 2, 9},  {VK_RIGHT, 0, 11, 0, 11},
+            {VK_HOME, 0, 0, 0, 0},           {VK_END, win::Shift, 0, 11, 11},
+            {VK_LEFT, 0, 0, 0, 0},
+        };
+        int before = markedColumns();
+        EXPECT_EQ(before, 0);
+        for (const Step& s : steps) {
+            win::pressKey(s.key, s.shift);
+            EXPECT_EQ(edit->SelStart(), s.selStart) << s.key << " " << s.shift;
+            EXPECT_EQ(edit->SelLength(), s.selLength) << s.key << " " << s.shift;
+            EXPECT_EQ(edit->CaretPos(), s.caret) << s.key << " " << s.shift;
+            int now = markedColumns();
+            // Seen at once: the marked width grows and shrinks with the selection, none without one.
+            EXPECT_EQ(now > 0, s.selLength > 0) << s.key << " " << s.shift << " on " << std::hex << field;
+            if (s.selLength > 0 && before > 0) {
+                EXPECT_NE(now, before) << s.key << " " << s.shift;
+            }
+            before = now;
+        }
+        // The caret is one column of the text's ink, at its place: after Shift+Home at the start, on the
+        // selection in its ink; the old caret at the end gone.
+        edit->SetSelStart(11);
+        WindowShot atEnd(form->Handle());
+        win::pressKey(VK_HOME, win::Shift);
+        WindowShot atStart(form->Handle());
+        uint32_t ink = field == 0xFFFFFFu ? 0u : 0xF0F0F0u;
+        int endColumn = -1;
+        for (int x = 13; x < 157; ++x)
+            if (atEnd.at(x, 15) == ink && atEnd.at(x, 22) == ink)
+                endColumn = x;
+        ASSERT_GT(endColumn, 13);
+        EXPECT_NE(atStart.at(endColumn, 15), ink) << "the caret left the end";
+        EXPECT_EQ(atStart.at(13, 15), win::swapRedBlue(colours.ink) & 0xFFFFFF) << "the caret at the start";
+        win::pressKey(VK_RIGHT, win::Shift);
+        win::pressKey(VK_DELETE);
+        EXPECT_EQ(edit->Text(), u"h");
+    }
+}
+
+// The item marked in an open combo box list and in a list box reads as selected text does: the selection's
+// colours, whose text keeps 4.5:1 (white on the system blue kept just under it), on a light and a dark list.
+TEST(Painting, ListsMarkTheirItemAsSelectedTextIs) {
+    for (uint32_t field : {0xFFFFFFu, 0x3C3C3Cu}) {
+        TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
+        form->SetBounds(0, 0, 300, 160);
+        auto* combo = new TComboBox(form.get());
+        auto* list = new TListBox(form.get());
+        for (TWinControl* c : std::initializer_list<TWinControl*>{combo, list}) {
+            c->SetParent(form.get());
+            c->SetColor(TColorOf(field));
+            c->Font()->SetColor(field == 0xFFFFFFu ? clBlack : TColorOf(0xF0F0F0));
+        }
+        combo->SetBounds(10, 10, 120, 21);
+        combo->Style = csDropDownList;
+        combo->Items()->SetText(u"one\ntwo");
+        combo->SetItemIndex(0);
+        list->SetBounds(150, 10, 120, 80);
+        list->Items()->SetText(u"one\ntwo");
+        list->SetItemIndex(1);
+        form->Show();
+        combo->SetFocus();
+        combo->SetDroppedDown(true);
+        WindowShot shot(form->Handle());
+        win::SelectionColors colours = win::selectionColors(COLORREF(field));
+        const uint32_t marked = win::swapRedBlue(colours.back) & 0xFFFFFF;
+        // The marked pixels, and within the box around them the text's: those that read at 4.5:1 on the mark.
+        auto count = [&](int left, int right, bool text) {
+            int l = right, t = 100, r = left, b = 10, n = 0;
+            for (int y = 10; y < 100; ++y)
+                for (int x = left; x < right; ++x)
+                    if (shot.at(x, y) == marked) {
+                        ++n;
+                        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+                    }
+            if (!text)
+                return n;
+            n = 0;
+            for (int y = t + 1; y < b; ++y)
+                for (int x = l + 1; x < r; ++x)
+                    n += win::contrastRatio(win::swapRedBlue(shot.at(x, y)), colours.back) >= 4.5;
+            return n;
+        };
+        EXPECT_GT(count(10, 130, false), 100) << std::hex << field << ": the combo box's list";
+        EXPECT_GT(count(10, 130, true), 0) << std::hex << field;
+        EXPECT_GT(count(150, 270, false), 100) << std::hex << field << ": the list box";
+        EXPECT_GT(count(150, 270, true), 0) << std::hex << field;
+    }
+}
+
 TEST(Painting, FormWithStandardControlsToPng) {
     TObjectPtr<TForm> form = NewObject<TForm>(nullptr);
     form->SetBounds(0, 0, 320, 230);

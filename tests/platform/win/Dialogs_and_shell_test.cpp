@@ -1,10 +1,12 @@
 #include "platform/win/Gdi.h"
+#include "platform/win/Win_accessibility.h"
 #include "platform/win/Win_dialogs.h"
 #include "platform/win/Win_input.h"
 #include "tests/platform/win/Win_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,7 +73,9 @@ TEST_F(MessageBox, AnswersAsTheUserDoes) {
         {MB_YESNO | MB_DEFBUTTON2, {"Space"}, IDNO},
         {MB_YESNOCANCEL, {"Tab", "Enter"}, IDNO},
         {MB_YESNOCANCEL, {"Shift+Tab", "Enter"}, IDCANCEL},
-        {MB_YESNO, {"n"}, IDNO},   // the underlined letter
+        {MB_YESNO, {"n"}, IDNO},     // the underlined letter
+        {MB_YESNO, {"Alt+N"}, IDNO}, // with Alt, as in any dialog
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, {"Alt+y"}, IDYES},
         {MB_YESNO, {"Esc"}, IDNO}, // Esc cannot close it; then the input runs out
         {MB_YESNOCANCEL, {"Esc"}, IDCANCEL},
         {MB_OK, {}, IDOK},
@@ -113,6 +117,78 @@ TEST_F(MessageBox, IsAWindowThatAutomationCanSeeAndPaint) {
     win::setInputSource(&looker);
     EXPECT_EQ(MessageBoxW(owner, u"The file could not be written.", u"Question", MB_YESNO | MB_ICONQUESTION),
               IDYES);
+}
+
+namespace {
+
+// A window's snapshot as 0xRRGGBB pixels.
+struct Shot {
+    explicit Shot(HWND window) : bitmap(win::snapshotWindow(window)) {
+        bits = win::bitmapBits(bitmap, &width, &height, &stride);
+    }
+    ~Shot() { DeleteObject(bitmap); }
+    Shot(const Shot&) = delete;
+    Shot& operator=(const Shot&) = delete;
+    uint32_t at(int x, int y) const { return bits[size_t(y) * size_t(stride) + size_t(x)] & 0xFFFFFF; }
+    // The pixels of the window's child that differ by 3:1 or more from the same pixels of another shot.
+    int changedFrom(const Shot& before, HWND child) const {
+        RECT r{}, origin{};
+        GetWindowRect(child, &r);
+        GetWindowRect(GetParent(child), &origin);
+        int n = 0;
+        for (int y = r.top - origin.top; y < r.bottom - origin.top; ++y)
+            for (int x = r.left - origin.left; x < r.right - origin.left; ++x)
+                n += win::contrastRatio(win::swapRedBlue(at(x, y)), win::swapRedBlue(before.at(x, y))) >= 3.0;
+        return n;
+    }
+    HBITMAP bitmap;
+    uint32_t* bits = nullptr;
+    int width = 0, height = 0, stride = 0;
+};
+
+} // namespace
+
+// A screen reader hears the box's buttons as push buttons named without the hotkey mark, the focused one
+// as the default; the focus moving by Tab changes each button's picture by 3:1 or more on a whole frame.
+TEST_F(MessageBox, ReadsItsButtonsAsPushButtonsAndShowsTheFocusClearly) {
+    struct Looker : win::InputSource {
+        int step = 0;
+        std::vector<std::u16string> read;
+        int yesLost = 0, noGained = 0;
+        std::unique_ptr<Shot> first;
+        bool next() override {
+            HWND dialog = win::findWindow(u"Question");
+            HWND yes = win::findWindow(u"&Yes", dialog), no = win::findWindow(u"&No", dialog);
+            switch (step++) {
+            case 0:
+                read = win::readAccessible(dialog);
+                first = std::make_unique<Shot>(dialog);
+                win::pressKeyNamed("Tab");
+                return true;
+            case 1: {
+                Shot second(dialog);
+                yesLost = second.changedFrom(*first, yes);
+                noGained = second.changedFrom(*first, no);
+                win::pressKeyNamed("Esc");
+                return true;
+            }
+            default:
+                return false;
+            }
+        }
+    } looker;
+    win::setInputSource(&looker);
+    EXPECT_EQ(MessageBoxW(owner, u"Write again?", u"Question", MB_YESNOCANCEL), IDCANCEL);
+    auto reads = [&](std::u16string_view line) {
+        return std::any_of(looker.read.begin(), looker.read.end(),
+                           [&](const std::u16string& r) { return r.ends_with(line); });
+    };
+    EXPECT_TRUE(reads(u": \"Yes\" push button, focused default focusable"));
+    EXPECT_TRUE(reads(u": \"No\" push button, focusable"));
+    EXPECT_TRUE(reads(u": \"Cancel\" push button, focusable"));
+    // A dotted mark around the caption and a frame: far more than a caret's few pixels.
+    EXPECT_GT(looker.yesLost, 60);
+    EXPECT_GT(looker.noGained, 60);
 }
 
 namespace {
@@ -331,4 +407,64 @@ TEST_F(ColorDialog, AnAnswerQueuedBeforeItOpensIsTaken) {
     EXPECT_EQ(dialog.rgbResult, RGB(255, 0, 0));
     EXPECT_EQ(dialog.alpha, 255);
     EXPECT_EQ(win::pendingColorAnswers(), 0u);
+}
+
+// The colour dialog's focused edit shows its text selected (typing replaces it) in colours that read, and
+// once typed into, the caret after the text.
+TEST_F(ColorDialog, TheFocusedEditShowsItsSelectionAndCaret) {
+    std::unique_ptr<Shot> selected, typed, unfocused;
+    Steps user({[&] {
+                    HWND dialog = win::findWindow(u"ColorDialog");
+                    selected = std::make_unique<Shot>(dialog);
+                    win::typeText(u"00ff");
+                },
+                [&] {
+                    typed = std::make_unique<Shot>(win::findWindow(u"ColorDialog"));
+                    win::pressKeyNamed("Tab");
+                },
+                [&] {
+                    unfocused = std::make_unique<Shot>(win::findWindow(u"ColorDialog"));
+                    win::pressKeyNamed("Esc");
+                }});
+    win::setInputSource(&user);
+    CHOOSECOLORW dialog;
+    dialog.hwndOwner = owner;
+    dialog.rgbResult = RGB(255, 0, 0);
+    dialog.Flags = CC_RGBINIT;
+    EXPECT_FALSE(ChooseColorW(&dialog));
+    ASSERT_TRUE(selected && typed && unfocused);
+    // The edit stands at 196,12 (72 x 22); its text from x 200.
+    win::SelectionColors selection = win::selectionColors(GetSysColor(COLOR_WINDOW));
+    uint32_t back = win::swapRedBlue(selection.back) & 0xFFFFFF;
+    int marked = 0, inked = 0;
+    for (int x = 200; x < 230; ++x) {
+        marked += selected->at(x, 23) == back;
+        for (int y = 14; y < 32; ++y)
+            inked += selected->at(x, y) == (win::swapRedBlue(selection.ink) & 0xFFFFFF);
+    }
+    EXPECT_GT(marked, 10) << "the selection's colour";
+    EXPECT_GT(inked, 0) << "the text in the selection's ink";
+    EXPECT_GE(win::contrastRatio(selection.back, selection.ink), 4.5);
+    EXPECT_GE(win::contrastRatio(selection.back, GetSysColor(COLOR_WINDOW)), 3.0);
+    // Typed: no selection, and a caret line after "00ff" that is gone once the focus left.
+    int caretColumns = 0;
+    for (int x = 200; x < 264; ++x) {
+        int rows = 0;
+        for (int y = 14; y < 32; ++y)
+            rows += typed->at(x, y) != unfocused->at(x, y);
+        caretColumns += rows >= 8;
+    }
+    EXPECT_EQ(caretColumns, 1);
+    for (int x = 200; x < 264; ++x)
+        EXPECT_NE(typed->at(x, 23), back) << x;
+}
+
+// The selection's colours on light and dark fields: the blue stands out from the field, the text on it.
+TEST(SelectionColors, StandOutFromTheFieldAndCarryReadableText) {
+    for (COLORREF field : {RGB(255, 255, 255), RGB(240, 248, 255), RGB(245, 245, 245), RGB(0x3C, 0x3C, 0x3C),
+                           RGB(0x4A, 0x4A, 0x4A), RGB(0x44, 0x44, 0x44), RGB(0, 0, 0)}) {
+        win::SelectionColors c = win::selectionColors(field);
+        EXPECT_GE(win::contrastRatio(c.back, field), 3.0) << std::hex << field;
+        EXPECT_GE(win::contrastRatio(c.back, c.ink), 4.5) << std::hex << field;
+    }
 }
