@@ -101,6 +101,26 @@ TEST_F(SpinEdit, TypedDigitsCountAtOnceWithinTheBoundsAndAreBroughtBackWithinThe
     EXPECT_EQ(changes, (std::vector<int>{6, 8}));
 }
 
+// Only digits are taken as typed, and whatever number they make, past the integer's range too, is put
+// back within the bounds when the edit is left.
+TEST_F(SpinEdit, AnyTypedNumberIsPutBackWithinTheBounds) {
+    struct Case {
+        const char16_t* typed;
+        int value;
+    };
+    for (Case c :
+         {Case{u"99999999999", 8}, Case{u"99999999999999999999999", 8}, Case{u"9", 8}, Case{u"12", 8},
+          Case{u"3.5", 8}, Case{u"-3", 3}, Case{u"0", 1}, Case{u"0000000000000000000002", 2}}) {
+        spin->SetValue(3);
+        spin->SetFocus();
+        spin->SelectAll();
+        win::typeText(c.typed);
+        other->SetFocus();
+        EXPECT_EQ(spin->Value(), c.value) << win::toUtf8(c.typed);
+        EXPECT_EQ(spin->Text(), IntToStr(c.value)) << win::toUtf8(c.typed);
+    }
+}
+
 TEST_F(SpinEdit, TheArrowButtonsStepUpAndDownAndAValueSetOutsideTheBoundsIsKeptWithin) {
     HWND window = spin->Handle();
     int arrows = spin->Width() - TcxSpinEdit::ButtonWidth / 2;
