@@ -592,15 +592,15 @@ UnicodeString TCustomEdit::SelText() const {
 }
 
 void TCustomEdit::Replace(const UnicodeString& text) {
-    UnicodeString t = Text();
-    UnicodeString insert = text;
+    std::u16string_view insert = text;
     if (MaxLength > 0) {
-        int room = MaxLength - (t.Length() - selLength_);
-        if (room < insert.Length())
-            insert = insert.SubString(1, std::max(room, 0));
+        int room = MaxLength - (Text().Length() - selLength_);
+        insert = insert.substr(0, size_t(std::clamp(room, 0, text.Length())));
     }
-    t = t.SubString(1, selStart_) + insert + t.SubString(selStart_ + selLength_ + 1, t.Length());
-    int caret = selStart_ + insert.Length();
+    // Replaced in one copy of the text, which a key typed into a long text makes once.
+    UnicodeString t = Text();
+    t.replace(size_t(selStart_), size_t(selLength_), insert);
+    int caret = selStart_ + int(insert.size());
     TWinControl::SetText(t);
     selStart_ = caret;
     selLength_ = 0;
@@ -700,6 +700,23 @@ void TCustomEdit::DefaultKeyPress(char16_t key) {
     TypeText(UnicodeString(1, key));
 }
 
+namespace {
+
+// The width of the text's first count units, or of as many as reach the room when that is less: what lies
+// beyond the field's edge is not measured, so that painting a long text at each typed key stays short.
+int shownWidth(HDC dc, const char16_t* text, int count, int room) {
+    int measured = std::min(count, 64);
+    for (;;) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32W(dc, text, measured, &size);
+        if (measured == count || size.cx >= room)
+            return int(size.cx);
+        measured = std::min(count, measured * 2);
+    }
+}
+
+} // namespace
+
 void TCustomEdit::PaintControl(HDC dc) {
     TRect r = ClientRect();
     fill(dc, r, Color());
@@ -722,12 +739,11 @@ void TCustomEdit::PaintControl(HDC dc) {
     // The caret of a focused single-line edit, in the text's colour.
     if (Focused() && !selLength_ && !Multiline()) {
         HGDIOBJ old = SelectObject(dc, Font()->Handle());
-        SIZE before{0, 0};
-        GetTextExtentPoint32W(dc, shown.c_str(), selStart_, &before);
+        int before = shownWidth(dc, shown.c_str(), selStart_, inner.Width());
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
         SelectObject(dc, old);
-        int x = std::min(inner.left + int(before.cx), inner.right - 1);
+        int x = std::min(inner.left + before, inner.right - 1);
         int height = std::min(int(metrics.tmHeight), inner.Height());
         fill(dc, TRect(x, inner.top, x + 1, inner.top + height), Font()->Color());
     }

@@ -846,10 +846,8 @@ int DrawTextW(HDC handle, const WCHAR* text, int count, RECT* rect, UINT format)
         }
     };
     if (format & DT_SINGLELINE) {
-        std::u16string line;
-        for (char16_t c : s)
-            if (c != u'\r' && c != u'\n')
-                line += c;
+        std::u16string line(s);
+        std::erase_if(line, [](char16_t c) { return c == u'\r' || c == u'\n'; });
         addLine(line);
     } else {
         size_t start = 0;

@@ -121,6 +121,17 @@ TEST_F(SpinEdit, AnyTypedNumberIsPutBackWithinTheBounds) {
     }
 }
 
+// Typing a long number paints the field at each key, measuring and drawing only what shows.
+TEST_F(SpinEdit, TypingALongNumberPlacesOnlyWhatShows) {
+    const size_t typed = 4000;
+    uint64_t before = win::placedTextUnits();
+    win::typeText(std::u16string(typed, u'7'));
+    EXPECT_EQ(spin->Text().Length(), int(typed));
+    EXPECT_LT(win::placedTextUnits() - before, 200 * typed);
+    other->SetFocus();
+    EXPECT_EQ(spin->Value(), 8);
+}
+
 TEST_F(SpinEdit, TheArrowButtonsStepUpAndDownAndAValueSetOutsideTheBoundsIsKeptWithin) {
     HWND window = spin->Handle();
     int arrows = spin->Width() - TcxSpinEdit::ButtonWidth / 2;
