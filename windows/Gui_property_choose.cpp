@@ -584,13 +584,31 @@ void TformPropertyChoose::setFilterText(const UnicodeString& text) {
 
 void TformPropertyChoose::applyFilter() {
     filterExpression.reset();
-    UnicodeString text = filterEdit->Text();
-    if (!text.empty())
-        filterExpression =
-            predicate::makeSearchRegex(text, settings.filterCaseSensitive, settings.filterWholeWords, false);
+    const UnicodeString& text = filterEdit->Text();
+    if (!text.empty()) {
+        // A filter longer than every text it searches finds nothing, and is not compiled.
+        size_t longest = longestSearchedText();
+        if (predicate::shortestHit(text, longest) > longest)
+            filterExpression = predicate::makeSearchRegex(u"(?!)", true, false, true);
+        else
+            filterExpression = predicate::makeSearchRegex(text, settings.filterCaseSensitive,
+                                                          settings.filterWholeWords, false);
+    }
     buildTree();
     reloadGrid();
     showFilterColour();
+}
+
+size_t TformPropertyChoose::longestSearchedText() const {
+    size_t longest = cpp::getTextString(*plugin, "text.ObjectLink").size();
+    const objects::PropertyCatalogue& catalogue = settings.showAvailableProperties
+                                                      ? context.reportDefinition().propertyCatalogue
+                                                      : context.modelCatalogue();
+    for (const auto& [key, entry] : catalogue)
+        for (const char16_t* text : {entry.propertyName, entry.setName})
+            if (text)
+                longest = std::max(longest, std::char_traits<char16_t>::length(text));
+    return longest;
 }
 
 void TformPropertyChoose::applyDesign() {

@@ -84,6 +84,8 @@ public:
     void reloadGrid();
     void sortTree();
     void applyFilter();
+    // The most characters a text the filter searches (a property's name or set) holds.
+    size_t longestSearchedText() const;
     bool matchesFilter(const exporter::Property& property, bool withSet) const;
     // The text in the cell, its filter hits marked (the cell then takes markup) when they are shown.
     void showHighlighted(GridCellData& cell, const UnicodeString& text) const;

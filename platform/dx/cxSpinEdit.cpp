@@ -5,25 +5,40 @@
 #include "platform/win/Win_accessibility.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
-#include <string>
+#include <string_view>
 
 using namespace std_paint;
 
 namespace {
 
-// The whole text as a number; false when it is not one (empty, a lone sign, other characters).
-bool parseNumber(const UnicodeString& text, int& number) {
-    std::string digits;
-    for (char16_t c : text) {
-        if (c > 0x7F)
-            return false;
-        digits.push_back(char(c));
+// The text read as a whole number: digits after an optional minus.
+struct Typed {
+    bool number = false; // false: empty, a lone sign or other characters
+    bool beyond = false; // past the integer's ends; the value is the nearer end
+    int value = 0;
+};
+
+// A number of more digits than the integer holds lies beyond its ends whatever follows: skimming leaves
+// the rest unread then, since typing asks at each key and a long number would be read again and again.
+Typed readNumber(std::u16string_view text, bool skimming) {
+    constexpr long long Beyond = 1LL << 32; // past both ends
+    bool negative = !text.empty() && text[0] == u'-';
+    size_t i = negative ? 1 : 0;
+    if (i == text.size())
+        return {};
+    long long magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < u'0' || text[i] > u'9')
+            return {};
+        magnitude = std::min(Beyond, magnitude * 10 + (text[i] - u'0'));
+        if (magnitude == Beyond && skimming)
+            break;
     }
-    const char* end = digits.data() + digits.size();
-    auto [at, error] = std::from_chars(digits.data(), end, number);
-    return error == std::errc() && at == end && !digits.empty();
+    long long value = negative ? -magnitude : magnitude;
+    long long nearest =
+        std::clamp<long long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return Typed{true, nearest != value, int(nearest)};
 }
 
 } // namespace
@@ -69,15 +84,18 @@ void TcxSpinEdit::step(int by) {
 }
 
 void TcxSpinEdit::validate() {
-    int typed = 0;
-    setValue(parseNumber(Text(), typed) ? clamped(typed) : value_, true);
+    // Any number, however long, is put back within the bounds.
+    Typed typed = readNumber(Caption(), false);
+    setValue(typed.number ? clamped(typed.value) : value_, true);
 }
 
 void TcxSpinEdit::Change() {
-    int typed = 0;
     // Typing counts at once when it gives a number within the bounds; the rest waits for validation.
-    if (!showing_ && parseNumber(Text(), typed) && typed == clamped(typed))
-        setValue(typed, false);
+    if (!showing_) {
+        Typed typed = readNumber(Caption(), true);
+        if (typed.number && !typed.beyond && typed.value == clamped(typed.value))
+            setValue(typed.value, false);
+    }
     TCustomEdit::Change();
 }
 

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstring>
 #include <iostream>
+#include <string_view>
 
 namespace pelorin {
 
@@ -138,6 +139,10 @@ bool ScriptRunner::next() {
             break;
         }
     }
+    // A script saved by an editor that marks its files as UTF-8 starts with the byte order mark.
+    constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+    if (lineNumber_ == 0 && line.starts_with(ByteOrderMark))
+        line.erase(0, ByteOrderMark.size());
     ++lineNumber_;
     execute(line);
     return true;

@@ -169,7 +169,7 @@ public:
     // Caption and Text are one text, as in the VCL.
     const UnicodeString& Caption() const { return text_; }
     void SetCaption(const UnicodeString& text) { SetText(text); }
-    virtual UnicodeString Text() const { return text_; }
+    virtual const UnicodeString& Text() const { return text_; }
     virtual void SetText(const UnicodeString& text);
 
     TFont* Font() const { return font_.get(); }

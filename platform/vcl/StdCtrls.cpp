@@ -602,15 +602,15 @@ UnicodeString TCustomEdit::SelText() const {
 }
 
 void TCustomEdit::Replace(const UnicodeString& text) {
-    UnicodeString t = Text();
-    UnicodeString insert = text;
+    std::u16string_view insert = text;
     if (MaxLength > 0) {
-        int room = MaxLength - (t.Length() - selLength_);
-        if (room < insert.Length())
-            insert = insert.SubString(1, std::max(room, 0));
+        int room = MaxLength - (Text().Length() - selLength_);
+        insert = insert.substr(0, size_t(std::clamp(room, 0, text.Length())));
     }
-    t = t.SubString(1, selStart_) + insert + t.SubString(selStart_ + selLength_ + 1, t.Length());
-    int caret = selStart_ + insert.Length();
+    // Replaced in one copy of the text, which a key typed into a long text makes once.
+    UnicodeString t = Text();
+    t.replace(size_t(selStart_), size_t(selLength_), insert);
+    int caret = selStart_ + int(insert.size());
     TWinControl::SetText(t);
     selStart_ = caret;
     selLength_ = 0;
@@ -708,6 +708,23 @@ void TCustomEdit::DefaultKeyPress(char16_t key) {
     TypeText(UnicodeString(1, key));
 }
 
+namespace {
+
+// The width of the text's first count units, or of as many as reach the room when that is less: what lies
+// beyond the field's edge is not measured, so that painting a long text at each typed key stays short.
+int shownWidth(HDC dc, const char16_t* text, int count, int room) {
+    int measured = std::min(count, 64);
+    for (;;) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32W(dc, text, measured, &size);
+        if (measured == count || size.cx >= room)
+            return int(size.cx);
+        measured = std::min(count, measured * 2);
+    }
+}
+
+} // namespace
+
 void TCustomEdit::PaintControl(HDC dc) {
     TRect r = ClientRect();
     fill(dc, r, Color());
@@ -719,17 +736,19 @@ void TCustomEdit::PaintControl(HDC dc) {
                     Enabled() ? Font()->Color() : DisabledTextColor(Color()));
     if (!Focused())
         return;
+    // Measured only as far as the field shows: a long text costs no more than what fits.
     HGDIOBJ old = SelectObject(dc, Font()->Handle());
-    SIZE before{0, 0}, part{0, 0};
-    GetTextExtentPoint32W(dc, shown.c_str(), selStart_, &before);
-    GetTextExtentPoint32W(dc, shown.c_str() + selStart_, selLength_, &part);
+    int before = shownWidth(dc, shown.c_str(), selStart_, inner.Width());
+    int part = before >= inner.Width()
+                   ? 0
+                   : shownWidth(dc, shown.c_str() + selStart_, selLength_, inner.Width() - before);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
     win::SelectionColors selection = win::selectionColors(COLORREF(ColorToRGB(Color())));
     if (selLength_) {
         // The selected text again in the selection's ink over its colour, clipped to the selection.
-        TRect marked(inner.left + before.cx, inner.top, inner.left + before.cx + part.cx, inner.bottom);
+        TRect marked(inner.left + before, inner.top, inner.left + before + part, inner.bottom);
         fill(dc, marked, TColorOf(selection.back));
         int saved = SaveDC(dc);
         IntersectClipRect(dc, marked.left, marked.top, marked.right, marked.bottom);
@@ -738,7 +757,7 @@ void TCustomEdit::PaintControl(HDC dc) {
     }
     // The caret of a single-line edit at the selection's moving end, in the ink of what it stands on.
     if (!Multiline()) {
-        int x = std::min(inner.left + int(before.cx + (caretAtStart_ ? 0 : part.cx)), inner.right - 1);
+        int x = std::min(inner.left + before + (caretAtStart_ ? 0 : part), inner.right - 1);
         int height = std::min(int(metrics.tmHeight), inner.Height());
         bool onSelection = selLength_ && caretAtStart_;
         fill(dc, TRect(x, inner.top, x + 1, inner.top + height),

@@ -386,6 +386,9 @@ WIN_EXPORT uint32_t* bitmapBits(HBITMAP bitmap, int* width, int* height, int* st
 WIN_EXPORT HBITMAP snapshotWindow(HWND window);
 // The number of live GDI objects and contexts, for tests that look for leaks.
 WIN_EXPORT size_t gdiObjectCount();
+// The text units the text functions have placed so far, each character measured or drawn one by one:
+// tests bound the work of a layout by it.
+WIN_EXPORT uint64_t placedTextUnits();
 
 // A colour's relative luminance, from 0 (black) to 1 (white), and the contrast of two colours, from 1
 // (alike) to 21 (black on white), as accessibility checks measure them.

@@ -167,27 +167,41 @@ struct FontFace {
         double advance = 0;
     };
 
+    // Places the text's characters (up to a NUL) from the left, calling step(offset, length, placed) for
+    // each until it answers false. Each character placed counts as a unit of the text functions' work.
+    template <typename Step> void walk(std::u16string_view text, Step&& step) const {
+        size_t i = 0;
+        while (i < text.size() && text[i] != 0) {
+            size_t length = characterLength(text.substr(i));
+            bool more = step(i, length, place(text.substr(i, length)));
+            i += length;
+            if (!more)
+                break;
+        }
+        placedUnits.fetch_add(i, std::memory_order_relaxed);
+    }
+
     // The same as cairo's measure of the text run by run: cairo places each glyph at the sum of the
     // advances before it, and one character's advance is what it measures alone. The text ends at a NUL.
     int advance(std::u16string_view text) const {
         double x = 0;
-        for (size_t i = 0; i < text.size() && text[i] != 0;) {
-            size_t length = characterLength(text.substr(i));
-            x += place(text.substr(i, length)).advance;
-            i += length;
-        }
+        walk(text, [&](size_t, size_t, Placed placed) {
+            x += placed.advance;
+            return true;
+        });
         return int(std::lround(x));
     }
 
     // Calls draw(scaled font, text, advance) for each stretch of the text (up to a NUL) that one face
-    // draws, from the left.
-    template <typename Draw> void runs(std::u16string_view text, Draw&& draw) const {
-        size_t start = 0, i = 0;
+    // draws, from the left, leaving out the characters that start at or beyond `until` from its start:
+    // what a clip hides of a long text is not placed.
+    template <typename Draw> void runs(std::u16string_view text, double until, Draw&& draw) const {
+        size_t start = 0, end = 0;
         unsigned face = 0;
-        double width = 0;
-        while (i < text.size() && text[i] != 0) {
-            size_t length = characterLength(text.substr(i));
-            Placed placed = place(text.substr(i, length));
+        double width = 0, x = 0;
+        walk(text, [&](size_t i, size_t length, Placed placed) {
+            if (x >= until)
+                return false;
             if (placed.face != face && i > start) {
                 draw(font(face), text.substr(start, i - start), width);
                 start = i;
@@ -195,12 +209,15 @@ struct FontFace {
             }
             face = placed.face;
             width += placed.advance;
-            i += length;
-        }
-        if (i > start)
-            draw(font(face), text.substr(start, i - start), width);
+            x += placed.advance;
+            end = i + length;
+            return true;
+        });
+        if (end > start)
+            draw(font(face), text.substr(start, end - start), width);
     }
 
+    static inline std::atomic<uint64_t> placedUnits{0};
     static constexpr char16_t Cached = 0x800; // Latin, Greek, Cyrillic, Hebrew, Arabic
     cairo_scaled_font_t* scaled = nullptr;
     TEXTMETRICW metrics{};
@@ -447,13 +464,20 @@ void drawGlyphs(Dc& dc, int x, int y, std::u16string_view text, const RECT* clip
     const TEXTMETRICW& m = face.metrics;
     int baseline = t.sy(y) + m.tmAscent;
     double left = t.sx(x);
-    face.runs(text, [&](cairo_scaled_font_t* scaled, std::u16string_view run, double advance) {
+    // Characters that start right of the clip, and a little more for a glyph that overhangs to its left,
+    // cannot show.
+    LONG clipRight = clip.front().right;
+    for (const RECT& r : clip)
+        clipRight = std::max(clipRight, r.right);
+    double until = clipRight - left + face.metrics.tmMaxCharWidth;
+    face.runs(text, until, [&](cairo_scaled_font_t* scaled, std::u16string_view run, double advance) {
         cairo_set_scaled_font(cr, scaled);
         cairo_move_to(cr, left, baseline);
         cairo_show_text(cr, win::toUtf8(run).c_str());
         left += advance;
     });
-    int width = face.advance(text);
+    bool lines = font->logFont.lfUnderline || font->logFont.lfStrikeOut;
+    int width = lines ? face.advance(text) : 0;
     int thickness = std::max<int>(1, int(m.tmHeight - m.tmInternalLeading) / 14);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     if (font->logFont.lfUnderline) {
@@ -473,6 +497,10 @@ void drawGlyphs(Dc& dc, int x, int y, std::u16string_view text, const RECT* clip
 } // namespace win::gdi
 
 using namespace win::gdi;
+
+uint64_t win::placedTextUnits() {
+    return FontFace::placedUnits.load(std::memory_order_relaxed);
+}
 
 namespace {
 
@@ -579,10 +607,45 @@ struct Row {
 
 class TextLayout {
 public:
-    TextLayout(Dc& dc, UINT format, int tabChars) : dc_(dc), format_(format) {
+    TextLayout(Dc& dc, UINT format, int tabChars)
+        : dc_(dc), format_(format), font_(dc.state.font ? dc.state.font : defaultFont()) {
         const TEXTMETRICW& m = metricsOf(dc);
         tabWidth_ = std::max<int>(1, tabChars * m.tmAveCharWidth);
     }
+
+    // A row measured as it grows, a character at a time, to the widths width() gives each of its
+    // prefixes: a layout that tries every prefix (to cut or break a row) places each character once.
+    class Pen {
+    public:
+        explicit Pen(const TextLayout& layout) : layout_(&layout) {}
+        // Adds one character; a tab goes to its stop where tabs expand, and a NUL ends what is measured
+        // (up to the next tab there).
+        void add(std::u16string_view character) {
+            bool tab = character == u"\t" && (layout_->format_ & DT_EXPANDTABS);
+            if (tab) {
+                int x = width();
+                stops_ = (x / layout_->tabWidth_ + 1) * layout_->tabWidth_;
+                run_ = 0;
+                ended_ = false;
+                return;
+            }
+            if (ended_ || character[0] == 0) {
+                ended_ = true;
+                return;
+            }
+            layout_->font_->face->walk(character, [&](size_t, size_t, FontFace::Placed placed) {
+                run_ += placed.advance;
+                return true;
+            });
+        }
+        int width() const { return stops_ + int(std::lround(run_)); }
+
+    private:
+        const TextLayout* layout_;
+        int stops_ = 0;  // where the run since the last tab starts
+        double run_ = 0; // the advances since it, summed as the face sums them
+        bool ended_ = false;
+    };
 
     // The width of a row, with tabs expanded to their stops when asked.
     int width(std::u16string_view text) const {
@@ -637,24 +700,37 @@ public:
         }
     }
 
-    // Cuts a row to the width with "..." at its end.
+    // Cuts a row to the width with "..." at its end. Widths only grow with the prefix, so the longest
+    // prefix that fits before the dots is found in one pass from the left, whole characters each (half
+    // of a character beyond the first plane is no character).
     void ellipsis(Row& row, int maxWidth) const {
         if (width(row.text) <= maxWidth)
             return;
-        std::u16string text = row.text;
-        while (!text.empty() && width(text + u"...") > maxWidth) {
-            // A character beyond the first plane goes whole: half of it is no character.
-            bool pair = text.size() >= 2 && text.back() >= 0xDC00 && text.back() <= 0xDFFF &&
-                        text[text.size() - 2] >= 0xD800 && text[text.size() - 2] <= 0xDBFF;
-            text.resize(text.size() - (pair ? 2 : 1));
+        std::u16string_view text = row.text;
+        Pen pen(*this);
+        size_t kept = 0;
+        for (size_t i = 0;;) {
+            Pen dotted = pen;
+            for (int dot = 0; dot < 3; ++dot)
+                dotted.add(u".");
+            if (dotted.width() > maxWidth)
+                break;
+            kept = i;
+            if (i >= text.size())
+                break;
+            size_t length = characterLength(text.substr(i));
+            pen.add(text.substr(i, length));
+            i += length;
         }
-        row.text = text + u"...";
-        if (row.underline >= int(text.size()))
+        row.text.resize(kept);
+        row.text += u"...";
+        if (row.underline >= int(kept))
             row.underline = -1;
     }
 
     // Breaks a line into rows no wider than the width, at blanks; a word too long for a row is broken
     // only for an edit control that does not ask for word ellipses, and otherwise overflows (to be cut).
+    // A row is measured as it grows, so each character is placed about once.
     std::vector<Row> wrap(const Row& line, int maxWidth) const {
         std::vector<Row> rows;
         const std::u16string& s = line.text;
@@ -665,15 +741,21 @@ public:
                 break;
             }
             size_t end = start, lastBreak = std::u16string::npos;
+            Pen pen(*this);
             while (end < s.size()) {
                 if (s[end] == u' ') {
                     lastBreak = end;
+                    pen.add(u" ");
                     ++end;
                     continue;
                 }
-                if (width(std::u16string_view(s).substr(start, end + 1 - start)) > maxWidth)
+                size_t length = characterLength(std::u16string_view(s).substr(end));
+                Pen longer = pen;
+                longer.add(std::u16string_view(s).substr(end, length));
+                if (longer.width() > maxWidth)
                     break;
-                ++end;
+                pen = longer;
+                end += length;
             }
             size_t cut;
             if (end >= s.size()) {
@@ -681,7 +763,7 @@ public:
             } else if (lastBreak != std::u16string::npos && lastBreak > start) {
                 cut = lastBreak;
             } else if ((format_ & DT_EDITCONTROL) && !(format_ & DT_WORD_ELLIPSIS)) {
-                cut = std::max(end, start + 1);
+                cut = std::max(end, start + characterLength(std::u16string_view(s).substr(start)));
             } else {
                 cut = s.find(u' ', end);
                 if (cut == std::u16string::npos)
@@ -706,6 +788,7 @@ public:
 private:
     Dc& dc_;
     UINT format_;
+    std::shared_ptr<Font> font_;
     int tabWidth_;
 };
 
@@ -763,10 +846,8 @@ int DrawTextW(HDC handle, const WCHAR* text, int count, RECT* rect, UINT format)
         }
     };
     if (format & DT_SINGLELINE) {
-        std::u16string line;
-        for (char16_t c : s)
-            if (c != u'\r' && c != u'\n')
-                line += c;
+        std::u16string line(s);
+        std::erase_if(line, [](char16_t c) { return c == u'\r' || c == u'\n'; });
         addLine(line);
     } else {
         size_t start = 0;
@@ -785,11 +866,11 @@ int DrawTextW(HDC handle, const WCHAR* text, int count, RECT* rect, UINT format)
         for (Row& row : rows)
             layout.ellipsis(row, rectWidth);
 
-    int widest = 0;
-    for (const Row& row : rows)
-        widest = std::max(widest, layout.width(row.text));
     int height = int(rows.size()) * lineHeight;
     if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const Row& row : rows)
+            widest = std::max(widest, layout.width(row.text));
         rect->right = rect->left + widest;
         rect->bottom = rect->top + height;
         return height;
@@ -808,13 +889,19 @@ int DrawTextW(HDC handle, const WCHAR* text, int count, RECT* rect, UINT format)
         // An edit control shows no partly visible last row.
         if ((format & DT_EDITCONTROL) && i > 0 && rowY + lineHeight > rect->bottom)
             break;
-        int w = layout.width(rows[i].text);
+        // Rows below the clip cannot show.
+        if (clip && rowY >= clip->bottom)
+            break;
+        // A left-aligned row drawn without its background needs no width: a long one is placed only as
+        // far as it shows.
+        bool opaque = context->state.bkMode == OPAQUE;
+        int w = (format & (DT_CENTER | DT_RIGHT)) || opaque ? layout.width(rows[i].text) : 0;
         int x = rect->left;
         if (format & DT_CENTER)
             x = (rect->left + rect->right - w) / 2;
         else if (format & DT_RIGHT)
             x = rect->right - w;
-        if (context->state.bkMode == OPAQUE && w > 0) {
+        if (opaque && w > 0) {
             RECT cell{x, rowY, x + w, rowY + lineHeight};
             if (clip)
                 IntersectRect(&cell, &cell, clip);

@@ -89,6 +89,18 @@ std::unique_ptr<Regex> makeSearchRegex(const UnicodeString& text, bool matchCase
     return std::make_unique<Regex>(compile(pattern, options));
 }
 
+size_t shortestHit(const UnicodeString& mask, size_t enough) {
+    // Each character but "*" takes one character of the text (a blank any blank, "?" any character); a
+    // surrogate pair is one character.
+    size_t count = 0;
+    for (size_t i = 0; i < mask.size() && count <= enough; ++i) {
+        if (mask[i] == u'*' || (isLow(mask[i]) && i > 0 && isHigh(mask[i - 1])))
+            continue;
+        ++count;
+    }
+    return count;
+}
+
 bool regexSearch(const Regex& regex, const UnicodeString& text) {
     if (regex.status() != 0 || regex.empty())
         return false;

@@ -16,6 +16,11 @@ using Regex = boost::u32regex;
 std::unique_ptr<Regex> makeSearchRegex(const UnicodeString& text, bool matchCase, bool wholeWord,
                                        bool isRegularExpression);
 
+// The fewest characters a text must hold for the mask (no regular expression) to be found in it, counted
+// no further than past `enough`: a mask that no searched text is long enough for finds nothing, and need
+// not be compiled (a long typed mask would otherwise be compiled again at each key).
+size_t shortestHit(const UnicodeString& mask, size_t enough);
+
 // Replaces every match of the pattern (Perl syntax, case significant) by the Perl-style format.
 UnicodeString regexReplace(const UnicodeString& text, const UnicodeString& pattern,
                            const UnicodeString& format);

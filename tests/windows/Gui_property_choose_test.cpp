@@ -178,6 +178,21 @@ TEST_F(PropertyChooser, FilterNarrowsTheTreeAndMarksItsHitsAsText) {
     EXPECT_EQ(d->filterExpression, nullptr);
 }
 
+// A filter as long as the longest name still finds it; one longer than every name and set finds nothing
+// and keeps the filter's colour, however long it is typed.
+TEST_F(PropertyChooser, AFilterLongerThanEveryNameFindsNothing) {
+    const UnicodeString longest(300, u'w');
+    addProperty(u"Metrolis", longest.c_str());
+    auto d = open(TformPropertyChoose::MultipleMode);
+    d->filterEdit->SetText(longest);
+    EXPECT_EQ(dump(d->root), "Properties\n  " + longest.toUtf8() + " (Metrolis)\n");
+    for (const UnicodeString& filter : {longest + u"w", UnicodeString(30000, u'w'), u"w*" + longest}) {
+        d->filterEdit->SetText(filter);
+        EXPECT_EQ(dump(d->root), "") << filter.size();
+        EXPECT_EQ(d->panelFilter->Color(), TColor(0x00B6F7FC));
+    }
+}
+
 // From fresh settings the chooser lists the model's properties; the tick narrows them to the report's
 // objects, and taking it off lists the model's again, not what the tick collected.
 TEST_F(PropertyChooser, ListsTheModelsPropertiesUnlessOnlyTheReportsObjectsAreAsked) {

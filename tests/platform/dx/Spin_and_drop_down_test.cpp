@@ -101,6 +101,37 @@ TEST_F(SpinEdit, TypedDigitsCountAtOnceWithinTheBoundsAndAreBroughtBackWithinThe
     EXPECT_EQ(changes, (std::vector<int>{6, 8}));
 }
 
+// Only digits are taken as typed, and whatever number they make, past the integer's range too, is put
+// back within the bounds when the edit is left.
+TEST_F(SpinEdit, AnyTypedNumberIsPutBackWithinTheBounds) {
+    struct Case {
+        const char16_t* typed;
+        int value;
+    };
+    for (Case c :
+         {Case{u"99999999999", 8}, Case{u"99999999999999999999999", 8}, Case{u"9", 8}, Case{u"12", 8},
+          Case{u"3.5", 8}, Case{u"-3", 3}, Case{u"0", 1}, Case{u"0000000000000000000002", 2}}) {
+        spin->SetValue(3);
+        spin->SetFocus();
+        spin->SelectAll();
+        win::typeText(c.typed);
+        other->SetFocus();
+        EXPECT_EQ(spin->Value(), c.value) << win::toUtf8(c.typed);
+        EXPECT_EQ(spin->Text(), IntToStr(c.value)) << win::toUtf8(c.typed);
+    }
+}
+
+// Typing a long number paints the field at each key, measuring and drawing only what shows.
+TEST_F(SpinEdit, TypingALongNumberPlacesOnlyWhatShows) {
+    const size_t typed = 4000;
+    uint64_t before = win::placedTextUnits();
+    win::typeText(std::u16string(typed, u'7'));
+    EXPECT_EQ(spin->Text().Length(), int(typed));
+    EXPECT_LT(win::placedTextUnits() - before, 200 * typed);
+    other->SetFocus();
+    EXPECT_EQ(spin->Value(), 8);
+}
+
 TEST_F(SpinEdit, TheArrowButtonsStepUpAndDownAndAValueSetOutsideTheBoundsIsKeptWithin) {
     HWND window = spin->Handle();
     int arrows = spin->Width() - TcxSpinEdit::ButtonWidth / 2;

@@ -522,6 +522,76 @@ TEST(Gdi, CharactersTheFaceLacksAreDrawnInAFontThatHoldsThem) {
     DeleteObject(font);
 }
 
+// A cell's text of tens of thousands of characters of mixed scripts is measured, cut and drawn with work
+// that grows with its length, not with its square: each character placed a few times at most, and one
+// drawn on a line that runs past its rectangle placed only as far as it shows. The cut keeps the longest
+// prefix that fits before the "...", as trying every prefix from the end would.
+TEST(Gdi, LongTextsAreLaidOutInWorkLinearInTheirLength) {
+    LOGFONTW f{};
+    f.lfHeight = -12;
+    std::u16string_view faceName = u"Tahoma";
+    std::copy(faceName.begin(), faceName.end(), f.lfFaceName);
+    HFONT font = CreateFontIndirectW(&f);
+    Canvas c(300, 60, white);
+    HGDIOBJ previous = SelectObject(c.dc, font);
+    SetBkMode(c.dc, TRANSPARENT);
+    const std::u16string unit = u"Brick wall Ziegelwand \u03A4\u03BF\u03AF\u03C7\u03BF\u03C2 "
+                                u"\u0441\u0442\u0435\u043D\u0430 \u7816\u5899 \U0001F9F1 ";
+    auto work = [&](const std::u16string& text, UINT format, int width) {
+        uint64_t before = win::placedTextUnits();
+        RECT r{0, 0, width, 60};
+        DrawTextW(c.dc, text.data(), int(text.size()), &r, format);
+        return win::placedTextUnits() - before;
+    };
+    struct Case {
+        const char* name;
+        UINT format;
+        uint64_t perUnit; // units placed for each unit of the text, at most
+    };
+    const Case cases[] = {
+        {"cut at its end", DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX, 2},
+        {"measured cut", DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | DT_CALCRECT, 2},
+        {"wrapped and measured", DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_CALCRECT, 4},
+        {"wrapped with word ellipses", DT_WORDBREAK | DT_EDITCONTROL | DT_WORD_ELLIPSIS | DT_CALCRECT, 4},
+        {"wrapped and drawn", DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX, 4},
+    };
+    for (size_t length : {3000, 30000}) {
+        std::u16string text;
+        while (text.size() < length)
+            text += unit;
+        for (const Case& k : cases)
+            EXPECT_LE(work(text, k.format, 200), k.perUnit * text.size()) << k.name << ", " << length;
+        EXPECT_LT(work(text, DT_SINGLELINE | DT_NOPREFIX, 200), 1000u) << "a long line drawn, " << length;
+    }
+
+    // The cut against the longest prefix (of whole characters) that fits before the dots.
+    std::u16string text;
+    while (text.size() < 3000)
+        text += unit;
+    for (int room : {150, 200, 233}) {
+        auto fits = [&](size_t kept) {
+            std::u16string shown = text.substr(0, kept) + u"...";
+            SIZE size{};
+            GetTextExtentPoint32W(c.dc, shown.data(), int(shown.size()), &size);
+            return size.cx <= room;
+        };
+        size_t kept = 0;
+        for (size_t i = 0; i < text.size(); i += (text[i] >= 0xD800 && text[i] <= 0xDBFF) ? 2 : 1) {
+            if (!fits(i))
+                break;
+            kept = i;
+        }
+        std::u16string expected = text.substr(0, kept) + u"...";
+        RECT cut{0, 0, room, 20}, whole{0, 0, 1000, 20};
+        DrawTextW(c.dc, text.data(), int(text.size()), &cut, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+        DrawTextW(c.dc, expected.data(), int(expected.size()), &whole, DT_SINGLELINE | DT_CALCRECT);
+        EXPECT_EQ(cut.right, whole.right) << room;
+        EXPECT_LE(cut.right, room);
+    }
+    SelectObject(c.dc, previous);
+    DeleteObject(font);
+}
+
 TEST(Gdi, PrefixesUnderlineTheirCharacter) {
     Canvas c(100, 30);
     HFONT font = monoFont();

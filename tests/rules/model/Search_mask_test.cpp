@@ -54,6 +54,26 @@ TEST(SearchMaskTest, WildcardMasksFindTheirTexts) {
     }
 }
 
+// The fewest characters a text needs for the mask to find it: every text found holds as many, a text of
+// just as many is found, and the count stops once it is past what was asked for.
+TEST(SearchMaskTest, ShortestHitIsWhatTheMaskNeedsOfAText) {
+    struct Case {
+        const char16_t* mask;
+        size_t shortest;
+        const char16_t* hit; // a text of that many characters that it finds
+    };
+    for (Case c :
+         {Case{u"", 0, u""}, Case{u"a.b", 3, u"A.B"}, Case{u"a?b", 3, u"a\u00E9b"}, Case{u"**", 0, u""},
+          Case{u"wall*type", 8, u"walltype"}, Case{u"net area", 8, u"net\tarea"},
+          Case{u"\U0001F600*x", 2, u"\U0001F600x"}, Case{u"a**?*?b", 4, u"a12b"}}) {
+        size_t shortest = predicate::shortestHit(c.mask, 100);
+        EXPECT_EQ(shortest, c.shortest) << UnicodeString(c.mask).toUtf8();
+        EXPECT_TRUE(regexSearch(*makeSearchRegex(c.mask, false, false, false), c.hit))
+            << UnicodeString(c.mask).toUtf8();
+    }
+    EXPECT_EQ(predicate::shortestHit(UnicodeString(50000, u'a'), 200), 201u);
+}
+
 TEST(SearchMaskTest, BadRegularExpressionFindsNothingAndRaisesNothing) {
     auto regex = makeSearchRegex(u"(unclosed[", false, false, true);
     ASSERT_TRUE(regex);
