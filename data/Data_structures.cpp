@@ -166,6 +166,7 @@ bool DataSheet::save(TStream& stream) const {
 // The count comes from the file: the table grows only by the rows the file really holds, so that a damaged
 // count cannot make it allocate without bound.
 bool DataSheet::load(TStream& stream) {
+    changed();
     SheetReader reader(*this);
     try {
         TXMLReader::Parse(stream, reader);

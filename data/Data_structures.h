@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/Conversions.h"
+#include "data/Revision.h"
 #include "data/Shared_text.h"
 #include "platform/vcl/Xml_doc.h"
 
@@ -38,4 +39,12 @@ public:
     // leaving the rows read so far in place.
     [[nodiscard]] bool load(TStream& stream);
     static TXMLDocument createDocument();
+
+    // What the table holds, as a stamp: 0 while it holds nothing, as at the plug-in's start; else that of
+    // its last change. Whatever changes the table calls changed().
+    uint64_t revision() const { return vecDataRows.empty() && ExcelPath.empty() ? 0 : revision_.stamp(); }
+    void changed() { revision_.changed(); }
+
+private:
+    Revision revision_;
 };

@@ -145,6 +145,7 @@ void MetrolisMap::assign(uint64_t objectId, const DataRow& row, const DataSheet&
     // Made in its place: a record built apart and copied in cost every text twice, for every object that
     // a row is linked to. Objects come in ascending order from the selection, so the end is the hint that
     // places a new one without a search (any other key is placed by the usual search).
+    changed();
     MetrolisDataTab& record = mapMetrolis.try_emplace(mapMetrolis.end(), objectId)->second;
     record = MetrolisDataTab();
     record.ExcelFileName = sheet.ExcelPath;
@@ -249,6 +250,7 @@ bool MetrolisMap::save(TStream& stream) const {
 }
 
 bool MetrolisMap::load(TStream& stream) {
+    changed();
     MapReader reader(mapMetrolis);
     TXMLReader::Parse(stream, reader);
     return true;
