@@ -410,11 +410,13 @@ public:
     ReaderRun(const ReaderRun&) = delete;
     ReaderRun& operator=(const ReaderRun&) = delete;
 
+    // Expat copies what it is given into a buffer of its own before it parses it: given in pieces, the
+    // document is not held twice.
     void run() {
         const char* at = document_.data();
         size_t left = document_.size();
         do {
-            size_t piece = std::min<size_t>(left, size_t(1) << 30);
+            size_t piece = std::min<size_t>(left, size_t(1) << 20);
             left -= piece;
             XML_Status status = XML_Parse(parser_, at, int(piece), left == 0);
             at += piece;
