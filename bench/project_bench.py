@@ -176,6 +176,8 @@ class Run:
         proc.returncode = 0  # reaped here, with its resource use
         self.exit = time.perf_counter() - start
         self.peak = usage.ru_maxrss / 1024.0
+        # What a machine busy with other work changes least: the CPU time of the whole process.
+        self.cpu = usage.ru_utime + usage.ru_stime
 
 
 def run(pelorin, steps, scratch):
@@ -258,19 +260,20 @@ def open_against_load(pelorin, name, model, project, repetitions, scratch):
                 process = Run(pelorin, sides[side], scratch)
                 if side == "project open" and [line for line in process.printed["step"] if line.strip()]:
                     sys.exit(f"{name}: the open told: " + "; ".join(process.printed["step"][-3:]))
-                seen[side][state].append((process.times["step"], process.exit, process.peak))
+                seen[side][state].append((process.times["step"], process.exit, process.peak, process.cpu))
                 taken[side, state] = seen[side][state][-1]
         for state in ("cold", "warm"):
             load, opened = taken["model load", state], taken["project open", state]
             ratios[state]["time"].append(opened[0] / load[0])
             ratios[state]["peak"].append(opened[2] / load[2])
-    med = {side: {state: [statistics.median(v[i] for v in seen[side][state]) for i in range(3)]
+    med = {side: {state: [statistics.median(v[i] for v in seen[side][state]) for i in range(4)]
                   for state in seen[side]} for side in sides}
     print(name + ("" if dropped else " (the page cache could not be dropped: the cold runs are not cold)"))
     for side in sides:
         for state in ("cold", "warm"):
-            step, exit_seconds, peak = med[side][state]
-            print(f"  {side}, {state}: {step:.2f} s, exit {exit_seconds:.2f} s, peak {peak:.0f} MiB")
+            step, exit_seconds, peak, cpu = med[side][state]
+            print(f"  {side}, {state}: {step:.2f} s, exit {exit_seconds:.2f} s, peak {peak:.0f} MiB; "
+                  f"the whole process's CPU time {cpu:.2f} s")
     ratio = {state: {k: statistics.median(v) for k, v in ratios[state].items()} for state in ratios}
     for state in ("cold", "warm"):
         print(f"  open against load, {state}: {ratio[state]['time']:.2f} times the time, "
@@ -290,7 +293,8 @@ def open_against_load(pelorin, name, model, project, repetitions, scratch):
                floor="the model load alone", cache_dropped=dropped,
                processes=[{"label": f"{side}, {state}", "steps": {"step": med[side][state][0],
                                                                    "exit": med[side][state][1]},
-                           "peak_mib": med[side][state][2]} for side in sides for state in ("cold", "warm")],
+                           "peak_mib": med[side][state][2], "cpu_s": med[side][state][3]}
+                          for side in sides for state in ("cold", "warm")],
                goals=goals)
 
 
