@@ -40,5 +40,5 @@ SharedText TextSharer::shareUtf8(std::string_view text) {
     auto found = utf8_.find(text);
     if (found != utf8_.end())
         return found->second;
-    return utf8_.emplace(std::string(text), share(UnicodeString::fromUtf8(text))).first->second;
+    return utf8_.emplace(std::string(text), SharedText(UnicodeString::fromUtf8(text))).first->second;
 }

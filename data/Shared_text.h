@@ -72,7 +72,8 @@ private:
 class TextSharer {
 public:
     SharedText share(std::u16string_view text);
-    // The same for a text in UTF-8, as a document read holds it: a text met before costs no conversion.
+    // The same for a text in UTF-8, as a document read holds it: a text met before costs no conversion. A
+    // sharer takes its texts in one of the two forms: the same text given in both is held twice.
     SharedText shareUtf8(std::string_view text);
 
 private:
