@@ -16,10 +16,18 @@ of A byte for byte, so what the first process saved came back whole. The cases:
   adds to the peak is held against its unpacked size.
 
 Prints, per case, the seconds each step took (wall time, from the command to the marker echoed after
-it), each process's peak resident memory, the project's size packed and unpacked, and whether the
-round trip held.
+it), each process's peak resident memory (over its whole life, its exit included), the project's size
+packed and unpacked, and whether the round trip held.
 
-    bench/project_bench.py [--build DIR] [--scale N] [--keep DIR] [NAME...]
+Then the open of a project of the job's tower (bench/job_bench.py's model) of 100,000 and of 1,000,000
+objects, every object linked to the example workbook's first row, against the load of its model alone, each a process of its own, cold and warm, the sides in turn
+(--repetitions times): the step's seconds, the exit's and the peak of each side, and each repetition's
+ratios. Goals: the open at most 4 times the load, its peak at most 1.25 times the load's, the exit after
+the open under a second. And the memory a link adds: 1,000,000 objects linked to one row, the resident
+memory after the link against before it, per object (goal: at most 0.5 KB), and the process's peak
+against the load's alone (goal: at most 1.25 times).
+
+    bench/project_bench.py [--build DIR] [--scale N] [--keep DIR] [--repetitions N] [NAME...]
 
 --scale divides every count (for a quick look: --scale 100); NAME keeps the cases whose names hold it.
 """
@@ -27,6 +35,7 @@ round trip held.
 import argparse
 import hashlib
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -128,45 +137,73 @@ def write_crafted_project(path, model, name, head, unit, count):
                     left -= n
 
 
-def memory_mib(pid):
+def memory_mib(pid, field="VmHWM"):
+    """The process's peak (VmHWM) or present (VmRSS) resident memory."""
     try:
         with open(f"/proc/{pid}/status") as status:
             for line in status:
-                if line.startswith("VmHWM:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1]) / 1024.0
     except OSError:
         pass
     return 0.0
 
 
-def run(pelorin, steps, scratch):
-    """Runs the steps (name, command lines) in one pelorin process; answers the seconds of each, the
-    process's peak memory and what each step printed."""
-    env = dict(os.environ, XDG_DATA_HOME=scratch, XDG_CONFIG_HOME=scratch)
-    proc = subprocess.Popen([pelorin, "--keep-going", "--script", "-"], stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1, env=env)
-    errors = []
-    threading.Thread(target=lambda: errors.extend(proc.stderr), daemon=True).start()
-    times, printed = {}, {}
-    for name, lines in steps:
-        marker = f"@@done {name}"
+def drop_page_cache():
+    """Drops the page cache where the system lets us; answers whether it did."""
+    try:
+        os.sync()
+        with open("/proc/sys/vm/drop_caches", "w") as control:
+            control.write("3\n")
+        return True
+    except OSError:
+        return False
+
+
+class Run:
+    """One pelorin process that ran steps (name, command lines): the seconds of each, what each printed
+    and the memory resident after it, the seconds its exit took (from the end of its script to its end,
+    the plug-in's unload among them) and its peak resident memory over its whole life, exit included."""
+
+    def __init__(self, pelorin, steps, scratch):
+        env = dict(os.environ, XDG_DATA_HOME=scratch, XDG_CONFIG_HOME=scratch)
+        proc = subprocess.Popen([pelorin, "--keep-going", "--script", "-"], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1, env=env)
+        self.errors = []
+        threading.Thread(target=lambda: self.errors.extend(proc.stderr), daemon=True).start()
+        self.times, self.printed, self.resident = {}, {}, {}
+        for name, lines in steps:
+            marker = f"@@done {name}"
+            start = time.perf_counter()
+            proc.stdin.write("".join(line + "\n" for line in lines) + f"echo {marker}\n")
+            proc.stdin.flush()
+            out = []
+            for line in proc.stdout:
+                if line.strip() == marker:
+                    break
+                out.append(line.rstrip("\n"))
+            else:
+                proc.wait()
+                sys.exit(f"pelorin ended during '{name}':\n" + "".join(self.errors[-20:]))
+            self.times[name] = time.perf_counter() - start
+            self.printed[name] = out
+            self.resident[name] = memory_mib(proc.pid, "VmRSS")
         start = time.perf_counter()
-        proc.stdin.write("".join(line + "\n" for line in lines) + f"echo {marker}\n")
-        proc.stdin.flush()
-        out = []
-        for line in proc.stdout:
-            if line.strip() == marker:
-                break
-            out.append(line.rstrip("\n"))
-        else:
-            proc.wait()
-            sys.exit(f"pelorin ended during '{name}':\n" + "".join(errors[-20:]))
-        times[name] = time.perf_counter() - start
-        printed[name] = out
-    peak = memory_mib(proc.pid)
-    proc.stdin.close()
-    proc.wait()
-    return times, peak, printed, errors
+        proc.stdin.close()
+        threading.Thread(target=lambda: proc.stdout.read(), daemon=True).start()
+        _, _, usage = os.wait4(proc.pid, 0)
+        proc.returncode = 0  # reaped here, with its resource use
+        self.exit = time.perf_counter() - start
+        self.peak = usage.ru_maxrss / 1024.0
+        # What a machine busy with other work changes least: the CPU time of the whole process.
+        self.cpu = usage.ru_utime + usage.ru_stime
+
+
+def run(pelorin, steps, scratch):
+    """Runs the steps in one pelorin process; answers the seconds of each, the process's peak memory and
+    what each step printed."""
+    process = Run(pelorin, steps, scratch)
+    return process.times, process.peak, process.printed, process.errors
 
 
 def entries(path):
@@ -246,6 +283,83 @@ def crafted_open(pelorin, name, model, entry, head, unit, count, bound, scratch,
            f"the entry adds at most {bound:g} times its unpacked size to the peak"
            + (", refused with its name" if refusal else ""), met,
            f"{per_byte:.2f} times" + (f"; {said}" if said else ""), peak_per_byte=per_byte)
+def open_against_load(pelorin, name, model, project, repetitions, scratch):
+    """The project's open against the load of its model alone, each a pelorin process of its own, cold
+    (the page cache dropped first, where the system lets the benchmark) and warm (right after), the two
+    sides in turn. Prints the medians of each side's step, exit and peak, and the ratios of each
+    repetition (open over load), whose medians the goals read."""
+    sides = {"model load": [("step", [f"model {model}"])], "project open": [("step", [f"open {project}", "messages"])]}
+    seen = {side: {state: [] for state in ("cold", "warm")} for side in sides}
+    ratios = {state: {"time": [], "peak": []} for state in ("cold", "warm")}
+    dropped = True
+    for rep in range(repetitions):
+        order = list(sides) if rep % 2 == 0 else list(reversed(sides))
+        taken = {}
+        for side in order:
+            for state in ("cold", "warm"):
+                if state == "cold":
+                    dropped = drop_page_cache() and dropped
+                process = Run(pelorin, sides[side], scratch)
+                if side == "project open" and [line for line in process.printed["step"] if line.strip()]:
+                    sys.exit(f"{name}: the open told: " + "; ".join(process.printed["step"][-3:]))
+                seen[side][state].append((process.times["step"], process.exit, process.peak, process.cpu))
+                taken[side, state] = seen[side][state][-1]
+        for state in ("cold", "warm"):
+            load, opened = taken["model load", state], taken["project open", state]
+            ratios[state]["time"].append(opened[0] / load[0])
+            ratios[state]["peak"].append(opened[2] / load[2])
+    med = {side: {state: [statistics.median(v[i] for v in seen[side][state]) for i in range(4)]
+                  for state in seen[side]} for side in sides}
+    print(name + ("" if dropped else " (the page cache could not be dropped: the cold runs are not cold)"))
+    for side in sides:
+        for state in ("cold", "warm"):
+            step, exit_seconds, peak, cpu = med[side][state]
+            print(f"  {side}, {state}: {step:.2f} s, exit {exit_seconds:.2f} s, peak {peak:.0f} MiB; "
+                  f"the whole process's CPU time {cpu:.2f} s")
+    ratio = {state: {k: statistics.median(v) for k, v in ratios[state].items()} for state in ratios}
+    for state in ("cold", "warm"):
+        print(f"  open against load, {state}: {ratio[state]['time']:.2f} times the time, "
+              f"{ratio[state]['peak']:.2f} times the peak (medians of each repetition's ratio)")
+    exit_seconds = max(med["project open"][state][1] for state in ("cold", "warm"))
+    goals = [goal("open at most 4 times the load, cold and warm", max(ratio[s]["time"] for s in ratio) <= 4),
+             goal("peak at most 1.25 times the load's", max(ratio[s]["peak"] for s in ratio) <= 1.25),
+             goal("exit after the open under a second", exit_seconds < 1)]
+    for g in goals:
+        print(f"  {'' if g['met'] else 'NOT '}{g['goal']}", flush=True)
+    print_line(name, cold={"median": ratio["cold"]["time"], "min": min(ratios["cold"]["time"]),
+                           "max": max(ratios["cold"]["time"]), "of_medians":
+                           med["project open"]["cold"][0] / med["model load"]["cold"][0]},
+               warm={"median": ratio["warm"]["time"], "min": min(ratios["warm"]["time"]),
+                     "max": max(ratios["warm"]["time"]), "of_medians":
+                     med["project open"]["warm"][0] / med["model load"]["warm"][0]},
+               floor="the model load alone", cache_dropped=dropped,
+               processes=[{"label": f"{side}, {state}", "steps": {"step": med[side][state][0],
+                                                                   "exit": med[side][state][1]},
+                           "peak_mib": med[side][state][2], "cpu_s": med[side][state][3]}
+                          for side in sides for state in ("cold", "warm")],
+               goals=goals)
+
+
+def link_memory(pelorin, name, model, workbook, objects, scratch):
+    """The memory a link adds: the model loaded and the workbook imported, every object linked to the
+    workbook's first row; the resident memory after the link against before it, per object, and the
+    process's peak against the peak of the load."""
+    steps = [("load", [f"model {model}"]), ("import", [f"answer open {workbook}", "click Import"]),
+             ("select all", ["select all"]), ("link", ["click Metrolis", "press FormManualAdd buttonOk"])]
+    process = Run(pelorin, steps, scratch)
+    added = process.resident["link"] - process.resident["select all"]
+    per_link = added * 2**20 / objects
+    load_peak = Run(pelorin, steps[:1], scratch).peak
+    print(name)
+    print(f"  the link adds {added:.0f} MiB, {per_link:.0f} bytes a link; the process's peak {process.peak:.0f} MiB "
+          f"against {load_peak:.0f} MiB for the load alone: {process.peak / load_peak:.2f} times")
+    goals = [goal("a link in at most 0.5 KB", per_link <= 512, f"{per_link:.0f} bytes"),
+             goal("the peak at most 1.25 times the load's", process.peak / load_peak <= 1.25,
+                  f"{process.peak / load_peak:.2f} times")]
+    for g in goals:
+        print(f"  {'' if g['met'] else 'NOT '}{g['goal']}: {g['detail']}", flush=True)
+    print_line(name, peak_mib={"work": added, "floor": load_peak, "process": process.peak},
+               memory={"bytes_per_link": per_link}, steps=process.times, goals=goals)
 
 
 def main():
@@ -253,6 +367,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(SOURCE, "build-release"))
     parser.add_argument("--scale", type=int, default=1)
     parser.add_argument("--keep", help="keeps the generated inputs in this folder")
+    parser.add_argument("--repetitions", type=int, default=3, help="of the open against the model load")
     parser.add_argument("names", nargs="*")
     args = parser.parse_args()
     pelorin = os.path.join(args.build, "bin", "pelorin")
@@ -316,6 +431,27 @@ def main():
         if not os.path.exists(project):
             write_table_project(project, model(100), million)
         round_trip(pelorin, cases[2][0], [("open generated", [f"open {project}", "messages"])], scratch, report)
+
+    def tower(objects):
+        """The job's tower of about that many objects (bench/job_bench.py's model), made once."""
+        maker = os.path.join(args.build, "bench", "bench_job_inputs")
+        made = subprocess.run([maker, scratch, str(objects)], check=True, capture_output=True, text=True)
+        return made.stdout.split()[0]
+
+    def linked_project(objects):
+        """A project of the tower, every object linked to the example workbook's first row, made once."""
+        project = os.path.join(scratch, f"tower-linked-{objects}.plx")
+        if not os.path.exists(project):
+            run(pelorin, link_steps(tower(objects), example, False) + [("save", [f"save {project}"])], scratch)
+        return project
+
+    for objects in (hundred_thousand, million):
+        name = f"project open of the job's tower of {objects:,} objects, all linked, against its load alone"
+        cases.append((name, lambda objects=objects, name=name: open_against_load(
+            pelorin, name, tower(objects), linked_project(objects), args.repetitions, scratch)))
+    cases.append((f"memory a link adds, {million:,} objects",
+                  lambda: link_memory(pelorin, f"memory a link adds, {million:,} objects", model(million), example,
+                                      million, scratch)))
 
     for name, case in cases:
         if not args.names or any(word in name for word in args.names):

@@ -7,27 +7,123 @@
 
 namespace {
 
-void readRow(const IXMLNode& e, size_t index, DataRow& row, TextSharer& texts) {
-    texts.read(e, u"ElementIFC", row.ElementIFC);
-    texts.read(e, u"classMetrolis", row.classMetrolis);
-    texts.read(e, u"BCCA", row.BCCA);
-    texts.read(e, u"uniclass", row.uniclass);
-    if (e.HasAttribute(u"unitOfRef"))
-        row.unitOfRef = stringToUnit(e.GetAttribute(u"unitOfRef"));
-    IXMLNode description = e.FindNode(u"Description");
-    if (!description)
-        throw Exception(u"DataSheet: row " + UIntToStr(index + 1) + u" has no Description");
-    row.Description = texts.share(description.Text());
-    readFigure(e, u"environmentalImpactCO2", row.environmentalImpactCO2);
-    readFigure(e, u"environmentalImpactH2O", row.environmentalImpactH2O);
-    readFigure(e, u"environmentalImpactEnergy", row.environmentalImpactEnergy);
-    readFigure(e, u"budget", row.budget);
-}
+// Reads the entry as the reader meets it, a row at a time: the i-th child node of the root's first child
+// element named DataRows (its name not checked) updates row i, for as many rows as the root announces;
+// in it, the first child element named Description.
+class SheetReader : public TXMLReader::Handler {
+public:
+    explicit SheetReader(DataSheet& sheet) : sheet_(sheet) {}
+
+    void StartElement(std::string_view name, const TXMLAttributes& attributes) override {
+        ++depth_;
+        if (depth_ == 1) {
+            if (const char* path = attributes.Find("ExcelPath"))
+                sheet_.ExcelPath = texts_.shareUtf8(path);
+            attributes.Read("vecDataRowsCount", count_);
+        } else if (depth_ == 2 && !hasRows_ && name == "DataRows") {
+            hasRows_ = inRows_ = true;
+        } else if (depth_ == 3 && inRows_) {
+            startRow(&attributes);
+        } else if (depth_ == 4 && inRow_ && !hasDescription_ && name == "Description") {
+            hasDescription_ = inDescription_ = true;
+        }
+    }
+
+    void EndElement() override {
+        // Only one element of a depth is open at a time: the one read, where one is.
+        if (depth_ == 1 && !hasRows_) {
+            if (count_ > 0)
+                throw Exception(u"DataSheet: " + UIntToStr(count_) + u" rows announced but no DataRows");
+            sheet_.vecDataRows.clear();
+        }
+        if (depth_ == 2 && inRows_)
+            endRows();
+        if (depth_ == 3 && inRow_)
+            endRow();
+        if (depth_ == 4)
+            inDescription_ = false;
+        --depth_;
+    }
+
+    // A text among the rows is a row without a Description.
+    void Text(std::string_view text) override {
+        if (depth_ == 2 && inRows_) {
+            startRow(nullptr);
+            endRow();
+        } else if (depth_ == 4 && inDescription_) {
+            description_.append(text);
+        }
+    }
+
+    // After a failure: the rows read so far stay, the failing one among them, and the rows after them go,
+    // as the table takes its length from the document.
+    void keepRowsRead() {
+        if (held_ > 0)
+            sheet_.vecDataRows.resize(std::min<size_t>(held_, count_));
+    }
+
+private:
+    void startRow(const TXMLAttributes* attributes) {
+        if (++held_ > count_)
+            return; // past the count: not read
+        std::vector<DataRow>& rows = sheet_.vecDataRows;
+        size_t index = held_ - 1;
+        if (index == rows.size())
+            rows.emplace_back();
+        DataRow& row = rows[index];
+        inRow_ = true;
+        hasDescription_ = false;
+        description_.clear();
+        if (!attributes)
+            return;
+        // Each attribute present overwrites its field.
+        const TXMLAttributes& a = *attributes;
+        auto text = [&](const char* name, SharedText& field) {
+            if (const char* value = a.Find(name))
+                field = texts_.shareUtf8(value);
+        };
+        text("ElementIFC", row.ElementIFC);
+        text("classMetrolis", row.classMetrolis);
+        text("BCCA", row.BCCA);
+        text("uniclass", row.uniclass);
+        if (const char* unit = a.Find("unitOfRef"))
+            row.unitOfRef = stringToUnit(UnicodeString::fromUtf8(unit));
+        readFigure(a, "environmentalImpactCO2", row.environmentalImpactCO2);
+        readFigure(a, "environmentalImpactH2O", row.environmentalImpactH2O);
+        readFigure(a, "environmentalImpactEnergy", row.environmentalImpactEnergy);
+        readFigure(a, "budget", row.budget);
+    }
+
+    void endRow() {
+        if (!inRow_)
+            return;
+        inRow_ = false;
+        if (!hasDescription_)
+            throw Exception(u"DataSheet: row " + UIntToStr(held_) + u" has no Description");
+        sheet_.vecDataRows[held_ - 1].Description = texts_.shareUtf8(description_);
+    }
+
+    void endRows() {
+        inRows_ = false;
+        sheet_.vecDataRows.resize(std::min<size_t>(held_, count_));
+        if (held_ < count_)
+            throw Exception(u"DataSheet: " + UIntToStr(count_) + u" rows announced, " + UIntToStr(held_) +
+                            u" held");
+    }
+
+    DataSheet& sheet_;
+    TextSharer texts_;
+    uint32_t count_ = 0;
+    uint64_t held_ = 0; // child nodes of DataRows met so far
+    int depth_ = 0;
+    std::string description_;
+    bool hasRows_ = false, inRows_ = false, inRow_ = false, hasDescription_ = false, inDescription_ = false;
+};
 
 } // namespace
 
-void readFigure(const IXMLNode& element, const UnicodeString& name, double& field) {
-    if (element.ReadAttribute(name, field) && !std::isfinite(field))
+void readFigure(const TXMLAttributes& attributes, std::string_view name, double& field) {
+    if (attributes.Read(name, field) && !std::isfinite(field))
         field = 0.0;
 }
 
@@ -73,26 +169,16 @@ bool DataSheet::save(TStream& stream) const {
     return true;
 }
 
+// The count comes from the file: the table grows only by the rows the file really holds, so that a damaged
+// count cannot make it allocate without bound.
 bool DataSheet::load(TStream& stream) {
-    TXMLDocument document;
-    document.LoadFromStream(stream);
-    IXMLNode root = document.DocumentElement();
-    TextSharer texts;
-    texts.read(root, u"ExcelPath", ExcelPath);
-    IXMLNode rows = root.FindNode(u"DataRows");
-    uint32_t count = root.HasAttribute(u"vecDataRowsCount") ? root.AttributeAsUInt(u"vecDataRowsCount") : 0;
-    if (count > 0 && !rows)
-        throw Exception(u"DataSheet: " + UIntToStr(count) + u" rows announced but no DataRows");
-    // The count comes from the file: the table grows only to the rows the file really holds, so a
-    // damaged count cannot make it allocate without bound.
-    size_t held = count > 0 ? size_t(rows.ChildCount()) : 0;
-    size_t readable = std::min<size_t>(count, held);
-    vecDataRows.resize(readable);
-    IXMLNode e = readable > 0 ? rows.Child(0) : IXMLNode();
-    for (size_t i = 0; i < readable; ++i, e = e.NextSibling())
-        readRow(e, i, vecDataRows[i], texts);
-    if (held < count)
-        throw Exception(u"DataSheet: " + UIntToStr(count) + u" rows announced, " + UIntToStr(held) +
-                        u" held");
+    changed();
+    SheetReader reader(*this);
+    try {
+        TXMLReader::Parse(stream, reader);
+    } catch (...) {
+        reader.keepRowsRead();
+        throw;
+    }
     return true;
 }

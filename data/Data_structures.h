@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/Conversions.h"
+#include "data/Revision.h"
 #include "data/Shared_text.h"
 #include "platform/vcl/Xml_doc.h"
 
@@ -38,9 +39,17 @@ public:
     // leaving the rows read so far in place.
     [[nodiscard]] bool load(TStream& stream);
     static TXMLDocument createDocument();
+
+    // What the table holds, as a stamp: 0 while it holds nothing, as at the plug-in's start; else that of
+    // its last change. Whatever changes the table calls changed().
+    uint64_t revision() const { return vecDataRows.empty() && ExcelPath.empty() ? 0 : revision_.stamp(); }
+    void changed() { revision_.changed(); }
+
+private:
+    Revision revision_;
 };
 
 // Sets a figure of a row or a record from the element's attribute when it has it (a text that is no
 // number raises EConvertError). A figure that is not finite, which an import once let through, reads as
 // 0: it would make every total of the objects linked to it unreadable.
-void readFigure(const IXMLNode& element, const UnicodeString& name, double& field);
+void readFigure(const TXMLAttributes& attributes, std::string_view name, double& field);

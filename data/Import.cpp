@@ -212,6 +212,7 @@ bool WorkbookImporter::read(const UnicodeString& path) {
     }
     dataSheet_.vecDataRows.swap(rows);
     dataSheet_.ExcelPath = SharedText(path);
+    dataSheet_.changed();
     tellUnread(unread);
     return true;
 }

@@ -99,6 +99,7 @@ void Measurement::sumByObject(const std::vector<Measure>& states) {
 void Measurement::store(MetrolisDataTab& record, uint64_t object, double measured) {
     record.unit = measureKind;
     record.quantity = measured;
+    map_.changed();
     map_.publish(plugin_.pluginId, object);
     stored = true;
 }

@@ -5,16 +5,125 @@
 
 #include <charconv>
 #include <string>
+#include <string_view>
 
 namespace {
 
 // An object id as written: an unsigned decimal; anything else is id 0.
-uint64_t objectIdOf(const UnicodeString& text) {
-    std::string s = text.toUtf8();
+uint64_t objectIdOf(std::string_view s) {
     uint64_t id = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), id);
     return ec == std::errc() && ptr == s.data() + s.size() && !s.empty() ? id : 0;
 }
+
+// Reads the entry as the reader meets it, holding one record at a time: the i-th child node of the root
+// (its name not checked) is record i, for as many as the root announces; in it, the first child element
+// named SecondParam, and in that the first child element named Description.
+class MapReader : public TXMLReader::Handler {
+public:
+    explicit MapReader(std::map<uint64_t, MetrolisDataTab>& records) : records_(records) {}
+
+    void StartElement(std::string_view name, const TXMLAttributes& attributes) override {
+        ++depth_;
+        if (depth_ == 1)
+            attributes.Read("mapMetroliscount", count_);
+        else if (depth_ == 2)
+            startRecord(&attributes);
+        else if (depth_ == 3 && inRecord_ && !hasSecond_ && name == "SecondParam")
+            readSecond(attributes);
+        else if (depth_ == 4 && inSecond_ && !hasDescription_ && name == "Description")
+            hasDescription_ = inDescription_ = true;
+    }
+
+    void EndElement() override {
+        // Only one element of a depth is open at a time: the one read, where one is.
+        if (depth_ == 1 && index_ < count_)
+            throw Exception(position() + u" of " + IntToStr(count_) + u" is missing");
+        if (depth_ == 2 && inRecord_)
+            endRecord();
+        if (depth_ == 3)
+            inSecond_ = false;
+        if (depth_ == 4)
+            inDescription_ = false;
+        --depth_;
+    }
+
+    // A text beside the records is a record without an OBJECT_ID.
+    void Text(std::string_view text) override {
+        if (depth_ == 1)
+            startRecord(nullptr);
+        else if (depth_ == 4 && inDescription_)
+            description_.append(text);
+    }
+
+private:
+    UnicodeString position() const { return u"Metrolismap: record " + IntToStr(index_ + 1); }
+
+    void startRecord(const TXMLAttributes* attributes) {
+        if (index_ >= count_) {
+            ++index_;
+            return; // past the count: not read
+        }
+        const char* id = attributes ? attributes->Find("OBJECT_ID") : nullptr;
+        if (!id)
+            throw Exception(position() + u" has no OBJECT_ID");
+        id_ = objectIdOf(id);
+        // Ids come in ascending order as written, each past the last read.
+        bool known = !records_.empty() && id_ <= records_.rbegin()->first && records_.count(id_);
+        record_ = known ? records_[id_] : MetrolisDataTab();
+        inRecord_ = true;
+        hasSecond_ = hasDescription_ = false;
+        description_.clear();
+    }
+
+    // Each attribute present overwrites its field.
+    void readSecond(const TXMLAttributes& a) {
+        hasSecond_ = inSecond_ = true;
+        MetrolisDataTab& r = record_;
+        auto text = [&](const char* name, SharedText& field) {
+            if (const char* value = a.Find(name))
+                field = texts_.shareUtf8(value);
+        };
+        text("ExcelFileName", r.ExcelFileName);
+        readFigure(a, "quantity", r.quantity);
+        if (int32_t unit = 0; a.Read("unit", unit))
+            r.unit = uint8_t(unit);
+        text("elementIFC", r.elementIFC);
+        text("classMetrolis", r.classMetrolis);
+        text("BCCA", r.BCCA);
+        text("unicode", r.unicode);
+        if (const char* unit = a.Find("unitOfRef"))
+            r.unitOfRef = stringToUnit(UnicodeString::fromUtf8(unit));
+        readFigure(a, "CO2reference", r.CO2reference);
+        readFigure(a, "H2Oreference", r.H2Oreference);
+        readFigure(a, "energyReference", r.energyReference);
+        readFigure(a, "budgetReference", r.budgetReference);
+    }
+
+    // The record is changed only once the whole of it has read, so a bad number leaves it as it was.
+    void endRecord() {
+        if (!hasSecond_)
+            throw Exception(position() + u" has no SecondParam");
+        if (!hasDescription_)
+            throw Exception(position() + u" has no Description");
+        record_.Description = texts_.shareUtf8(description_);
+        records_.insert_or_assign(records_.end(), id_, std::move(record_));
+        inRecord_ = false;
+        ++index_;
+    }
+
+    std::map<uint64_t, MetrolisDataTab>& records_;
+    // Records linked from one data row repeat its texts: they share one copy, as when they were linked.
+    TextSharer texts_;
+    int32_t count_ = 0;
+    int32_t index_ = 0; // of the root's child node read now
+    int depth_ = 0;
+    uint64_t id_ = 0;
+    MetrolisDataTab record_;
+    std::string description_;
+    bool inRecord_ = false, hasSecond_ = false, inSecond_ = false, hasDescription_ = false,
+         inDescription_ = false;
+};
 
 } // namespace
 
@@ -36,6 +145,7 @@ void MetrolisMap::assign(uint64_t objectId, const DataRow& row, const DataSheet&
     // Made in its place: a record built apart and copied in cost every text twice, for every object that
     // a row is linked to. Objects come in ascending order from the selection, so the end is the hint that
     // places a new one without a search (any other key is placed by the usual search).
+    changed();
     MetrolisDataTab& record = mapMetrolis.try_emplace(mapMetrolis.end(), objectId)->second;
     record = MetrolisDataTab();
     record.ExcelFileName = sheet.ExcelPath;
@@ -141,44 +251,8 @@ bool MetrolisMap::save(TStream& stream) const {
 }
 
 bool MetrolisMap::load(TStream& stream) {
-    TXMLDocument document;
-    document.LoadFromStream(stream);
-    IXMLNode root = document.DocumentElement();
-    int32_t count = root.HasAttribute(u"mapMetroliscount") ? root.AttributeAsInt(u"mapMetroliscount") : 0;
-    IXMLNode node = count > 0 ? root.Child(0) : IXMLNode();
-    // Records linked from one data row repeat its texts: they share one copy, as when they were linked.
-    TextSharer texts;
-    for (int32_t i = 0; i < count; ++i, node = node.NextSibling()) {
-        UnicodeString position = u"Metrolismap: record " + IntToStr(i + 1);
-        if (!node)
-            throw Exception(position + u" of " + IntToStr(count) + u" is missing");
-        if (!node.HasAttribute(u"OBJECT_ID"))
-            throw Exception(position + u" has no OBJECT_ID");
-        uint64_t id = objectIdOf(node.GetAttribute(u"OBJECT_ID"));
-        IXMLNode e = node.FindNode(u"SecondParam");
-        if (!e)
-            throw Exception(position + u" has no SecondParam");
-        IXMLNode description = e.FindNode(u"Description");
-        if (!description)
-            throw Exception(position + u" has no Description");
-        // The record is changed only once the whole entry has read, so a bad number leaves it as it was.
-        MetrolisDataTab r = mapMetrolis.count(id) ? mapMetrolis[id] : MetrolisDataTab();
-        texts.read(e, u"ExcelFileName", r.ExcelFileName);
-        readFigure(e, u"quantity", r.quantity);
-        if (e.HasAttribute(u"unit"))
-            r.unit = uint8_t(e.AttributeAsInt(u"unit"));
-        texts.read(e, u"elementIFC", r.elementIFC);
-        texts.read(e, u"classMetrolis", r.classMetrolis);
-        texts.read(e, u"BCCA", r.BCCA);
-        texts.read(e, u"unicode", r.unicode);
-        if (e.HasAttribute(u"unitOfRef"))
-            r.unitOfRef = stringToUnit(e.GetAttribute(u"unitOfRef"));
-        readFigure(e, u"CO2reference", r.CO2reference);
-        readFigure(e, u"H2Oreference", r.H2Oreference);
-        readFigure(e, u"energyReference", r.energyReference);
-        readFigure(e, u"budgetReference", r.budgetReference);
-        r.Description = texts.share(description.Text());
-        mapMetrolis[id] = r;
-    }
+    changed();
+    MapReader reader(mapMetrolis);
+    TXMLReader::Parse(stream, reader);
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/Data_structures.h"
+#include "data/Revision.h"
 
 #include <cstdint>
 #include <map>
@@ -52,4 +53,12 @@ public:
     // records read so far.
     [[nodiscard]] bool load(TStream& stream);
     static TXMLDocument createDocument();
+
+    // What the map holds, as a stamp: 0 while it holds no record, as at the plug-in's start; else that of
+    // its last change. Whatever changes the map, or a record found in it, calls changed().
+    uint64_t revision() const { return mapMetrolis.empty() ? 0 : revision_.stamp(); }
+    void changed() { revision_.changed(); }
+
+private:
+    Revision revision_;
 };

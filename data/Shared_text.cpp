@@ -34,9 +34,11 @@ SharedText TextSharer::share(std::u16string_view text) {
     return texts_.emplace(key, std::move(shared)).first->second;
 }
 
-bool TextSharer::read(const IXMLNode& element, const UnicodeString& name, SharedText& field) {
-    if (!element.HasAttribute(name))
-        return false;
-    field = share(element.GetAttribute(name));
-    return true;
+SharedText TextSharer::shareUtf8(std::string_view text) {
+    if (text.empty())
+        return {};
+    auto found = utf8_.find(text);
+    if (found != utf8_.end())
+        return found->second;
+    return utf8_.emplace(std::string(text), SharedText(UnicodeString::fromUtf8(text))).first->second;
 }

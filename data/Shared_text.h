@@ -3,11 +3,12 @@
 #pragma once
 
 #include "platform/vcl/Ustring.h"
-#include "platform/vcl/Xml_doc.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -71,9 +72,16 @@ private:
 class TextSharer {
 public:
     SharedText share(std::u16string_view text);
-    // Sets the field from the element's attribute when it has it; answers whether it had.
-    bool read(const IXMLNode& element, const UnicodeString& name, SharedText& field);
+    // The same for a text in UTF-8, as a document read holds it: a text met before costs no conversion. A
+    // sharer takes its texts in one of the two forms: the same text given in both is held twice.
+    SharedText shareUtf8(std::string_view text);
 
 private:
     std::unordered_map<std::u16string_view, SharedText> texts_; // keys view the values' texts
+    // Looked up by view, so that a text met before costs no allocation.
+    struct Utf8Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, SharedText, Utf8Hash, std::equal_to<>> utf8_;
 };

@@ -89,8 +89,8 @@ void Plugin::load(int32_t id, uint8_t flag, HWND owner) {
     applyPreviewOptions(*settings, exporter);
     // What the plug-in holds now is what a project without its entries stands for.
     for (const ProjectEntry& entry : projectEntries())
-        freshForms_[entry.name] = storedForm(entry);
-    projectForms_ = freshForms_;
+        freshRevisions_[entry.name] = entry.revision();
+    projectRevisions_ = freshRevisions_;
     if (const char16_t* open = get_loaded_ifc_path(pluginId))
         openAtLoad_ = open;
 }
@@ -117,8 +117,8 @@ void Plugin::offerToKeepUnsavedData() {
 
 bool Plugin::holdsUnsavedData() {
     for (const ProjectEntry& entry : projectEntries()) {
-        auto held = projectForms_.find(entry.name);
-        if (held == projectForms_.end() || held->second != storedForm(entry))
+        auto held = projectRevisions_.find(entry.name);
+        if (held == projectRevisions_.end() || held->second != entry.revision())
             return true;
     }
     return false;
@@ -237,7 +237,7 @@ void Plugin::modelLoaded() {
         PluginPLXReader reader(pluginId, EntryPrefix);
         readProjectEntries(reader);
     } else {
-        projectForms_ = freshForms_;
+        projectRevisions_ = freshRevisions_;
     }
     if (!project && propertyWindow)
         propertyWindow->refresh(0);
@@ -320,10 +320,6 @@ std::string_view bytesOf(const TMemoryStream& stream) {
     return {reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size())};
 }
 
-size_t formOf(std::string_view bytes) {
-    return std::hash<std::string_view>{}(bytes);
-}
-
 // The data tables answer true or raise; as an entry they hand back the reason as the report definition does.
 template <typename Table> xml::SaveResult saveTable(const Table& table, TStream& stream) {
     try {
@@ -344,6 +340,9 @@ std::vector<Plugin::ProjectEntry> Plugin::projectEntries() {
                  if (!sheet.load(stream))
                      throw Exception(UnicodeString(u"the data table was not read"));
                  dataSheet = std::move(sheet);
+             },
+             [this] {
+                 return dataSheet.revision();
              }},
             {u"Metrolismap.xml", [this](TStream& stream) { return saveTable(metrolisMap, stream); },
              [this](TStream& stream) {
@@ -351,51 +350,56 @@ std::vector<Plugin::ProjectEntry> Plugin::projectEntries() {
                  if (!map.load(stream))
                      throw Exception(UnicodeString(u"the linked data were not read"));
                  metrolisMap = std::move(map);
+             },
+             [this] {
+                 return metrolisMap.revision();
              }},
             {u"exporter.xml", [this](TStream& stream) { return xml::saveToStream(exporter, stream); },
              // The definition stages its own reading.
-             [this](TStream& stream) {
-                 xml::loadFromStream(exporter, stream);
+             [this](TStream& stream) { xml::loadFromStream(exporter, stream); },
+             // The report definition is small and changed from many windows: its stored form, hashed, is
+             // its revision (0 when it cannot store itself).
+             [this] {
+                 TMemoryStream stream;
+                 return xml::saveToStream(exporter, stream) ? std::hash<std::string_view>{}(bytesOf(stream))
+                                                            : size_t(0);
              }}};
-}
-
-size_t Plugin::storedForm(const ProjectEntry& entry) {
-    TMemoryStream stream;
-    return entry.save(stream) ? formOf(bytesOf(stream)) : 0;
 }
 
 void Plugin::writeProjectEntries(PLXWriter& writer) {
     for (const ProjectEntry& entry : projectEntries()) {
         for (;;) {
+            // A damaged entry goes back as stored while the held object is the one met at the open.
+            auto damaged = damagedEntries_.find(entry.name);
+            bool unchanged =
+                damaged != damagedEntries_.end() && damaged->second.heldRevision == entry.revision();
             TMemoryStream stream;
             std::string failure;
-            xml::SaveResult saved = entry.save(stream);
-            std::string_view content = bytesOf(stream);
-            auto damaged = damagedEntries_.find(entry.name);
-            bool unchanged = saved && damaged != damagedEntries_.end() && damaged->second.heldForm == content;
-            // What a project could not open again is not written; a damaged entry goes back as stored.
+            xml::SaveResult saved = unchanged ? xml::SaveResult() : entry.save(stream);
+            // What a project could not open again is not written.
             if (saved && !unchanged) {
                 try {
-                    checkEntryBounds(content);
+                    checkEntryBounds(bytesOf(stream));
                 } catch (const std::exception& e) {
                     saved = {false, e.what()};
                 }
             }
             if (unchanged && !damaged->second.stored) {
                 // Never read: Pelorin keeps it as stored when it is not written.
-                projectForms_[entry.name] = formOf(content);
+                projectRevisions_[entry.name] = entry.revision();
                 break;
             }
             if (!saved) {
                 failure = "its data cannot be stored: " + saved.reason;
             } else {
-                std::string_view bytes = unchanged ? std::string_view(*damaged->second.stored) : content;
+                std::string_view bytes =
+                    unchanged ? std::string_view(*damaged->second.stored) : bytesOf(stream);
                 if (!writer.open(entry.name))
                     failure = "Pelorin refused to open it";
                 else if (writer.write(bytes.data(), int32_t(bytes.size())) != int32_t(bytes.size()))
                     failure = "Pelorin took only part of it";
                 else {
-                    projectForms_[entry.name] = formOf(content);
+                    projectRevisions_[entry.name] = entry.revision();
                     // The project now holds the user's new data in place of the damaged entry.
                     if (damaged != damagedEntries_.end() && !unchanged)
                         damagedEntries_.erase(damaged);
@@ -422,7 +426,7 @@ void Plugin::readProjectEntries(PLXReader& reader) {
         bool whole = false;
         try {
             if (!readEntry(reader, entry.name, stream)) {
-                projectForms_[entry.name] = freshForms_[entry.name];
+                projectRevisions_[entry.name] = freshRevisions_[entry.name];
                 continue;
             }
             whole = true;
@@ -434,18 +438,12 @@ void Plugin::readProjectEntries(PLXReader& reader) {
             reasons += (reasons.empty() ? "" : "\n") + win::toUtf8(fullName) + ": " + e.what();
             // Only an entry read whole, or refused unread and so left in Pelorin, can go back as it was.
             bool unread = !whole && dynamic_cast<const EntryTooLarge*>(&e);
-            if (whole || unread) {
-                TMemoryStream held;
-                // A held object that cannot store itself matches no stored form: its entry's write then
-                // fails before the comparison, and the damaged bytes stay in the project.
-                (void)entry.save(held);
-                damagedEntries_[entry.name] = {whole ? std::optional(std::string(bytesOf(stream)))
-                                                     : std::nullopt,
-                                               std::string(bytesOf(held))};
-            }
+            if (whole || unread)
+                damagedEntries_[entry.name] = {
+                    whole ? std::optional(std::string(bytesOf(stream))) : std::nullopt, entry.revision()};
         }
-        // A damaged entry goes back as it came while the held object keeps its form.
-        projectForms_[entry.name] = storedForm(entry);
+        // A damaged entry goes back as it came while the held object keeps its revision.
+        projectRevisions_[entry.name] = entry.revision();
     }
     if (!reasons.empty())
         reportError("project read", "message.CantReadMLData", u"", reasons);

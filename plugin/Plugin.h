@@ -121,19 +121,20 @@ private:
     // reason also goes to the log.
     void reportError(const char* what, const char* key, const std::u16string& argument,
                      const std::string& reason);
-    // One project entry: its own name and how the object it holds is stored and read.
+    // One project entry: its own name, how the object it holds is stored and read, and its revision.
     struct ProjectEntry {
         const char16_t* name;
         std::function<xml::SaveResult(TStream&)> save;
         std::function<void(TStream&)> load; // replaces the held object only when all of it was read
+        // Tells what the object holds now without storing it: equal revisions, equal data.
+        std::function<uint64_t()> revision;
     };
     std::vector<ProjectEntry> projectEntries();
-    // What an entry's object stores now, as a hash of the bytes; 0 when it cannot store itself.
-    static size_t storedForm(const ProjectEntry& entry);
-    // The stored form of each entry as the open project holds it (by its own name): from its last read or
-    // write, else that of the plug-in's state at its load, which a project without the entry stands for.
-    std::map<std::u16string, size_t> projectForms_;
-    std::map<std::u16string, size_t> freshForms_;
+    // The revision of each entry's object as the open project holds it (by its own name): from its last
+    // read or write, else that of the plug-in's state at its load, which a project without the entry
+    // stands for.
+    std::map<std::u16string, uint64_t> projectRevisions_;
+    std::map<std::u16string, uint64_t> freshRevisions_;
     // Asked at unload: links made since the last save go with the plug-in unless the user keeps them in
     // the open project, where a later load of the plug-in finds them.
     void offerToKeepUnsavedData();
@@ -141,14 +142,14 @@ private:
     // The model that was open when the plug-in was loaded: Pelorin may hold entries an earlier load of the
     // plug-in kept for it, also when it is no project file yet.
     std::u16string openAtLoad_;
-    // An entry of the open project that could not be read: its bytes, and the stored form of what was
-    // held instead when it was met. While the held object still stores to that form, the user has changed
-    // nothing of it, and the entry is written back as it came.
+    // An entry of the open project that could not be read: its bytes, and the revision of what was held
+    // instead when it was met. While the held object keeps that revision, the user has changed nothing of
+    // it, and the entry is written back as it came.
     struct DamagedEntry {
         // None for an entry refused by its size before it was read: Pelorin keeps it as stored while the
         // plug-in leaves it unwritten.
         std::optional<std::string> stored;
-        std::string heldForm;
+        uint64_t heldRevision = 0;
     };
     std::map<std::u16string, DamagedEntry> damagedEntries_;
     // The file of the model loaded last: the linked data belong to it.

@@ -112,23 +112,46 @@ int StrToInt(const UnicodeString& text) {
     return parseInteger<int>(text, "integer value");
 }
 
+namespace {
+
+// A number's text in ASCII with "." as its separator; white space around it is passed over.
+bool readFloat(std::string_view s, double& value) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos)
+        return false;
+    s = s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+    const char* begin = s.data();
+    const char* end = begin + s.size();
+    if (*begin == '+')
+        ++begin;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (begin == end || ptr != end)
+        return false;
+    return ec == std::errc() || ec == std::errc::result_out_of_range;
+}
+
+} // namespace
+
 bool TryStrToFloat(const UnicodeString& text, double& value, const TFormatSettings& settings) {
     std::string s;
     UnicodeString normal(text);
     for (char16_t& c : normal)
         if (c == settings.DecimalSeparator)
             c = u'.';
-    if (!asciiOf(normal, s))
-        return false;
-    s = trimmed(s);
-    const char* begin = s.data();
-    const char* end = begin + s.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (begin == end || ptr != end)
-        return false;
-    return ec == std::errc() || ec == std::errc::result_out_of_range;
+    return asciiOf(normal, s) && readFloat(s, value);
+}
+
+bool TryStrToFloat(std::string_view utf8, double& value, const TFormatSettings& settings) {
+    // Numbers are short: one in a buffer of its own, beyond which no number reads.
+    char buffer[64];
+    if (utf8.size() > sizeof buffer || settings.DecimalSeparator > 0x7F)
+        return TryStrToFloat(UnicodeString::fromUtf8(utf8), value, settings);
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if (static_cast<unsigned char>(utf8[i]) > 0x7F)
+            return false; // no number holds a character beyond ASCII, the separator being one
+        buffer[i] = utf8[i] == char(settings.DecimalSeparator) ? '.' : utf8[i];
+    }
+    return readFloat(std::string_view(buffer, utf8.size()), value);
 }
 
 double StrToFloat(const UnicodeString& text, const TFormatSettings& settings) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 // The separator of the folders in a path of this system (the VCL's, '\\' on Windows).
 constexpr char16_t PathDelim = u'/';
@@ -52,6 +53,8 @@ int StrToInt(const UnicodeString& text);
 double StrToFloat(const UnicodeString& text, const TFormatSettings& settings = FormatSettings);
 bool TryStrToFloat(const UnicodeString& text, double& value,
                    const TFormatSettings& settings = FormatSettings);
+// The same for a text in UTF-8, as an XML reader hands it over: read without a copy in UTF-16.
+bool TryStrToFloat(std::string_view utf8, double& value, const TFormatSettings& settings = FormatSettings);
 // The user's collation of two texts, case counting: letters first without regard to case, then, for
 // texts equal so, a lower-case letter before its capital; negative, zero or positive.
 int AnsiCompareStr(const UnicodeString& a, const UnicodeString& b);

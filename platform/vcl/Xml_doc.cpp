@@ -2,10 +2,13 @@
 
 #include "platform/win/Xml_text.h"
 
+#include <expat.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -33,6 +36,30 @@ bool isChildNode(const pugi::xml_node& n) {
 }
 
 constexpr std::string_view CarriageReturn = "&#13;";
+
+int32_t asInt(const UnicodeString& name, const UnicodeString& text) {
+    try {
+        return StrToInt(text);
+    } catch (const EConvertError&) {
+        conversionFailed(name, text, "integer value");
+    }
+}
+
+uint32_t asUInt(const UnicodeString& name, const UnicodeString& text) {
+    try {
+        uint64_t v = StrToUInt64(text);
+        if (v > UINT32_MAX)
+            throw EConvertError(text);
+        return uint32_t(v);
+    } catch (const EConvertError&) {
+        conversionFailed(name, text, "unsigned integer value");
+    }
+}
+
+[[noreturn]] void parseFailed(int line, int column, const char* why) {
+    throw EDOMParseError(UnicodeString::fromUtf8(std::string("XML error at line ") + std::to_string(line) +
+                                                 ", column " + std::to_string(column) + ": " + why));
+}
 
 // Line and column of a byte offset, for parse errors.
 void lineAndColumn(std::string_view text, size_t offset, int& line, int& column) {
@@ -68,6 +95,21 @@ public:
 private:
     TStream& stream_;
 };
+
+// Hands the stream's bytes from its start to f. A stream in memory is read where it is: a project's entry
+// can take a good part of the memory.
+template <typename F> void withBytes(TStream& stream, F&& f) {
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        f(std::string_view(reinterpret_cast<const char*>(memory->Memory()), size_t(memory->Size())));
+        return;
+    }
+    std::string text;
+    text.resize(size_t(stream.Size()));
+    stream.SetPosition(0);
+    if (!text.empty())
+        stream.Read(text.data(), int64_t(text.size()));
+    f(std::string_view(text));
+}
 
 constexpr std::string_view Declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 constexpr unsigned SaveFormat = pugi::format_raw | pugi::format_no_declaration;
@@ -132,24 +174,11 @@ bool IXMLNode::AttributeAsBool(const UnicodeString& name) const {
 }
 
 int32_t IXMLNode::AttributeAsInt(const UnicodeString& name) const {
-    UnicodeString text = GetAttribute(name);
-    try {
-        return StrToInt(text);
-    } catch (const EConvertError&) {
-        conversionFailed(name, text, "integer value");
-    }
+    return asInt(name, GetAttribute(name));
 }
 
 uint32_t IXMLNode::AttributeAsUInt(const UnicodeString& name) const {
-    UnicodeString text = GetAttribute(name);
-    try {
-        uint64_t v = StrToUInt64(text);
-        if (v > UINT32_MAX)
-            throw EConvertError(text);
-        return uint32_t(v);
-    } catch (const EConvertError&) {
-        conversionFailed(name, text, "unsigned integer value");
-    }
+    return asUInt(name, GetAttribute(name));
 }
 
 int64_t IXMLNode::AttributeAsInt64(const UnicodeString& name) const {
@@ -284,18 +313,7 @@ IXMLNode TXMLDocument::CreateRoot(const UnicodeString& name) {
 }
 
 void TXMLDocument::LoadFromStream(TStream& stream) {
-    // A stream in memory is parsed where it is: a project's entry can take a good part of the memory.
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-        LoadFromXML(
-            std::string_view(reinterpret_cast<const char*>(memory->Memory()), size_t(memory->Size())));
-        return;
-    }
-    std::string text;
-    text.resize(size_t(stream.Size()));
-    stream.SetPosition(0);
-    if (!text.empty())
-        stream.Read(text.data(), int64_t(text.size()));
-    LoadFromXML(text);
+    withBytes(stream, [&](std::string_view text) { LoadFromXML(text); });
 }
 
 void TXMLDocument::LoadFromXML(std::string_view text) {
@@ -305,10 +323,7 @@ void TXMLDocument::LoadFromXML(std::string_view text) {
     if (!result || !document->document_element()) {
         int line, column;
         lineAndColumn(text, result ? text.size() : size_t(result.offset), line, column);
-        const char* why = result ? "no root element" : result.description();
-        throw EDOMParseError(UnicodeString::fromUtf8(std::string("XML error at line ") +
-                                                     std::to_string(line) + ", column " +
-                                                     std::to_string(column) + ": " + why));
+        parseFailed(line, column, result ? "no root element" : result.description());
     }
     document_ = std::move(document);
 }
@@ -350,4 +365,172 @@ void TXMLPieceWriter::Close() {
     std::string end = "</" + open_.back() + ">";
     open_.pop_back();
     stream_.Write(end.data(), int64_t(end.size()));
+}
+
+const char* TXMLAttributes::Find(std::string_view name) const {
+    for (size_t k = 0; k < count_; ++k) {
+        size_t i = (next_ + k) % count_;
+        if (pairs_[2 * i] == name) {
+            next_ = i + 1;
+            return pairs_[2 * i + 1];
+        }
+    }
+    return nullptr;
+}
+
+UnicodeString TXMLAttributes::Get(std::string_view name) const {
+    const char* value = Find(name);
+    return value ? UnicodeString::fromUtf8(value) : UnicodeString();
+}
+
+bool TXMLAttributes::Read(std::string_view name, int32_t& field) const {
+    const char* value = Find(name);
+    if (value)
+        field = asInt(UnicodeString::fromUtf8(name), UnicodeString::fromUtf8(value));
+    return value != nullptr;
+}
+
+bool TXMLAttributes::Read(std::string_view name, uint32_t& field) const {
+    const char* value = Find(name);
+    if (value)
+        field = asUInt(UnicodeString::fromUtf8(name), UnicodeString::fromUtf8(value));
+    return value != nullptr;
+}
+
+bool TXMLAttributes::Read(std::string_view name, double& field) const {
+    const char* value = Find(name);
+    if (!value)
+        return false;
+    if (!TryStrToFloat(std::string_view(value), field))
+        conversionFailed(UnicodeString::fromUtf8(name), UnicodeString::fromUtf8(value),
+                         "floating point value");
+    return true;
+}
+
+namespace {
+
+// One run of expat over a document, handing its nodes to the handler as a TXMLDocument holds them. A
+// handler's exception stops the run and is raised again once expat has returned, never through it.
+class ReaderRun {
+public:
+    ReaderRun(std::string_view document, TXMLReader::Handler& handler)
+        : document_(document), handler_(handler), parser_(XML_ParserCreate(nullptr)) {
+        if (!parser_)
+            throw std::bad_alloc();
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, &ReaderRun::start, &ReaderRun::end);
+        XML_SetCharacterDataHandler(parser_, &ReaderRun::characters);
+        XML_SetCdataSectionHandler(parser_, &ReaderRun::cdataStart, &ReaderRun::cdataEnd);
+        XML_SetCommentHandler(parser_, &ReaderRun::comment);
+        XML_SetProcessingInstructionHandler(parser_, &ReaderRun::instruction);
+    }
+    ~ReaderRun() { XML_ParserFree(parser_); }
+    ReaderRun(const ReaderRun&) = delete;
+    ReaderRun& operator=(const ReaderRun&) = delete;
+
+    // Expat copies what it is given into a buffer of its own before it parses it: given in pieces, the
+    // document is not held twice.
+    void run() {
+        const char* at = document_.data();
+        size_t left = document_.size();
+        do {
+            size_t piece = std::min<size_t>(left, size_t(1) << 20);
+            left -= piece;
+            XML_Status status = XML_Parse(parser_, at, int(piece), left == 0);
+            at += piece;
+            if (failure_)
+                std::rethrow_exception(failure_);
+            if (status != XML_STATUS_OK)
+                parseFailed(int(XML_GetCurrentLineNumber(parser_)),
+                            int(XML_GetCurrentColumnNumber(parser_)) + 1,
+                            XML_ErrorString(XML_GetErrorCode(parser_)));
+        } while (left > 0);
+    }
+
+private:
+    static ReaderRun& of(void* data) { return *static_cast<ReaderRun*>(data); }
+
+    // Calls the handler unless an earlier call failed; a failure stops expat.
+    template <typename F> void guarded(F&& call) {
+        if (failure_)
+            return;
+        try {
+            call();
+        } catch (...) {
+            failure_ = std::current_exception();
+            XML_StopParser(parser_, XML_FALSE);
+        }
+    }
+
+    // Hands over the character data met since the last markup as one text node, unless it is white space
+    // alone as written, which a document does not keep.
+    void flush() {
+        if (kept_)
+            guarded([&] { handler_.Text(text_); });
+        text_.clear();
+        kept_ = false;
+    }
+
+    // Whether the character data now handed over was written as a reference ("&#10;"): white space so
+    // written is kept.
+    bool fromReference() const {
+        XML_Index at = XML_GetCurrentByteIndex(parser_);
+        if (at < 0 || size_t(at) >= document_.size())
+            return false;
+        // A document in UTF-16 has a zero byte beside each ASCII character.
+        return document_[size_t(at)] == '&' ||
+               (document_[size_t(at)] == '\0' && size_t(at) + 1 < document_.size() &&
+                document_[size_t(at) + 1] == '&');
+    }
+
+    static void XMLCALL start(void* data, const XML_Char* name, const XML_Char** attributes) {
+        ReaderRun& run = of(data);
+        run.flush();
+        run.guarded([&] { run.handler_.StartElement(name, TXMLAttributes(attributes)); });
+    }
+    static void XMLCALL end(void* data, const XML_Char*) {
+        ReaderRun& run = of(data);
+        run.flush();
+        run.guarded([&] { run.handler_.EndElement(); });
+    }
+    static void XMLCALL characters(void* data, const XML_Char* text, int length) {
+        ReaderRun& run = of(data);
+        std::string_view piece(text, size_t(length));
+        run.text_.append(piece);
+        if (!run.kept_ && !run.cdata_)
+            run.kept_ = piece.find_first_not_of(" \t\r\n") != std::string_view::npos || run.fromReference();
+    }
+    static void XMLCALL cdataStart(void* data) {
+        ReaderRun& run = of(data);
+        run.flush();
+        run.cdata_ = true;
+    }
+    // A CDATA section is a node of its own, also when it is empty or white space alone.
+    static void XMLCALL cdataEnd(void* data) {
+        ReaderRun& run = of(data);
+        run.cdata_ = false;
+        run.kept_ = true;
+        run.flush();
+    }
+    static void XMLCALL comment(void* data, const XML_Char*) { of(data).flush(); }
+    static void XMLCALL instruction(void* data, const XML_Char*, const XML_Char*) { of(data).flush(); }
+
+    std::string_view document_;
+    TXMLReader::Handler& handler_;
+    XML_Parser parser_;
+    std::exception_ptr failure_;
+    std::string text_;
+    bool kept_ = false;
+    bool cdata_ = false;
+};
+
+} // namespace
+
+void TXMLReader::Parse(std::string_view document, Handler& handler) {
+    ReaderRun run(document, handler);
+    run.run();
+}
+
+void TXMLReader::Parse(TStream& stream, Handler& handler) {
+    withBytes(stream, [&](std::string_view text) { Parse(text, handler); });
 }

@@ -119,3 +119,52 @@ private:
     TStream& stream_;
     std::vector<std::string> open_;
 };
+
+// An element's attributes as TXMLReader meets them: names and values in UTF-8, valid during the call
+// that hands them over. The typed readers convert as IXMLNode's do, and raise the same errors.
+class TXMLAttributes {
+public:
+    // Names and values in turn, ended by a null name.
+    explicit TXMLAttributes(const char* const* pairs) : pairs_(pairs) {
+        while (pairs_[2 * count_])
+            ++count_;
+    }
+    // The attribute's value; null when the element has none of that name.
+    const char* Find(std::string_view name) const;
+    bool Has(std::string_view name) const { return Find(name) != nullptr; }
+    // An empty text when absent.
+    UnicodeString Get(std::string_view name) const;
+    // Set the field when the attribute is present (a number that does not convert raises EConvertError);
+    // answer whether it was.
+    bool Read(std::string_view name, int32_t& field) const;
+    bool Read(std::string_view name, uint32_t& field) const;
+    bool Read(std::string_view name, double& field) const;
+
+private:
+    const char* const* pairs_;
+    size_t count_ = 0;
+    // Where the next look-up starts: a reader asks for the attributes in the order in which the writer
+    // wrote them, so each is found at once.
+    mutable size_t next_ = 0;
+};
+
+// Reads a document as it stands, node by node, without building it: for a document too large to hold as
+// nodes. It hands over what a TXMLDocument of the same text holds: elements, and the text child nodes
+// (character data between two tags that is not white space alone as written, each CDATA section);
+// comments and processing instructions are passed over. Character and entity references are resolved.
+class TXMLReader {
+public:
+    class Handler {
+    public:
+        virtual ~Handler() = default;
+        virtual void StartElement(std::string_view name, const TXMLAttributes& attributes) = 0;
+        virtual void EndElement() = 0;
+        // One text child node of the element open last, in UTF-8.
+        virtual void Text(std::string_view text) = 0;
+    };
+    // Reads the whole text; a text that is no well-formed document raises EDOMParseError, and an exception
+    // of the handler leaves as it was raised. The encoding is taken from the document itself.
+    static void Parse(std::string_view document, Handler& handler);
+    // The stream from its start; one in memory is read where it is.
+    static void Parse(TStream& stream, Handler& handler);
+};

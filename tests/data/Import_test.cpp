@@ -60,7 +60,9 @@ TEST_F(ImportTest, RowsWithABccaCodeBecomeRowsAndTheElementFillsDown) {
     });
     rows[0] = dataRow("IfcFirstRow", "", "B0", "", "", "", 0, 0, 0, 0); // the first row is never read
     std::u16string path = write("rows.xlsx", rows);
+    uint64_t before = sheet.revision();
     runImport({path});
+    EXPECT_NE(sheet.revision(), before) << "the table changed: unsaved";
 
     EXPECT_EQ(pelorin::host().openDialogFilter, text("open_xlsx_filter"));
     EXPECT_TRUE(pelorin::host().messages.empty());
@@ -191,8 +193,10 @@ TEST_F(ImportTest, UnitsAndFiguresOfTextCells) {
 }
 
 TEST_F(ImportTest, ACancelledDialogChangesNothing) {
+    uint64_t before = sheet.revision();
     runImport({});
     expectPreviousTable();
+    EXPECT_EQ(sheet.revision(), before);
     EXPECT_TRUE(pelorin::host().messages.empty());
 }
 

@@ -70,7 +70,9 @@ TEST_F(MeasurementTest, EntriesAreSummedPerObjectStoredPublishedAndSelected) {
     link(a, 2);
     link(b, 2);
     measured(11, {{4.0, a, 0, {}}, {2.5, b, 0, {}}, {6.0, a, 0, {}}, {3.0, unlinked, 0, {}}});
+    uint64_t before = map.revision();
     Measurement m = run();
+    EXPECT_NE(map.revision(), before) << "the linked data changed: unsaved";
     EXPECT_EQ(m.stateCount, 4u);
     EXPECT_EQ(m.measureKind, 11);
     EXPECT_EQ(quantity(a), 10.0);
@@ -116,7 +118,9 @@ TEST_F(MeasurementTest, NoMeasurementIsAnErrorUnderThePluginsNameAndChangesNothi
             pelorin::host().selectIds({a});
         pelorin::host().messages.clear();
         measured(c.kind, {});
+        uint64_t before = map.revision();
         run();
+        EXPECT_EQ(map.revision(), before);
         EXPECT_EQ(messages(),
                   (std::vector<std::pair<std::u16string, std::u16string>>{{u"metrolis", c.message}}));
         EXPECT_EQ(pelorin::host().messages[0].flags, 16u);

@@ -171,6 +171,32 @@ void load(MetrolisMap& map, const std::string& xml) {
     ASSERT_TRUE(map.load(stream));
 }
 
+// Whether the linked data are unsaved is told by their revision, without storing them: any change takes
+// a revision no other change takes, reading them takes none, and an empty map is as the plug-in starts.
+TEST_F(LinkedDataTest, TheRevisionChangesWithTheDataAlone) {
+    EXPECT_EQ(map.revision(), 0u);
+    map.assign(object, row(2), sheet);
+    uint64_t linked = map.revision();
+    EXPECT_NE(linked, 0u);
+    TMemoryStream stream;
+    ASSERT_TRUE(map.save(stream));
+    map.publish(plugin->pluginId, object);
+    EXPECT_NE(map.find(object), nullptr);
+    EXPECT_EQ(map.revision(), linked) << "stored, published and found: unchanged";
+
+    map.assign(object, row(2), sheet);
+    EXPECT_NE(map.revision(), linked) << "linked again";
+    MetrolisMap read;
+    stream.SetPosition(0);
+    ASSERT_TRUE(read.load(stream));
+    EXPECT_NE(read.revision(), 0u);
+    EXPECT_NE(read.revision(), map.revision());
+    MetrolisMap copy = read;
+    EXPECT_NE(copy.revision(), read.revision()) << "another map's data brought in";
+    read.mapMetrolis.clear();
+    EXPECT_EQ(read.revision(), 0u);
+}
+
 TEST(LinkedDataEntry, WritesTheDocumentFormAndReadsItBack) {
     MetrolisMap map;
     EXPECT_EQ(saved(map), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MetrolisMap mapMetroliscount=\"0\"/>");

@@ -266,6 +266,7 @@ TEST_F(PluginTest, ADamagedEntryIsSavedBackAsStoredUntilItsDataChange) {
     }
 
     plugin->dataSheet.ExcelPath = SharedText(u"/imported.xlsx");
+    plugin->dataSheet.changed(); // as an import does
     pelorin::host().fire("on_save_plx");
     EXPECT_NE(pelorin::host().projectEntries[u"Metrolis/DataSheet.xml"].find("ExcelPath=\"/imported.xlsx\""),
               std::string::npos);

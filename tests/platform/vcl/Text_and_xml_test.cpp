@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -251,6 +253,126 @@ TEST(XmlDocumentTest, ParseErrorsNameLineAndColumn) {
     EXPECT_THROW(doc.LoadFromXML(""), EDOMParseError);
     EXPECT_THROW(doc.LoadFromXML("not xml"), EDOMParseError);
     EXPECT_EQ(doc.DocumentElement().NodeName(), u"Keep"); // a failed load keeps the document
+}
+
+// The nodes a document holds, written out as the reader hands them over and as the document keeps them:
+// elements with their attributes, a mark for each text node in its place, and each element's text (its
+// text nodes joined) before its end.
+class Outline : public TXMLReader::Handler {
+public:
+    void StartElement(std::string_view name, const TXMLAttributes& attributes) override {
+        text += "<" + std::string(name);
+        for (const char* attribute : {"a", "b", "n"})
+            if (const char* value = attributes.Find(attribute))
+                text += " " + std::string(attribute) + "=[" + value + "]";
+        text += ">";
+        joined.emplace_back();
+    }
+    void EndElement() override {
+        text += "{" + joined.back() + "}</>";
+        joined.pop_back();
+    }
+    void Text(std::string_view piece) override {
+        text += "#";
+        joined.back() += piece;
+    }
+    std::string text;
+    std::vector<std::string> joined;
+};
+
+void outline(const IXMLNode& node, std::string& text) {
+    text += "<" + node.NodeName().toUtf8();
+    for (const char* attribute : {"a", "b", "n"})
+        if (node.HasAttribute(UnicodeString::fromUtf8(attribute)))
+            text += " " + std::string(attribute) + "=[" +
+                    node.GetAttribute(UnicodeString::fromUtf8(attribute)).toUtf8() + "]";
+    text += ">";
+    for (IXMLNode child = node.Child(0); child; child = child.NextSibling()) {
+        if (child.IsElement())
+            outline(child, text);
+        else
+            text += "#";
+    }
+    text += "{" + node.Text().toUtf8() + "}</>";
+}
+
+// A reader of the project's entries holds one record at a time, and must read what the document would
+// hold: texts written as references kept (a sibling writer writes line ends so), raw white space alone
+// dropped, CDATA sections and comments as the document takes them.
+TEST(XmlReaderTest, HandsOverWhatTheDocumentHolds) {
+    const char* documents[] = {
+        R"(<?xml version="1.0" encoding="UTF-8"?><r a="1"><x b="&lt;&amp;&gt;&quot;&apos;"/></r>)",
+        "<r>  \n\t <x/>\r\n  <y>  </y></r>",
+        "<r><d>&#13;&#9;&#10;</d><d>&#32;</d><d> a &#10; b </d><d>line\r\nend</d></r>",
+        "<r a=\"tab\there\nline\" b=\"&#9;&#10;&#13;\"/>",
+        "<r><d>a<!-- note -->b</d><d>  <!-- note --> c</d><?pi data?><d>x<?pi?>y</d></r>",
+        "<r><d><![CDATA[<raw & text>]]></d><d>a<![CDATA[]]>b</d><d><![CDATA[  ]]></d></r>",
+        "<r><d>outer<i>inner</i>tail</d>text<n n=\"2\">deep<m>deeper</m></n></r>",
+        "\xEF\xBB\xBF<r a=\"Kůň 🐎\">Žluťoučký</r>",
+        "<!DOCTYPE r><r><!-- c --><x/></r>",
+    };
+    for (const char* document : documents) {
+        SCOPED_TRACE(document);
+        Outline read;
+        TXMLReader::Parse(std::string_view(document), read);
+        TXMLDocument held;
+        held.LoadFromXML(document);
+        std::string expected;
+        outline(held.DocumentElement(), expected);
+        EXPECT_EQ(read.text, expected);
+    }
+}
+
+TEST(XmlReaderTest, AttributesConvertAsTheDocumentsDo) {
+    struct Reader : TXMLReader::Handler {
+        void StartElement(std::string_view, const TXMLAttributes& a) override {
+            EXPECT_TRUE(a.Read("n", number));
+            EXPECT_TRUE(a.Read("u", count));
+            EXPECT_TRUE(a.Read("d", figure));
+            EXPECT_FALSE(a.Read("absent", figure));
+            EXPECT_EQ(a.Get("t"), u"Kůň");
+            EXPECT_EQ(a.Get("absent"), u"");
+            EXPECT_THROW(a.Read("t", figure), EConvertError);
+            EXPECT_THROW(a.Read("n2", count), EConvertError);
+        }
+        void EndElement() override {}
+        void Text(std::string_view) override {}
+        int32_t number = 0;
+        uint32_t count = 0;
+        double figure = 0;
+    } reader;
+    // In any order, the regional separator and "." both.
+    FormatSettings.DecimalSeparator = u',';
+    TXMLReader::Parse(std::string_view(R"(<r t="Kůň" d=" 2,5 " n2="-4" u="4294967295" n="-7"/>)"), reader);
+    FormatSettings = TFormatSettings();
+    EXPECT_EQ(reader.number, -7);
+    EXPECT_EQ(reader.count, 4294967295u);
+    EXPECT_EQ(reader.figure, 2.5);
+}
+
+TEST(XmlReaderTest, ErrorsNameLineAndColumnAndAHandlersErrorLeavesAsRaised) {
+    Outline read;
+    try {
+        TXMLReader::Parse(std::string_view("<r>\n  <x></y></r>"), read);
+        ADD_FAILURE() << "no error";
+    } catch (const EDOMParseError& e) {
+        EXPECT_NE(std::string(e.what()).find("line 2, column 8"), std::string::npos) << e.what();
+    }
+    for (const char* bad : {"", "text", "<r>", "<r></r><s/>", "<r a='1' a='2'/>", "<r>&undefined;</r>"})
+        EXPECT_THROW(TXMLReader::Parse(std::string_view(bad), read), EDOMParseError) << bad;
+
+    struct Failing : Outline {
+        void Text(std::string_view) override { throw Exception(u"stop here"); }
+    } failing;
+    try {
+        TXMLReader::Parse(std::string_view("<r><x/>text<y/></r>"), failing);
+        ADD_FAILURE() << "no error";
+    } catch (const EDOMParseError&) {
+        ADD_FAILURE() << "a parse error in place of the handler's";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, u"stop here");
+        EXPECT_EQ(failing.text, "<r><x>{}</>") << "nothing handed over after the failure";
+    }
 }
 
 TEST(MemoryStreamTest, SavesOverTheOldFileOnlyWhenTheWriteSucceeds) {
