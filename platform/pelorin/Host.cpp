@@ -82,7 +82,7 @@ Host::Host()
     win::setMessageBoxAnswers(win::MessageBoxAnswers{
         [this]() -> std::optional<int> {
             if (messageAnswers.empty())
-                return closeUnansweredMessages ? std::optional<int>(win::ClosedUnanswered) : std::nullopt;
+                return std::nullopt;
             int answer = messageAnswers.front();
             messageAnswers.pop_front();
             return answer;

@@ -233,11 +233,6 @@ public:
     // Answers that the script or a test gives in advance.
     std::deque<std::u16string> openAnswers;
     std::deque<int32_t> messageAnswers;
-    // A script's session: a message box with no answer given counts as closed at once (No, or OK), as
-    // Pelorin's own boxes do, rather than wait over a disabled window for lines that are no answer to
-    // it. Otherwise the window system's and the library's boxes open and take input (tests that press
-    // their buttons).
-    bool closeUnansweredMessages = false;
     int32_t progressCancelAt = 0; // the bar answers 0 at this update (0: never)
     std::u16string language = u"en";
     std::u16string openDialogFilter;

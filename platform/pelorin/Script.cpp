@@ -97,15 +97,11 @@ std::string scriptRefusal(const std::string& path) {
 }
 
 ScriptRunner::ScriptRunner(std::istream& in, std::ostream& out, std::ostream& err)
-    : in_(in), out_(out), err_(err), previous_(win::inputSource()),
-      previousClose_(host().closeUnansweredMessages) {
+    : in_(in), out_(out), err_(err), previous_(win::inputSource()) {
     win::setInputSource(this);
-    // A line after a question is the next command, never its answer: answers are given before it opens.
-    host().closeUnansweredMessages = true;
 }
 
 ScriptRunner::~ScriptRunner() {
-    host().closeUnansweredMessages = previousClose_;
     win::setInputSource(previous_);
 }
 

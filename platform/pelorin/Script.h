@@ -71,8 +71,6 @@ PELORIN_EXPORT LineRead readScriptLine(std::istream& in, std::string& line, size
 // device may already act.
 PELORIN_EXPORT std::string scriptRefusal(const std::string& path);
 
-// The user of a session: its lines drive the windows, and while it runs a message box it gave no answer
-// for counts as closed.
 class PELORIN_EXPORT ScriptRunner : public win::InputSource {
 public:
     ScriptRunner(std::istream& in, std::ostream& out, std::ostream& err);
@@ -109,7 +107,6 @@ private:
     int lineNumber_ = 0;
     bool stopped_ = false;
     win::InputSource* previous_;
-    bool previousClose_; // the host's closeUnansweredMessages before the run
 };
 
 } // namespace pelorin

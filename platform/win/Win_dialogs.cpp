@@ -313,6 +313,8 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     registerClasses();
     std::u16string message = text ? text : u"";
     const WCHAR* title = caption ? caption : u"Error";
+    if (std::optional<int> given = win::takeMessageBoxAnswer())
+        return win::messageBoxShown(title, message, type, *given);
     std::vector<Choice> choices = choicesFor(type);
     Box box;
     for (const Choice& c : choices)
@@ -320,15 +322,6 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
             box.escape = IDCANCEL;
     if ((type & MB_TYPEMASK) == MB_OK)
         box.escape = IDOK;
-    // The user closes the box, which a box without Cancel answers with No or OK.
-    auto closed = [&] {
-        bool hasNo =
-            std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.id == IDNO; });
-        return box.escape ? box.escape : hasNo ? IDNO : choices.back().id;
-    };
-    if (std::optional<int> given = win::takeMessageBoxAnswer())
-        return win::messageBoxShown(title, message, type,
-                                    *given == win::ClosedUnanswered ? closed() : *given);
 
     SIZE textSize = measure(message);
     int buttonsWidth = int(choices.size()) * buttonWidth + (int(choices.size()) - 1) * gap;
@@ -365,8 +358,12 @@ int MessageBoxW(HWND owner, const WCHAR* text, const WCHAR* caption, UINT type) 
     ShowWindow(dialog, SW_SHOW);
     SetFocus(buttons[defaultButton]);
 
-    if (!win::runModalWindow(dialog, [&] { return box.result != 0 || !IsWindow(dialog); }))
-        box.result = closed(); // no more input
+    if (!win::runModalWindow(dialog, [&] { return box.result != 0 || !IsWindow(dialog); })) {
+        // No more input: the user closes the box, which a box without Cancel answers with No or OK.
+        bool hasNo =
+            std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.id == IDNO; });
+        box.result = box.escape ? box.escape : hasNo ? IDNO : choices.back().id;
+    }
     int result = box.result ? box.result : box.escape;
     if (ownerWasEnabled && IsWindow(owner))
         EnableWindow(owner, TRUE);

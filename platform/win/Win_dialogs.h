@@ -32,9 +32,6 @@ WIN_EXPORT HWND modalWindow();
 
 // The party that stands in for the user (the host's script) may answer a message box before it opens,
 // and hears of every box with the answer it got: MessageBoxW's and every other box of the same kind.
-// Its answer ClosedUnanswered closes the box without a choice before it opens: the box answers as closing
-// it would (Cancel, else No, else OK).
-constexpr int ClosedUnanswered = 0;
 struct MessageBoxAnswers {
     std::function<std::optional<int>()> take; // an answer given in advance; none lets the box open
     std::function<void(std::u16string_view caption, std::u16string_view text, UINT type, int answer)> shown;

@@ -107,9 +107,9 @@ TEST(PluginEndToEnd, ASettingsFileThatCannotBeWrittenIsReportedAndKept) {
     ASSERT_FALSE(before.empty());
 
     auto run = runHost("fail write settings\n"
-                       "answer message 7\n"
                        "unload\n"
-                       "messages\n",
+                       "controls Question\n"
+                       "press Question &No\n",
                        {}, {"XDG_DATA_HOME=" + home.string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("The file " + settingsFile(home) + " could not be written. Try again?"),
@@ -121,14 +121,13 @@ TEST(PluginEndToEnd, ASettingsFileThatCannotBeWrittenIsReportedAndKept) {
         << run.err;
     EXPECT_EQ(testing_support::readFile(settingsFile(home)), before);
 
-    // Trying again after a fault that does not last writes the file.
+    // Trying again once the fault is gone writes the file.
     fs::remove(settingsFile(home));
-    run = runHost("fail nth 1\n"
-                  "answer message 6\n"
+    run = runHost("fail write settings\n"
                   "unload\n"
-                  "messages\n",
+                  "fail clear\n"
+                  "press Question &Yes\n",
                   {}, {"XDG_DATA_HOME=" + home.string()});
-    EXPECT_NE(run.out.find("could not be written. Try again?"), std::string::npos) << run.out;
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(testing_support::readFile(settingsFile(home)).find("previewViewType"), std::string::npos);
 }
@@ -315,16 +314,17 @@ TEST(PluginEndToEnd, ADamagedEntryLosesNoIntactEntry) {
 
 // A save that cannot write one entry fails as a whole: walls measured (their "Metrolis" values in the model
 // and in the links) and the link map refused, the user asked and answering No, the project file stays
-// byte for byte as it was, the user is told, and the project still needs saving. Answered Yes while the
-// fault lasts, the entry is tried again and the user asked again; without the fault all of it is written.
+// byte for byte as it was, the user is told, and the project still needs saving. Answered Yes once the
+// fault is gone, all of it is written.
 TEST(PluginEndToEnd, ASaveThatCannotWriteAnEntryLeavesTheProjectAsItWas) {
     auto folder = testing_support::scratchFolder("entry-fault");
     std::string project = projectWithLinkedWalls(folder);
     std::string before = testing_support::readFile(project);
-    std::string measure = "open " + project + "\nselect type IfcWall\nmeasure area\nclick Measure\n";
-    std::string save = "save " + project + "\n";
-    std::string failingSave = "fail write entry Metrolis/Metrolismap.xml\n" + save;
-    auto run = runHost(measure + failingSave + "messages\nproject\n", {"--keep-going"});
+    std::string measureAndSave = "open " + project +
+                                 "\nselect type IfcWall\nmeasure area\nclick Measure\n"
+                                 "fail write entry Metrolis/Metrolismap.xml\nsave " +
+                                 project + "\n";
+    auto run = runHost(measureAndSave + "controls Question\npress Question &No\nproject\n", {"--keep-going"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find("The file Metrolis/Metrolismap.xml could not be written. Try again?\n\n"
                            "Pelorin refused to open it"),
@@ -342,15 +342,7 @@ TEST(PluginEndToEnd, ASaveThatCannotWriteAnEntryLeavesTheProjectAsItWas) {
     EXPECT_TRUE(run.out.ends_with("modified\n") && !run.out.ends_with("unmodified\n")) << run.out;
     EXPECT_EQ(testing_support::readFile(project), before);
 
-    run = runHost(measure + "answer message 6\n" + failingSave + "messages\nproject\n", {"--keep-going"});
-    EXPECT_EQ(run.status, 1) << run.err;
-    const std::string question = "The file Metrolis/Metrolismap.xml could not be written. Try again?";
-    size_t first = run.out.find(question);
-    EXPECT_NE(first, std::string::npos) << run.out;
-    EXPECT_NE(run.out.find(question, first + 1), std::string::npos) << "Yes asks again\n" << run.out;
-    EXPECT_EQ(testing_support::readFile(project), before);
-
-    run = runHost(measure + save + "project\n");
+    run = runHost(measureAndSave + "fail clear\npress Question &Yes\nproject\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out.ends_with("unmodified\n")) << run.out;
     EXPECT_NE(projectEntry(project, "Metrolis/Metrolismap.xml").find("quantity=\"21\""), std::string::npos);

@@ -333,14 +333,10 @@ int Tdlg_message::run(const UnicodeString& text, const UnicodeString& caption, u
     answer_ = 0;
     answered_ = false;
     // An answer given in advance (the host's script) answers the library's box as it answers the
-    // system's, and so does closing it unanswered.
-    std::optional<int> given = win::takeMessageBoxAnswer();
-    if (given && *given != win::ClosedUnanswered) {
-        answer_ = *given;
-        answered_ = true;
-    } else if (!given) {
-        ShowModal();
-    }
+    // system's.
+    if (std::optional<int> given = win::takeMessageBoxAnswer())
+        return win::messageBoxShown(caption, text, flags, answer_ = *given);
+    ShowModal();
     if (!answered_ && cancel_)
         answer_ = cancel_->Tag > 9 ? 9 - cancel_->Tag : cancel_->Tag;
     return win::messageBoxShown(caption, text, flags, answer_);

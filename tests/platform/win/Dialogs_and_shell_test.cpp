@@ -87,30 +87,6 @@ TEST_F(MessageBox, AnswersAsTheUserDoes) {
     }
 }
 
-// Closed unanswered by the party that answers for the user (the host's script): the box never opens and
-// answers as closing it would.
-TEST_F(MessageBox, ClosedUnansweredAnswersAsClosingWithoutOpening) {
-    const std::pair<UINT, int> cases[] = {{MB_YESNO, IDNO},
-                                          {MB_YESNOCANCEL, IDCANCEL},
-                                          {MB_OK, IDOK},
-                                          {MB_OKCANCEL, IDCANCEL},
-                                          {MB_ABORTRETRYIGNORE, IDIGNORE}};
-    std::vector<int> told;
-    win::setMessageBoxAnswers(
-        win::MessageBoxAnswers{[]() -> std::optional<int> { return win::ClosedUnanswered; },
-                               [&](std::u16string_view, std::u16string_view, UINT, int answer) {
-                                   told.push_back(answer);
-                               }});
-    User user({"Enter"}); // would press the first button of a box that opened
-    win::setInputSource(&user);
-    for (auto [type, expected] : cases)
-        EXPECT_EQ(MessageBoxW(owner, u"Write again?", u"Question", type), expected) << type;
-    win::setMessageBoxAnswers({});
-    EXPECT_EQ(told, (std::vector<int>{IDNO, IDCANCEL, IDOK, IDCANCEL, IDIGNORE}));
-    EXPECT_TRUE(IsWindowEnabled(owner));
-    EXPECT_EQ(GetFocus(), field);
-}
-
 TEST_F(MessageBox, IsAWindowThatAutomationCanSeeAndPaint) {
     struct Looker : win::InputSource {
         HWND owner;

@@ -69,10 +69,10 @@ TEST(Message_dialog, EachButtonSetAnswersByTheButtonPressedAndByClosing) {
     }
 }
 
-// An answer given in advance, as the host's script gives it, answers the box without showing it, and so
-// does closing it unanswered (as Esc or the last standard button would); every box is told with its answer.
+// An answer given in advance, as the host's script gives it, answers the box without showing it, and every
+// box is told with its answer.
 TEST(Message_dialog, AnAnswerGivenInAdvanceIsTakenAndEachBoxIsTold) {
-    std::deque<int> given{7, win::ClosedUnanswered, win::ClosedUnanswered};
+    std::deque<int> given{7};
     std::vector<std::pair<std::u16string, int>> told;
     win::setMessageBoxAnswers(win::MessageBoxAnswers{
         [&]() -> std::optional<int> {
@@ -87,15 +87,11 @@ TEST(Message_dialog, AnAnswerGivenInAdvanceIsTakenAndEachBoxIsTold) {
         }});
     bool shown = false;
     EXPECT_EQ(answer_with([&](Tdlg_message&) { shown = true; }, u"Save?", MB_YESNO), 7);
-    EXPECT_EQ(answer_with([&](Tdlg_message&) { shown = true; }, u"Keep?", MB_YESNO), 7);
-    EXPECT_EQ(answer_with([&](Tdlg_message&) { shown = true; }, u"Go on?", MB_YESNOCANCEL), 2);
     EXPECT_FALSE(shown);
     EXPECT_EQ(show_message_dialog(u"Closed", u"Box", MB_YESNOCANCEL), 2); // none left: shown and closed
     win::setMessageBoxAnswers({});
-    EXPECT_EQ(
-        told,
-        (std::vector<std::pair<std::u16string, int>>{
-            {u"Caption: Save?", 7}, {u"Caption: Keep?", 7}, {u"Caption: Go on?", 2}, {u"Box: Closed", 2}}));
+    EXPECT_EQ(told,
+              (std::vector<std::pair<std::u16string, int>>{{u"Caption: Save?", 7}, {u"Box: Closed", 2}}));
 }
 
 TEST(Message_dialog, EnterPressesTheDefaultButtonAndEscTheCancelButton) {
