@@ -223,7 +223,8 @@ void Plugin::modelLoaded() {
     resetModelData();
     UnicodeString path = get_loaded_ifc_path(pluginId);
     // The linked data name objects of the model they were made on: another file's objects are others.
-    if (path != loadedPath_)
+    bool otherFile = path != loadedPath_;
+    if (otherFile)
         metrolisMap.mapMetrolis.clear();
     loadedPath_ = path;
     // Loaded into an open model, the plug-in reads what Pelorin holds of it: an earlier load of the
@@ -244,7 +245,10 @@ void Plugin::modelLoaded() {
     modelOpen_ = true;
     if (reportDialog) {
         reportDialog->refresh(false);
-        reportDialog->objectsChanged();
+        if (otherFile)
+            reportDialog->modelReplaced();
+        else
+            reportDialog->objectsChanged();
     }
 }
 

@@ -226,6 +226,11 @@ void TformExport::objectsChanged() {
     previewFrame->updateControls();
 }
 
+void TformExport::modelReplaced() {
+    previewFrame->dropRows();
+    objectsChanged();
+}
+
 void TformExport::selectionChanged() {
     int32_t mode = definition.selector.Mode;
     if (mode == predicate::Active || mode == predicate::Selected)

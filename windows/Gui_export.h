@@ -25,6 +25,9 @@ public:
     void refresh(bool post);
     // The report's objects may have changed.
     void objectsChanged();
+    // Another file replaced the model: the rows made from it name objects that are gone, so they go and
+    // the preview is made again as an empty one is.
+    void modelReplaced();
     // Pelorin's selection changed.
     void selectionChanged();
     void applyDesign() override;

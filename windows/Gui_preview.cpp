@@ -529,6 +529,11 @@ void TformPreview::regenerate() {
     updateControls();
 }
 
+void TformPreview::dropRows() {
+    definition.dropRun();
+    reloadGrid();
+}
+
 bool TformPreview::reportProgress(int32_t percent) {
     return update_progress_bar(plugin ? plugin->pluginId : 0, percent, nullptr, 0, 0) != 0;
 }
@@ -578,6 +583,9 @@ UnicodeString TformPreview::proposedFileName() const {
 }
 
 void TformPreview::saveToExcel() {
+    // No rows made from the loaded model (another file replaced theirs): the report is of this model.
+    if (!definition.lastRun())
+        regenerate();
     storeColumnWidths();
     int32_t id = plugin->pluginId;
     std::unique_ptr<TSaveDialog> dialog(new TSaveDialog(this));

@@ -53,6 +53,8 @@ public:
     int viewIndex(exporter::ViewKind view) const;
     void updateControls();
     void regenerate();
+    // The rows of a model that is no longer loaded go: the grid shows none until the next run.
+    void dropRows();
     // The progress step of a heavy run and of a workbook write; false when the user cancelled.
     bool reportProgress(int32_t percent);
     // Selects in Pelorin the objects of the grid row and of every row below it (-1: the current row).

@@ -60,6 +60,7 @@ const CommandRegistration plugin("plugin",
                                  "plugin PATH: loads a plug-in library and tells it of the open model",
                                  [](ScriptRunner&, const Arguments& args, std::ostream& out) {
                                      expectCount(args, 1, 1);
+                                     requireNoModalWindow("the plug-in cannot be loaded");
                                      std::string error;
                                      if (!host().loadPlugin(args[0], &error))
                                          throw ScriptError("cannot load plug-in: " + error);
@@ -141,6 +142,8 @@ const CommandRegistration event("event", "event NAME [ID]: fires a registered ca
                                     const std::string& name = args[0];
                                     int32_t id =
                                         args.size() > 1 ? int32_t(ScriptRunner::integer(args[1])) : 0;
+                                    // Pelorin fires them for what the user does in its main window.
+                                    requireNoModalWindow("'" + name + "' cannot be fired");
                                     if (name == "on_gallery_item_context_menu")
                                         host().clickedButton = id;
                                     else if (name == "on_draw_object_click")
@@ -153,6 +156,7 @@ const CommandRegistration select("select", "select all|none|type TYPE|ID...: cha
                                  [](ScriptRunner&, const Arguments& args, std::ostream&) {
                                      if (args.empty())
                                          throw UsageError();
+                                     requireNoModalWindow("the selection cannot be changed");
                                      if (args[0] == "all" && args.size() == 1) {
                                          host().selectAll();
                                      } else if (args[0] == "type" && args.size() == 2) {
@@ -286,6 +290,7 @@ const CommandRegistration tab("tab",
                                   if (args.size() != 1 && args.size() != 3)
                                       throw UsageError();
                                   int32_t sheet = findTabSheet(args[0]);
+                                  requireNoModalWindow("the tab sheets are disabled");
                                   if (args.size() == 3) {
                                       int64_t width = ScriptRunner::integer(args[1]);
                                       int64_t height = ScriptRunner::integer(args[2]);

@@ -4,6 +4,7 @@
 #include "platform/pelorin/Model_loader.h"
 #include "platform/pelorin/Project_file.h"
 #include "platform/pelorin/Script.h"
+#include "platform/pelorin/Script_windows.h"
 #include "platform/win/Atomic_write.h"
 
 #include <cstdio>
@@ -29,6 +30,7 @@ void warn(const std::vector<std::string>& warnings) {
 const CommandRegistration model("model", "model PATH: loads an IFC model and fires the model-load event",
                                 [](ScriptRunner&, const Arguments& args, std::ostream&) {
                                     expectCount(args, 1, 1);
+                                    requireNoModalWindow("the model cannot be loaded");
                                     std::string error;
                                     std::vector<std::string> warnings;
                                     bool loaded = loadModelFile(host(), args[0], error, warnings);
@@ -94,6 +96,7 @@ const CommandRegistration
                 auto kind = measureKindNamed(args[0]);
                 if (!kind)
                     throw ScriptError("unknown measure kind '" + args[0] + "'");
+                requireNoModalWindow("the measurement cannot be changed");
                 if (args.size() == 1) {
                     size_t selected = host().selectedIds().size();
                     size_t unmeasured = measureSelection(host(), *kind);
@@ -131,6 +134,7 @@ const CommandRegistration project("project", "project: whether a plug-in told th
 const CommandRegistration save("save", "save PATH.plx: saves the project file",
                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
                                    expectCount(args, 1, 1);
+                                   requireNoModalWindow("the project cannot be saved");
                                    std::string error;
                                    if (!saveProject(host(), args[0], error))
                                        throw ScriptError(error);
@@ -177,6 +181,7 @@ const CommandRegistration
 const CommandRegistration open("open", "open PATH.plx: opens a project file and its model",
                                [](ScriptRunner&, const Arguments& args, std::ostream&) {
                                    expectCount(args, 1, 1);
+                                   requireNoModalWindow("the project cannot be opened");
                                    std::string error;
                                    std::vector<std::string> warnings;
                                    bool opened = openProject(host(), args[0], error, warnings);

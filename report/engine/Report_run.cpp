@@ -39,6 +39,14 @@ void Exporter::run(ProgressCallback progress) {
     needsRegeneration = lastRun_->run(progress);
 }
 
+void Exporter::dropRun() {
+    sheet.reset();
+    lastRun_.reset(); // its map of rows by object points into the sheet
+    projectPath.clear();
+    // objectIds stay: their number only tells whether the next run shows the progress bar.
+    needsRegeneration = true;
+}
+
 xls::Row* Exporter::findRow(uint64_t objectId) const {
     return lastRun_ ? lastRun_->findRow(objectId) : nullptr;
 }

@@ -178,6 +178,9 @@ public:
     // answers false to stop.
     using ProgressCallback = std::function<bool(int32_t percent)>;
     void run(ProgressCallback progress = {});
+    // Forgets what the last run made, when its objects are gone with the model they were read from: the
+    // sheet is empty and the definition needs a run.
+    void dropRun();
     // Whether the next run is long enough for the progress bar.
     bool isHeavy() const;
     // The row that shows the object after the last run; null when none does.

@@ -3,6 +3,7 @@
 // grouped by, a CO2 column summed and coloured through the gradient editor, the preview page grouped by
 // entity type and description with theme colours and a picture of the model, the workbook saved through
 // the save dialog and opened with its program; read back by an independent reader.
+#include "tests/support/Project_entry.h"
 #include "tests/support/Python.h"
 #include "tests/support/Run_host.h"
 
@@ -187,6 +188,37 @@ if ws.cell(rows["1.1"], 6).value != 2:
 print("OK")
 )";
     EXPECT_EQ(testing_support::runPython(python, folder, check, {workbook}), "OK\n");
+}
+
+// The report of one model on the preview page, and another file loaded before "Refresh preview": the
+// workbook written then, by Ctrl+E and by the options panel's button, names the new file and holds its
+// objects and totals, none of the rows made from the first model, whose objects are gone.
+TEST(ReportEndToEnd, AWorkbookWrittenAfterAnotherFileLoadsHoldsOnlyThatFilesObjects) {
+    fs::path folder = testing_support::scratchFolder("report-other-model");
+    std::string byKey = (folder / "by key.xlsx").string(), byButton = (folder / "by button.xlsx").string();
+    std::string script = fill(R"(shell nolaunch
+model {SOURCE}/examples/house.ifc
+click Report
+key formExport Ctrl+Shift+Right
+model {SOURCE}/tests/platform/pelorin/ifc/section_sign.ifc
+answer save "{KEY}"
+key formExport Ctrl+E
+model {SOURCE}/examples/house.ifc
+model {SOURCE}/tests/platform/pelorin/ifc/section_sign.ifc
+answer save "{BUTTON}"
+press formExport buttonSaveToFile
+)",
+                              {{"{SOURCE}", METROLIS_SOURCE_DIR}, {"{KEY}", byKey}, {"{BUTTON}", byButton}});
+    auto run = runHost(script, {}, {"XDG_DATA_HOME=" + (folder / "home").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const std::string& workbook : {byKey, byButton}) {
+        std::string sheet = testing_support::projectEntry(workbook, "xl/worksheets/sheet1.xml");
+        EXPECT_NE(sheet.find("section_sign.ifc"), std::string::npos) << workbook << "\n" << sheet;
+        EXPECT_NE(sheet.find("Wall \u00a74"), std::string::npos) << workbook;
+        EXPECT_NE(sheet.find("<v>8</v>"), std::string::npos) << "the new model's total count";
+        for (const char* gone : {"Wall South", "Ground Floor", "Front Door", "<v>20</v>"})
+            EXPECT_EQ(sheet.find(gone), std::string::npos) << workbook << ": " << gone;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The report dialog: its page commands, what a model or selection change does by page and scope, the
+// The report dialog: its page commands, what a model, file or selection change does by page and scope, the
 // shortcuts that reach only the active page, and Delete left to a focused unit drop-down and to the
 // preview page's edits.
 #include "Preview_fixture.h"
@@ -52,18 +52,22 @@ TEST_F(Gui_export_test, ModelAndSelectionChangesByPageAndScope) {
         bool sheetHasRows;
         int32_t mode;
         bool selection; // a selection change, else a model change
+        bool otherFile; // the model change loaded another file: the rows go at once
         bool marked;    // needsRegeneration afterwards, before the messages
         bool runs;      // a run when the messages are delivered
         bool movesRow;  // the grid moves to the current object's row
     };
     const Case cases[] = {
-        {"model, columns page", false, true, predicate::All, false, true, false, false},
-        {"model, preview with rows", true, true, predicate::All, false, true, false, false},
-        {"model, empty preview", true, false, predicate::All, false, true, true, false},
-        {"selection, scope Selected", false, true, predicate::Selected, true, true, false, false},
-        {"selection, scope Active, empty preview", true, false, predicate::Active, true, true, true, false},
-        {"selection, scope All, preview", true, true, predicate::All, true, false, false, true},
-        {"selection, scope All, columns page", false, true, predicate::All, true, false, false, false},
+        {"model, columns page", false, true, predicate::All, false, false, true, false, false},
+        {"model, preview with rows", true, true, predicate::All, false, false, true, false, false},
+        {"model, empty preview", true, false, predicate::All, false, false, true, true, false},
+        {"another file, columns page", false, true, predicate::All, false, true, true, false, false},
+        {"another file, preview with rows", true, true, predicate::All, false, true, true, true, false},
+        {"selection, scope Selected", false, true, predicate::Selected, true, false, true, false, false},
+        {"selection, scope Active, empty preview", true, false, predicate::Active, true, false, true, true,
+         false},
+        {"selection, scope All, preview", true, true, predicate::All, true, false, false, false, true},
+        {"selection, scope All, columns page", false, true, predicate::All, true, false, false, false, false},
     };
     for (const Case& k : cases) {
         // A run over all objects leaves rows; one over an empty selection none; then nothing to do.
@@ -81,7 +85,16 @@ TEST_F(Gui_export_test, ModelAndSelectionChangesByPageAndScope) {
             dialog->selectionChanged();
         } else {
             dialog->refresh(false);
-            dialog->objectsChanged();
+            if (k.otherFile)
+                dialog->modelReplaced();
+            else
+                dialog->objectsChanged();
+        }
+        if (k.otherFile) {
+            EXPECT_EQ(definition.sheet.root.first_child, nullptr) << k.what;
+            EXPECT_EQ(definition.findRow(wallB), nullptr) << k.what;
+            EXPECT_EQ(preview.grid->getNode(2), nullptr)
+                << k.what << ": the grid shows no row below the root";
         }
         EXPECT_EQ(definition.needsRegeneration, k.marked) << k.what;
         EXPECT_EQ(preview.actionRegenerate->Enabled, k.marked && k.previewPage) << k.what;

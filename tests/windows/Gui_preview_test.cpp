@@ -511,6 +511,29 @@ TEST_F(Gui_preview_test, TheProposedWorkbookNameIsTheModelsName) {
     }
 }
 
+// Rows dropped with the model they were made from: a write before the preview is made again runs the report
+// first, so that the workbook holds the loaded model's objects and never none or those that are gone.
+TEST_F(Gui_preview_test, AWriteAfterTheRowsWentRunsTheReportFirst) {
+    std::filesystem::path folder = testing_support::scratchFolder("preview-dropped");
+    std::u16string target = win::fromUtf8((folder / "report.xlsx").string());
+    auto preview = makePreview();
+    preview->regenerate();
+    preview->dropRows();
+    EXPECT_EQ(definition.sheet.root.first_child, nullptr);
+    win::setShellLaunching(false);
+    win::clearSaveAnswers();
+    win::queueSaveAnswer(target);
+    int runs = preview->runCount;
+    preview->saveToExcel();
+    EXPECT_EQ(preview->runCount, runs + 1);
+    ASSERT_NE(definition.findRow(wallA), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder / "report.xlsx"));
+    // Made once, the rows are written as they are.
+    win::queueSaveAnswer(target);
+    preview->saveToExcel();
+    EXPECT_EQ(preview->runCount, runs + 1);
+}
+
 TEST_F(Gui_preview_test, AWriteErrorAsksAgainUntilTheUserSaysNo) {
     std::filesystem::path folder = testing_support::scratchFolder("preview-save");
     std::u16string target = win::fromUtf8((folder / "report.xlsx").string());
