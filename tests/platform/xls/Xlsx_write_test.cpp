@@ -549,7 +549,38 @@ TEST_F(XlsxWriteTest, AFullDiskFailsTheWriteAndAFullTemporaryFolderDoesNot) {
         << outcome;
     EXPECT_TRUE(outcome.ends_with("; kept")) << outcome;
 
+    // Room for the rows in the library's temporary file, but not for their copy in the sheet's part while
+    // they are packed: the library's writes fail unseen, and its errno is cleared before it returns.
     fs::path target = folder / "book.xlsx";
+    book.SetFilename(win::fromUtf8(target.string()));
+    fillLargeSheet(*sheet, true);
+    book.Write();
+    zip_stat_t written;
+    zip_t* zip = zip_open(target.c_str(), ZIP_RDONLY, nullptr);
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &written), 0);
+    zip_close(zip);
+    book.SetFilename(win::fromUtf8((small / "book.xlsx").string()));
+    outcome = writeInChild(
+        [&] {
+            std::string mounted = mountSmallFileSystem(small, written.size * 3 / 2);
+            if (mounted.empty())
+                std::ofstream(small / "book.xlsx", std::ios::binary) << "earlier";
+            return mounted;
+        },
+        [&] {
+            try {
+                book.Write();
+            } catch (const Exception& e) {
+                bool kept = content(small / "book.xlsx") == "earlier" &&
+                            std::distance(fs::directory_iterator(small), fs::directory_iterator()) == 1;
+                throw Exception(win::fromUtf8(std::string(e.what()) + (kept ? "; kept" : "; not kept")));
+            }
+        });
+    EXPECT_TRUE(outcome.starts_with("Cannot write \"" + (small / "book.xlsx").string() + "\": ")) << outcome;
+    EXPECT_NE(outcome.find("xl/worksheets/sheet1.xml is cut short"), std::string::npos) << outcome;
+    EXPECT_TRUE(outcome.ends_with("; kept")) << outcome;
+
     book.SetFilename(win::fromUtf8(target.string()));
     outcome = writeInChild(
         [&] {
