@@ -90,10 +90,7 @@ public:
     // The bytes at the front: as many as the last need() asked for, or more.
     const unsigned char* data() const { return buffer.data() + begin; }
     size_t size() const { return end - begin; }
-    void consume(size_t count) {
-        begin += count;
-        offset += count;
-    }
+    void consume(size_t count) { begin += count; }
     // Waits until the writer has closed the file; false when the check is stopped.
     bool complete() {
         std::unique_lock lock(progress.mutex);
@@ -101,7 +98,6 @@ public:
         return !progress.stopped;
     }
 
-    uint64_t offset = 0; // of the front in the file
     std::string error;
 
 private:
