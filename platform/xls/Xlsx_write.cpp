@@ -779,12 +779,13 @@ void TXLSReadWriteII5::render(const std::string& path, Filling* filling) const {
         formats.resize(known.size(), nullptr);
     };
     std::set<std::string> taken;
-    size_t number = 0;
+    std::vector<lxw_worksheet*> added;
     for (const auto& sheet : sheets_) {
-        std::string name = sheetName(sheet->Name, taken, ++number);
+        std::string name = sheetName(sheet->Name, taken, added.size() + 1);
         lxw_worksheet* ws = workbook_add_worksheet(book, name.c_str());
         if (!ws)
             refuse(u"Cannot add the worksheet \"" + sheet->Name + u"\"");
+        added.push_back(ws);
         if (!(sheet->workspaceOptions_ & woRowSumsBelow))
             worksheet_outline_settings(ws, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
         for (size_t c = 0; c < sheet->widths_.size(); ++c)
@@ -899,11 +900,29 @@ void TXLSReadWriteII5::render(const std::string& path, Filling* filling) const {
                   "picture");
         }
     }
+    // Written in row order, each sheet's rows wait in the library's temporary file, which the packing
+    // copies into the sheet's part: a write of theirs that failed shows on that file, and their count of
+    // bytes spares the check below parsing them again.
+    xlsx::SheetRows sheetRows(added.size());
+    if (options.constant_memory)
+        for (size_t i = 0; i < added.size(); ++i) {
+            // The last row is still held in memory.
+            lxw_worksheet_write_single_row(added[i]);
+            FILE* rows = added[i]->optimize_tmpfile;
+            off_t bytes = -1;
+            if (std::fflush(rows) != 0 || std::ferror(rows) || (bytes = ::ftello(rows)) < 0) {
+                noteFailure();
+                throw WriteFailed{failure ? std::strerror(failure) : "its rows could not be written whole"};
+            }
+            sheetRows[i] = uint64_t(bytes);
+        }
+    // The parts' own writes fail unseen: what the file holds is read back, as the library packs it where a
+    // second CPU may follow it.
+    xlsx::WrittenCheck written(path, sheetRows, win::threadsFor(2) >= 2);
     closer.closed = true;
     check(workbook_close(book), "writing");
     noteFailure();
-    // The parts' own writes fail unseen: what the file holds is read back.
-    if (std::string damage = xlsx::damageOfWritten(path, sheets_.size()); !damage.empty())
+    if (std::string damage = written.finish(); !damage.empty())
         throw WriteFailed{failure ? std::strerror(failure) + (" (" + damage + ")") : damage};
 }
 

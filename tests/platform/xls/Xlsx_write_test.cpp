@@ -521,27 +521,32 @@ TEST_F(XlsxWriteTest, AFileSizeLimitFailsTheWriteAndKeepsTheEarlierFile) {
 // A full disk under the workbook fails it with the system's reason; a full temporary folder fails
 // nothing, since the parts are kept beside the workbook.
 TEST_F(XlsxWriteTest, AFullDiskFailsTheWriteAndAFullTemporaryFolderDoesNot) {
+    fillLargeSheet(*sheet, true);
     fs::path small = folder / "small";
     fs::create_directories(small);
-    book.SetFilename(win::fromUtf8((small / "book.xlsx").string()));
-    std::string outcome = writeInChild(
-        [&] {
-            std::string mounted = mountSmallFileSystem(small, 256 << 10);
-            if (mounted.empty())
-                std::ofstream(small / "book.xlsx", std::ios::binary) << "earlier";
-            return mounted;
-        },
-        [&] {
-            fillLargeSheet(*sheet, true);
-            try {
-                book.Write();
-            } catch (const Exception& e) {
-                // The small file system goes with the child: what it held is told here.
-                bool kept = content(small / "book.xlsx") == "earlier" &&
-                            std::distance(fs::directory_iterator(small), fs::directory_iterator()) == 1;
-                throw Exception(win::fromUtf8(std::string(e.what()) + (kept ? "; kept" : "; not kept")));
-            }
-        });
+    // The outcome of a write over an earlier workbook on a file system of the given size, and whether the
+    // earlier one stayed alone there ("; kept").
+    auto writeOnSmallDisk = [&](size_t bytes) {
+        book.SetFilename(win::fromUtf8((small / "book.xlsx").string()));
+        return writeInChild(
+            [&] {
+                std::string mounted = mountSmallFileSystem(small, bytes);
+                if (mounted.empty())
+                    std::ofstream(small / "book.xlsx", std::ios::binary) << "earlier";
+                return mounted;
+            },
+            [&] {
+                try {
+                    book.Write();
+                } catch (const Exception& e) {
+                    // The small file system goes with the child: what it held is told here.
+                    bool kept = content(small / "book.xlsx") == "earlier" &&
+                                std::distance(fs::directory_iterator(small), fs::directory_iterator()) == 1;
+                    throw Exception(win::fromUtf8(std::string(e.what()) + (kept ? "; kept" : "; not kept")));
+                }
+            });
+    };
+    std::string outcome = writeOnSmallDisk(256 << 10);
     if (outcome.starts_with("skipped"))
         GTEST_SKIP() << outcome;
     EXPECT_TRUE(outcome.starts_with("Cannot write \"" + (small / "book.xlsx").string() +
@@ -549,7 +554,21 @@ TEST_F(XlsxWriteTest, AFullDiskFailsTheWriteAndAFullTemporaryFolderDoesNot) {
         << outcome;
     EXPECT_TRUE(outcome.ends_with("; kept")) << outcome;
 
+    // Room for the rows in the library's temporary file, but not for their copy in the sheet's part while
+    // they are packed: the library's writes fail unseen, and it clears errno before it returns.
     fs::path target = folder / "book.xlsx";
+    book.SetFilename(win::fromUtf8(target.string()));
+    book.Write();
+    zip_stat_t written;
+    zip_t* zip = zip_open(target.c_str(), ZIP_RDONLY, nullptr);
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &written), 0);
+    zip_close(zip);
+    outcome = writeOnSmallDisk(written.size * 3 / 2);
+    EXPECT_TRUE(outcome.starts_with("Cannot write \"" + (small / "book.xlsx").string() + "\": ")) << outcome;
+    EXPECT_NE(outcome.find("xl/worksheets/sheet1.xml is cut short"), std::string::npos) << outcome;
+    EXPECT_TRUE(outcome.ends_with("; kept")) << outcome;
+
     book.SetFilename(win::fromUtf8(target.string()));
     outcome = writeInChild(
         [&] {
@@ -558,10 +577,7 @@ TEST_F(XlsxWriteTest, AFullDiskFailsTheWriteAndAFullTemporaryFolderDoesNot) {
             std::ofstream(small / "filler", std::ios::binary) << std::string(64 << 10, 'x');
             return mounted;
         },
-        [&] {
-            fillLargeSheet(*sheet, true);
-            book.Write();
-        });
+        [&] { book.Write(); });
     EXPECT_EQ(outcome, "written");
     EXPECT_EQ(xlsx::damageOfWritten(target.string(), 1), "");
 }
