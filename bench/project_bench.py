@@ -44,6 +44,7 @@ import time
 import zipfile
 from xml.sax.saxutils import escape
 
+from job_bench import drop_page_cache
 from json_line import goal, print_line
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -147,17 +148,6 @@ def memory_mib(pid, field="VmHWM"):
     except OSError:
         pass
     return 0.0
-
-
-def drop_page_cache():
-    """Drops the page cache where the system lets us; answers whether it did."""
-    try:
-        os.sync()
-        with open("/proc/sys/vm/drop_caches", "w") as control:
-            control.write("3\n")
-        return True
-    except OSError:
-        return False
 
 
 class Run:
