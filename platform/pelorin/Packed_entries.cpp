@@ -29,7 +29,11 @@ std::unique_ptr<PackedEntries> PackedEntries::open(std::string bytes, std::strin
         zip_stat_t stat;
         bool sized =
             zip_stat_index(packed->archive_, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
-        packed->entries_[text] = {uint64_t(i), sized ? stat.size : std::numeric_limits<uint64_t>::max()};
+        Entry& entry = packed->entries_[text];
+        entry = {uint64_t(i), sized ? stat.size : std::numeric_limits<uint64_t>::max()};
+        entry.stored = sized && (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE &&
+                       (stat.valid & ZIP_STAT_COMP_SIZE);
+        entry.storedSize = entry.stored ? stat.comp_size : 0;
     }
     return packed;
 }
@@ -65,6 +69,22 @@ std::optional<uint64_t> PackedEntries::read(const Entry& entry, void* buffer, ui
     if (n < 0 || got != wanted)
         return std::nullopt;
     return got;
+}
+
+std::optional<std::string> PackedEntries::storedBytes(const Entry& entry) const {
+    // Never more than the file holds, whatever the entry declares.
+    if (!entry.stored || entry.storedSize > bytes_.size())
+        return std::nullopt;
+    zip_file_t* file = zip_fopen_index(archive_, entry.index, ZIP_FL_COMPRESSED);
+    if (!file)
+        return std::nullopt;
+    // Read to its last byte and no further: the checksum is checked only past it.
+    std::string data(size_t(entry.storedSize), '\0');
+    bool read = data.empty() || zip_fread(file, data.data(), data.size()) == zip_int64_t(data.size());
+    zip_fclose(file);
+    if (!read)
+        return std::nullopt;
+    return data;
 }
 
 std::optional<std::string> PackedEntries::unpack(const Entry& entry) const {

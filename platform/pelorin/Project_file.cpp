@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -327,12 +328,19 @@ bool packProject(const Contents& contents, const PackedEntries* packed, std::str
     }
     zip_source_keep(memory); // kept past the archive's close, to be read back
     bool ok = true;
+    // The bytes of the entries stored unpacked, held until the archive is closed.
+    std::deque<std::string> stored;
     for (auto& [name, content] : contents) {
-        // From the start to the end (-1), libzip copies the packed bytes without unpacking them.
-        zip_source_t* source =
-            content.packed && packed
-                ? zip_source_zip(archive, packed->archive(), content.packed->index, 0, 0, -1)
-                : zip_source_buffer(archive, content.data.data(), content.data.size(), 0);
+        zip_source_t* source = nullptr;
+        if (!content.packed) {
+            source = zip_source_buffer(archive, content.data.data(), content.data.size(), 0);
+        } else if (!content.packed->stored) {
+            // From the start to the end (-1), libzip copies the packed bytes without unpacking them.
+            source = zip_source_zip(archive, packed->archive(), content.packed->index, 0, 0, -1);
+        } else if (std::optional<std::string> bytes = packed->storedBytes(*content.packed)) {
+            const std::string& held = stored.emplace_back(std::move(*bytes));
+            source = zip_source_buffer(archive, held.data(), held.size(), 0);
+        }
         zip_int64_t index =
             source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
         if (index < 0) {
@@ -340,11 +348,13 @@ bool packProject(const Contents& contents, const PackedEntries* packed, std::str
             ok = false;
             break;
         }
-        if (content.packed)
+        if (content.packed && !content.packed->stored)
             continue;
-        // The fastest level: libzip's own default, the best, took most of a large save's time, and the
-        // entries' repeated markup packs well at any level.
-        ok = zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) == 0;
+        // An entry stored unpacked stays so. The others are packed at the fastest level: libzip's own
+        // default, the best, took most of a large save's time, and the entries' repeated markup packs
+        // well at any level.
+        ok = content.packed ? zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0
+                            : zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) == 0;
         if (!ok)
             break;
     }

@@ -313,7 +313,7 @@ void corrupt(std::string& zip, const std::string& name) {
         }
 }
 
-// An entry as the archive holds it: what it declares and its packed bytes.
+// An entry as the archive holds it: the size it declares, how it is packed and its packed bytes.
 std::string packedEntry(const std::string& project, const char* name) {
     int code = 0;
     zip_t* z = zip_open(project.c_str(), ZIP_RDONLY, &code);
@@ -329,8 +329,8 @@ std::string packedEntry(const std::string& project, const char* name) {
     if (file)
         zip_fclose(file);
     zip_discard(z);
-    return std::to_string(stat.size) + " " + std::to_string(stat.crc) + " " +
-           std::to_string(stat.comp_method) + " " + (read ? packed : "<unreadable>");
+    return std::to_string(stat.size) + " " + std::to_string(stat.comp_method) + " " +
+           (read ? packed : "<unreadable>");
 }
 
 } // namespace
@@ -359,12 +359,23 @@ TEST_F(ProjectFile, ForgedAndDamagedEntriesAreReadAloneAndKeptAsStored) {
         {"Metrolis/checksum.xml", [](std::string& z, const std::string& n) { forge(z, n, Header::Crc, 7); },
          size, 0},
         {"Metrolis/corrupt.xml", corrupt, size, 0},
+        // Stored unpacked: libzip checks its checksum as it copies such an entry.
+        {"Metrolis/stored.xml", [](std::string& z, const std::string& n) { forge(z, n, Header::Crc, 7); },
+         size, 0},
     };
-    std::vector<std::pair<std::string, std::string>> entries = {{"Pelorin/Model.txt", example("house.ifc")}};
-    for (const Case& c : cases)
-        entries.push_back({c.name, body});
     std::string path = (folder / "forged.plx").string();
-    ASSERT_TRUE(testing_support::writeGeneratedZip(path, entries, {}));
+    const std::string model = example("house.ifc");
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(z, nullptr);
+    zip_file_add(z, "Pelorin/Model.txt", zip_source_buffer(z, model.data(), model.size(), 0), 0);
+    for (const Case& c : cases) {
+        zip_int64_t index =
+            zip_file_add(z, c.name.c_str(), zip_source_buffer(z, body.data(), body.size(), 0), 0);
+        zip_set_file_compression(z, zip_uint64_t(index),
+                                 c.name == "Metrolis/stored.xml" ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
     std::string zip = testing_support::readFile(path);
     for (const Case& c : cases)
         if (c.forgery)
@@ -408,6 +419,9 @@ TEST_F(ProjectFile, ForgedAndDamagedEntriesAreReadAloneAndKeptAsStored) {
     EXPECT_EQ(heldEntry(u"Metrolis/good.xml"), "<new/>");
     EXPECT_EQ(heldEntry(u"Metrolis/corrupt.xml"), "(unreadable)");
     EXPECT_EQ(heldEntry(u"Metrolis/shorter.xml"), "(unreadable)");
+    EXPECT_EQ(heldEntry(u"Metrolis/checksum.xml"), "(unreadable)");
+    // The checksum of an entry stored unpacked is made anew.
+    EXPECT_EQ(heldEntry(u"Metrolis/stored.xml"), body);
 }
 
 TEST_F(ProjectFile, UnreadableProjectLeavesTheModelAlone) {
