@@ -1,7 +1,8 @@
 // A project file from any bytes, its entries kept packed as the host keeps them: each entry is read as a
 // plug-in reads it, whole into a buffer of the size it declares, and then its first half; a save copies
 // them as they stand. A read gives all it asked for or nothing, never more; what a save wrote opens again
-// with the same entries, each declaring what it declared.
+// with the same entries, each declaring what it declared, or, stored unpacked or empty, the bytes it
+// holds.
 #include "platform/pelorin/Packed_entries.h"
 #include "platform/pelorin/Project_file.h"
 
@@ -58,7 +59,9 @@ void saveAndOpenAgain(std::shared_ptr<pelorin::PackedEntries> packed) {
         std::abort();
     for (const auto& [name, entry] : packed->entries()) {
         const pelorin::PackedEntries::Entry* kept = again->find(name);
-        if (!kept || kept->size != entry.size)
+        // libzip writes the header of an entry stored unpacked, or holding no bytes, from its bytes.
+        bool madeAnew = entry.stored || entry.packedSize == 0;
+        if (!kept || kept->size != (madeAnew ? entry.packedSize : entry.size))
             std::abort();
     }
 }

@@ -80,6 +80,22 @@ const ClassificationItem* rootOf(const ClassificationItem* item) {
     return item && item->isClassification ? item : nullptr;
 }
 
+// The entry opened for reading: a plug-in's bytes as written, or the entry the project file holds packed.
+struct ReadingEntry {
+    const std::string* written = nullptr;
+    const PackedEntries::Entry* packed = nullptr;
+    bool exists() const { return written || packed; }
+};
+
+ReadingEntry openedEntry() {
+    Host& h = host();
+    if (auto it = h.projectEntries.find(h.readingEntry); it != h.projectEntries.end())
+        return {&it->second, nullptr};
+    if (h.packedEntries)
+        return {nullptr, h.packedEntries->find(win::toUtf8(h.readingEntry))};
+    return {};
+}
+
 } // namespace
 
 extern "C" {
@@ -477,26 +493,6 @@ REGISTRATION(on_object_list_changed, Callback)
 REGISTRATION(on_measure_change, Callback)
 
 // Project-file entries of the open project.
-
-namespace {
-
-// The entry opened for reading: a plug-in's bytes as written, or the entry the project file holds packed.
-struct ReadingEntry {
-    const std::string* written = nullptr;
-    const PackedEntries::Entry* packed = nullptr;
-    bool exists() const { return written || packed; }
-};
-
-ReadingEntry openedEntry() {
-    Host& h = host();
-    if (auto it = h.projectEntries.find(h.readingEntry); it != h.projectEntries.end())
-        return {&it->second, nullptr};
-    if (h.packedEntries)
-        return {nullptr, h.packedEntries->find(win::toUtf8(h.readingEntry))};
-    return {};
-}
-
-} // namespace
 
 PELORIN_EXPORT int32_t begin_read_plx(int32_t id, const char16_t* name) {
     LOG_CALL(id, name);

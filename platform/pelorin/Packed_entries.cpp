@@ -31,9 +31,9 @@ std::unique_ptr<PackedEntries> PackedEntries::open(std::string bytes, std::strin
             zip_stat_index(packed->archive_, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
         Entry& entry = packed->entries_[text];
         entry = {uint64_t(i), sized ? stat.size : std::numeric_limits<uint64_t>::max()};
+        entry.packedSize = stat.valid & ZIP_STAT_COMP_SIZE ? stat.comp_size : 0;
         entry.stored = sized && (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_STORE &&
                        (stat.valid & ZIP_STAT_COMP_SIZE);
-        entry.storedSize = entry.stored ? stat.comp_size : 0;
     }
     return packed;
 }
@@ -73,13 +73,13 @@ std::optional<uint64_t> PackedEntries::read(const Entry& entry, void* buffer, ui
 
 std::optional<std::string> PackedEntries::storedBytes(const Entry& entry) const {
     // Never more than the file holds, whatever the entry declares.
-    if (!entry.stored || entry.storedSize > bytes_.size())
+    if (!entry.stored || entry.packedSize > bytes_.size())
         return std::nullopt;
     zip_file_t* file = zip_fopen_index(archive_, entry.index, ZIP_FL_COMPRESSED);
     if (!file)
         return std::nullopt;
     // Read to its last byte and no further: the checksum is checked only past it.
-    std::string data(size_t(entry.storedSize), '\0');
+    std::string data(size_t(entry.packedSize), '\0');
     bool read = data.empty() || zip_fread(file, data.data(), data.size()) == zip_int64_t(data.size());
     zip_fclose(file);
     if (!read)

@@ -18,13 +18,13 @@ namespace pelorin {
 
 class PELORIN_EXPORT PackedEntries {
 public:
-    // One entry: where it stands in the archive, the size it declares it unpacks to, and whether it is
-    // stored unpacked, with the bytes it holds.
+    // One entry: where it stands in the archive, the size it declares it unpacks to, the bytes it holds
+    // and whether they are stored unpacked.
     struct Entry {
         uint64_t index = 0;
         uint64_t size = 0;
+        uint64_t packedSize = 0;
         bool stored = false;
-        uint64_t storedSize = 0;
     };
 
     // The archive whose bytes are given (the project file read whole, a fraction of what its entries
@@ -47,8 +47,9 @@ public:
     // The whole entry, when it reads.
     std::optional<std::string> unpack(const Entry& entry) const;
 
-    // The bytes of an entry stored unpacked, as they stand, its checksum not looked at: a save copies
-    // them, as libzip would refuse to copy such an entry whose checksum is wrong.
+    // The bytes of an entry stored unpacked, as they stand, its checksum and declared size not looked at:
+    // a save copies them, as libzip would refuse to copy such an entry whose header is wrong, and writes
+    // its header anew.
     std::optional<std::string> storedBytes(const Entry& entry) const;
 
     // The archive that a save copies the packed entries from.
