@@ -12,8 +12,8 @@ of A byte for byte, so what the first process saved came back whole. The cases:
   before it writes, the message says why, and the file saved before stays as it was;
 - two crafted projects, each opened in a process of its own beside one opening the same project
   without the crafted entry: host's stored changes of 10,000,000 one-letter texts (29 KB packed), and a
-  data table of 1,200 MiB of spaces (1.2 MB packed), past what the plug-in reads. What the crafted entry
-  adds to the peak is held against its unpacked size.
+  data table of 1,200 MiB of spaces (1.2 MB packed), past what the plug-in reads, which must be refused
+  without being unpacked. What the crafted entry adds to the peak is held against its unpacked size.
 
 Prints, per case, the seconds each step took (wall time, from the command to the marker echoed after
 it), each process's peak resident memory (over its whole life, its exit included), the project's size
@@ -411,7 +411,7 @@ def main():
                               b"Pelorin properties 2\n", b'"a\n', 10000000 // args.scale, 4, scratch, report)),
         ("a crafted project's data table of 1,200 MiB of spaces",
          lambda: crafted_open(pelorin, cases[5][0], model(100), "Metrolis/DataSheet.xml", b"", b" " * 4096,
-                              1200 * 256 // args.scale, 1.5 if args.scale == 1 else 4, scratch, report,
+                              1200 * 256 // args.scale, 0.05 if args.scale == 1 else 4, scratch, report,
                               # Scaled down, the table is within what the plug-in reads.
                               "the entry is 1200 MiB, larger than any project holds" if args.scale == 1 else "")),
     ]

@@ -1,5 +1,6 @@
 // Pelorin's exported functions, by their exact names, answering from the host's state and model.
 #include "platform/pelorin/Host.h"
+#include "platform/pelorin/Packed_entries.h"
 #include "platform/pelorin/Project_file.h"
 
 #include <algorithm>
@@ -77,6 +78,22 @@ const ClassificationItem* rootOf(const ClassificationItem* item) {
     for (int guard = 0; item && !item->isClassification && guard < 1000; ++guard)
         item = m.classificationItem(item->parent);
     return item && item->isClassification ? item : nullptr;
+}
+
+// The entry opened for reading: a plug-in's bytes as written, or the entry the project file holds packed.
+struct ReadingEntry {
+    const std::string* written = nullptr;
+    const PackedEntries::Entry* packed = nullptr;
+    bool exists() const { return written || packed; }
+};
+
+ReadingEntry openedEntry() {
+    Host& h = host();
+    if (auto it = h.projectEntries.find(h.readingEntry); it != h.projectEntries.end())
+        return {&it->second, nullptr};
+    if (h.packedEntries)
+        return {nullptr, h.packedEntries->find(win::toUtf8(h.readingEntry))};
+    return {};
 }
 
 } // namespace
@@ -480,23 +497,34 @@ REGISTRATION(on_measure_change, Callback)
 PELORIN_EXPORT int32_t begin_read_plx(int32_t id, const char16_t* name) {
     LOG_CALL(id, name);
     host().readingEntry = name ? name : u"";
-    return host().projectEntries.count(host().readingEntry) ? 1 : 0;
+    return openedEntry().exists() ? 1 : 0;
 }
 
+// A packed entry's size is the one it declares, read from the archive without unpacking it; one that
+// declares more than 32 bits count is told as the most they do, which no reader takes.
 PELORIN_EXPORT int32_t get_plx_size(int32_t id) {
     LOG_CALL(id);
-    auto it = host().projectEntries.find(host().readingEntry);
-    return it == host().projectEntries.end() ? 0 : int32_t(it->second.size());
+    ReadingEntry e = openedEntry();
+    uint64_t size = e.written ? e.written->size() : e.packed ? e.packed->size : 0;
+    return int32_t(std::min<uint64_t>(size, INT32_MAX));
 }
 
+// A packed entry is unpacked straight into the buffer. One that declares more than a project's entry
+// holds is not unpacked, and one that is corrupt or unpacks to other than it declares gives nothing: the
+// plug-in takes such an entry for damaged, alone.
 PELORIN_EXPORT int32_t read_plx(int32_t id, void* buffer, int32_t size) {
     LOG_CALL(id, buffer, size);
-    auto it = host().projectEntries.find(host().readingEntry);
-    if (it == host().projectEntries.end() || !buffer || size <= 0)
+    ReadingEntry e = openedEntry();
+    if (!e.exists() || !buffer || size <= 0)
         return 0;
-    size_t n = std::min<size_t>(size_t(size), it->second.size());
-    std::memcpy(buffer, it->second.data(), n);
-    return int32_t(n);
+    if (e.written) {
+        size_t n = std::min<size_t>(size_t(size), e.written->size());
+        std::memcpy(buffer, e.written->data(), n);
+        return int32_t(n);
+    }
+    if (e.packed->size > host().projectLimits.entryBytes)
+        return 0;
+    return int32_t(host().packedEntries->read(*e.packed, buffer, uint64_t(size)).value_or(0));
 }
 
 PELORIN_EXPORT int32_t begin_write_plx(int32_t id, const char16_t* name) {

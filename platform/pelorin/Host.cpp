@@ -144,6 +144,7 @@ void Host::reset() {
     measureKind = 0;
     measureEntries.clear();
     projectEntries.clear();
+    packedEntries.reset();
     projectLimits = {};
     readingEntry.clear();
     writingEntry.clear();

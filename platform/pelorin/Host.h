@@ -23,6 +23,8 @@
 
 namespace pelorin {
 
+class PackedEntries;
+
 struct HostCall {
     std::string name;
     std::string arguments; // comma-separated, as the call log prints them
@@ -262,12 +264,16 @@ public:
     uint32_t measureKind = 0;
     std::vector<MeasureEntry> measureEntries;
 
-    // Project entries of the open project file.
+    // Project entries a plug-in wrote since the project was opened (or a test set); they hide the
+    // entries of the same name still packed.
     std::map<std::u16string, std::string> projectEntries;
+    // The plug-ins' entries of the open project file as it holds them, unpacked only when a plug-in reads
+    // one; none when no project is open.
+    std::shared_ptr<PackedEntries> packedEntries;
     // What a project file holds at most, unpacked: each entry (a plug-in counts an entry's bytes in 32
-    // bits) and all of them together. A save that would write more refuses before it writes, saying why,
-    // so that whatever a save wrote an open reads; an open refuses a file that declares more before it
-    // unpacks anything. Lowered by tests.
+    // bits) and all of them together. A save that would pack more refuses before it writes, saying why;
+    // an open refuses a file whose own entries (the model's path, the stored changes) declare more before
+    // it unpacks anything, and a plug-in's entry that declares more reads as damaged. Lowered by tests.
     struct ProjectLimits {
         uint64_t entryBytes = uint64_t(INT32_MAX);
         uint64_t totalBytes = uint64_t(3) << 30;

@@ -126,6 +126,7 @@ bool loadModelFile(Host& host, const std::string& path, std::string& error,
         host.fire("on_model_clear");
     host.model = std::move(loaded);
     host.projectEntries.clear();
+    host.packedEntries.reset();
     host.measureKind = 0;
     host.measureEntries.clear();
     host.currentProduct = 0;

@@ -1,6 +1,7 @@
 #include "platform/pelorin/Project_file.h"
 
 #include "platform/pelorin/Model_loader.h"
+#include "platform/pelorin/Packed_entries.h"
 #include "platform/win/Atomic_write.h"
 
 #include <zip.h>
@@ -9,7 +10,10 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -18,14 +22,6 @@
 namespace pelorin {
 
 namespace {
-
-std::string zipError(int code) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    std::string text = zip_error_strerror(&e);
-    zip_error_fini(&e);
-    return text;
-}
 
 // A tab, line break or backslash inside a text is written as \t, \n or \\.
 std::string escaped(std::string_view text) {
@@ -289,13 +285,23 @@ std::string mebibytes(uint64_t bytes) {
     return std::to_string((bytes + (uint64_t(1) << 20) - 1) >> 20) + " MiB";
 }
 
-// The model's path, the stored changes and the plug-ins' entries, by their names in the archive.
-using Contents = std::map<std::string, std::string_view>;
+// One entry a save writes: bytes to pack, or an entry of the open project file copied packed as it stands.
+struct Content {
+    std::string_view data;
+    const PackedEntries::Entry* packed = nullptr;
+};
 
-// Why the contents are more than an open reads; empty when they are not.
+// The model's path, the stored changes and the plug-ins' entries, by their names in the archive.
+using Contents = std::map<std::string, Content>;
+
+// Why the contents to pack are more than a project holds; empty when they are not. An entry copied as it
+// stands is not counted: it is read only when a plug-in asks for it, which can refuse it then.
 std::string beyondLimits(const Host::ProjectLimits& limits, const Contents& contents) {
     uint64_t total = 0;
-    for (const auto& [name, data] : contents) {
+    for (const auto& [name, content] : contents) {
+        if (content.packed)
+            continue;
+        std::string_view data = content.data;
         if (data.size() > limits.entryBytes)
             return "the entry '" + name + "' takes " + mebibytes(data.size()) +
                    ", more than one entry of a project holds (at most " + mebibytes(limits.entryBytes) + ")";
@@ -307,8 +313,9 @@ std::string beyondLimits(const Host::ProjectLimits& limits, const Contents& cont
     return {};
 }
 
-// The archive of the contents, as bytes.
-bool packProject(const Contents& contents, std::string& bytes, std::string& error) {
+// The archive of the contents, as bytes; the entries copied as they stand come from `packed`.
+bool packProject(const Contents& contents, const PackedEntries* packed, std::string& bytes,
+                 std::string& error) {
     zip_error_t code;
     zip_error_init(&code);
     zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &code);
@@ -321,8 +328,19 @@ bool packProject(const Contents& contents, std::string& bytes, std::string& erro
     }
     zip_source_keep(memory); // kept past the archive's close, to be read back
     bool ok = true;
-    for (auto& [name, data] : contents) {
-        zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+    // The bytes of the entries stored unpacked, held until the archive is closed.
+    std::deque<std::string> stored;
+    for (auto& [name, content] : contents) {
+        zip_source_t* source = nullptr;
+        if (!content.packed) {
+            source = zip_source_buffer(archive, content.data.data(), content.data.size(), 0);
+        } else if (!content.packed->stored) {
+            // From the start to the end (-1), libzip copies the packed bytes without unpacking them.
+            source = zip_source_zip(archive, packed->archive(), content.packed->index, 0, 0, -1);
+        } else if (std::optional<std::string> bytes = packed->storedBytes(*content.packed)) {
+            const std::string& held = stored.emplace_back(std::move(*bytes));
+            source = zip_source_buffer(archive, held.data(), held.size(), 0);
+        }
         zip_int64_t index =
             source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
         if (index < 0) {
@@ -330,9 +348,13 @@ bool packProject(const Contents& contents, std::string& bytes, std::string& erro
             ok = false;
             break;
         }
-        // The fastest level: libzip's own default, the best, took most of a large save's time, and the
-        // entries' repeated markup packs well at any level.
-        ok = zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) == 0;
+        if (content.packed && !content.packed->stored)
+            continue;
+        // An entry stored unpacked stays so. The others are packed at the fastest level: libzip's own
+        // default, the best, took most of a large save's time, and the entries' repeated markup packs
+        // well at any level.
+        ok = content.packed ? zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0) == 0
+                            : zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) == 0;
         if (!ok)
             break;
     }
@@ -407,15 +429,21 @@ bool saveProject(Host& host, const std::string& path, std::string& error) {
     std::string changes;
     Contents contents;
     if (why.empty()) {
-        contents[win::toUtf8(ModelEntry)] = modelPath;
+        contents[win::toUtf8(ModelEntry)].data = modelPath;
         if (!host.model.changedProperties.empty())
-            contents[win::toUtf8(PropertiesEntry)] = changes = writeChanges(host.model.changedProperties);
+            contents[win::toUtf8(PropertiesEntry)].data = changes =
+                writeChanges(host.model.changedProperties);
+        // The entries no plug-in rewrote, as the project file held them; those written hide them.
+        if (host.packedEntries)
+            for (auto& [name, entry] : host.packedEntries->entries())
+                contents.try_emplace(name).first->second.packed = &entry;
         for (auto& [name, data] : host.projectEntries)
             if (safeEntryName(name) && name != ModelEntry && name != PropertiesEntry)
-                contents[win::toUtf8(name)] = data;
+                contents[win::toUtf8(name)] = {data, nullptr};
         why = beyondLimits(host.projectLimits, contents);
     }
-    if (!why.empty() || !packProject(contents, archive, why) || !win::writeWholeFile(target, archive, why)) {
+    if (!why.empty() || !packProject(contents, host.packedEntries.get(), archive, why) ||
+        !win::writeWholeFile(target, archive, why)) {
         for (auto& [name, before] : entriesBefore)
             if (before)
                 host.projectEntries[name] = std::move(*before);
@@ -433,69 +461,52 @@ bool openProject(Host& host, const std::string& path, std::string& error,
                  std::vector<std::string>& warnings) {
     if (error = unreadableFile(path); !error.empty())
         return false;
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (!archive) {
-        error = path + ": not a project file: " + zipError(code);
+    // The file is held whole: the plug-ins' entries stay packed in it until a plug-in reads one, and a
+    // save copies those no plug-in rewrote from it.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string notZip;
+    std::shared_ptr<PackedEntries> packed =
+        in.bad() ? nullptr : PackedEntries::open(std::move(bytes), notZip);
+    if (!packed) {
+        error = path + ": not a project file: " + (in.bad() ? std::string("it cannot be read") : notZip);
         return false;
     }
-    std::map<std::u16string, std::string> entries;
-    zip_int64_t count = zip_get_num_entries(archive, 0);
-    // The declared sizes are checked first, against what a save writes at most, so that a project too
-    // large fails before anything is unpacked; the read of each entry may then take no more than it
-    // declares.
+    // The host's own entries are unpacked now: their declared sizes are checked first, against what a
+    // save writes at most, so that a project too large fails before anything is unpacked; each read may
+    // then take no more than it declares. Those of the plug-ins are only looked at.
     const Host::ProjectLimits& limits = host.projectLimits;
-    zip_uint64_t total = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t stat;
-        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+    uint64_t total = 0;
+    std::map<std::u16string_view, std::string> own;
+    for (std::u16string_view name : {ModelEntry, PropertiesEntry}) {
+        const PackedEntries::Entry* entry = packed->find(win::toUtf8(name));
+        if (!entry)
             continue;
-        if (stat.size > limits.entryBytes)
-            error = path + ": the entry '" + (stat.valid & ZIP_STAT_NAME ? stat.name : "") +
-                    "' unpacks to more than " + mebibytes(limits.entryBytes) + "; it is not read";
-        else if ((total += stat.size) > limits.totalBytes)
+        if (entry->size > limits.entryBytes)
+            error = path + ": the entry '" + win::toUtf8(name) + "' unpacks to more than " +
+                    mebibytes(limits.entryBytes) + "; it is not read";
+        else if ((total += entry->size) > limits.totalBytes)
             error = path + ": the project's entries unpack to more than " + mebibytes(limits.totalBytes) +
                     "; it is not read";
-        if (!error.empty()) {
-            zip_discard(archive);
+        std::optional<std::string> data = error.empty() ? packed->unpack(*entry) : std::nullopt;
+        if (error.empty() && !data)
+            error = path + ": entry '" + win::toUtf8(name) + "' cannot be read";
+        if (!error.empty())
             return false;
-        }
+        own[name] = std::move(*data);
+        packed->erase(win::toUtf8(name));
     }
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-        std::u16string name = raw ? win::fromUtf8(raw) : u"";
-        if (!name.empty() && name.back() == u'/')
-            continue; // a folder
-        if (!safeEntryName(name)) {
-            warnings.push_back(path + ": entry '" + (raw ? raw : "") + "' is not a safe name; skipped");
-            continue;
-        }
-        zip_stat_t stat;
-        bool ok = zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
-        zip_file_t* file = ok ? zip_fopen_index(archive, zip_uint64_t(i), 0) : nullptr;
-        ok = file != nullptr;
-        std::string data;
-        if (ok)
-            data.reserve(size_t(stat.size));
-        char buffer[65536];
-        zip_int64_t n = 0;
-        while (ok && (n = zip_fread(file, buffer, sizeof buffer)) > 0) {
-            data.append(buffer, size_t(n));
-            ok = data.size() <= stat.size;
-        }
-        if (file)
-            zip_fclose(file);
-        if (!ok || n < 0 || data.size() != stat.size) {
-            error = path + ": entry '" + (raw ? raw : "") + "' cannot be read";
-            zip_discard(archive);
-            return false;
-        }
-        entries[name] = std::move(data);
+    std::vector<std::string> unsafe;
+    for (const auto& [name, entry] : packed->entries())
+        if (!safeEntryName(win::fromUtf8(name)))
+            unsafe.push_back(name);
+    for (const std::string& name : unsafe) {
+        warnings.push_back(path + ": entry '" + name + "' is not a safe name; skipped");
+        packed->erase(name);
     }
-    zip_discard(archive);
 
-    auto model = entries.find(std::u16string(ModelEntry));
-    if (model == entries.end()) {
+    auto model = own.find(ModelEntry);
+    if (model == own.end()) {
         error = path + ": the project file names no model";
         return false;
     }
@@ -511,16 +522,11 @@ bool openProject(Host& host, const std::string& path, std::string& error,
                 ", and beside the project: " + beside;
         return false;
     }
-    entries.erase(model);
-    std::string changes;
-    if (auto found = entries.find(std::u16string(PropertiesEntry)); found != entries.end()) {
-        changes = std::move(found->second);
-        entries.erase(found);
-    }
+    std::string changes = std::move(own[PropertiesEntry]);
     std::u16string projectPath = win::fromUtf8(std::filesystem::absolute(path).string());
     return loadModelFile(host, modelPath.string(), error, warnings, [&](Host& h) {
         h.model.path = projectPath;
-        h.projectEntries = std::move(entries);
+        h.packedEntries = std::move(packed);
         replayStoredChanges(h.model, changes, path, warnings);
         // Given back before the plug-ins read their entries, which a large project makes the peak.
         std::string().swap(changes);

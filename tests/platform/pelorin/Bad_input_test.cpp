@@ -211,26 +211,25 @@ TEST_F(BadInput, ADeepTreeLoadsInLinearTime) {
     EXPECT_LT(large, 8.0 * small + 0.05) << small << " s, then " << large << " s";
 }
 
-// A project whose entries declare more than a save writes fails before anything is unpacked: one entry
-// too large, or entries each under that bound but together above the project's.
+// A project whose own entries (the stored changes) declare more than a save writes fails before anything
+// is unpacked: one entry too large, or entries each under that bound but together above the project's. A
+// plug-in's entries are not unpacked at the open, however large: the project opens, and an entry past
+// the bound reads as damaged, without being unpacked.
 TEST_F(BadInput, AProjectTooLargeFailsBeforeItIsUnpacked) {
-    host().projectLimits = {size_t(256) << 20, size_t(512) << 20};
+    host().projectLimits = {size_t(256) << 20, size_t(256) << 20};
     struct Case {
-        std::vector<const char*> names;
-        size_t mebibytes;
-        std::string message;
+        std::vector<std::pair<const char*, size_t>> large; // names and mebibytes
+        std::string message;                               // empty: the project opens
     };
-    for (const Case& c :
-         std::vector<Case>{{{"Metrolis/a.xml", "Metrolis/b.xml", "Metrolis/c.xml"},
-                            200,
-                            "the project's entries unpack to "
-                            "more than 512 MiB; it is not read"},
-                           {{"Metrolis/a.xml"},
-                            257,
-                            "the entry 'Metrolis/a.xml' unpacks to more than 256 MiB; it is not read"}}) {
+    for (const Case& c : std::vector<Case>{
+             {{{"Pelorin/Properties.txt", 257}},
+              "the entry 'Pelorin/Properties.txt' unpacks to more than 256 MiB; it is not read"},
+             {{{"Pelorin/Properties.txt", 256}},
+              "the project's entries unpack to more than 256 MiB; it is not read"},
+             {{{"Metrolis/a.xml", 257}, {"Metrolis/b.xml", 200}, {"Metrolis/c.xml", 200}}, ""}}) {
         std::vector<testing_support::GeneratedEntry> large;
-        for (const char* name : c.names)
-            large.push_back({name, "", std::string(4096, '\0'), (c.mebibytes << 20) / 4096, ""});
+        for (auto [name, mebibytes] : c.large)
+            large.push_back({name, "", std::string(4096, '\0'), (mebibytes << 20) / 4096, ""});
         std::string path = (folder / "large.plx").string();
         ASSERT_TRUE(
             testing_support::writeGeneratedZip(path, {{"Pelorin/Model.txt", example("house.ifc")}}, large));
@@ -238,9 +237,13 @@ TEST_F(BadInput, AProjectTooLargeFailsBeforeItIsUnpacked) {
             holdHouse();
             std::string error;
             std::vector<std::string> warnings;
-            bool failed =
-                !pelorin::openProject(host(), path, error, warnings) && error == path + ": " + c.message;
-            return failed && houseKept();
+            bool opened = pelorin::openProject(host(), path, error, warnings);
+            if (!c.message.empty())
+                return !opened && error == path + ": " + c.message && houseKept();
+            char byte = 0;
+            return opened && begin_read_plx(1, u"Metrolis/a.xml") && get_plx_size(1) == 257 << 20 &&
+                   read_plx(1, &byte, 1) == 0 && begin_read_plx(1, u"Metrolis/b.xml") &&
+                   get_plx_size(1) == 200 << 20 && read_plx(1, &byte, 1) == 1;
         });
         EXPECT_TRUE(kept) << c.message;
     }
@@ -268,7 +271,7 @@ TEST_F(BadInput, SavesLeaveNoTemporaryFiles) {
     EXPECT_EQ(files, std::vector<std::string>{"p.plx"});
     std::vector<std::string> warnings;
     ASSERT_TRUE(pelorin::openProject(host(), path, error, warnings)) << error;
-    EXPECT_EQ(host().projectEntries.at(u"Metrolis/DataSheet.xml"), "<sheet/>");
+    EXPECT_EQ(heldEntry(u"Metrolis/DataSheet.xml"), "<sheet/>");
 }
 
 TEST_F(BadInput, FileNamesThatAreNotUtf8AreRefusedWhenChosen) {

@@ -84,6 +84,16 @@ inline bool shadeOf(const Rgb& pixel, uint32_t color) {
 
 using testing_support::ifcText;
 
+// The bytes of a project entry as the plug-in reads them; "(none)" when there is no such entry.
+inline std::string heldEntry(const char16_t* name) {
+    if (!begin_read_plx(1, name))
+        return "(none)";
+    std::string data(size_t(get_plx_size(1)), '\0');
+    if (read_plx(1, data.data(), int32_t(data.size())) != int32_t(data.size()))
+        return "(unreadable)";
+    return data;
+}
+
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {

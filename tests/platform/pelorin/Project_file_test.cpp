@@ -27,14 +27,6 @@ void writeEntries() {
     write_plx(1, "</map>", 6);
 }
 
-std::string entry(const char16_t* name) {
-    if (!begin_read_plx(1, name))
-        return "(none)";
-    std::string data(size_t(get_plx_size(1)), '\0');
-    read_plx(1, data.data(), int32_t(data.size()));
-    return data;
-}
-
 } // namespace
 
 using ProjectFile = HostTest;
@@ -60,13 +52,13 @@ TEST_F(ProjectFile, RoundTripsTheModelAndTheEntries) {
     EXPECT_EQ(host().model.size(), 20u);
     std::u16string loaded = get_loaded_ifc_path(plugin);
     EXPECT_TRUE(loaded.ends_with(u".plx"));
-    EXPECT_EQ(entry(u"Metrolis/DataSheet.xml"), "<sheet/>");
-    EXPECT_EQ(entry(u"Metrolis/Metrolismap.xml"), "<map></map>");
-    EXPECT_EQ(entry(u"Metrolis/exporter.xml"), "(none)");
+    EXPECT_EQ(heldEntry(u"Metrolis/DataSheet.xml"), "<sheet/>");
+    EXPECT_EQ(heldEntry(u"Metrolis/Metrolismap.xml"), "<map></map>");
+    EXPECT_EQ(heldEntry(u"Metrolis/exporter.xml"), "(none)");
 
     // Loading a plain model forgets the project's entries.
     load(example("house.ifc"));
-    EXPECT_EQ(entry(u"Metrolis/DataSheet.xml"), "(none)");
+    EXPECT_EQ(heldEntry(u"Metrolis/DataSheet.xml"), "(none)");
 }
 
 TEST_F(ProjectFile, FindsTheModelBesideAMovedProject) {
@@ -143,7 +135,7 @@ TEST_F(ProjectFile, ASaveWithARefusedEntryFailsAsAWhole) {
 
     host().clearWriteFaults();
     ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
-    EXPECT_EQ(entry(u"Metrolis/DataSheet.xml"), "<sheet n=\"3\"/>");
+    EXPECT_EQ(heldEntry(u"Metrolis/DataSheet.xml"), "<sheet n=\"3\"/>");
     EXPECT_FALSE(host().projectNeedsSave);
 }
 
@@ -287,8 +279,149 @@ TEST_F(ProjectFile, EntryNamesNeverLeaveTheArchive) {
     ASSERT_TRUE(pelorin::openProject(host(), path, error, warnings)) << error;
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("'../../evil.xml' is not a safe name"), std::string::npos);
-    EXPECT_EQ(host().projectEntries.size(), 1u);
-    EXPECT_EQ(entry(u"Metrolis/exporter.xml"), "<exporter/>");
+    EXPECT_EQ(heldEntry(u"../../evil.xml"), "(none)");
+    EXPECT_EQ(heldEntry(u"Metrolis/exporter.xml"), "<exporter/>");
+}
+
+namespace {
+
+// What a field of an entry's two headers (its own and the archive's directory) holds.
+enum class Header { Crc, Size };
+
+// Forges the field of the named entry in both its headers.
+void forge(std::string& zip, const std::string& name, Header field, uint32_t value) {
+    for (size_t at = zip.find(name); at != std::string::npos; at = zip.find(name, at + 1)) {
+        size_t header = 0;
+        if (at >= 30 && zip.compare(at - 30, 4, "PK\3\4") == 0)
+            header = at - 30 + (field == Header::Crc ? 14 : 22);
+        else if (at >= 46 && zip.compare(at - 46, 4, "PK\1\2") == 0)
+            header = at - 46 + (field == Header::Crc ? 16 : 24);
+        else
+            continue;
+        for (int i = 0; i < 4; ++i)
+            zip[header + size_t(i)] = char(value >> (8 * i));
+    }
+}
+
+// Damages the packed data of the named entry: its first block has a type no packer writes.
+void corrupt(std::string& zip, const std::string& name) {
+    for (size_t at = zip.find(name); at != std::string::npos; at = zip.find(name, at + 1))
+        if (at >= 30 && zip.compare(at - 30, 4, "PK\3\4") == 0) {
+            size_t extra = size_t(uint8_t(zip[at - 2])) | size_t(uint8_t(zip[at - 1])) << 8;
+            zip[at + name.size() + extra] = char(0xFF);
+            return;
+        }
+}
+
+// An entry as the archive holds it: the size it declares, how it is packed and its packed bytes.
+std::string packedEntry(const std::string& project, const char* name) {
+    int code = 0;
+    zip_t* z = zip_open(project.c_str(), ZIP_RDONLY, &code);
+    zip_stat_t stat;
+    if (!z || zip_stat(z, name, 0, &stat) != 0) {
+        if (z)
+            zip_discard(z);
+        return "<no entry>";
+    }
+    std::string packed(size_t(stat.comp_size), '\0');
+    zip_file_t* file = zip_fopen(z, name, ZIP_FL_COMPRESSED);
+    bool read = file && zip_fread(file, packed.data(), packed.size()) == zip_int64_t(packed.size());
+    if (file)
+        zip_fclose(file);
+    zip_discard(z);
+    return std::to_string(stat.size) + " " + std::to_string(stat.comp_method) + " " +
+           (read ? packed : "<unreadable>");
+}
+
+} // namespace
+
+// The plug-ins' entries stay packed until a plug-in reads one, straight into its buffer. An entry that
+// declares more than an entry holds is never unpacked, and one that is corrupt or unpacks to other than it
+// declares reads as nothing: the plug-in takes that entry alone for damaged, and the project opens. A save
+// copies each entry no plug-in rewrote as it stands, byte for byte, without unpacking it.
+TEST_F(ProjectFile, ForgedAndDamagedEntriesAreReadAloneAndKeptAsStored) {
+    const std::string body = "<sheet>" + std::string(1000, ' ') + "</sheet>";
+    struct Case {
+        std::string name;
+        std::function<void(std::string&, const std::string&)> forgery;
+        int32_t declared;
+        int32_t read; // what read_plx answers for a buffer of the declared size, at most 64 KiB
+    };
+    const int32_t size = int32_t(body.size());
+    const std::vector<Case> cases = {
+        {"Metrolis/good.xml", nullptr, size, size},
+        {"Metrolis/DataSheet.xml",
+         [](std::string& z, const std::string& n) { forge(z, n, Header::Size, 3u << 30); }, INT32_MAX, 0},
+        {"Metrolis/shorter.xml", [](std::string& z, const std::string& n) { forge(z, n, Header::Size, 10); },
+         10, 0},
+        {"Metrolis/longer.xml",
+         [&](std::string& z, const std::string& n) { forge(z, n, Header::Size, size + 5); }, size + 5, 0},
+        {"Metrolis/checksum.xml", [](std::string& z, const std::string& n) { forge(z, n, Header::Crc, 7); },
+         size, 0},
+        {"Metrolis/corrupt.xml", corrupt, size, 0},
+        // Stored unpacked: libzip checks its checksum as it copies such an entry.
+        {"Metrolis/stored.xml", [](std::string& z, const std::string& n) { forge(z, n, Header::Crc, 7); },
+         size, 0},
+    };
+    std::string path = (folder / "forged.plx").string();
+    const std::string model = example("house.ifc");
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(z, nullptr);
+    zip_file_add(z, "Pelorin/Model.txt", zip_source_buffer(z, model.data(), model.size(), 0), 0);
+    for (const Case& c : cases) {
+        zip_int64_t index =
+            zip_file_add(z, c.name.c_str(), zip_source_buffer(z, body.data(), body.size(), 0), 0);
+        zip_set_file_compression(z, zip_uint64_t(index),
+                                 c.name == "Metrolis/stored.xml" ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+    std::string zip = testing_support::readFile(path);
+    for (const Case& c : cases)
+        if (c.forgery)
+            c.forgery(zip, c.name);
+    std::ofstream(path, std::ios::binary) << zip;
+
+    auto readsAsForged = [&](const std::string& when) {
+        for (const Case& c : cases) {
+            std::u16string name = win::fromUtf8(c.name);
+            ASSERT_EQ(begin_read_plx(plugin, name.c_str()), 1) << when << c.name;
+            EXPECT_EQ(get_plx_size(plugin), c.declared) << when << c.name;
+            std::string buffer(size_t(std::min(c.declared, 65536)), '\0');
+            EXPECT_EQ(read_plx(plugin, buffer.data(), int32_t(buffer.size())), c.read) << when << c.name;
+            if (c.read > 0) {
+                EXPECT_EQ(buffer, body) << when << c.name;
+            }
+        }
+    };
+    std::string error;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(pelorin::openProject(host(), path, error, warnings)) << error;
+    EXPECT_TRUE(warnings.empty());
+    readsAsForged("opened: ");
+
+    // A failed save hides nothing; a save keeps every entry no plug-in rewrote as it was stored.
+    on_save_plx(plugin, [] {
+        begin_write_plx(1, u"Metrolis/good.xml");
+        write_plx(1, "<new/>", 6);
+    });
+    std::string saved = (folder / "saved.plx").string();
+    host().failWrites(pelorin::Host::Write::Project);
+    EXPECT_FALSE(pelorin::saveProject(host(), saved, error));
+    host().clearWriteFaults();
+    readsAsForged("after a failed save: ");
+    ASSERT_TRUE(pelorin::saveProject(host(), saved, error)) << error;
+    for (const Case& c : cases)
+        if (c.forgery) {
+            EXPECT_EQ(packedEntry(saved, c.name.c_str()), packedEntry(path, c.name.c_str())) << c.name;
+        }
+    ASSERT_TRUE(pelorin::openProject(host(), saved, error, warnings)) << error;
+    EXPECT_EQ(heldEntry(u"Metrolis/good.xml"), "<new/>");
+    EXPECT_EQ(heldEntry(u"Metrolis/corrupt.xml"), "(unreadable)");
+    EXPECT_EQ(heldEntry(u"Metrolis/shorter.xml"), "(unreadable)");
+    EXPECT_EQ(heldEntry(u"Metrolis/checksum.xml"), "(unreadable)");
+    // The checksum of an entry stored unpacked is made anew.
+    EXPECT_EQ(heldEntry(u"Metrolis/stored.xml"), body);
 }
 
 TEST_F(ProjectFile, UnreadableProjectLeavesTheModelAlone) {
@@ -425,7 +558,8 @@ TEST_F(ProjectFile, PropertiesThePlugInsChangedComeBackWithTheProject) {
     EXPECT_NE(warnings[0].find("Pelorin/Properties.txt:2: not a property of the model"), std::string::npos)
         << warnings[0];
     EXPECT_EQ(property(id(100), u"Metrolis", u"Quantity").numberValue, 7.0);
-    EXPECT_EQ(host().projectEntries.count(u"Pelorin/Properties.txt"), 0u);
+    EXPECT_EQ(heldEntry(u"Pelorin/Properties.txt"), "(none)");
+    EXPECT_EQ(heldEntry(u"Pelorin/Model.txt"), "(none)");
 }
 
 // The stored changes hold each text once, however many objects it is written to (a data row's long
