@@ -78,14 +78,10 @@ private:
             return;
         // Each attribute present overwrites its field.
         const TXMLAttributes& a = *attributes;
-        auto text = [&](const char* name, SharedText& field) {
-            if (const char* value = a.Find(name))
-                field = texts_.shareUtf8(value);
-        };
-        text("ElementIFC", row.ElementIFC);
-        text("classMetrolis", row.classMetrolis);
-        text("BCCA", row.BCCA);
-        text("uniclass", row.uniclass);
+        readText(a, "ElementIFC", texts_, row.ElementIFC);
+        readText(a, "classMetrolis", texts_, row.classMetrolis);
+        readText(a, "BCCA", texts_, row.BCCA);
+        readText(a, "uniclass", texts_, row.uniclass);
         if (const char* unit = a.Find("unitOfRef"))
             row.unitOfRef = stringToUnit(UnicodeString::fromUtf8(unit));
         readFigure(a, "environmentalImpactCO2", row.environmentalImpactCO2);
@@ -125,6 +121,11 @@ private:
 void readFigure(const TXMLAttributes& attributes, std::string_view name, double& field) {
     if (attributes.Read(name, field) && !std::isfinite(field))
         field = 0.0;
+}
+
+void readText(const TXMLAttributes& attributes, std::string_view name, TextSharer& texts, SharedText& field) {
+    if (const char* value = attributes.Find(name))
+        field = texts.shareUtf8(value);
 }
 
 TXMLDocument DataSheet::createDocument() {

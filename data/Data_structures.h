@@ -53,3 +53,6 @@ private:
 // number raises EConvertError). A figure that is not finite, which an import once let through, reads as
 // 0: it would make every total of the objects linked to it unreadable.
 void readFigure(const TXMLAttributes& attributes, std::string_view name, double& field);
+// Sets a text of a row or a record from the element's attribute when it has it, one copy shared by the
+// rows or records that repeat it.
+void readText(const TXMLAttributes& attributes, std::string_view name, TextSharer& texts, SharedText& field);

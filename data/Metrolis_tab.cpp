@@ -80,18 +80,14 @@ private:
     void readSecond(const TXMLAttributes& a) {
         hasSecond_ = inSecond_ = true;
         MetrolisDataTab& r = record_;
-        auto text = [&](const char* name, SharedText& field) {
-            if (const char* value = a.Find(name))
-                field = texts_.shareUtf8(value);
-        };
-        text("ExcelFileName", r.ExcelFileName);
+        readText(a, "ExcelFileName", texts_, r.ExcelFileName);
         readFigure(a, "quantity", r.quantity);
         if (int32_t unit = 0; a.Read("unit", unit))
             r.unit = uint8_t(unit);
-        text("elementIFC", r.elementIFC);
-        text("classMetrolis", r.classMetrolis);
-        text("BCCA", r.BCCA);
-        text("unicode", r.unicode);
+        readText(a, "elementIFC", texts_, r.elementIFC);
+        readText(a, "classMetrolis", texts_, r.classMetrolis);
+        readText(a, "BCCA", texts_, r.BCCA);
+        readText(a, "unicode", texts_, r.unicode);
         if (const char* unit = a.Find("unitOfRef"))
             r.unitOfRef = stringToUnit(UnicodeString::fromUtf8(unit));
         readFigure(a, "CO2reference", r.CO2reference);
