@@ -438,13 +438,21 @@ void ChangeList::keep(const Place& place) {
     bool& kept = place.object->propertySets[place.set].properties[place.property].changed;
     if (kept)
         return;
-    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
-        constexpr size_t First = 64, Most = (size_t(2) << 20) / sizeof(Place);
-        blocks_.emplace_back().reserve(std::min(First << std::min<size_t>(blocks_.size(), 20), Most));
-    }
-    blocks_.back().push_back(place);
     kept = true;
     ++size_;
+    if (!blocks_.empty()) {
+        Run& last = blocks_.back().back();
+        if (last.object == place.object && last.set == place.set &&
+            last.first + last.count == place.property) {
+            ++last.count;
+            return;
+        }
+    }
+    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+        constexpr size_t First = 64, Most = (size_t(2) << 20) / sizeof(Run);
+        blocks_.emplace_back().reserve(std::min(First << std::min<size_t>(blocks_.size(), 20), Most));
+    }
+    blocks_.back().push_back({place.object, place.set, place.property, 1});
 }
 
 void Model::setProperties(std::span<const PropertyChange> changes, bool keep) {

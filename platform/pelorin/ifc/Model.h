@@ -163,10 +163,11 @@ struct PropertyChange {
 
 // The properties the plug-ins changed, each once, in the order first changed; a project file keeps them
 // with their values as the model holds them. Each is kept as its place: its object, and its set's place
-// and its own there, which never change (sets and properties are only ever added). A plug-in that writes
-// a dozen properties to each of a hundred thousand objects so takes 16 bytes a property, in blocks that
-// never move and grow with the list up to a large page each, faulted in whole: on a virtual machine fresh
-// memory costs more than anything else such a write does.
+// and its own there, which never change (sets and properties are only ever added). A plug-in writes the
+// properties of a set one after the other, as the set lists them: such a run of places is kept as one,
+// 24 bytes for a dozen properties of an object, in blocks that never move and grow with the list up to a
+// large page each, faulted in whole: on a virtual machine fresh memory costs more than anything else such
+// a write does.
 class ChangeList {
 public:
     struct Place {
@@ -183,12 +184,15 @@ public:
         const_iterator(const ChangeList* list, size_t block, size_t at)
             : list_(list), block_(block), at_(at) {}
         PropertyChange operator*() const {
-            const Place& p = list_->blocks_[block_][at_];
-            const PropertySet& set = p.object->propertySets[p.set];
-            const Property& q = set.properties[p.property];
-            return {p.object->id, set.name, q.name, q.valueKind, q.text, q.number, q.unit ? q.unit : ""};
+            const Run& r = list_->blocks_[block_][at_];
+            const PropertySet& set = r.object->propertySets[r.set];
+            const Property& q = set.properties[r.first + step_];
+            return {r.object->id, set.name, q.name, q.valueKind, q.text, q.number, q.unit ? q.unit : ""};
         }
         const_iterator& operator++() {
+            if (++step_ < list_->blocks_[block_][at_].count)
+                return *this;
+            step_ = 0;
             if (++at_ == list_->blocks_[block_].size()) {
                 ++block_;
                 at_ = 0;
@@ -201,12 +205,13 @@ public:
             return was;
         }
         bool operator==(const const_iterator& other) const {
-            return block_ == other.block_ && at_ == other.at_;
+            return block_ == other.block_ && at_ == other.at_ && step_ == other.step_;
         }
 
     private:
         const ChangeList* list_ = nullptr;
         size_t block_ = 0, at_ = 0;
+        uint32_t step_ = 0; // within the run
     };
 
     // Keeps a change of the property at that place, unless it is kept already.
@@ -221,7 +226,12 @@ public:
     const_iterator end() const { return {this, blocks_.size(), 0}; }
 
 private:
-    std::vector<step::Vector<Place>> blocks_; // each at its capacity once full
+    // Properties first to first + count - 1 of a set of an object.
+    struct Run {
+        Object* object = nullptr;
+        uint32_t set = 0, first = 0, count = 0;
+    };
+    std::vector<step::Vector<Run>> blocks_; // each at its capacity once full
     size_t size_ = 0;
 };
 
