@@ -19,8 +19,12 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0)
         return 0;
-    if (position_ + count > Size())
+    if (position_ + count > Size()) {
+        size_t was = data_.size();
         data_.resize(size_t(position_ + count));
+        if (size_t(position_) > was) // a write past the end: what lies between is zeros
+            std::memset(data_.data() + was, 0, size_t(position_) - was);
+    }
     std::memcpy(data_.data() + position_, buffer, size_t(count));
     position_ += count;
     return count;
@@ -46,7 +50,7 @@ void TMemoryStream::LoadFromFile(const UnicodeString& fileName) {
     std::ifstream in(fileName.toUtf8(), std::ios::binary);
     if (!in)
         throw Exception(u"Cannot open file \"" + fileName + u"\"");
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    decltype(data_) data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         throw Exception(u"Cannot read file \"" + fileName + u"\"");
     data_ = std::move(data);

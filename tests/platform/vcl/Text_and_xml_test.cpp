@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -388,6 +389,17 @@ TEST(MemoryStreamTest, SavesOverTheOldFileOnlyWhenTheWriteSucceeds) {
     EXPECT_THROW(s.SaveToFile(UnicodeString::fromUtf8(folder + "/missing/a.bin")), Exception);
     EXPECT_THROW(back.LoadFromFile(UnicodeString::fromUtf8(folder + "/none.bin")), Exception);
     EXPECT_EQ(back.Size(), 3); // a failed read keeps what the stream held
+}
+
+TEST(MemoryStreamTest, AWritePastTheEndLeavesZerosBetween) {
+    TMemoryStream s;
+    s.SetSize(64); // its bytes are the caller's to fill
+    std::memset(s.Memory(), 0xAB, 64);
+    s.SetSize(2);
+    s.Seek(6, soBeginning);
+    s.Write("z", 1);
+    ASSERT_EQ(s.Size(), 7);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Memory()), 7), std::string("\xAB\xAB\0\0\0\0z", 7));
 }
 
 } // namespace
