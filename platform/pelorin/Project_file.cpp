@@ -138,7 +138,8 @@ public:
         Made* t = find(field);
         if (t && !t->wideDone) {
             std::string utf8 = text(*t);
-            t->wide = win::isUtf8(utf8) ? pool_.wide(win::fromUtf8(utf8)) : nullptr;
+            // Each stored text is made once here, so the pool need not look it up.
+            t->wide = win::isUtf8(utf8) ? pool_.store(win::fromUtf8(utf8)) : nullptr;
             t->wideDone = true;
         }
         return t ? t->wide : nullptr;

@@ -424,12 +424,21 @@ ChangeList::Place Model::put(uint64_t object, std::u16string_view setName, std::
     for (size_t i = 0; i < set.properties.size(); ++i) {
         Property& p = set.properties[i];
         if (sameText(p.name, name)) {
-            p = Property{p.name, kind, p.changed, texts_.wide(text), number, texts_.narrow(unit)};
+            p = Property{p.name, kind, p.changed, valueText(kind, text, p.text), number, texts_.narrow(unit)};
             return {o, uint32_t(setAt), uint32_t(i)};
         }
     }
-    addProperty(set, name, kind, text, number, unit);
+    set.properties.push_back(Property{texts_.wide(name), kind, false, valueText(kind, text, nullptr), number,
+                                      texts_.narrow(unit)});
     return {o, uint32_t(setAt), uint32_t(set.properties.size() - 1)};
+}
+
+const char16_t* Model::valueText(int32_t kind, std::u16string_view text, const char16_t* held) {
+    // A text value is mostly shared by many objects (a data row's description); the text of a number is
+    // mostly the object's own, which the look-up would only add to.
+    if (held && sameText(held, text))
+        return held;
+    return kind == viewer::ValueText ? texts_.wide(text) : texts_.store(text);
 }
 
 void ChangeList::keep(const Place& place) {
@@ -485,16 +494,19 @@ void Model::setProperties(std::span<const PropertyChange> changes, bool keep) {
         if (first)
             for (size_t i = 0; i < set.properties.size(); ++i)
                 names->second.try_emplace(set.properties[i].name, i); // the first property of a name
-        Property value{nullptr, c.kind, false, texts_.wide(c.text), c.number, texts_.narrow(c.unit)};
+        Property value{nullptr, c.kind, false, nullptr, c.number, texts_.narrow(c.unit)};
         size_t propertyAt;
         if (auto found = names->second.find(c.name); found != names->second.end()) {
             propertyAt = found->second;
-            value.name = set.properties[propertyAt].name;
-            value.changed = set.properties[propertyAt].changed;
-            set.properties[propertyAt] = value;
+            Property& held = set.properties[propertyAt];
+            value.name = held.name;
+            value.changed = held.changed;
+            value.text = valueText(c.kind, c.text, held.text);
+            held = value;
         } else {
             propertyAt = set.properties.size();
             value.name = texts_.wide(c.name);
+            value.text = valueText(c.kind, c.text, nullptr);
             names->second.emplace(value.name, propertyAt);
             set.properties.push_back(value);
         }

@@ -394,6 +394,8 @@ private:
     // setProperty, answering the place of the property changed; no object when there is no such object.
     ChangeList::Place put(uint64_t object, std::u16string_view setName, std::u16string_view name,
                           int32_t kind, std::u16string_view text, double number, std::string_view unit);
+    // The model's text of a value of that kind written over the held text (null for a new property).
+    const char16_t* valueText(int32_t kind, std::u16string_view text, const char16_t* held);
     uint32_t placeClassificationItem(ClassificationItem item, uint32_t handle);
     void keepMadeInOrder(const Object& object, const Object* parent);
     // The objects in the model's order, found by walking the tree, an id looked up at each step.
