@@ -911,6 +911,31 @@ TEST(ModelChanges, EachPropertyComesBackOnceInTheOrderFirstChanged) {
     EXPECT_EQ(model.changedProperties.begin(), model.changedProperties.end());
 }
 
+// Changes that break off a set's run (another object, another set, a property out of its set's order)
+// still come back one by one in the order first changed.
+TEST(ModelChanges, ChangesOfObjectsAndSetsInTurnComeBackInTheirOrder) {
+    pelorin::Model model;
+    uint64_t a = model.add(pelorin::ObjectSpec{}), b = model.add(pelorin::ObjectSpec{});
+    pelorin::PropertySet& own = model.addPropertySet(a, u"Own");
+    model.addText(own, u"Kept", u"as loaded");
+    model.addText(own, u"Changed", u"as loaded");
+    const struct {
+        uint64_t object;
+        std::u16string set, name;
+    } writes[] = {{a, u"Metrolis", u"P"}, {a, u"Metrolis", u"Q"},  {b, u"Metrolis", u"P"},
+                  {a, u"Metrolis", u"R"}, {a, u"Own", u"Changed"}, {a, u"Other", u"S"},
+                  {a, u"Metrolis", u"P"}, {b, u"Metrolis", u"Q"}};
+    for (const auto& w : writes)
+        model.changeProperty(w.object, w.set, w.name, viewer::ValueText, w.name + u"!", 0, "");
+    std::vector<std::u16string> back;
+    for (const pelorin::PropertyChange& c : model.changedProperties)
+        back.push_back(std::u16string(1, char16_t(u'0' + c.object)) + u" " + std::u16string(c.setName) +
+                       u" " + std::u16string(c.name) + u"=" + std::u16string(c.text));
+    EXPECT_EQ(back, (std::vector<std::u16string>{u"2 Metrolis P=P!", u"2 Metrolis Q=Q!", u"3 Metrolis P=P!",
+                                                 u"2 Metrolis R=R!", u"2 Own Changed=Changed!",
+                                                 u"2 Other S=S!", u"3 Metrolis Q=Q!"}));
+}
+
 // The progress bar as the host draws it on a terminal: the caption, thirty cells, the percentage; a
 // position outside 0 to 100 draws as the nearest end.
 TEST(HostProgressBar, DrawsItsCaptionCellsAndPercentage) {
