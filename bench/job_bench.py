@@ -12,7 +12,8 @@ the larger size (so that the step that makes the peak shows), and the goals:
 
 - the four steps bound by grids (dialog, link, preview, regenerate) take at most twice load + import +
   save at the larger size;
-- every step at the larger size takes at most 12 times its time at the smaller (ten times the objects).
+- every step at the larger size takes at most 12 times its time at the smaller (ten times the objects);
+- the job's peak at the larger size at most 1.25 times the peak its load reached.
 
 Then the model load alone, at the larger size, as whole processes: `pelorin` loading the tower with the
 plug-in, the host alone (the plug-in's path made to fail, the script going on), and `wc -l` on the same
@@ -284,6 +285,15 @@ def main():
     print("| " + " | ".join(
         f"{statistics.median(r[step][0] for r in residents[largest]):.0f} / "
         f"{statistics.median(r[step][1] for r in residents[largest]):.0f}" for step in STEPS) + " |")
+    # The job's peak against the peak its load alone reached (the memory the model takes in the host).
+    load_peak = statistics.median(r["load"][1] for r in residents[largest])
+    job_peak = statistics.median(peaks[largest])
+    print(f"the job's peak {job_peak:.0f} MiB against {load_peak:.0f} MiB after the load: "
+          f"{job_peak / load_peak:.2f} times (goal: at most 1.25)")
+    print_line(f"the job's peak at {largest:,} objects against its load's",
+               cold={"median": job_peak / load_peak, "unit": "times"},
+               peak_mib={"work": job_peak, "floor": load_peak},
+               goals=[goal("at most 1.25 times", job_peak / load_peak <= 1.25)])
     for size in sizes:
         print_line(f"whole job at {size:,} objects",
                    processes=[{"label": f"medians of {args.repetitions}", "steps": med[size],
