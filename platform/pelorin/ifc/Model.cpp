@@ -465,49 +465,77 @@ void ChangeList::keep(const Place& place) {
 }
 
 void Model::setProperties(std::span<const PropertyChange> changes, bool keep) {
-    // Per object touched, its sets by name and, per set touched, its properties by name; the names are
-    // the model's own texts, which never move.
+    // An object of a few sets of a few properties each is searched in place, as put() does. One of more
+    // gets an index of its sets by name and, per set touched, of its properties by name, so that the
+    // changes take time linear in them however many sets or names one object gets; made for every object,
+    // those indexes took most of a large project's replay. The names are the model's own texts, which
+    // never move.
+    constexpr size_t Searched = 16;
     struct Sets {
         std::unordered_map<std::u16string_view, size_t> byName;
         std::unordered_map<size_t, std::unordered_map<std::u16string_view, size_t>> properties;
     };
     std::unordered_map<uint64_t, Sets> index;
+    auto indexed = [&](const Object& o) {
+        auto [at, fresh] = index.try_emplace(o.id);
+        if (fresh)
+            for (size_t i = 0; i < o.propertySets.size(); ++i)
+                if (!o.propertySets[i].quantities)
+                    at->second.byName[o.propertySets[i].name] =
+                        i; // the last set of a name is the one changed
+        return &at->second;
+    };
     for (const PropertyChange& c : changes) {
         Object* o = find(c.object);
         if (!o)
             continue;
-        auto [at, fresh] = index.try_emplace(c.object);
-        Sets& sets = at->second;
-        if (fresh)
+        auto at = index.find(c.object);
+        Sets* sets = at == index.end() ? nullptr : &at->second;
+        if (!sets && o->propertySets.size() > Searched)
+            sets = indexed(*o);
+        size_t setAt = o->propertySets.size();
+        if (!sets) {
             for (size_t i = 0; i < o->propertySets.size(); ++i)
-                if (!o->propertySets[i].quantities)
-                    sets.byName[o->propertySets[i].name] = i; // the last set of a name is the one changed
-        size_t setAt;
-        if (auto found = sets.byName.find(c.setName); found != sets.byName.end()) {
+                if (!o->propertySets[i].quantities && sameText(o->propertySets[i].name, c.setName))
+                    setAt = i;
+        } else if (auto found = sets->byName.find(c.setName); found != sets->byName.end()) {
             setAt = found->second;
-        } else {
-            setAt = o->propertySets.size();
-            sets.byName[addPropertySet(c.object, c.setName).name] = setAt;
+        }
+        if (setAt == o->propertySets.size()) {
+            const char16_t* name = addPropertySet(c.object, c.setName).name;
+            if (sets)
+                sets->byName[name] = setAt;
         }
         PropertySet& set = o->propertySets[setAt];
-        auto [names, first] = sets.properties.try_emplace(setAt);
-        if (first)
-            for (size_t i = 0; i < set.properties.size(); ++i)
-                names->second.try_emplace(set.properties[i].name, i); // the first property of a name
+        if (!sets && set.properties.size() > Searched)
+            sets = indexed(*o);
+        std::unordered_map<std::u16string_view, size_t>* names = nullptr;
+        size_t propertyAt = set.properties.size();
+        if (!sets) {
+            for (size_t i = 0; i < set.properties.size() && propertyAt == set.properties.size(); ++i)
+                if (sameText(set.properties[i].name, c.name))
+                    propertyAt = i; // the first property of a name
+        } else {
+            auto [list, first] = sets->properties.try_emplace(setAt);
+            names = &list->second;
+            if (first)
+                for (size_t i = 0; i < set.properties.size(); ++i)
+                    names->try_emplace(set.properties[i].name, i);
+            if (auto found = names->find(c.name); found != names->end())
+                propertyAt = found->second;
+        }
         Property value{nullptr, c.kind, false, nullptr, c.number, texts_.narrow(c.unit)};
-        size_t propertyAt;
-        if (auto found = names->second.find(c.name); found != names->second.end()) {
-            propertyAt = found->second;
+        if (propertyAt < set.properties.size()) {
             Property& held = set.properties[propertyAt];
             value.name = held.name;
             value.changed = held.changed;
             value.text = valueText(c.kind, c.text, held.text);
             held = value;
         } else {
-            propertyAt = set.properties.size();
             value.name = texts_.wide(c.name);
             value.text = valueText(c.kind, c.text, nullptr);
-            names->second.emplace(value.name, propertyAt);
+            if (names)
+                names->emplace(value.name, propertyAt);
             set.properties.push_back(value);
         }
         if (keep)

@@ -657,7 +657,9 @@ TEST_F(ProjectFile, ReplayingManySetsOrNamesOfOneObjectTakesLinearTime) {
 }
 
 // Many changes at once change the same sets and properties as the changes one by one: the last set of a
-// name, the first property of a name, a set or property added when missing, quantity sets left alone.
+// name, the first property of a name, a set or property added when missing, quantity sets left alone;
+// alike for an object of a few sets, searched in place, for one of many sets, and for a set that grows
+// past what is searched in place while the changes are made.
 TEST_F(ProjectFile, ManyChangesAtOnceMeetWhatOneByOneMeets) {
     std::vector<pelorin::PropertyChange> changes = {{0, u"Twice", u"A", viewer::ValueReal, u"", 1.0, "m"},
                                                     {0, u"Twice", u"B", viewer::ValueReal, u"", 2.0, ""},
@@ -665,19 +667,31 @@ TEST_F(ProjectFile, ManyChangesAtOnceMeetWhatOneByOneMeets) {
                                                     {0, u"New", u"C", viewer::ValueText, u"c", 0.0, ""},
                                                     {0, u"New", u"C", viewer::ValueText, u"d", 0.0, ""},
                                                     {7, u"Twice", u"A", viewer::ValueReal, u"", 9.0, ""}};
-    auto contents = [&](bool atOnce) {
+    std::vector<std::u16string> grownNames;
+    for (int i = 0; i < 24; ++i)
+        grownNames.push_back(u"P" + win::fromUtf8(std::to_string(i)));
+    auto contents = [&](bool atOnce, int padSets, bool grow) {
         pelorin::Model m;
         pelorin::ObjectSpec spec;
         spec.entity = u"IfcWall";
         uint64_t wall = m.add(spec);
+        for (int i = 0; i < padSets; ++i)
+            m.addReal(m.addPropertySet(wall, u"Pad"), u"A", i);
         m.addReal(m.addPropertySet(wall, u"Twice"), u"A", 0.5);
         pelorin::PropertySet& second = m.addPropertySet(wall, u"Twice");
         m.addReal(second, u"A", 0.25);
         m.addReal(second, u"A", 0.125);
         m.addReal(m.addPropertySet(wall, u"Qto", true), u"A", 4);
         std::vector<pelorin::PropertyChange> mine = changes;
+        if (grow) {
+            for (size_t i = 0; i < grownNames.size(); ++i)
+                mine.push_back({0, u"New", grownNames[i], viewer::ValueReal, u"", double(i), ""});
+            for (size_t i : {3u, 23u, 0u})
+                mine.push_back({0, u"New", grownNames[i], viewer::ValueReal, u"", -double(i), ""});
+            mine.push_back({0, u"Pad", u"A", viewer::ValueText, u"last", 0.0, ""});
+        }
         for (auto& c : mine)
-            c.object = c.object == 7 ? 12345 : wall; // the last one names no object
+            c.object = c.object == 7 ? 12345 : wall; // the one of 7 names no object
         if (atOnce)
             m.setProperties(mine);
         else
@@ -693,11 +707,14 @@ TEST_F(ProjectFile, ManyChangesAtOnceMeetWhatOneByOneMeets) {
         }
         return out;
     };
-    EXPECT_EQ(contents(true), contents(false));
-    EXPECT_EQ(contents(true), "Twice: A=0.5000000.5\n"
-                              "Twice: A=1.000000m A=0.1250000.125 B=2.000000\n"
-                              "Qto (q): A=4.0000004\n"
-                              "Qto: A=3.000000\n"
-                              "New: C=0.000000d\n")
-        << contents(true);
+    for (int padSets : {0, 20})
+        for (bool grow : {false, true})
+            EXPECT_EQ(contents(true, padSets, grow), contents(false, padSets, grow))
+                << padSets << " " << grow;
+    EXPECT_EQ(contents(true, 0, false), "Twice: A=0.5000000.5\n"
+                                        "Twice: A=1.000000m A=0.1250000.125 B=2.000000\n"
+                                        "Qto (q): A=4.0000004\n"
+                                        "Qto: A=3.000000\n"
+                                        "New: C=0.000000d\n")
+        << contents(true, 0, false);
 }
