@@ -189,10 +189,13 @@ private:
 };
 
 // One change of either form; false for a line that does not read or names no object of the model.
+// `known` is the object the line before named, found in the model: the changes of an object come together.
 bool readChange(Model& model, const std::array<std::string_view, 7>& fields, StoredTexts* stored,
-                PropertyChange& c) {
-    if (!readNumber(fields[0], c.object) || !readNumber(fields[1], c.kind) || !model.find(c.object))
+                uint64_t& known, PropertyChange& c) {
+    if (!readNumber(fields[0], c.object) || !readNumber(fields[1], c.kind) ||
+        (c.object != known && !model.find(c.object)))
         return false;
+    known = c.object;
     if (stored) {
         const char16_t *set = stored->wide(fields[3]), *name = stored->wide(fields[4]),
                        *text = stored->wide(fields[5]);
@@ -233,6 +236,7 @@ void replayStoredChanges(Model& model, std::string_view text, const std::string&
     }
     std::vector<PropertyChange> replayed;
     std::array<std::string_view, 7> before{}, fields{};
+    uint64_t known = 0; // no object has id 0
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
@@ -262,7 +266,7 @@ void replayStoredChanges(Model& model, std::string_view text, const std::string&
         }
         before = fields;
         PropertyChange c;
-        if (count + 1 != fields.size() || !readChange(model, fields, stored ? &*stored : nullptr, c)) {
+        if (count + 1 != fields.size() || !readChange(model, fields, stored ? &*stored : nullptr, known, c)) {
             skipped();
             continue;
         }

@@ -3,6 +3,7 @@
 #include "platform/pelorin/step/Step_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdio>
@@ -381,6 +382,27 @@ bool sameText(const char16_t* held, std::u16string_view text) {
     return *held == 0;
 }
 
+// The model's texts made of the views a batch of changes holds, by where each view stands: a view met
+// again at the same place, of the same length, is the same text while the batch runs.
+template <typename Char> class RecentTexts {
+public:
+    using Made = std::conditional_t<std::is_same_v<Char, char>, const char*, const char16_t*>;
+    template <typename Make> Made of(std::basic_string_view<Char> text, Make make) {
+        Slot& s = slots_[(reinterpret_cast<uintptr_t>(text.data()) / sizeof(Char)) % slots_.size()];
+        if (!s.data || s.data != text.data() || s.size != text.size())
+            s = {text.data(), text.size(), make(text)};
+        return s.made;
+    }
+
+private:
+    struct Slot {
+        const Char* data = nullptr;
+        size_t size = 0;
+        Made made = nullptr;
+    };
+    std::array<Slot, 64> slots_{};
+};
+
 std::u16string numberText(double value) {
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -476,17 +498,22 @@ void Model::setProperties(std::span<const PropertyChange> changes, bool keep) {
         std::unordered_map<size_t, std::unordered_map<std::u16string_view, size_t>> properties;
     };
     std::unordered_map<uint64_t, Sets> index;
-    auto indexed = [&](const Object& o) {
-        auto [at, fresh] = index.try_emplace(o.id);
-        if (fresh)
-            for (size_t i = 0; i < o.propertySets.size(); ++i)
-                if (!o.propertySets[i].quantities)
-                    at->second.byName[o.propertySets[i].name] =
-                        i; // the last set of a name is the one changed
+    // A batch names few distinct sets, names, units and texts, each in a view that stays put while the
+    // batch runs, and an object's changes come together: each is looked up once, not once a change.
+    RecentTexts<char16_t> propertyNames, texts;
+    RecentTexts<char> units;
+    Object* o = nullptr;
+    auto indexed = [&](const Object& object) {
+        auto [at, fresh] = index.try_emplace(object.id);
+        if (fresh) // the last set of a name is the one changed
+            for (size_t i = 0; i < object.propertySets.size(); ++i)
+                if (!object.propertySets[i].quantities)
+                    at->second.byName[object.propertySets[i].name] = i;
         return &at->second;
     };
     for (const PropertyChange& c : changes) {
-        Object* o = find(c.object);
+        if (!o || o->id != c.object)
+            o = find(c.object);
         if (!o)
             continue;
         auto at = index.find(c.object);
@@ -524,16 +551,23 @@ void Model::setProperties(std::span<const PropertyChange> changes, bool keep) {
             if (auto found = names->find(c.name); found != names->end())
                 propertyAt = found->second;
         }
-        Property value{nullptr, c.kind, false, nullptr, c.number, texts_.narrow(c.unit)};
+        const char* unit = units.of(c.unit, [&](std::string_view u) { return texts_.narrow(u); });
+        Property value{nullptr, c.kind, false, nullptr, c.number, unit};
+        auto text = [&](const char16_t* held) {
+            if (c.kind != viewer::ValueText || (held && sameText(held, c.text)))
+                return valueText(c.kind, c.text, held);
+            return texts.of(c.text, [&](std::u16string_view t) { return texts_.wide(t); });
+        };
         if (propertyAt < set.properties.size()) {
             Property& held = set.properties[propertyAt];
             value.name = held.name;
             value.changed = held.changed;
-            value.text = valueText(c.kind, c.text, held.text);
+            value.text = text(held.text);
             held = value;
         } else {
-            value.name = texts_.wide(c.name);
-            value.text = valueText(c.kind, c.text, nullptr);
+            value.name =
+                propertyNames.of(c.name, [&](std::u16string_view name) { return texts_.wide(name); });
+            value.text = text(nullptr);
             if (names)
                 names->emplace(value.name, propertyAt);
             set.properties.push_back(value);
