@@ -343,9 +343,9 @@ def link_memory(pelorin, name, model, workbook, objects, scratch):
     print(name)
     print(f"  the link adds {added:.0f} MiB, {per_link:.0f} bytes a link; the process's peak {process.peak:.0f} MiB "
           f"against {load_peak:.0f} MiB for the load alone: {process.peak / load_peak:.2f} times")
-    goals = [goal("a link in at most 0.5 KB", per_link <= 512, f"{per_link:.0f} bytes"),
-             goal("the peak at most 1.25 times the load's", process.peak / load_peak <= 1.25,
-                  f"{process.peak / load_peak:.2f} times")]
+    # The job's peak against its load's is judged on the job's own model (bench/job_bench.py): a model of
+    # bare products, as here, takes so little that the links alone outweigh it.
+    goals = [goal("a link in at most 0.5 KB", per_link <= 512, f"{per_link:.0f} bytes")]
     for g in goals:
         print(f"  {'' if g['met'] else 'NOT '}{g['goal']}: {g['detail']}", flush=True)
     print_line(name, peak_mib={"work": added, "floor": load_peak, "process": process.peak},
