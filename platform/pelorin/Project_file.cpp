@@ -3,18 +3,21 @@
 #include "platform/pelorin/Model_loader.h"
 #include "platform/pelorin/Packed_entries.h"
 #include "platform/win/Atomic_write.h"
+#include "platform/win/Win_tasks.h"
 
 #include <zip.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -111,8 +114,9 @@ std::string writeChanges(const ChangeList& changes) {
 
 // Of the lines that do not read, this many are named in a warning each; the rest are counted in one.
 constexpr size_t NamedBadLines = 10;
-// The changes are replayed this many at a time, so that what a replay holds does not grow with the file.
-constexpr size_t ReplayBatch = size_t(1) << 16;
+// The changes are replayed this many at a time, so that what a replay holds does not grow with the file;
+// three batches are held while they are read beside the replay, about 4 MB.
+constexpr size_t ReplayBatch = size_t(1) << 14;
 
 template <typename Number> bool readNumber(std::string_view field, Number& value) {
     auto [end, code] = std::from_chars(field.data(), field.data() + field.size(), value);
@@ -190,8 +194,9 @@ private:
 
 // One change of either form; false for a line that does not read or names no object of the model.
 // `known` is the object the line before named, found in the model: the changes of an object come together.
-bool readChange(Model& model, const std::array<std::string_view, 7>& fields, StoredTexts* stored,
-                uint64_t& known, PropertyChange& c) {
+// The texts of the earlier form are made in `pool`.
+bool readChange(const Model& model, const std::array<std::string_view, 7>& fields, StoredTexts* stored,
+                TextPool& pool, uint64_t& known, PropertyChange& c) {
     if (!readNumber(fields[0], c.object) || !readNumber(fields[1], c.kind) ||
         (c.object != known && !model.find(c.object)))
         return false;
@@ -213,8 +218,6 @@ bool readChange(Model& model, const std::array<std::string_view, 7>& fields, Sto
     if (number.empty() || *numberEnd != '\0' || !win::isUtf8(set) || !win::isUtf8(name) ||
         !win::isUtf8(value))
         return false;
-    // The model's own texts, as the changes a plug-in makes.
-    TextPool& pool = model.texts();
     c.setName = pool.wide(win::fromUtf8(set));
     c.name = pool.wide(win::fromUtf8(name));
     c.text = pool.wide(win::fromUtf8(value));
@@ -225,62 +228,179 @@ bool readChange(Model& model, const std::array<std::string_view, 7>& fields, Sto
 
 } // namespace
 
+namespace {
+
+// Reads the stored changes a batch at a time. It only looks the objects up in the model; the texts it
+// makes go to a pool of its own.
+class ChangeReader {
+public:
+    ChangeReader(const Model& model, TextPool& texts, std::string_view text, const std::string& path,
+                 std::vector<std::string>& warnings)
+        : model_(model), texts_(texts), text_(text), path_(path), warnings_(warnings) {
+        if (text.substr(0, text.find('\n')) == ChangesForm) {
+            stored_.emplace(texts, text);
+            start_ = std::min(text.size(), ChangesForm.size() + 1);
+            line_ = 1;
+        }
+    }
+
+    // Adds up to a batch of changes; false once the text is read to its end.
+    bool read(std::vector<PropertyChange>& batch) {
+        while (start_ < text_.size() && batch.size() < ReplayBatch) {
+            size_t end = text_.find('\n', start_);
+            if (end == std::string::npos)
+                end = text_.size();
+            std::string_view row = text_.substr(start_, end - start_);
+            start_ = end + 1;
+            ++line_;
+            if (stored_ && !row.empty() && row.front() == TextLine) {
+                if (!stored_->add(size_t(row.data() - text_.data()) + 1))
+                    skipped();
+                continue;
+            }
+            size_t count = 0;
+            for (size_t from = 0;; ++count) {
+                size_t tab = row.find('\t', from);
+                std::string_view field =
+                    row.substr(from, tab == std::string_view::npos ? row.npos : tab - from);
+                if (count < fields_.size())
+                    fields_[count] = stored_ && field.empty() ? before_[count] : field;
+                if (tab == std::string_view::npos)
+                    break;
+                from = tab + 1;
+            }
+            before_ = fields_;
+            PropertyChange c;
+            if (count + 1 != fields_.size() ||
+                !readChange(model_, fields_, stored_ ? &*stored_ : nullptr, texts_, known_, c)) {
+                skipped();
+                continue;
+            }
+            batch.push_back(c);
+        }
+        if (start_ < text_.size())
+            return true;
+        if (badLines_ > NamedBadLines)
+            warnings_.push_back(path_ + ": " + win::toUtf8(PropertiesEntry) + ": " +
+                                std::to_string(badLines_ - NamedBadLines) +
+                                " more lines are not properties of the model; skipped");
+        badLines_ = 0;
+        return false;
+    }
+
+private:
+    void skipped() {
+        if (++badLines_ <= NamedBadLines)
+            warnings_.push_back(path_ + ": " + win::toUtf8(PropertiesEntry) + ":" + std::to_string(line_) +
+                                ": not a property of the model; skipped");
+    }
+
+    const Model& model_;
+    TextPool& texts_;
+    std::string_view text_;
+    const std::string& path_;
+    std::vector<std::string>& warnings_;
+    std::optional<StoredTexts> stored_;
+    size_t start_ = 0, line_ = 0, badLines_ = 0;
+    std::array<std::string_view, 7> before_{}, fields_{};
+    uint64_t known_ = 0; // no object has id 0
+};
+
+// Runs read(batch) on a thread beside this one, which meanwhile runs use(batch) on the batches read: at
+// most two wait read, and a batch used is read into again. Without a thread to be had, or not `beside`,
+// both run here in turn. An exception of either stops both and is raised here; the batches used before
+// it stay used.
+template <class Read, class Use> void readBeside(bool beside, Read& read, Use& use) {
+    struct Handoff {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::vector<PropertyChange>> read, free;
+        bool done = false, stop = false;
+    } h;
+    h.free.resize(2);
+    win::TasksBeside reader(beside ? 1 : 0, [&h, &read](size_t) {
+        try {
+            for (bool more = true; more;) {
+                std::vector<PropertyChange> batch;
+                {
+                    std::unique_lock lock(h.mutex);
+                    h.changed.wait(lock, [&] { return h.stop || !h.free.empty(); });
+                    if (h.stop)
+                        return;
+                    batch = std::move(h.free.front());
+                    h.free.pop_front();
+                }
+                batch.clear();
+                more = read(batch);
+                std::lock_guard lock(h.mutex);
+                h.read.push_back(std::move(batch));
+                h.done = !more;
+                h.changed.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard lock(h.mutex);
+            h.done = true;
+            h.changed.notify_all();
+            throw;
+        }
+    });
+    if (reader.size() == 0) {
+        std::vector<PropertyChange> batch;
+        for (bool more = true; more;) {
+            batch.clear();
+            more = read(batch);
+            use(batch);
+        }
+        return;
+    }
+    try {
+        for (;;) {
+            std::vector<PropertyChange> batch;
+            {
+                std::unique_lock lock(h.mutex);
+                h.changed.wait(lock, [&] { return h.done || !h.read.empty(); });
+                if (h.read.empty())
+                    break;
+                batch = std::move(h.read.front());
+                h.read.pop_front();
+            }
+            use(batch);
+            std::lock_guard lock(h.mutex);
+            h.free.push_back(std::move(batch));
+            h.changed.notify_all();
+        }
+    } catch (...) {
+        {
+            std::lock_guard lock(h.mutex);
+            h.stop = true;
+            h.changed.notify_all();
+        }
+        throw; // the reader is joined as it goes, its own failure dropped
+    }
+    reader.wait();
+}
+
+} // namespace
+
 void replayStoredChanges(Model& model, std::string_view text, const std::string& path,
                          std::vector<std::string>& warnings) {
-    size_t start = 0, line = 0, badLines = 0;
-    std::optional<StoredTexts> stored;
-    if (text.substr(0, text.find('\n')) == ChangesForm) {
-        stored.emplace(model.texts(), text);
-        start = std::min(text.size(), ChangesForm.size() + 1);
-        line = 1;
-    }
-    std::vector<PropertyChange> replayed;
-    std::array<std::string_view, 7> before{}, fields{};
-    uint64_t known = 0; // no object has id 0
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string_view row = text.substr(start, end - start);
-        start = end + 1;
-        ++line;
-        auto skipped = [&] {
-            if (++badLines <= NamedBadLines)
-                warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ":" + std::to_string(line) +
-                                   ": not a property of the model; skipped");
-        };
-        if (stored && !row.empty() && row.front() == TextLine) {
-            if (!stored->add(size_t(row.data() - text.data()) + 1))
-                skipped();
-            continue;
-        }
-        size_t count = 0;
-        for (size_t from = 0;; ++count) {
-            size_t tab = row.find('\t', from);
-            std::string_view field = row.substr(from, tab == std::string_view::npos ? row.npos : tab - from);
-            if (count < fields.size())
-                fields[count] = stored && field.empty() ? before[count] : field;
-            if (tab == std::string_view::npos)
-                break;
-            from = tab + 1;
-        }
-        before = fields;
-        PropertyChange c;
-        if (count + 1 != fields.size() || !readChange(model, fields, stored ? &*stored : nullptr, known, c)) {
-            skipped();
-            continue;
-        }
-        replayed.push_back(c);
-        if (replayed.size() == ReplayBatch) {
-            model.setProperties(replayed, true);
-            replayed.clear();
-        }
-    }
-    if (badLines > NamedBadLines)
-        warnings.push_back(path + ": " + win::toUtf8(PropertiesEntry) + ": " +
-                           std::to_string(badLines - NamedBadLines) +
-                           " more lines are not properties of the model; skipped");
-    model.setProperties(replayed, true);
+    // The changes of a large project are read on a thread beside the one that makes them, which takes
+    // about as long; the texts read go to a pool of their own, which the model keeps once the replay
+    // ends, however it ends. A few changes are not worth a thread.
+    TextPool texts;
+    struct Kept {
+        Model& model;
+        TextPool& texts;
+        ~Kept() { model.texts().adopt(std::move(texts)); }
+    } kept{model, texts};
+    ChangeReader changes(model, texts, text, path, warnings);
+    auto read = [&](std::vector<PropertyChange>& batch) {
+        return changes.read(batch);
+    };
+    auto use = [&](const std::vector<PropertyChange>& batch) {
+        model.setProperties(batch, true);
+    };
+    readBeside(text.size() > (size_t(1) << 20), read, use);
 }
 
 // The archive of the model's path and the plug-ins' entries, as bytes.

@@ -11,6 +11,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <limits>
 
@@ -598,6 +599,51 @@ TEST_F(ProjectFile, StoredChangesHoldEachTextOnceAndEveryNumberExactly) {
             EXPECT_EQ(std::string(value.unit), "m3");
         }
     }
+}
+
+// More stored changes than the replay reads in one batch, so that the reading and the making of them
+// overlap: each comes back in its place with its value, in the order first made, objects taken in turn.
+TEST_F(ProjectFile, StoredChangesOfManyBatchesComeBackInTheirPlacesAndOrder) {
+    load(example("house.ifc"));
+    std::vector<uint64_t> objects = host().model.allIds();
+    const size_t perObject = 200000 / objects.size() + 1;
+    std::deque<std::u16string> texts; // the changes view them
+    std::vector<pelorin::PropertyChange> made;
+    for (size_t i = 0; i < perObject; ++i)
+        for (uint64_t object : objects) {
+            const std::u16string& name = texts.emplace_back(u"P" + win::fromUtf8(std::to_string(i)));
+            if (i % 2)
+                made.push_back(
+                    {object, u"Metrolis", name, 1, u"", double(object * 100000 + i), i % 3 ? "m" : "kg"});
+            else
+                made.push_back(
+                    {object, u"Metrolis", name, 0,
+                     texts.emplace_back(u"t" + win::fromUtf8(std::to_string(object % 7)) + u"\t" + name), 0,
+                     ""});
+        }
+    host().model.setProperties(made, true); // as a plug-in's changes, kept
+    auto changes = [] {
+        std::vector<std::string> out;
+        for (const pelorin::PropertyChange& c : host().model.changedProperties)
+            out.push_back(std::to_string(c.object) + " " + win::toUtf8(c.setName) + " " +
+                          win::toUtf8(c.name) + " " + std::to_string(c.kind) + " " + win::toUtf8(c.text) +
+                          " " + std::to_string(c.number) + " " + std::string(c.unit));
+        return out;
+    };
+    std::vector<std::string> before = changes();
+    ASSERT_GT(before.size(), 3u * 65536);
+    std::string path = (folder / "batches.plx").string(), error;
+    ASSERT_TRUE(pelorin::saveProject(host(), path, error)) << error;
+
+    load(example("house.ifc"));
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(pelorin::openProject(host(), path, error, warnings)) << error;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(changes(), before);
+    uint64_t last = objects.back();
+    viewer::PropertySetData value = property(last, u"Metrolis", u"P1");
+    EXPECT_EQ(value.numberValue, double(last * 100000 + 1));
+    EXPECT_EQ(std::string(value.unit), "m");
 }
 
 // Unreadable lines of the stored changes: the first few are named, the rest counted in one warning, so that
