@@ -74,6 +74,24 @@ def memory_kib(pid, field="VmHWM"):
     return 0
 
 
+def feed_step(proc, name, lines, errors):
+    """Feeds a step's lines to a pelorin process that reads its script from standard input, with a marker
+    echoed after them, and waits for the marker: answers the seconds from the first line written to the
+    marker read, and what the process printed meanwhile. A process that ends first ends the benchmark,
+    naming the step and its last errors."""
+    marker = f"@@done {name}"
+    start = time.perf_counter()
+    proc.stdin.write("".join(line + "\n" for line in lines) + f"echo {marker}\n")
+    proc.stdin.flush()
+    printed = []
+    for line in proc.stdout:
+        if line.strip() == marker:
+            return time.perf_counter() - start, printed
+        printed.append(line.rstrip("\n"))
+    proc.wait()
+    sys.exit(f"pelorin ended during '{name}':\n" + "".join(errors[-20:]))
+
+
 def run_job(pelorin, model, data, scratch, wrapper=(), around=None):
     """Runs the job once; wrapper goes before the program, around(step, pid, starting) brackets each step."""
     out = os.path.join(scratch, "job-report.xlsx")
@@ -86,21 +104,9 @@ def run_job(pelorin, model, data, scratch, wrapper=(), around=None):
     times = {}
     resident = {}  # step: (resident after it, peak so far), MiB
     for step, lines in commands(model, data, out):
-        marker = f"@@done {step}"
         if around:
             around(step, proc.pid, True)
-        start = time.perf_counter()
-        for line in lines:
-            proc.stdin.write(line + "\n")
-        proc.stdin.write(f"echo {marker}\n")
-        proc.stdin.flush()
-        for line in proc.stdout:
-            if line.strip() == marker:
-                break
-        else:
-            proc.wait()
-            sys.exit(f"pelorin ended during '{step}':\n" + "".join(errors[-20:]))
-        times[step] = time.perf_counter() - start
+        times[step], _ = feed_step(proc, step, lines, errors)
         resident[step] = (memory_kib(proc.pid, "VmRSS") / 1024.0, memory_kib(proc.pid) / 1024.0)
         if around:
             around(step, proc.pid, False)

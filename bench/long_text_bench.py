@@ -27,8 +27,8 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
+from job_bench import feed_step
 from json_line import goal, print_line
 from project_bench import write_model, write_workbook
 
@@ -79,17 +79,7 @@ def run(pelorin, before, timed, scratch):
     threading.Thread(target=lambda: errors.extend(proc.stderr), daemon=True).start()
     seconds = None
     for step, lines in (("setup", before), ("timed", timed)):
-        marker = f"@@done {step}"
-        start = time.perf_counter()
-        proc.stdin.write("".join(line + "\n" for line in lines) + f"echo {marker}\n")
-        proc.stdin.flush()
-        for line in proc.stdout:
-            if line.strip() == marker:
-                break
-        else:
-            proc.wait()
-            sys.exit(f"pelorin ended during '{step}':\n" + "".join(errors[-20:]))
-        seconds = time.perf_counter() - start
+        seconds, _ = feed_step(proc, step, lines, errors)
     proc.stdin.close()
     proc.wait()
     return seconds

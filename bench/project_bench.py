@@ -44,7 +44,7 @@ import time
 import zipfile
 from xml.sax.saxutils import escape
 
-from job_bench import drop_page_cache
+from job_bench import drop_page_cache, feed_step, memory_kib
 from json_line import goal, print_line
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -138,18 +138,6 @@ def write_crafted_project(path, model, name, head, unit, count):
                     left -= n
 
 
-def memory_mib(pid, field="VmHWM"):
-    """The process's peak (VmHWM) or present (VmRSS) resident memory."""
-    try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1]) / 1024.0
-    except OSError:
-        pass
-    return 0.0
-
-
 class Run:
     """One pelorin process that ran steps (name, command lines): the seconds of each, what each printed
     and the memory resident after it, the seconds its exit took (from the end of its script to its end,
@@ -163,21 +151,8 @@ class Run:
         threading.Thread(target=lambda: self.errors.extend(proc.stderr), daemon=True).start()
         self.times, self.printed, self.resident = {}, {}, {}
         for name, lines in steps:
-            marker = f"@@done {name}"
-            start = time.perf_counter()
-            proc.stdin.write("".join(line + "\n" for line in lines) + f"echo {marker}\n")
-            proc.stdin.flush()
-            out = []
-            for line in proc.stdout:
-                if line.strip() == marker:
-                    break
-                out.append(line.rstrip("\n"))
-            else:
-                proc.wait()
-                sys.exit(f"pelorin ended during '{name}':\n" + "".join(self.errors[-20:]))
-            self.times[name] = time.perf_counter() - start
-            self.printed[name] = out
-            self.resident[name] = memory_mib(proc.pid, "VmRSS")
+            self.times[name], self.printed[name] = feed_step(proc, name, lines, self.errors)
+            self.resident[name] = memory_kib(proc.pid, "VmRSS") / 1024.0
         start = time.perf_counter()
         proc.stdin.close()
         threading.Thread(target=lambda: proc.stdout.read(), daemon=True).start()
