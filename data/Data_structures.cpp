@@ -82,8 +82,7 @@ private:
         readText(a, "classMetrolis", texts_, row.classMetrolis);
         readText(a, "BCCA", texts_, row.BCCA);
         readText(a, "uniclass", texts_, row.uniclass);
-        if (const char* unit = a.Find("unitOfRef"))
-            row.unitOfRef = stringToUnit(UnicodeString::fromUtf8(unit));
+        readUnit(a, "unitOfRef", row.unitOfRef);
         readFigure(a, "environmentalImpactCO2", row.environmentalImpactCO2);
         readFigure(a, "environmentalImpactH2O", row.environmentalImpactH2O);
         readFigure(a, "environmentalImpactEnergy", row.environmentalImpactEnergy);
@@ -126,6 +125,11 @@ void readFigure(const TXMLAttributes& attributes, std::string_view name, double&
 void readText(const TXMLAttributes& attributes, std::string_view name, TextSharer& texts, SharedText& field) {
     if (const char* value = attributes.Find(name))
         field = texts.shareUtf8(value);
+}
+
+void readUnit(const TXMLAttributes& attributes, std::string_view name, UnitOfMeasure& field) {
+    if (const char* value = attributes.Find(name))
+        field = stringToUnit(UnicodeString::fromUtf8(value));
 }
 
 TXMLDocument DataSheet::createDocument() {

@@ -56,3 +56,5 @@ void readFigure(const TXMLAttributes& attributes, std::string_view name, double&
 // Sets a text of a row or a record from the element's attribute when it has it, one copy shared by the
 // rows or records that repeat it.
 void readText(const TXMLAttributes& attributes, std::string_view name, TextSharer& texts, SharedText& field);
+// Sets a unit of reference of a row or a record from the element's attribute when it has it.
+void readUnit(const TXMLAttributes& attributes, std::string_view name, UnitOfMeasure& field);

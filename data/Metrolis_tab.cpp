@@ -88,8 +88,7 @@ private:
         readText(a, "classMetrolis", texts_, r.classMetrolis);
         readText(a, "BCCA", texts_, r.BCCA);
         readText(a, "unicode", texts_, r.unicode);
-        if (const char* unit = a.Find("unitOfRef"))
-            r.unitOfRef = stringToUnit(UnicodeString::fromUtf8(unit));
+        readUnit(a, "unitOfRef", r.unitOfRef);
         readFigure(a, "CO2reference", r.CO2reference);
         readFigure(a, "H2Oreference", r.H2Oreference);
         readFigure(a, "energyReference", r.energyReference);
