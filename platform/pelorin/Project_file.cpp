@@ -226,10 +226,6 @@ bool readChange(const Model& model, const std::array<std::string_view, 7>& field
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // Reads the stored changes a batch at a time. It only looks the objects up in the model; the texts it
 // makes go to a pool of its own.
 class ChangeReader {
