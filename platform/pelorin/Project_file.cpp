@@ -381,22 +381,27 @@ template <class Read, class Use> void readBeside(bool beside, Read& read, Use& u
 void replayStoredChanges(Model& model, std::string_view text, const std::string& path,
                          std::vector<std::string>& warnings) {
     // The changes of a large project are read on a thread beside the one that makes them, which takes
-    // about as long; the texts read go to a pool of their own, which the model keeps once the replay
-    // ends, however it ends. A few changes are not worth a thread.
-    TextPool texts;
+    // about as long; the texts read there go to a pool of their own, which the model keeps once the replay
+    // ends, however it ends. A few changes are worth neither a thread nor a pool, which takes its memory
+    // in blocks of megabytes.
+    const bool beside = text.size() > (size_t(1) << 20);
+    std::optional<TextPool> own;
     struct Kept {
         Model& model;
-        TextPool& texts;
-        ~Kept() { model.texts().adopt(std::move(texts)); }
-    } kept{model, texts};
-    ChangeReader changes(model, texts, text, path, warnings);
+        std::optional<TextPool>& own;
+        ~Kept() {
+            if (own)
+                model.texts().adopt(std::move(*own));
+        }
+    } kept{model, own};
+    ChangeReader changes(model, beside ? own.emplace() : model.texts(), text, path, warnings);
     auto read = [&](std::vector<PropertyChange>& batch) {
         return changes.read(batch);
     };
     auto use = [&](const std::vector<PropertyChange>& batch) {
         model.setProperties(batch, true);
     };
-    readBeside(text.size() > (size_t(1) << 20), read, use);
+    readBeside(beside, read, use);
 }
 
 // The archive of the model's path and the plug-ins' entries, as bytes.
