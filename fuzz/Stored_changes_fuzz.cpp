@@ -12,20 +12,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    static pelorin::Model* model = [] {
-        auto* m = new pelorin::Model();
-        pelorin::ObjectSpec spec;
-        spec.entity = u"IfcWall";
-        for (uint64_t id = 2; id <= 4; ++id) {
-            spec.id = id;
-            m->addPropertySet(m->add(spec), u"Metrolis");
-        }
-        return m;
-    }();
+    // A model of its own for each input, so that no input's changes weigh on the next.
+    pelorin::Model model;
+    pelorin::ObjectSpec spec;
+    spec.entity = u"IfcWall";
+    for (uint64_t id = 2; id <= 4; ++id) {
+        spec.id = id;
+        model.addPropertySet(model.add(spec), u"Metrolis");
+    }
     std::string text = data[0] % 2 ? "Pelorin properties 2\n" : "";
     text.append(reinterpret_cast<const char*>(data + 1), size - 1);
     std::vector<std::string> warnings;
-    pelorin::replayStoredChanges(*model, text, "fuzz.plx", warnings);
+    pelorin::replayStoredChanges(model, text, "fuzz.plx", warnings);
     if (warnings.size() > 11)
         std::abort();
     return 0;
