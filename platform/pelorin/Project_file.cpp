@@ -379,12 +379,12 @@ template <class Read, class Use> void readBeside(bool beside, Read& read, Use& u
 } // namespace
 
 void replayStoredChanges(Model& model, std::string_view text, const std::string& path,
-                         std::vector<std::string>& warnings) {
+                         std::vector<std::string>& warnings, size_t besideFrom) {
     // The changes of a large project are read on a thread beside the one that makes them, which takes
     // about as long; the texts read there go to a pool of their own, which the model keeps once the replay
     // ends, however it ends. A few changes are worth neither a thread nor a pool, which takes its memory
     // in blocks of megabytes.
-    const bool beside = text.size() > (size_t(1) << 20);
+    const bool beside = text.size() >= besideFrom;
     std::optional<TextPool> own;
     struct Kept {
         Model& model;

@@ -16,9 +16,11 @@ inline constexpr std::u16string_view PropertiesEntry = u"Pelorin/Properties.txt"
 
 // Replays the property changes a project keeps (the entry PropertiesEntry) on the model, keeping them as
 // the plug-ins' changes; a line that does not read, or names no object of the model, is passed over with
-// a warning that names the file (path).
+// a warning that names the file (path). A text of `besideFrom` bytes or more is read on a second thread
+// while the first makes the changes read.
 PELORIN_EXPORT void replayStoredChanges(Model& model, std::string_view text, const std::string& path,
-                                        std::vector<std::string>& warnings);
+                                        std::vector<std::string>& warnings,
+                                        size_t besideFrom = size_t(1) << 20);
 
 // A relative name of plain segments: no root, no "." or "..", no backslash or drive, no control
 // characters. Other names could leave the archive's folder when it is unpacked.
