@@ -6,9 +6,11 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <exception>
 #include <new>
+#include <span>
 
 namespace {
 
@@ -413,8 +415,9 @@ namespace {
 // handler's exception stops the run and is raised again once expat has returned, never through it.
 class ReaderRun {
 public:
-    ReaderRun(std::string_view document, TXMLReader::Handler& handler)
-        : document_(document), handler_(handler), parser_(XML_ParserCreate(nullptr)) {
+    // The document is the pieces one after the other.
+    ReaderRun(std::span<const std::string_view> pieces, TXMLReader::Handler& handler)
+        : pieces_(pieces), handler_(handler), parser_(XML_ParserCreate(nullptr)) {
         if (!parser_)
             throw std::bad_alloc();
         XML_SetUserData(parser_, this);
@@ -431,13 +434,21 @@ public:
     // Expat copies what it is given into a buffer of its own before it parses it: given in pieces, the
     // document is not held twice.
     void run() {
-        const char* at = document_.data();
-        size_t left = document_.size();
+        size_t left = 0;
+        for (std::string_view piece : pieces_)
+            left += piece.size();
+        size_t piece = 0, from = 0;
         do {
-            size_t piece = std::min<size_t>(left, size_t(1) << 20);
-            left -= piece;
-            XML_Status status = XML_Parse(parser_, at, int(piece), left == 0);
-            at += piece;
+            while (piece + 1 < pieces_.size() && from == pieces_[piece].size()) {
+                ++piece;
+                from = 0;
+            }
+            size_t part =
+                std::min<size_t>(pieces_.empty() ? 0 : pieces_[piece].size() - from, size_t(1) << 20);
+            left -= part;
+            XML_Status status =
+                XML_Parse(parser_, part ? pieces_[piece].data() + from : "", int(part), left == 0);
+            from += part;
             if (failure_)
                 std::rethrow_exception(failure_);
             if (status != XML_STATUS_OK)
@@ -475,12 +486,20 @@ private:
     // written is kept.
     bool fromReference() const {
         XML_Index at = XML_GetCurrentByteIndex(parser_);
-        if (at < 0 || size_t(at) >= document_.size())
+        if (at < 0)
             return false;
         // A document in UTF-16 has a zero byte beside each ASCII character.
-        return document_[size_t(at)] == '&' ||
-               (document_[size_t(at)] == '\0' && size_t(at) + 1 < document_.size() &&
-                document_[size_t(at) + 1] == '&');
+        char here = byteAt(size_t(at));
+        return here == '&' || (here == '\0' && byteAt(size_t(at) + 1) == '&');
+    }
+    // The document's byte at that index; a zero past its end.
+    char byteAt(size_t at) const {
+        for (std::string_view piece : pieces_) {
+            if (at < piece.size())
+                return piece[at];
+            at -= piece.size();
+        }
+        return '\0';
     }
 
     static void XMLCALL start(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -515,7 +534,7 @@ private:
     static void XMLCALL comment(void* data, const XML_Char*) { of(data).flush(); }
     static void XMLCALL instruction(void* data, const XML_Char*, const XML_Char*) { of(data).flush(); }
 
-    std::string_view document_;
+    std::span<const std::string_view> pieces_;
     TXMLReader::Handler& handler_;
     XML_Parser parser_;
     std::exception_ptr failure_;
@@ -527,10 +546,123 @@ private:
 } // namespace
 
 void TXMLReader::Parse(std::string_view document, Handler& handler) {
-    ReaderRun run(document, handler);
+    Parse(std::span<const std::string_view>(&document, 1), handler);
+}
+
+void TXMLReader::Parse(std::span<const std::string_view> pieces, Handler& handler) {
+    ReaderRun run(pieces, handler);
     run.run();
 }
 
 void TXMLReader::Parse(TStream& stream, Handler& handler) {
     withBytes(stream, [&](std::string_view text) { Parse(text, handler); });
+}
+
+namespace {
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isNameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || (c & 0x80);
+}
+
+// The length of the name at the start of the text.
+size_t nameLength(std::string_view text) {
+    if (text.empty() || !isNameStart(text[0]))
+        return 0;
+    size_t n = 1;
+    while (n < text.size() && !isSpace(text[n]) && text[n] != '>' && text[n] != '/' && text[n] != '=')
+        ++n;
+    return n;
+}
+
+// Whether the declaration leaves the document in UTF-8: it names no encoding, or that one.
+bool declaresUtf8(std::string_view declaration) {
+    size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return true;
+    at = declaration.find_first_of("\"'", at);
+    if (at == std::string_view::npos || at + 6 >= declaration.size())
+        return false;
+    std::string name(declaration.substr(at + 1, 5));
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return char(std::toupper(c)); });
+    return name == "UTF-8" && declaration[at + 6] == declaration[at];
+}
+
+} // namespace
+
+TXMLParts::TXMLParts(TStream& stream, size_t parts, size_t smallest) {
+    withBytes(stream, [&](std::string_view text) {
+        if (dynamic_cast<TMemoryStream*>(&stream))
+            document_ = text;
+        else
+            document_ = owned_ = text;
+    });
+    cut(parts, smallest);
+}
+
+void TXMLParts::cut(size_t parts, size_t smallest) {
+    std::string_view d = document_;
+    if (parts < 2 || d.size() < 2 * smallest)
+        return;
+    size_t at = d.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    if (d.substr(at).starts_with("<?xml")) {
+        size_t end = d.find("?>", at);
+        if (end == std::string_view::npos || !declaresUtf8(d.substr(at, end - at)))
+            return;
+        at = end + 2;
+    }
+    while (at < d.size() && isSpace(d[at]))
+        ++at;
+    // The root's start tag, to its '>' outside any quoted value (a value may hold a '>').
+    if (at >= d.size() || d[at] != '<')
+        return;
+    size_t rootName = nameLength(d.substr(at + 1));
+    if (!rootName)
+        return;
+    size_t headEnd = at + 1 + rootName;
+    for (char quote = 0; headEnd < d.size() && (quote || d[headEnd] != '>'); ++headEnd)
+        if (quote ? d[headEnd] == quote : d[headEnd] == '"' || d[headEnd] == '\'')
+            quote = quote ? 0 : d[headEnd];
+    if (headEnd >= d.size() || d[headEnd - 1] == '/')
+        return;
+    // Its end tag closes the document, white space alone after it.
+    size_t last = d.find_last_not_of(" \t\r\n");
+    size_t tail = d.rfind("</", last);
+    if (last == std::string_view::npos || d[last] != '>' || tail == std::string_view::npos || tail <= headEnd)
+        return;
+    std::string_view closing = d.substr(tail + 2, last - tail - 2);
+    if (!closing.starts_with(d.substr(at + 1, rootName)) ||
+        closing.find_first_not_of(" \t\r\n", rootName) != std::string_view::npos)
+        return;
+    std::string_view body = d.substr(headEnd + 1, tail - headEnd - 1);
+    size_t first = body.find('<');
+    size_t childName = first == std::string_view::npos ? 0 : nameLength(body.substr(first + 1));
+    if (!childName)
+        return;
+    std::string end = "</" + std::string(body.substr(first + 1, childName)) + ">";
+    parts = std::min(parts, body.size() / smallest);
+    size_t from = 0;
+    for (size_t k = 1; k < parts && from < body.size(); ++k) {
+        size_t found = body.find(end, std::max(from, body.size() / parts * k));
+        if (found == std::string_view::npos)
+            break;
+        size_t cutAt = found + end.size();
+        parts_.push_back(body.substr(from, cutAt - from));
+        from = cutAt;
+    }
+    if (parts_.empty())
+        return;
+    parts_.push_back(body.substr(from));
+    head_ = d.substr(at, headEnd + 1 - at);
+    prologue_ = d.substr(0, headEnd + 1);
+    tail_ = d.substr(tail, last + 1 - tail);
+}
+
+void TXMLParts::Parse(size_t part, TXMLReader::Handler& handler) const {
+    // The first part begins as the document does, so that it raises what the declaration holds wrong.
+    const std::string_view pieces[] = {part == 0 ? prologue_ : head_, parts_[part], tail_};
+    TXMLReader::Parse(pieces, handler);
 }

@@ -7,6 +7,7 @@
 #include "platform/vcl/Sysutils.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +166,34 @@ public:
     // Reads the whole text; a text that is no well-formed document raises EDOMParseError, and an exception
     // of the handler leaves as it was raised. The encoding is taken from the document itself.
     static void Parse(std::string_view document, Handler& handler);
+    // The pieces one after the other, as one document.
+    static void Parse(std::span<const std::string_view> pieces, Handler& handler);
     // The stream from its start; one in memory is read where it is.
     static void Parse(TStream& stream, Handler& handler);
+};
+
+// A large document whose root holds a long run of elements (records), cut into parts that can be read at
+// once, each by a reader of its own: a part is read as a document of the root's start tag, a run of the
+// root's content and the root's end tag. The cuts fall right after end tags of the name of the root's first
+// element. Nothing checks that those close an element of the root: a cut elsewhere leaves an element
+// unclosed, so that its part is no well-formed document and raises EDOMParseError when read, and the
+// document is then to be read whole. A document with anything before its root but a declaration of UTF-8
+// (a document type, a comment), in another encoding, with an empty root, or too small to be worth cutting,
+// has no parts.
+class TXMLParts {
+public:
+    // About `parts` parts of at least `smallest` bytes each; a stream in memory is read where it is.
+    TXMLParts(TStream& stream, size_t parts, size_t smallest);
+    // The whole document.
+    std::string_view Document() const { return document_; }
+    size_t Count() const { return parts_.size(); }
+    // Reads part i as TXMLReader::Parse reads a document.
+    void Parse(size_t part, TXMLReader::Handler& handler) const;
+
+private:
+    void cut(size_t parts, size_t smallest);
+
+    std::string owned_;                                  // the bytes of a stream not in memory
+    std::string_view document_, prologue_, head_, tail_; // prologue_: to the end of the root's start tag
+    std::vector<std::string_view> parts_;
 };

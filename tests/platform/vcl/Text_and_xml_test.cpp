@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,80 @@ TEST(XmlReaderTest, HandsOverWhatTheDocumentHolds) {
         outline(held.DocumentElement(), expected);
         EXPECT_EQ(read.text, expected);
     }
+}
+
+// A document in a stream, cut into parts of at least 64 bytes.
+struct Cut {
+    Cut(const std::string& document, size_t count) {
+        stream.Write(document.data(), int64_t(document.size()));
+        parts.emplace(stream, count, 64);
+    }
+    // What the parts read one after the other, each without its root's start and end.
+    std::string read() const {
+        std::string text;
+        for (size_t i = 0; i < parts->Count(); ++i) {
+            Outline part;
+            parts->Parse(i, part);
+            text += inner(part.text);
+        }
+        return text;
+    }
+    // The outline past the root's start, where its first record starts.
+    static std::string inner(const std::string& outline) {
+        size_t start = outline.find("<i");
+        return outline.substr(start, outline.size() - start - std::string_view("{}</>").size());
+    }
+    TMemoryStream stream;
+    std::optional<TXMLParts> parts;
+};
+
+// A large document of records is read in parts at once, cut after the end tags of its records: the parts
+// read, one after the other, what the whole reads. A document that cannot be cut so has no parts, and a
+// cut that falls where no record ends leaves a part that does not read.
+TEST(XmlReaderTest, PartsOfADocumentReadWhatTheWholeReads) {
+    std::string records;
+    for (int i = 0; i < 40; ++i)
+        records += "<i n=\"" + std::to_string(i) + "\">&#10;" + std::to_string(i) + "<x/></i>\n ";
+    const std::string declaration = R"(<?xml version="1.0" encoding="utf-8"?>)";
+    for (const std::string& document : {declaration + "\n<r a=\"x>y\" b='\"'>" + records + "</r>\n",
+                                        "\xEF\xBB\xBF<r>" + records + "</r >"}) {
+        SCOPED_TRACE(document.substr(0, 60));
+        Cut cut(document, 4);
+        EXPECT_EQ(cut.parts->Count(), 4u);
+        EXPECT_EQ(cut.parts->Document(), document);
+        Outline whole;
+        TXMLReader::Parse(std::string_view(document), whole);
+        EXPECT_EQ(cut.read(), Cut::inner(whole.text));
+    }
+
+    const std::string uncut[] = {
+        "<!DOCTYPE r><r>" + records + "</r>",
+        "<!-- note --><r>" + records + "</r>",
+        R"(<?xml version="1.0" encoding="ISO-8859-1"?><r>)" + records + "</r>",
+        "<r>" + records + "</r><!-- after -->",
+        "<r>" + records + "</s>",
+        "<r/>" + records,
+        "<r>" + std::string(records.size(), ' ') + "</r>",
+        "<r><i/>" + records.substr(0, 50) + "</r>", // too small for two parts
+    };
+    for (const std::string& document : uncut) {
+        SCOPED_TRACE(document.substr(0, 60));
+        EXPECT_EQ(Cut(document, 4).parts->Count(), 0u);
+    }
+    EXPECT_EQ(Cut("<r>" + records + "</r>", 1).parts->Count(), 0u);
+
+    // The first part begins as the document does: it raises what the declaration holds wrong.
+    Cut declared(R"(<?xml version="1.0" encodingencoding="UTF-8"?><r>)" + records + "</r>", 4);
+    ASSERT_GE(declared.parts->Count(), 2u);
+    EXPECT_THROW(declared.read(), EDOMParseError);
+
+    // The name of the records' end tag inside a comment: a cut there leaves the comment open.
+    std::string commented;
+    for (int i = 0; i < 40; ++i)
+        commented += "<i/><!-- </i> -->";
+    Cut cut("<r><i>" + commented + "</i></r>", 4);
+    ASSERT_GE(cut.parts->Count(), 2u);
+    EXPECT_THROW(cut.read(), EDOMParseError);
 }
 
 TEST(XmlReaderTest, AttributesConvertAsTheDocumentsDo) {
