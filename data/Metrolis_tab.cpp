@@ -3,7 +3,11 @@
 #include "plugin/frame/Host_api.h"
 #include "plugin/frame/Plx.h"
 
+#include "platform/win/Win_tasks.h"
+
+#include <atomic>
 #include <charconv>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -18,15 +22,22 @@ uint64_t objectIdOf(std::string_view s) {
 
 // Reads the entry as the reader meets it, holding one record at a time: the i-th child node of the root
 // (its name not checked) is record i, for as many as the root announces; in it, the first child element
-// named SecondParam, and in that the first child element named Description.
+// named SecondParam, and in that the first child element named Description. A reader of a part of the
+// entry (TXMLParts) reads every record of its part, and raises at a record whose id does not come after
+// the one before it: the entry is then read whole, which says what the count or ids hold.
 class MapReader : public TXMLReader::Handler {
 public:
-    explicit MapReader(std::map<uint64_t, MetrolisDataTab>& records) : records_(records) {}
+    enum class Of : uint8_t { Whole, Part };
+    explicit MapReader(std::map<uint64_t, MetrolisDataTab>& records, Of of = Of::Whole)
+        : records_(records), part_(of == Of::Part) {
+        if (part_)
+            count_ = std::numeric_limits<int32_t>::max();
+    }
 
     void StartElement(std::string_view name, const TXMLAttributes& attributes) override {
         ++depth_;
         if (depth_ == 1)
-            attributes.Read("mapMetroliscount", count_);
+            attributes.Read("mapMetroliscount", part_ ? announced_ : count_);
         else if (depth_ == 2)
             startRecord(&attributes);
         else if (depth_ == 3 && inRecord_ && !hasSecond_ && name == "SecondParam")
@@ -37,7 +48,7 @@ public:
 
     void EndElement() override {
         // Only one element of a depth is open at a time: the one read, where one is.
-        if (depth_ == 1 && index_ < count_)
+        if (depth_ == 1 && !part_ && index_ < count_)
             throw Exception(position() + u" of " + IntToStr(count_) + u" is missing");
         if (depth_ == 2 && inRecord_)
             endRecord();
@@ -56,6 +67,9 @@ public:
             description_.append(text);
     }
 
+    // The number of records the root announces, as a part's reader reads it.
+    int32_t announced() const { return announced_; }
+
 private:
     UnicodeString position() const { return u"Metrolismap: record " + IntToStr(index_ + 1); }
 
@@ -70,6 +84,8 @@ private:
         id_ = objectIdOf(id);
         // Ids come in ascending order as written, each past the last read.
         bool known = !records_.empty() && id_ <= records_.rbegin()->first && records_.count(id_);
+        if (part_ && !records_.empty() && id_ <= records_.rbegin()->first)
+            throw Exception(position() + u" does not follow the one before it");
         record_ = known ? records_[id_] : MetrolisDataTab();
         inRecord_ = true;
         hasSecond_ = hasDescription_ = false;
@@ -108,9 +124,10 @@ private:
     }
 
     std::map<uint64_t, MetrolisDataTab>& records_;
+    bool part_;
     // Records linked from one data row repeat its texts: they share one copy, as when they were linked.
     TextSharer texts_;
-    int32_t count_ = 0;
+    int32_t count_ = 0, announced_ = 0;
     int32_t index_ = 0; // of the root's child node read now
     int depth_ = 0;
     uint64_t id_ = 0;
@@ -245,9 +262,59 @@ bool MetrolisMap::save(TStream& stream) const {
     return true;
 }
 
-bool MetrolisMap::load(TStream& stream) {
+namespace {
+
+// Reads the parts of the entry at once into maps of their own, then moves their records into `records` (an
+// empty map) in order, each node as it is. False, with `records` untouched, when a part does not read or
+// does not follow the one before it, or when the parts do not hold as many records as the root announces:
+// the entry is then read whole, which says why.
+bool loadInParts(const TXMLParts& parts, std::map<uint64_t, MetrolisDataTab>& records) {
+    std::vector<std::map<uint64_t, MetrolisDataTab>> read(parts.Count());
+    std::vector<int32_t> announced(parts.Count());
+    std::atomic<bool> failed = false;
+    win::forEachTask(parts.Count(), win::threadsFor(parts.Count()), [&](size_t part, size_t) {
+        if (failed.load(std::memory_order_relaxed))
+            return;
+        try {
+            MapReader reader(read[part], MapReader::Of::Part);
+            parts.Parse(part, reader);
+            announced[part] = reader.announced();
+        } catch (const std::exception&) {
+            failed = true; // the whole read says why
+        }
+    });
+    if (failed)
+        return false;
+    size_t total = 0;
+    const std::map<uint64_t, MetrolisDataTab>* before = nullptr; // the last part with records
+    for (const auto& part : read) {
+        if (part.empty())
+            continue;
+        if (before && part.begin()->first <= before->rbegin()->first)
+            return false;
+        before = &part;
+        total += part.size();
+    }
+    if (total != size_t(std::max(announced[0], 0)))
+        return false;
+    for (auto& part : read)
+        while (!part.empty())
+            records.insert(records.end(), part.extract(part.begin()));
+    return true;
+}
+
+} // namespace
+
+bool MetrolisMap::load(TStream& stream, size_t partBytes) {
     changed();
+    // A large entry (a map of a million objects takes hundreds of megabytes) read into an empty map is
+    // read in parts on every CPU the process may use, a few parts a CPU so that one taken by another
+    // program holds up little.
+    size_t cpus = win::threadsFor(std::numeric_limits<size_t>::max());
+    TXMLParts parts(stream, mapMetrolis.empty() && cpus > 1 ? 4 * cpus : 1, partBytes);
+    if (parts.Count() && loadInParts(parts, mapMetrolis))
+        return true;
     MapReader reader(mapMetrolis);
-    TXMLReader::Parse(stream, reader);
+    TXMLReader::Parse(parts.Document(), reader);
     return true;
 }

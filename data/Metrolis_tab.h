@@ -50,8 +50,9 @@ public:
 
     [[nodiscard]] bool save(TStream& stream) const;
     // Reads such a document over the map; raises an Exception for a malformed document, keeping the
-    // records read so far.
-    [[nodiscard]] bool load(TStream& stream);
+    // records read so far. A large document read into an empty map is read in parts of at least
+    // `partBytes` on several CPUs at once, to the same records.
+    [[nodiscard]] bool load(TStream& stream, size_t partBytes = size_t(4) << 20);
     static TXMLDocument createDocument();
 
     // What the map holds, as a stamp: 0 while it holds no record, as at the plug-in's start; else that of

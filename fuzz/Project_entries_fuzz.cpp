@@ -4,9 +4,11 @@
 // project's entry may unpack to), the rest is its document. The entry's bounds come first, as at opening
 // (lowered here, so that inputs reach every refusal); a damaged entry raises an exception, never more.
 // What was read saves again, and what a save writes within the bounds reads again and saves the same
-// bytes: a project that a save wrote always opens, as it was.
+// bytes: a project that a save wrote always opens, as it was. The linked data read in parts read as they
+// read whole.
 #include "data/Data_structures.h"
 #include "data/Metrolis_tab.h"
+#include "platform/win/Win_processors.h"
 #include "plugin/frame/Plx.h"
 #include "plugin/frame/Xml_stream.h"
 #include "report/model/Exporter.h"
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -117,9 +120,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
         case 1: {
-            MetrolisMap map;
-            if (map.load(stream))
-                saveAndReadAgain(map);
+            // Read whole, and in parts of a few bytes on several threads: both read to the same records,
+            // or raise the same.
+            auto read = [&](MetrolisMap& map, unsigned cpus) {
+                win::capUsableProcessors(cpus);
+                stream.SetPosition(0);
+                std::string raised;
+                try {
+                    if (!map.load(stream, 64))
+                        std::abort(); // a load answers true or raises
+                } catch (const std::exception& e) {
+                    raised = e.what();
+                }
+                win::capUsableProcessors(0);
+                return raised;
+            };
+            MetrolisMap whole, parts;
+            std::string raised = read(whole, 1);
+            if (read(parts, 4) != raised || parts.mapMetrolis != whole.mapMetrolis)
+                std::abort();
+            if (raised.empty())
+                saveAndReadAgain(whole);
             break;
         }
         default: {

@@ -3,7 +3,11 @@
 #include "data/Metrolis_tab.h"
 #include "tests/data/Plugin_host_fixture.h"
 
+#include "platform/win/Win_processors.h"
+
 #include <cmath>
+#include <map>
+#include <string>
 
 using testing_support::HostFixture;
 
@@ -350,6 +354,96 @@ TEST(LinkedDataEntry, DamagedDocumentsRaiseAndKeepWhatWasRead) {
         bool readFirst = c.xml.find("OBJECT_ID=\"10\"") != std::string::npos;
         EXPECT_EQ(map.mapMetrolis.at(10).BCCA, readFirst ? u"new" : u"old");
     }
+}
+
+// What an entry reads to, and what it raised: read whole (on one CPU) or, when large, in parts at once.
+struct Read {
+    std::map<uint64_t, MetrolisDataTab> records;
+    std::string raised;
+    bool operator==(const Read&) const = default;
+};
+
+Read read(const std::string& xml, unsigned cpus) {
+    win::capUsableProcessors(cpus);
+    Read out;
+    MetrolisMap map;
+    TMemoryStream stream;
+    stream.Write(xml.data(), int64_t(xml.size()));
+    try {
+        EXPECT_TRUE(map.load(stream, 16 << 10));
+    } catch (const Exception& e) {
+        out.raised = e.what();
+    }
+    win::capUsableProcessors(0);
+    out.records = std::move(map.mapMetrolis);
+    return out;
+}
+
+// A large entry is read in parts on several CPUs at once, and reads to what it reads whole, also where it
+// holds what only the whole read can judge: a repeated id, fewer records announced than held, a damaged
+// record, a record's end tag in a comment where the entry may be cut.
+TEST(LinkedDataEntry, ALargeEntryReadsInPartsAsItReadsWhole) {
+    DataSheet sheet;
+    sheet.ExcelPath = SharedText(u"/data/metrolis.xlsx");
+    sheet.vecDataRows = {row(1), row(2), row(3)};
+    sheet.vecDataRows[1].Description = SharedText(u"Concrete wall, 30 cm & \"rendered\"");
+    MetrolisMap map;
+    const size_t count = 1000;
+    for (size_t i = 0; i < count; ++i) {
+        map.assign(10 * i + 3, sheet.vecDataRows[i % 3], sheet);
+        map.mapMetrolis[10 * i + 3].quantity = double(i) / 4;
+    }
+    const std::string xml = saved(map);
+    ASSERT_GT(xml.size(), size_t(256) << 10); // parts of at least 16 KiB
+
+    auto id = [](size_t i) {
+        return "OBJECT_ID=\"" + std::to_string(10 * i + 3) + "\"";
+    };
+    std::string repeated = xml; // a late record takes the id of the one before it
+    repeated.replace(repeated.find(id(count - 100)), id(count - 100).size(), id(count - 101));
+    std::string fewer = xml;
+    const std::string announced = "mapMetroliscount=\"" + std::to_string(count) + "\"";
+    fewer.replace(fewer.find(announced), announced.size(),
+                  "mapMetroliscount=\"" + std::to_string(count - 1) + "\"");
+    std::string both = repeated; // as many records announced as ids held
+    both.replace(both.find(announced), announced.size(),
+                 "mapMetroliscount=\"" + std::to_string(count - 1) + "\"");
+    std::string damaged = xml; // a late record without its description
+    size_t late = damaged.find("<Description>", damaged.size() / 10 * 9);
+    damaged.erase(late,
+                  damaged.find("</Description>", late) + std::string_view("</Description>").size() - late);
+    std::string commented; // after every seventh record, a comment holding a record's end tag
+    const std::string end = "</FirstParam>";
+    size_t from = 0;
+    for (size_t at, n = 1; (at = xml.find(end, from)) != std::string::npos; from = at + end.size(), ++n) {
+        commented.append(xml, from, at + end.size() - from);
+        if (n % 7 == 0)
+            commented += "<!-- </FirstParam> -->";
+    }
+    commented.append(xml, from);
+    const struct {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"as saved", xml},
+        {"a repeated id", repeated},
+        {"fewer announced", fewer},
+        {"a repeated id, fewer announced", both},
+        {"a damaged record", damaged},
+        {"end tags in comments", commented},
+    };
+    std::vector<Read> reads;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read whole = read(c.xml, 1);
+        reads.push_back(read(c.xml, 4));
+        EXPECT_EQ(reads.back().raised, whole.raised);
+        EXPECT_EQ(reads.back().records.size(), whole.records.size());
+        EXPECT_TRUE(reads.back() == whole);
+    }
+    EXPECT_TRUE(reads[0].records == map.mapMetrolis);
+    EXPECT_EQ(reads[2].records.size(), count - 1);
+    EXPECT_NE(reads[4].raised.find("has no Description"), std::string::npos);
 }
 
 } // namespace
