@@ -431,8 +431,8 @@ public:
     ReaderRun(const ReaderRun&) = delete;
     ReaderRun& operator=(const ReaderRun&) = delete;
 
-    // Expat copies what it is given into a buffer of its own before it parses it: given in pieces, the
-    // document is not held twice.
+    // Expat copies what it is given into a buffer of its own before it parses it: given in small pieces,
+    // the document is not held twice, nor a megabyte of it by each of the readers of its parts.
     void run() {
         size_t left = 0;
         for (std::string_view piece : pieces_)
@@ -444,7 +444,7 @@ public:
                 from = 0;
             }
             size_t part =
-                std::min<size_t>(pieces_.empty() ? 0 : pieces_[piece].size() - from, size_t(1) << 20);
+                std::min<size_t>(pieces_.empty() ? 0 : pieces_[piece].size() - from, size_t(64) << 10);
             left -= part;
             XML_Status status =
                 XML_Parse(parser_, part ? pieces_[piece].data() + from : "", int(part), left == 0);
