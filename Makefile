@@ -9,7 +9,7 @@ SANITIZE ?= OFF
 JOBS     ?= $(shell nproc)
 
 # The threaded tests, built alone under ThreadSanitizer by make tsan.
-TSAN_TESTS := test_report_engine test_objects_values test_objects_info test_rules_engine test_platform_pelorin test_platform_pelorin_step test_platform_pelorin_geometry test_platform_pelorin_ifc test_platform_xls test_platform_win
+TSAN_TESTS := test_data test_report_engine test_objects_values test_objects_info test_rules_engine test_platform_pelorin test_platform_pelorin_step test_platform_pelorin_geometry test_platform_pelorin_ifc test_platform_xls test_platform_win
 empty :=
 space := $(empty) $(empty)
 
