@@ -330,17 +330,13 @@ def link_memory(pelorin, name, model, workbook, objects, scratch):
     makes each object's set "Metrolis" and its fifteen properties, and on the same products carrying that
     set already, with the values the link writes, where the host changes them in place: what is left is
     the plug-in's own part of a link (and the host's record that the set changed)."""
-    steps = [("load", [f"model {model}"]), ("import", [f"answer open {workbook}", "click Import"]),
-             ("select all", ["select all"]), ("link", ["click Metrolis", "press FormManualAdd buttonOk"])]
-
-    def added(steps):
-        process = Run(pelorin, steps, scratch)
+    def added(model):
+        process = Run(pelorin, linked_to_first_row(model, workbook), scratch)
         return process, process.resident["link"] - process.resident["select all"]
 
-    process, whole = added(steps)
-    carrying = carrying_model(pelorin, model, workbook, objects, scratch)
-    _, own = added([("load", [f"model {carrying}"])] + steps[1:])
-    load_peak = Run(pelorin, steps[:1], scratch).peak
+    process, whole = added(model)
+    _, own = added(carrying_model(pelorin, workbook, objects, scratch))
+    load_peak = Run(pelorin, [("load", [f"model {model}"])], scratch).peak
     per_link, own_per_link = whole * 2**20 / objects, own * 2**20 / objects
     print(name)
     print(f"  the link adds {whole:.0f} MiB, {per_link:.0f} bytes a link; on objects that carry the set already "
@@ -359,7 +355,14 @@ def link_memory(pelorin, name, model, workbook, objects, scratch):
                goals=goals)
 
 
-def carrying_model(pelorin, model, workbook, objects, scratch):
+def linked_to_first_row(model, workbook):
+    """Loads the model, imports the workbook, selects every object and links it to the first row: the
+    selection a step of its own, so that the memory before the link shows."""
+    return [("load", [f"model {model}"]), ("import", [f"answer open {workbook}", "click Import"]),
+            ("select all", ["select all"]), ("link", ["click Metrolis", "press FormManualAdd buttonOk"])]
+
+
+def carrying_model(pelorin, workbook, objects, scratch):
     """The bare model's products, each carrying the set "Metrolis" with what a link to the workbook's first
     row writes: read off one object linked so, made once."""
     path = os.path.join(scratch, f"walls-{objects}-metrolis.ifc")
@@ -367,12 +370,10 @@ def carrying_model(pelorin, model, workbook, objects, scratch):
         return path
     one = os.path.join(scratch, "walls-1.ifc")
     write_model(one, 1)
-    steps = [("load", [f"model {one}"]), ("import", [f"answer open {workbook}", "click Import"]),
-             ("select all", ["select all"]), ("link", ["click Metrolis", "press FormManualAdd buttonOk"]),
-             ("objects", ["objects IfcWall"])]
-    printed = Run(pelorin, steps, scratch).printed
-    wall = printed["objects"][0].split("\t")[0]
-    listed = Run(pelorin, steps[:-1] + [("properties", [f"properties {wall}"])], scratch).printed["properties"]
+    steps = linked_to_first_row(one, workbook)
+    wall = Run(pelorin, steps + [("objects", ["objects IfcWall"])], scratch).printed["objects"][0].split("\t")[0]
+    # The id is the host's: known only once the model is loaded, and the same in every process.
+    listed = Run(pelorin, steps + [("properties", [f"properties {wall}"])], scratch).printed["properties"]
     carried = [(fields[1], fields[2]) for fields in (line.split("\t") for line in listed) if fields[0] == "Metrolis"]
     write_model(path, objects, carried)
     return path
