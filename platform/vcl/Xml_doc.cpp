@@ -98,19 +98,16 @@ private:
     TStream& stream_;
 };
 
-// Hands the stream's bytes from its start to f. A stream in memory is read where it is: a project's entry
-// can take a good part of the memory.
-template <typename F> void withBytes(TStream& stream, F&& f) {
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-        f(std::string_view(reinterpret_cast<const char*>(memory->Memory()), size_t(memory->Size())));
-        return;
-    }
-    std::string text;
-    text.resize(size_t(stream.Size()));
+// The stream's bytes from its start. A stream in memory is read where it is: a project's entry can take a
+// good part of the memory; another is read into `copy`.
+std::string_view bytesIn(TStream& stream, std::string& copy) {
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream))
+        return {reinterpret_cast<const char*>(memory->Memory()), size_t(memory->Size())};
+    copy.resize(size_t(stream.Size()));
     stream.SetPosition(0);
-    if (!text.empty())
-        stream.Read(text.data(), int64_t(text.size()));
-    f(std::string_view(text));
+    if (!copy.empty())
+        stream.Read(copy.data(), int64_t(copy.size()));
+    return copy;
 }
 
 constexpr std::string_view Declaration = R"(<?xml version="1.0" encoding="UTF-8"?>)";
@@ -315,7 +312,8 @@ IXMLNode TXMLDocument::CreateRoot(const UnicodeString& name) {
 }
 
 void TXMLDocument::LoadFromStream(TStream& stream) {
-    withBytes(stream, [&](std::string_view text) { LoadFromXML(text); });
+    std::string copy;
+    LoadFromXML(bytesIn(stream, copy));
 }
 
 void TXMLDocument::LoadFromXML(std::string_view text) {
@@ -555,7 +553,8 @@ void TXMLReader::Parse(std::span<const std::string_view> pieces, Handler& handle
 }
 
 void TXMLReader::Parse(TStream& stream, Handler& handler) {
-    withBytes(stream, [&](std::string_view text) { Parse(text, handler); });
+    std::string copy;
+    Parse(bytesIn(stream, copy), handler);
 }
 
 namespace {
@@ -593,13 +592,7 @@ bool declaresUtf8(std::string_view declaration) {
 
 } // namespace
 
-TXMLParts::TXMLParts(TStream& stream, size_t parts, size_t smallest) {
-    withBytes(stream, [&](std::string_view text) {
-        if (dynamic_cast<TMemoryStream*>(&stream))
-            document_ = text;
-        else
-            document_ = owned_ = text;
-    });
+TXMLParts::TXMLParts(TStream& stream, size_t parts, size_t smallest) : document_(bytesIn(stream, owned_)) {
     cut(parts, smallest);
 }
 

@@ -184,6 +184,9 @@ class TXMLParts {
 public:
     // About `parts` parts of at least `smallest` bytes each; a stream in memory is read where it is.
     TXMLParts(TStream& stream, size_t parts, size_t smallest);
+    // Its views may be of its own copy of the bytes.
+    TXMLParts(const TXMLParts&) = delete;
+    TXMLParts& operator=(const TXMLParts&) = delete;
     // The whole document.
     std::string_view Document() const { return document_; }
     size_t Count() const { return parts_.size(); }
