@@ -270,7 +270,7 @@ namespace {
 // the entry is then read whole, which says why.
 bool loadInParts(const TXMLParts& parts, std::map<uint64_t, MetrolisDataTab>& records) {
     std::vector<std::map<uint64_t, MetrolisDataTab>> read(parts.Count());
-    std::vector<int32_t> announced(parts.Count());
+    int32_t announced = 0; // every part begins with the root's start tag: the first part's is read
     std::atomic<bool> failed = false;
     win::forEachTask(parts.Count(), win::threadsFor(parts.Count()), [&](size_t part, size_t) {
         if (failed.load(std::memory_order_relaxed))
@@ -278,7 +278,8 @@ bool loadInParts(const TXMLParts& parts, std::map<uint64_t, MetrolisDataTab>& re
         try {
             MapReader reader(read[part], MapReader::Of::Part);
             parts.Parse(part, reader);
-            announced[part] = reader.announced();
+            if (part == 0)
+                announced = reader.announced();
         } catch (const std::exception&) {
             failed = true; // the whole read says why
         }
@@ -295,7 +296,7 @@ bool loadInParts(const TXMLParts& parts, std::map<uint64_t, MetrolisDataTab>& re
         before = &part;
         total += part.size();
     }
-    if (total != size_t(std::max(announced[0], 0)))
+    if (total != size_t(std::max(announced, 0)))
         return false;
     for (auto& part : read)
         while (!part.empty())
@@ -310,7 +311,7 @@ bool MetrolisMap::load(TStream& stream, size_t partBytes) {
     // A large entry (a map of a million objects takes hundreds of megabytes) read into an empty map is
     // read in parts on every CPU the process may use, a few parts a CPU so that one taken by another
     // program holds up little.
-    size_t cpus = win::threadsFor(std::numeric_limits<size_t>::max());
+    size_t cpus = win::usableProcessors();
     TXMLParts parts(stream, mapMetrolis.empty() && cpus > 1 ? 4 * cpus : 1, partBytes);
     if (parts.Count() && loadInParts(parts, mapMetrolis))
         return true;
