@@ -115,7 +115,7 @@ std::string writeChanges(const ChangeList& changes) {
 // Of the lines that do not read, this many are named in a warning each; the rest are counted in one.
 constexpr size_t NamedBadLines = 10;
 // The changes are replayed this many at a time, so that what a replay holds does not grow with the file;
-// three batches are held while they are read beside the replay, about 4 MB.
+// two batches are held while they are read beside the replay, about 3 MB.
 constexpr size_t ReplayBatch = size_t(1) << 14;
 
 template <typename Number> bool readNumber(std::string_view field, Number& value) {
